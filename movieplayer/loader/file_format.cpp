@@ -138,8 +138,8 @@ bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase*
 void GMv_EndLoader(GMvLoadProcess*, const GMvTagInfo&) {}
 void GMv_NullLoader(GMvLoadProcess*, const GMvTagInfo&) {}
 
-// Stands in for a tag's reader until one is installed: the read loop's
-// CloseTag skips the tag.
+// The slot of a code whose reader lives above the loader, until the movie's
+// tag tables install it: the read loop's CloseTag skips the tag.
 void GMv_PlaceholderTagLoader(GMvLoadProcess*, const GMvTagInfo&) {}
 
 namespace {

@@ -1076,6 +1076,15 @@ int64_t GMvMovieRoot::GetASTimerMs()
     return now > StartTime ? int64_t(now - StartTime) : 0;
 }
 
+bool GMvMovieRoot::CallSpriteFSCommandHandler(const char* command, const char* args)
+{
+    // The handler the last Advance cached, held over a call that may change it.
+    GPtr<GMvFSCommandHandler> handler = pCommandHandler;
+    if (!handler) return false;
+    handler->Callback(this, command, args);
+    return true;
+}
+
 // Restart
 
 void GMvMovieRoot::Restart()

@@ -78,6 +78,7 @@ public:
     GMvLog* GetSpriteLog() const override;
     GASGlobalContext* GetSpriteGlobalContext() override { return pScriptContext.get(); }
     uint64_t GetSpriteTimerMs() override { return uint64_t(GetASTimerMs()); }
+    bool CallSpriteFSCommandHandler(const char* command, const char* args) override;
     // The cached audio state, or the bag's while none is cached yet.
     GMvAudioBase* GetSpriteAudio() override;
     const char* GetExportName(GMvMovieDefImpl* bindDef, uint32_t id) override;
@@ -124,8 +125,8 @@ public:
     // What script characters ask of the root.
     GMvMovieRoot* GetMovieRoot() override { return this; }
     GASStringManager* GetStringManager() override;
-    // Standing in until host variable access is built: only level paths
-    // ("_level<n>") resolve.
+    // A path from level 0, resolved by level 0's script lookup; null without
+    // level 0 or for an empty path.
     GMvASCharacter* FindTarget(const GASString& path) override;
     void SetDirtyFlag() override { Flags |= Flag_DirtyFlag; }
     // The drag and keyboard focus let go of the character.

@@ -84,22 +84,6 @@ GMvASCharacter* RelativeTarget(const GASEnvironment* env, GMvASCharacter* ch, co
     return nullptr;
 }
 
-// Primitives have no members of their own: a member of one comes from the
-// prototype of its class. Standing in until temporary wrapper objects are
-// made for them.
-GASObjectInterface* PrimitiveMemberSource(GASEnvironment* env, const GASValue& v)
-{
-    GASGlobalContext* gc = env->GetGC();
-    if (!gc) return nullptr;
-    switch (v.GetType()) {
-    case GASValue::BOOLEAN: return gc->GetPrototype(GASBuiltin_Boolean);
-    case GASValue::NUMBER:
-    case GASValue::INTEGER: return gc->GetPrototype(GASBuiltin_Number);
-    case GASValue::STRING: return gc->GetPrototype(GASBuiltin_String);
-    default: return nullptr;
-    }
-}
-
 // A property's value through its getter, this being thisObject.
 void ResolveProperty(GASEnvironment* env, GASObjectInterface* thisObject, GASValue* value)
 {
@@ -477,10 +461,17 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
                     memberRoute = true;
                 }
             }
+            // A primitive's members are read from a wrapper made for this
+            // step alone, as member reads do: its getters see the wrapper.
+            GASValue wrapper;
+            GASObjectInterface* iface = nullptr;
             if (!found && memberRoute) {
-                GASObjectInterface* iface =
-                    cur.IsPrimitive() ? PrimitiveMemberSource(this, cur)
-                                      : (HoldsObjectLike(cur) ? InterfaceOf(this, cur) : nullptr);
+                if (cur.IsPrimitive() && !cur.IsNull()) {
+                    wrapper = PrimitiveToTempObject(cur);
+                    iface = wrapper.ToObjectInterface(this);
+                } else if (HoldsObjectLike(cur)) {
+                    iface = InterfaceOf(this, cur);
+                }
                 found = iface && iface->GetMember(this, segment, &value);
             } else if (!found && !characterRoute) {
                 GetVarParams p;
@@ -500,7 +491,7 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
                 return false;
             }
             if (value.IsProperty()) {
-                ResolveProperty(this, InterfaceOf(this, cur), &value);
+                ResolveProperty(this, iface ? iface : InterfaceOf(this, cur), &value);
             }
             cur = value;
             haveObject = true;

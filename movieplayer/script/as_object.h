@@ -2,10 +2,7 @@
 
 // Script objects: the interface of everything scripts hold members on, and
 // the object proper with its member flags, prototype link and resolve
-// handler. Native functions, the environment and the global context are
-// still the least their callers need: a native function stands in for
-// every script function, the environment holds a plain value stack, and the
-// global context builds bare Object and Function prototypes.
+// handler, and the function objects and environment they are used with.
 
 #include <cstdarg>
 #include <cstdint>
@@ -242,9 +239,8 @@ public:
 
 // The variables of one call of a script function, the frame of the call it
 // is nested in, and what the call was made with (for DefineFunction code,
-// which builds "arguments" and super from it on demand). Standing in until
-// the environment's variable lookup is built: the variables are a short
-// list searched in order.
+// which builds "arguments" and super from it on demand). The variables are
+// a short list searched in order: a call defines few.
 class GASLocalFrame : public GASRefCountBase<GASLocalFrame> {
 public:
     explicit GASLocalFrame(GASRefCountCollector* collector = nullptr) : GASRefCountBase<GASLocalFrame>(collector) {}
@@ -682,8 +678,9 @@ private:
     GASCFunctionPtr Function = nullptr;
 };
 
-// A script function written in the host (tests, callbacks). Standing in
-// until host-defined functions are built.
+// A script function made of a C++ callable: for harnesses that drive the
+// script machine from C++. Movies get host functions through the root's
+// CreateFunction, which converts values for the host's handler.
 class GASHostFunctionObject : public GASFunctionObject {
 public:
     explicit GASHostFunctionObject(std::function<void(const GASFnCall&)> function,
@@ -740,8 +737,8 @@ public:
     // global context).
     void InvalidateOptAdvanceList() { SC.InvalidateOptAdvanceList(); }
 
-    // Until script characters are built the environment maps a character to
-    // the interface scripts see of it (none by default).
+    // The interface scripts see of a character: a clip's environment answers
+    // with the character itself; a bare environment, with none.
     virtual GASObjectInterface* GetCharacterInterface(GMvASCharacter*) const { return nullptr; }
 
     // Messages go to the running execution's logger when one is set, else
@@ -777,9 +774,9 @@ public:
     // otherwise. The caller checks that they hold values (not the slot below).
     GASValue* StackTopRun(unsigned n) { return Stack.TopRun(n); }
 
-    // Standing in until the environment is built: what executions keep on
-    // it. The target is the character names resolve against; an invalid
-    // target is still that character, but timeline actions refuse it.
+    // What executions keep on the environment. The target is the character
+    // names resolve against; an invalid target is still that character, but
+    // timeline actions refuse it.
     void SetTarget(GMvASCharacter* target)
     {
         pTarget = target;
@@ -844,8 +841,8 @@ public:
     // Nested calls of script code, value conversions included (at most 255).
     uint16_t CallNesting = 0;
 
-    // Until script characters are built the environment answers for them:
-    // the environment a character's code runs in (null: none of its own),
+    // What the environment answers for characters (a clip's environment
+    // asks the character): the environment its code runs in (null: none),
     // whether it has been unloaded, and the root movie "_root" names for it
     // (by default its topmost ancestor).
     virtual GASEnvironment* GetCharacterEnvironment(GMvASCharacter*) const { return nullptr; }
@@ -909,10 +906,9 @@ public:
     // A local of the top frame that holds undefined unless it exists already.
     void DeclareLocal(const GASString& name);
 
-    // Standing in until the movie root answers the script: its timer and
-    // its host-command handler. The defaults do nothing; the root (a test
-    // its fake) overrides them. The loads go to the target's root (nothing
-    // without one). Method: 0 none, 1 GET, 2 POST.
+    // The movie's timer and host-command handler: a clip's environment asks
+    // its root; a bare environment (no movie) has none. The loads go to the
+    // target's root (nothing without one). Method: 0 none, 1 GET, 2 POST.
     virtual uint64_t GetASTimerMs() const { return 0; }
     virtual void AddLoadQueueEntry(const GASString& target, const GASString& url, int method);
     virtual void AddVarLoadQueueEntry(const GASString& target, const GASString& url, int method);

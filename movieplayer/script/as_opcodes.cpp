@@ -220,7 +220,8 @@ void OpStringExtract(GASExecutionContext& ctx)
     if (table && table->StringSubstring) {
         result = table->StringSubstring(text, from, count);
     } else {
-        // Standing in until String is registered: characters clamped to the text.
+        // A class table without String (the script library on its own):
+        // the same rule, characters clamped to the text.
         const int length = int(text.GetLength());
         const int begin = from < 0 ? 0 : (from > length ? length : from);
         const int end = count < 0 || count > length - begin ? length : begin + count;

@@ -362,8 +362,6 @@ void HostGotoFrame2(GASExecutionContext& ctx)
     ctx.TerminationTest();
 }
 
-// Try: the try and finally sections run in line; the catch section is
-// stepped over, since nothing is thrown until exceptions are built.
 // DefineFunction and DefineFunction2: the function is made over the body
 // that follows the record, which is stepped over now.
 void HostDefineFunction(GASExecutionContext& ctx, bool second)

@@ -2,9 +2,8 @@
 
 // super inside a method: an object that stands for the running call's this
 // and forwards every member access to the prototype above the one that
-// defines the running method. Standing in until the Function class is built:
-// members, the constructor and the alternative prototype of a method call
-// through super, without the interpreter's side of it.
+// defines the running method: its members, its constructor and the
+// alternative prototype a method call through super moves it to.
 
 #include "movieplayer/script/as_object.h"
 

@@ -173,10 +173,11 @@ void GMvStaticTextCharacter::Display(GMvDisplayContext& context)
 
     if (pHighlight) {
         if (!pHighlight->Highlighter.IsValid()) {
-            pHighlight->Highlighter.DrawBackground(pHighlight->Drawing, Lines, Lines.GetVisibleRect(), 0, 0, 0);
+            pHighlight->Highlighter.DrawBackground(*pHighlight->Drawing, Lines, Lines.GetVisibleRect(), 0, 0, 0);
             pHighlight->Highlighter.SetValid();
         }
-        if (!pHighlight->Drawing.IsEmpty()) pHighlight->Drawing.Display(context.GetRenderer(), m, cx);
+        // Drawn first, below the text; a drawing without shapes draws nothing.
+        pHighlight->Drawing->Display(context, m, cx, GRenderer::Blend_None, false);
     }
     Lines.Display(context, m, cx, (Flags & Flag_FrameAdvanced) != 0, param, nullptr);
     Flags = uint8_t(Flags & ~Flag_FrameAdvanced);

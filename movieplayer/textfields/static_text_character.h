@@ -28,7 +28,7 @@ public:
     // The selection backgrounds of a snapshot, made on first use.
     struct HighlightHolder {
         GMvTextHighlighter Highlighter;
-        GMvTextBackgroundDrawing Drawing;
+        GPtr<GMvDrawingContext> Drawing = GPtr<GMvDrawingContext>::Adopt(new GMvDrawingContext);
     };
 
     // log receives the undefined-font error and the imported-font warning;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "movieplayer/binding/font_manager.h"
+#include "movieplayer/shape/drawing_context.h"
 #include "movieplayer/textlayout/image_substitutor.h"
 #include "movieplayer/textlayout/styled_text.h"
 #include "movieplayer/textlayout/text_editor_kit.h"
@@ -19,41 +20,6 @@
 
 class GMvParagraphFormatter;
 struct GMvDisplayContext;
-
-// The highlight backgrounds of a view as filled rectangles, rebuilt through
-// the drawing calls of the highlighter and drawn until the next rebuild.
-// Stands in for the movie's drawing context until that is built.
-class GMvTextBackgroundDrawing {
-public:
-    struct Rect {
-        GRect<float> Bounds;
-        GColor Color;
-    };
-    void Clear()
-    {
-        Rects.clear();
-        Path.clear();
-    }
-    void SetNonZeroFill(bool) {}
-    void SetFill(GColor c) { Fill = c; }
-    void MoveTo(float x, float y)
-    {
-        Path.clear();
-        Path.push_back(GPoint<float>(x, y));
-    }
-    void LineTo(float x, float y) { Path.push_back(GPoint<float>(x, y)); }
-    // The highlighter's paths are axis-aligned rectangles; their bounds are kept.
-    void AddPath();
-    bool IsEmpty() const { return Rects.empty(); }
-    const std::vector<Rect>& GetRects() const { return Rects; }
-    // Each rectangle as two triangles in 16-bit coordinates under m.
-    void Display(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx) const;
-
-private:
-    std::vector<Rect> Rects;
-    std::vector<GPoint<float>> Path;
-    GColor Fill;
-};
 
 // Nearest whole twip, halves away from zero; out-of-range values saturate
 // and NaN gives 0.
@@ -155,7 +121,8 @@ public:
 
     struct HighlightDesc {
         GMvTextHighlighter Highlighter;
-        GMvTextBackgroundDrawing Background;
+        // The background rectangles as shapes, made on first need.
+        GPtr<GMvDrawingContext> Background;
         // What the background was built for.
         float HScroll = -1.0f, VScroll = -1.0f;
         uint16_t FormatCounter = 0;
@@ -163,7 +130,7 @@ public:
 
         // Rebuilds the background when the highlights, scrolls or lines
         // changed since the last build, then draws it.
-        void DrawBackground(GMvTextDocView& view, GRenderer* renderer, const GMatrix2D& m,
+        void DrawBackground(GMvTextDocView& view, GMvDisplayContext& context, const GMatrix2D& m,
                             const GRenderer::Cxform& cx);
     };
 

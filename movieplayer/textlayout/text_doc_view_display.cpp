@@ -3,30 +3,8 @@
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/textlayout/text_doc_view.h"
 
-void GMvTextBackgroundDrawing::AddPath()
-{
-    if (Path.empty()) return;
-    GRect<float> b(Path[0].x, Path[0].y, Path[0].x, Path[0].y);
-    for (const GPoint<float>& p : Path) {
-        b.Left = std::min(b.Left, p.x);
-        b.Top = std::min(b.Top, p.y);
-        b.Right = std::max(b.Right, p.x);
-        b.Bottom = std::max(b.Bottom, p.y);
-    }
-    Path.clear();
-    if (b.Right > b.Left && b.Bottom > b.Top) Rects.push_back({b, Fill});
-}
-
-void GMvTextBackgroundDrawing::Display(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx) const
-{
-    if (!renderer || Rects.empty()) return;
-    for (const Rect& r : Rects) GMv_FillRect16(renderer, m, r.Bounds, cx.Transform(r.Color));
-    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
-    renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
-}
-
-void GMvTextDocView::HighlightDesc::DrawBackground(GMvTextDocView& view, GRenderer* renderer, const GMatrix2D& m,
-                                                   const GRenderer::Cxform& cx)
+void GMvTextDocView::HighlightDesc::DrawBackground(GMvTextDocView& view, GMvDisplayContext& context,
+                                                   const GMatrix2D& m, const GRenderer::Cxform& cx)
 {
     const bool wasValid = Highlighter.IsValid();
     GMvTextEditorKit* kit = view.GetEditorKit();
@@ -41,12 +19,14 @@ void GMvTextDocView::HighlightDesc::DrawBackground(GMvTextDocView& view, GRender
         FormatCounter = view.GetFormatCounter();
         const GMvTextLineBuffer::Line* first = lines.GetLine(lines.GetFirstVisibleLineIndex());
         const unsigned start = first ? first->GetTextPos() : 0;
-        Highlighter.DrawBackground(Background, lines, lines.GetVisibleRect(), start, hScroll, vScroll);
+        if (!Background) Background = GPtr<GMvDrawingContext>::Adopt(new GMvDrawingContext);
+        Highlighter.DrawBackground(*Background, lines, lines.GetVisibleRect(), start, hScroll, vScroll);
         ++Rebuilds;
-    } else if (Highlighter.GetSize() == 0) {
-        Background.Clear();
+    } else if (Highlighter.GetSize() == 0 && Background) {
+        Background->Clear();
     }
-    if (!Background.IsEmpty()) Background.Display(renderer, m, cx);
+    // A drawing without shapes draws nothing.
+    if (Background) Background->Display(context, m, cx, GRenderer::Blend_None, false);
 }
 
 void GMvTextDocView::PreDisplay(GMvDisplayContext&, const GMatrix2D&, const GRenderer::Cxform&, bool focused)
@@ -83,7 +63,7 @@ void GMvTextDocView::Display(GMvDisplayContext& context, const GMatrix2D& m, con
     ForceReformat();
     const GMvTextFieldParam param = GetFieldParam();
     if (pHighlight) {
-        pHighlight->DrawBackground(*this, context.GetRenderer(), m, cx);
+        pHighlight->DrawBackground(*this, context, m, cx);
         LineBuffer.Display(context, m, cx, advanced, param, &pHighlight->Highlighter);
     } else {
         LineBuffer.Display(context, m, cx, advanced, param, nullptr);

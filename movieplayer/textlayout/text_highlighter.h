@@ -180,7 +180,7 @@ public:
         GetBackgroundRects(lines, view, start, hScroll, vScroll, &rects);
         for (const GMvTextBackgroundRect& r : rects) {
             if (r.Color != fill) {
-                drawing.SetFill(GColor(r.Color));
+                drawing.SetFill(r.Color);
                 fill = r.Color;
             }
             drawing.MoveTo(r.Rect.Left, r.Rect.Top);

@@ -447,8 +447,9 @@ private:
     GMvTextFieldParam Param;
     uint32_t LastHScroll = 0xFFFFFFFFu;
     // Underline rectangles in text coordinates, built once and redrawn until
-    // the lines, matrices or horizontal scroll change. Stands in for a
-    // drawing until the drawing context exists.
+    // the lines, matrices or horizontal scroll change. Still filled straight
+    // through the renderer: not yet moved to a drawing context as the
+    // highlight backgrounds are.
     struct UnderlineRect {
         GRect<float> Rect;
         GColor Color;

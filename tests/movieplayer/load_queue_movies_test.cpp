@@ -441,6 +441,26 @@ TEST_F(LoadQueueMovies, VariablesIntoClipsAndLevels)
     EXPECT_NE(Root->GetLevelMovie(6), nullptr);
 }
 
+TEST_F(LoadQueueMovies, HostTargetPathsResolveAsLevelZerosScriptsDo)
+{
+    Opener->Files["ui/vars.txt"] = {'a', '=', '1'};
+    Play();
+    GASStringManager* strings = Root->GetStringManager();
+    // An empty component ends the walk at the clip before it, with one line.
+    Root->AddVarLoadQueueEntry(strings->CreateString("box//"), strings->CreateString("vars.txt"), 0);
+    Root->Advance(0.0f);
+    EXPECT_EQ(Member(AtDepth5(), "a"), "1");
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"Error: invalid path 'box//'"}));
+    // Slash paths start at the root; "this" and ".." step as scripts step.
+    const char* const paths[] = {"/box", "_level0.box.this", "box/../box"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Root->FindTarget(strings->CreateString(path)), AtDepth5());
+    }
+    EXPECT_EQ(Root->FindTarget(strings->CreateString("nosuchclip")), nullptr);
+    EXPECT_EQ(Root->FindTarget(strings->CreateString("")), nullptr);
+}
+
 TEST_F(LoadQueueMovies, LoadVarsReceiversCountBytesAndHearOfMissingFiles)
 {
     Opener->Files["ui/ten.txt"] = std::vector<uint8_t>{'a', '=', '1', '2', '3', '4', '5', '6', '7', '8'};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
 #include "support/swf_asm.h"
 
@@ -68,6 +69,16 @@ TEST_F(ScriptObjectMovies, MembersOfPrimitivesAndResolveHandlers)
         {7, "push 5, 'toString'; getmember; typeof; trace", {"function"}},
         {7, "push true, 'toString'; getmember; typeof; trace", {"function"}},
         {7, "push 'abc', 'nothing'; getmember; typeof; trace", {"undefined"}},
+        // A path through a primitive reads its wrapper's members: the
+        // wrapper's own length, and getters whose this is the wrapper.
+        {6, "push 's', 'hello'; setvariable; push 's.length'; getvariable; trace", {"5"}},
+        {7, "push 'n', 12; setvariable; push 'n.toString'; getvariable; typeof; trace", {"function"}},
+        {7, "push null\n"
+            "function - { push 'this'; getvariable; typeof; push ':'; add2; push 'this'; getvariable; "
+            "push 'length'; getmember; add2; return }\n"
+            "push 'self', 3, 'String'; getvariable; push 'prototype'; getmember; push 'addProperty'; callmethod; pop\n"
+            "push 's', 'abcd'; setvariable; push 's.self'; getvariable; trace",
+         {"object:4"}},
         // The wrapper's method runs on the primitive's value.
         {7, "push 16, 1, 255, 'toString'; callmethod; trace", {"ff"}},
         {6, (resolving + "push 'o'; getvariable; push 'abc'; getmember; trace\n"
@@ -352,6 +363,35 @@ TEST_F(ScriptObjectMovies, Version5FunctionsRunOnTheCallersTarget)
         m.Actions("push 0, 'show'; callfunction; pop; stop").ShowFrame();
         EXPECT_EQ(Play(m, 1), Lines{version == 5 ? "/" : "/box"}) << "version " << version;
     }
+}
+
+// Records what the host hears of the movie's host commands.
+class RecordingCommands : public GMvFSCommandHandler {
+public:
+    void Callback(GMvMovieView* view, const char* command, const char* args) override
+    {
+        Calls.push_back(std::string(view ? "view " : "none ") + command + " " + args);
+    }
+    Lines Calls;
+};
+
+TEST_F(ScriptObjectMovies, HostCommandsReachTheHostsHandler)
+{
+    swfasm::Movie m(7);
+    m.ShowFrame();
+    m.Actions("geturl \"FSCommand:quit\" \"now\"\n"
+              "push 'FSCommand:show', 'menu'; geturl2 0\n"
+              // The prefix counts case: this one is a load, not a command.
+              "push 'fscommand:low', 'x'; geturl2 0\n"
+              "stop")
+        .ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    ASSERT_TRUE(PlayMovie("commands.swf", m.Finish(), false));
+    auto handler = GPtr<RecordingCommands>::Adopt(new RecordingCommands);
+    Root->SetState(GMvState_FSCommandHandler, handler.GetPtr());
+    Root->Advance(0.0f, 0);
+    Root->Advance(1.0f / float(m.Fps), 0);
+    EXPECT_EQ(handler->Calls, (Lines{"view quit now", "view show menu"}));
 }
 
 TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)

@@ -327,8 +327,8 @@ public:
     virtual bool IsFocusEnabled() const { return true; }
     virtual bool DoesAcceptMouseFocus() const { return false; }
     virtual GRect<float> GetFocusRect() const { return GetBounds(GMatrix2D()); }
-    // Keyboard focus as the root moves it. Standing in until clip events are
-    // built: characters only hear of it, and none refuses to let go.
+    // Keyboard focus as the root moves it: a character hears of it, and may
+    // refuse to let it go (clips override; others let go).
     enum FocusEventType { Focus_Lost = 0, Focus_Gained = 1 };
     // Runs onSetFocus or onKillFocus with the other character (null when
     // none).

@@ -140,7 +140,6 @@ void GMvSprite::SetLevel(int level)
 void GMvSprite::OnInsertionAsLevel(int level)
 {
     Level = level;
-    ++InsertionsAsLevel;
     if (level == 0) CharFlags |= Flag_FocusRect | Flag_FocusRectDefined;
     if (GMvCharacterRoot* root = GetCharacterRoot()) root->AddToPlayList(this);
     AdjustOptimizedPlayList(this);
@@ -148,17 +147,13 @@ void GMvSprite::OnInsertionAsLevel(int level)
 
 void GMvSprite::ForceShutdown()
 {
-    ++ShutdownCalls;
     if (GMvCharacterRoot* root = GetCharacterRoot()) root->RemoveFromPlayList(this);
 }
 
 // Timeline
 
-void GMvSprite::AdvanceFrame(bool nextFrame, float framePos)
+void GMvSprite::AdvanceFrame(bool nextFrame, float /*framePos*/)
 {
-    ++AdvanceFrameCalls;
-    LastNextFrame = nextFrame;
-    LastFramePos = framePos;
     if ((CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) || GMvDisplayList::IsParkedDepth(Depth)) return;
     // Script run by the frame may remove the clip.
     GPtr<GMvSprite> hold(this);
@@ -173,7 +168,6 @@ void GMvSprite::AdvanceFrame(bool nextFrame, float framePos)
     // The script drag follows the mouse between frames too.
     DoMouseDrag();
     if (!nextFrame) return;
-    ++FramesAdvanced;
     const GMvEventId enterFrame(GMvEventId::Event_EnterFrame);
     if (PlayState == Stopped) {
         OnEvent(enterFrame);
@@ -432,7 +426,6 @@ void GMvSprite::PropagateNoAdvanceLocalFlag()
 
 void GMvSprite::SetVisible(bool visible)
 {
-    Visible = visible;
     GMvASCharacter::SetVisible(visible);
     const bool wanted = !visible && pSpriteRoot && pSpriteRoot->IsNoInvisibleAdvance();
     const bool current = (CharFlags & Flag_NoAdvanceGlobal) != 0;
@@ -447,8 +440,6 @@ void GMvSprite::SetVisible(bool visible)
 
 void GMvSprite::SetStateChangeFlags(uint8_t flags)
 {
-    StateChangeFlags |= flags;
-    ++StateChangeCalls;
     GMvASCharacter::SetStateChangeFlags(flags);
     for (unsigned i = 0; i < DisplayList.GetCount(); ++i)
         if (GMvCharacter* ch = DisplayList.GetCharacter(i)) ch->SetStateChangeFlags(flags);
@@ -489,7 +480,6 @@ bool GMvSprite::OnEventLoad()
 
 void GMvSprite::ExecuteFrame0Events()
 {
-    ++Frame0EventRuns;
     if (SpriteFlags & SpriteFlag_FrameZeroEventsDone) return;
     SpriteFlags |= SpriteFlag_FrameZeroEventsDone;
     OnEventLoad();

@@ -114,6 +114,9 @@ public:
     virtual GASGlobalContext* GetSpriteGlobalContext() { return nullptr; }
     // Milliseconds since the movie started, as getTimer() reads them.
     virtual uint64_t GetSpriteTimerMs() { return 0; }
+    // A script's host command goes to the host's handler; false when the
+    // host installed none.
+    virtual bool CallSpriteFSCommandHandler(const char* /*command*/, const char* /*args*/) { return false; }
     // The name bindDef exports the id under; null when not exported.
     virtual const char* GetExportName(GMvMovieDefImpl* /*bindDef*/, uint32_t /*id*/) { return nullptr; }
     // Function and native-function entries run with the character as this.
@@ -487,17 +490,6 @@ public:
     // What the root's frame cycle did, counted for those who watch it.
     unsigned ImportedInitActionRuns = 0;
     unsigned ImportNesting = 0;
-    unsigned InsertionsAsLevel = 0;
-    bool Visible = true;
-    unsigned AdvanceFrameCalls = 0;
-    unsigned FramesAdvanced = 0;
-    bool LastNextFrame = false;
-    float LastFramePos = 0;
-    bool Paused = false;
-    unsigned Frame0EventRuns = 0;
-    uint8_t StateChangeFlags = 0;
-    unsigned StateChangeCalls = 0;
-    unsigned ShutdownCalls = 0;
 
     // The sounds the sprite plays (sprite_sounds.cpp): event, button and
     // script sounds and the timeline's streaming sound. The clip owns their

@@ -40,6 +40,10 @@ public:
     {
     }
     uint64_t GetASTimerMs() const override { return pSpriteRoot ? pSpriteRoot->GetSpriteTimerMs() : 0; }
+    bool CallFSCommandHandler(const char* command, const char* args) override
+    {
+        return pSpriteRoot && pSpriteRoot->CallSpriteFSCommandHandler(command, args);
+    }
     GASEnvironment* GetCharacterEnvironment(GMvASCharacter* character) const override
     {
         return character ? character->GetASEnvironment() : nullptr;

@@ -185,7 +185,6 @@ void GMvSprite::StopActiveSounds(GMvSoundResource* resource)
 
 void GMvSprite::SetPause(bool pause)
 {
-    Paused = pause;
     if (pActiveSounds)
         for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
             if (item->Channel) item->Channel->Pause(pause);

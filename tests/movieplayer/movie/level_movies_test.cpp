@@ -120,12 +120,11 @@ TEST_F(LevelMoviesTest, LevelsKeepTheirOrderAndAreNotReplaced)
     EXPECT_EQ(Root->GetLevelMovie(2), a.GetPtr());
     EXPECT_EQ(Root->GetLevelMovie(3), nullptr);
     EXPECT_EQ(a->GetLevel(), 2);
-    EXPECT_EQ(a->InsertionsAsLevel, 1u);
     EXPECT_TRUE(Root->GetFlags() & GMvMovieRoot::Flag_LevelsChanged);
 
     EXPECT_FALSE(Root->SetLevelMovie(1, d.GetPtr()));
     EXPECT_EQ(Root->GetLevelMovie(1), b.GetPtr());
-    EXPECT_EQ(d->InsertionsAsLevel, 0u);
+    EXPECT_EQ(d->GetLevel(), -1);
     EXPECT_EQ(d->GetRefCount(), 1);
     EXPECT_FALSE(Root->SetLevelMovie(4, nullptr));
 
@@ -254,8 +253,8 @@ TEST_F(LevelMoviesTest, MovieOperationsActOnLevelZero)
     EXPECT_EQ(l0->GetPlayState(), int(GMvMovie::Stopped));
     EXPECT_EQ(l1->GetPlayState(), int(GMvMovie::Playing));
     Root->SetVisible(false);
-    EXPECT_FALSE(l0->Visible);
-    EXPECT_TRUE(l1->Visible);
+    EXPECT_FALSE(l0->GetVisible());
+    EXPECT_TRUE(l1->GetVisible());
 
     struct Case {
         const char* Label;

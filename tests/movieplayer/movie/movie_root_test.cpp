@@ -140,13 +140,18 @@ protected:
         if (Root) Root->SetClock(&Clock);
         return Root.GetPtr();
     }
-    // A root of a 10 fps movie.
+    // A root of a 10 fps movie, long enough that its frame number counts
+    // the frames played.
     GMvMovieRoot* TenFps()
     {
-        Movie = MovieAt("ui/ten.swf", 0x0A00);
+        Movie = MovieAt("ui/ten.swf", 0x0A00, 30);
         return Movie ? Instance(Movie.GetPtr()) : nullptr;
     }
     GMvSprite* Level0() const { return Root ? Root->GetLevelMovie(0) : nullptr; }
+    bool FrameZeroEventsRan() const
+    {
+        return (Level0()->GetSpriteFlags() & GMvSprite::SpriteFlag_FrameZeroEventsDone) != 0;
+    }
 
     FakeClock Clock;
     GPtr<GMvMovieDefImpl> Movie;
@@ -232,8 +237,8 @@ TEST_F(MovieRootTest, CreationMakesANamedHeapWithTheFirstLimit)
             EXPECT_EQ(Root->GetMovieDef(), Movie.GetPtr());
             EXPECT_FLOAT_EQ(Root->GetFrameInterval(), 1.0f / 24.0f);
             // The first frame runs the frame-0 events once and plays nothing yet.
-            EXPECT_EQ(Level0()->Frame0EventRuns, first ? 1u : 0u);
-            EXPECT_EQ(Level0()->FramesAdvanced, 0u);
+            EXPECT_EQ(FrameZeroEventsRan(), first);
+            EXPECT_EQ(Level0()->GetCurrentFrame(), 0u);
             // Level 0 gave the viewport its size, as the host had set none;
             // joining the play list asked for a redraw.
             EXPECT_EQ(Root->GetFlags(), (first ? 0x40001u : 0x40181u) | GMvMovieRoot::Flag_DirtyFlag);
@@ -280,20 +285,20 @@ TEST_F(MovieRootTest, AdvanceAtTenFramesASecond)
     ASSERT_FLOAT_EQ(Root->GetFrameInterval(), 0.1f);
     Root->Advance(0, 0);  // the frame-0 events
     GMvSprite* sprite = Level0();
-    const unsigned before = sprite->FramesAdvanced;
+    const unsigned before = sprite->GetCurrentFrame();
 
     // Without catch-up frames one frame plays and only the remainder stays.
     Root->Advance(0.5f, 0);
-    EXPECT_EQ(sprite->FramesAdvanced - before, 1u);
+    EXPECT_EQ(sprite->GetCurrentFrame() - before, 1u);
     EXPECT_FLOAT_EQ(Root->GetPendingTime(), std::fmod(0.5f, 0.1f));
 
     // With ten allowed, five play.
-    auto other = MovieAt("ui/ten2.swf", 0x0A00);
+    auto other = MovieAt("ui/ten2.swf", 0x0A00, 30);
     GMvMovieRoot* root = Instance(other.GetPtr());
     root->Advance(0, 0);
-    const unsigned start = Level0()->FramesAdvanced;
+    const unsigned start = Level0()->GetCurrentFrame();
     root->Advance(0.5f, 10);
-    EXPECT_EQ(Level0()->FramesAdvanced - start, 5u);
+    EXPECT_EQ(Level0()->GetCurrentFrame() - start, 5u);
 }
 
 TEST_F(MovieRootTest, ExtraFramesForStreamingSoundFollowAPlayedFrame)
@@ -303,10 +308,10 @@ TEST_F(MovieRootTest, ExtraFramesForStreamingSoundFollowAPlayedFrame)
     GMvSprite* sprite = Level0();
     Root->ExtraFrames = 3;
     Root->Advance(0.05f, 0);  // no frame due: the count waits
-    EXPECT_EQ(sprite->FramesAdvanced, 0u);
+    EXPECT_EQ(sprite->GetCurrentFrame(), 0u);
     EXPECT_EQ(Root->ExtraFrames, 3);
     Root->Advance(0.05f, 0);
-    EXPECT_EQ(sprite->FramesAdvanced, 4u);
+    EXPECT_EQ(sprite->GetCurrentFrame(), 4u);
     EXPECT_EQ(Root->ExtraFrames, 0);
 }
 
@@ -316,13 +321,9 @@ TEST_F(MovieRootTest, AShortStepPlaysNoFrameAndWaitsForTheRest)
     Root->Advance(0, 0);
     GMvSprite* sprite = Level0();
     sprite->CharFlags |= GMvASCharacter::Flag_AdvanceEveryFrame;
-    const unsigned frames = sprite->FramesAdvanced;
-    const unsigned calls = sprite->AdvanceFrameCalls;
+    const unsigned frame = sprite->GetCurrentFrame();
     const float next = Root->Advance(0.03f, 0);
-    EXPECT_EQ(sprite->AdvanceFrameCalls, calls + 1);
-    EXPECT_EQ(sprite->FramesAdvanced, frames);
-    EXPECT_FALSE(sprite->LastNextFrame);
-    EXPECT_NEAR(sprite->LastFramePos, 0.3f, 1e-5f);
+    EXPECT_EQ(sprite->GetCurrentFrame(), frame);
     EXPECT_NEAR(next, 0.07f, 1e-5f);
     EXPECT_EQ(Root->GetMovieClockMs(), 30u);
 
@@ -344,19 +345,19 @@ TEST_F(MovieRootTest, PauseStopsTheCycleAndTheScriptTimer)
     EXPECT_EQ(Root->GetASTimerMs(), 2000);
 
     Root->SetPause(true);
-    EXPECT_TRUE(Level0()->Paused);
-    const unsigned calls = Level0()->AdvanceFrameCalls;
+    const unsigned frame = Level0()->GetCurrentFrame();
     const uint64_t clock = Root->GetMovieClockMs();
     EXPECT_EQ(Root->Advance(0.5f, 5), 0.05f);
     EXPECT_EQ(Root->GetMovieClockMs(), clock);
     EXPECT_EQ(Root->GetPendingTime(), 0.0f);
-    EXPECT_EQ(Level0()->AdvanceFrameCalls, calls);
+    EXPECT_EQ(Level0()->GetCurrentFrame(), frame);
     Clock.Ticks += 7000 * 1000;
 
     Root->SetPause(false);
-    EXPECT_FALSE(Level0()->Paused);
     Clock.Ticks += 500 * 1000;
     EXPECT_EQ(Root->GetASTimerMs(), 2500);
+    Root->Advance(0.15f, 0);
+    EXPECT_EQ(Level0()->GetCurrentFrame(), frame + 1);
 }
 
 TEST_F(MovieRootTest, WithoutLevelsAdvanceAnswersTheFrameTime)
@@ -441,16 +442,15 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
     ASSERT_NE(TenFps(), nullptr);
     Root->Advance(0, 0);
     GMvSprite* sprite = Level0();
-    EXPECT_EQ(sprite->StateChangeCalls, 0u);
+    EXPECT_EQ(sprite->GetStateChangeFlags(), 0u);
     GMvFontManager* manager = Root->GetFontManager(Root->GetMovieDef());
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(Root->GetFontManager(Root->GetMovieDef()), manager);  // one per definition
     struct Step {
         unsigned Type;
-        unsigned Calls;  // level notifications after the step
-        uint8_t Flags;   // the flags of the last notification
+        uint8_t Flags;  // what the levels were told; 0: nothing
     };
-    const Step steps[] = {{19, 0, 0}, {21, 1, 1}, {20, 2, 2}, {3, 3, 3}, {19, 3, 3}, {21, 4, 1}};
+    const Step steps[] = {{19, 0}, {21, 1}, {20, 2}, {3, 3}, {19, 0}, {21, 1}};
     int cachedSeen = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Type);
@@ -468,14 +468,13 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
         }
         // A handle the root's manager cached before a change is detached by it.
         GMvFontHandle* cached = manager->CreateFontHandle("SysFace", 0);
-        sprite->StateChangeFlags = 0;
+        sprite->SetStateChangeFlags(0);
         Root->SetState(s.Type, state.GetPtr());
         Root->Advance(0, 0);
+        EXPECT_EQ(sprite->GetStateChangeFlags(), s.Flags);
+        sprite->SetStateChangeFlags(0);
         Root->Advance(0, 0);  // the same states again change nothing
-        EXPECT_EQ(sprite->StateChangeCalls, s.Calls);
-        if (s.Type != 19) {
-            EXPECT_EQ(sprite->StateChangeFlags, s.Flags);
-        }
+        EXPECT_EQ(sprite->GetStateChangeFlags(), 0u);
         if (cached) {
             EXPECT_EQ(cached->GetFontManager() == nullptr, s.Type != 19);
             {
@@ -577,8 +576,8 @@ TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
     EXPECT_NE(Root->GetGlobalContext()->GetGlobal(), oldGlobal);
     EXPECT_EQ(events->Events, (std::vector<std::pair<unsigned, unsigned>>{{10, 0}, {12, 0}, {10, 1}, {12, 1}}));
     ASSERT_NE(Level0(), nullptr);
-    EXPECT_EQ(Level0()->Frame0EventRuns, 1u);
-    EXPECT_EQ(Level0()->FramesAdvanced, 0u);
+    EXPECT_TRUE(FrameZeroEventsRan());
+    EXPECT_EQ(Level0()->GetCurrentFrame(), 0u);
     EXPECT_FALSE(Root->GetKeyboardState()->IsKeyDown(65)) << "a restart forgets held keys";
     EXPECT_FALSE(Root->GetKeyboardState()->IsKeyToggled(20));
     EXPECT_TRUE(Root->GetDirtyFlag());
@@ -724,7 +723,7 @@ public:
 
 TEST_F(MovieRootTest, NothingPlaysWhileTheFirstFrameIsLoading)
 {
-    Movie = MovieAt("ui/ten.swf", 0x0A00);
+    Movie = MovieAt("ui/ten.swf", 0x0A00, 30);
     ASSERT_TRUE(Movie);
     auto loading = GPtr<LoadingDef>::Adopt(
         new LoadingDef(Movie->GetDataDef(), Movie->GetBindStates(), Impl.GetPtr(), 1, nullptr, nullptr, true));
@@ -733,14 +732,14 @@ TEST_F(MovieRootTest, NothingPlaysWhileTheFirstFrameIsLoading)
     ASSERT_TRUE(Root);
     Root->SetClock(&Clock);
     EXPECT_EQ(Root->Advance(0.5f, 5), 0.0f);
-    EXPECT_EQ(Level0()->Frame0EventRuns, 0u);
+    EXPECT_FALSE(FrameZeroEventsRan());
     EXPECT_EQ(Root->GetMovieClockMs(), 0u);
     EXPECT_EQ(Root->GetFlags() & GMvMovieRoot::Flag_CachedStatesValid, 0u);
 
-    loading->Frames = 1;
+    loading->Frames = 30;
     Root->Advance(0.5f, 5);
-    EXPECT_EQ(Level0()->Frame0EventRuns, 1u);
-    EXPECT_EQ(Level0()->FramesAdvanced, 5u);
+    EXPECT_TRUE(FrameZeroEventsRan());
+    EXPECT_EQ(Level0()->GetCurrentFrame(), 5u);
     Root = nullptr;
 }
 

@@ -63,8 +63,8 @@ TEST_F(TargetPathTest, PathsResolveThroughTheDisplayLists)
         {"/a", a},             {"a/b/", b},           {"a.b._parent", a},     {"/a/b/..", a},
         {"/a/../a/b", b},      {"_root.a", a},        {"a.b._root", level0},  {"a.this.b", b},
         {"", nullptr},         {"_level1", nullptr},  {"_level0.x", nullptr}, {"a.b.c", nullptr},
-        {"a..b", nullptr},     {"a//b", nullptr},     {"..", nullptr},        {"_level0._parent", nullptr},
-        {"a._level3", nullptr}, {"_levelx", nullptr}, {"_level0000000000", nullptr},
+        {"a..b", nullptr},     {"a//b", a},     {"..", nullptr},        {"_level0._parent", nullptr},
+        {"a._level3", nullptr}, {"_levelx", nullptr}, {"_level0000000000", level0},
         // Names compare exactly in newer movies.
         {"A", nullptr},        {"_LEVEL0", nullptr},
     };

@@ -15,7 +15,7 @@ struct BackgroundRecordingDrawing {
     static std::string Num(float v) { return std::to_string(int(v)); }
     void Clear() { Calls.push_back("clear"); }
     void SetNonZeroFill(bool on) { Calls.push_back(on ? "nonzero" : "evenodd"); }
-    void SetFill(GColor c) { Calls.push_back("fill " + std::to_string(c.Raw)); }
+    void SetFill(uint32_t argb) { Calls.push_back("fill " + std::to_string(argb)); }
     void MoveTo(float x, float y) { Calls.push_back("M" + Num(x) + "," + Num(y)); }
     void LineTo(float x, float y) { Calls.back() += " L" + Num(x) + "," + Num(y); }
     void AddPath() { Calls.back() += " Z"; }

@@ -2,6 +2,8 @@
 // before the glyphs and when it lets the glyph batch be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -61,22 +63,51 @@ public:
     {
         if (v && format == Vertex_XY16i && count == 4 && !InMask)
             Quads.push_back(std::vector<int16_t>(static_cast<const int16_t*>(v), static_cast<const int16_t*>(v) + 8));
+        Vertices.clear();
+        const auto* bytes = static_cast<const uint8_t*>(v);
+        const int stride = format == Vertex_XY32f ? 8 : format == Vertex_XY16i ? 4 : format == Vertex_XY16iC32 ? 8 : 12;
+        for (int i = 0; v && format != Vertex_None && i < count; ++i) {
+            const uint8_t* at = bytes + i * stride;
+            if (format == Vertex_XY32f) {
+                float xy[2];
+                std::memcpy(xy, at, sizeof xy);
+                Vertices.emplace_back(xy[0], xy[1]);
+            } else {
+                int16_t xy[2];
+                std::memcpy(xy, at, sizeof xy);
+                Vertices.emplace_back(float(xy[0]), float(xy[1]));
+            }
+        }
     }
-    void DrawIndexedTriList(int, int, int, int, int triangles) override
+    void DrawIndexedTriList(int base, int, int, int, int triangles) override
     {
-        if (!InMask) Calls.push_back("tris " + std::to_string(triangles));
+        if (InMask) return;
+        Calls.push_back("tris " + std::to_string(triangles));
+        // Where the triangles' vertices land under the matrix.
+        GRect<float> r(1e30f, 1e30f, -1e30f, -1e30f);
+        const GMatrix2D m = Matrices.empty() ? GMatrix2D() : Matrices.back();
+        for (size_t i = size_t(base < 0 ? 0 : base); i < Vertices.size(); ++i) {
+            GPoint<float> p;
+            m.Transform(&p, Vertices[i]);
+            r.Left = std::min(r.Left, p.x), r.Top = std::min(r.Top, p.y);
+            r.Right = std::max(r.Right, p.x), r.Bottom = std::max(r.Bottom, p.y);
+        }
+        Drawn.push_back(r);
     }
     void Reset()
     {
         Calls.clear();
         Matrices.clear();
         Quads.clear();
+        Drawn.clear();
     }
     bool InMask = false;
     GMatrix2D MaskMatrix;
     std::vector<std::string> Calls;
     std::vector<GMatrix2D> Matrices;
     std::vector<std::vector<int16_t>> Quads;
+    std::vector<GPoint<float>> Vertices;
+    std::vector<GRect<float>> Drawn;  // per triangle list, in the frame's coordinates
 };
 
 class DocViewDisplayTest : public DocViewTest {
@@ -180,17 +211,13 @@ TEST_F(DocViewDisplayTest, FormatsThenDrawsTheSelectionBehindTheGlyphs)
     int a0 = line->GetGlyphs()[0].GetAdvance(), a1 = line->GetGlyphs()[1].GetAdvance(),
         a2 = line->GetGlyphs()[2].GetAdvance();
     const float left = 40.0f + float(line->GetOffsetX() + a0);
-    ASSERT_FALSE(Renderer->Matrices.empty());
-    ASSERT_FALSE(Renderer->Quads.empty());
-    const GMatrix2D& bm = Renderer->Matrices[0];
-    const std::vector<int16_t>& q = Renderer->Quads[0];
-    GPoint<float> tl, br;
-    bm.Transform(&tl, GPoint<float>(0, 0));
-    bm.Transform(&br, GPoint<float>(float(q[6]), float(q[7])));
-    EXPECT_FLOAT_EQ(tl.x, 100.0f + left);
-    EXPECT_FLOAT_EQ(tl.y, 50.0f + 40.0f + float(line->GetOffsetY()));
-    EXPECT_FLOAT_EQ(br.x - tl.x, float(a1 + a2));
-    EXPECT_GE(br.y - tl.y, float(line->GetHeight()));
+    ASSERT_FALSE(Renderer->Drawn.empty());
+    // Within a tenth of a twip: the shape's mesh packs its vertices.
+    const GRect<float>& box = Renderer->Drawn[0];
+    EXPECT_NEAR(box.Left, 100.0f + left, 0.1f);
+    EXPECT_NEAR(box.Top, 50.0f + 40.0f + float(line->GetOffsetY()), 0.1f);
+    EXPECT_NEAR(box.Right - box.Left, float(a1 + a2), 0.1f);
+    EXPECT_GE(box.Bottom - box.Top, float(line->GetHeight()) - 0.1f);
 }
 
 TEST_F(DocViewDisplayTest, SteadyFrameKeepsTheBatchAndTheBackground)
@@ -474,35 +501,26 @@ TEST_F(DocViewDisplayTest, BackgroundFollowsTheVerticalScroll)
     ASSERT_EQ(lines.GetSize(), 3u);
     const GMvTextLineBuffer::Line* first = lines.GetLine(1);
     const GMvTextLineBuffer::Line* third = lines.GetLine(2);
-    ASSERT_FALSE(Renderer->Matrices.empty());
-    ASSERT_FALSE(Renderer->Quads.empty());
-    GPoint<float> tl;
-    Renderer->Matrices[0].Transform(&tl, GPoint<float>(0, 0));
-    EXPECT_FLOAT_EQ(tl.x, 40.0f + float(third->GetOffsetX() + third->GetGlyphs()[0].GetAdvance()));
-    EXPECT_FLOAT_EQ(tl.y, 40.0f + float(third->GetOffsetY() - first->GetOffsetY()));
+    ASSERT_FALSE(Renderer->Drawn.empty());
+    const GRect<float>& box = Renderer->Drawn[0];
+    EXPECT_NEAR(box.Left, 40.0f + float(third->GetOffsetX() + third->GetGlyphs()[0].GetAdvance()), 0.1f);
+    EXPECT_NEAR(box.Top, 40.0f + float(third->GetOffsetY() - first->GetOffsetY()), 0.1f);
 }
 
 }  // namespace
 
 namespace {
 
-// A selection wider than 16-bit coordinates reach is drawn with the excess
-// moved into the matrix.
-TEST_F(DocViewDisplayTest, WideBackgroundStaysInSixteenBits)
+// A selection wider than 16-bit coordinates reach is drawn whole.
+TEST_F(DocViewDisplayTest, WideBackgroundIsDrawnWhole)
 {
     GMvTextDocView* v = MakeView(40000, 4000, 0, 4000, "Boxy");  // 2000-twip advances
     v->SetText(L"abcdefghijklmnopqrst");
     v->SetSelection(0, 20);
     Frame(v);
-    ASSERT_FALSE(Renderer->Quads.empty());
-    ASSERT_FALSE(Renderer->Matrices.empty());
-    const std::vector<int16_t>& q = Renderer->Quads[0];
-    EXPECT_EQ(q[6], 32767);
-    const GMatrix2D& m = Renderer->Matrices[0];
-    EXPECT_FLOAT_EQ(m.M[0][0], 40000.0f / 32767.0f);
-    GPoint<float> right;
-    m.Transform(&right, GPoint<float>(float(q[6]), 0));
-    EXPECT_NEAR(right.x, 40.0f + 40000.0f, 0.01f);
+    ASSERT_FALSE(Renderer->Drawn.empty());
+    EXPECT_NEAR(Renderer->Drawn[0].Left, 40.0f, 1.0f);
+    EXPECT_NEAR(Renderer->Drawn[0].Right, 40.0f + 40000.0f, 1.0f);
 }
 
 }  // namespace
