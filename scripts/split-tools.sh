@@ -39,7 +39,7 @@ classify() {
     make_level_main.cpp|level_writer.*|levels|make_anim_main.cpp|anim_writer.*|anims|\
     make_textures_main.cpp|texture_writer.*|make_fx_main.cpp|drfx_writer.*|fx|\
     make_effects_main.cpp|effect_writer.*|make_default_texture.py|make_sound_data.cpp|\
-    make_ui_movies_main.cpp|ui_movies.*)
+    make_ui_movies_main.cpp|ui_movies.*|make_character_anims.py)
       echo content ;;
     movie_writer.*|movie_*_writer.*|trace_movie_writer.*)
       echo movie ;;
