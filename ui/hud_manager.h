@@ -17,7 +17,7 @@ class cSimEvent;
 
 namespace UI {
 
-// What the HUD shows, as the HUD movie takes it (see tools/ui_movies.h).
+// What the HUD shows, as the HUD movie takes it (see tools/content/ui_movies.h).
 class HUDOutput {
 public:
     virtual ~HUDOutput() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Carries the HUD model's changes into the HUD movie (data/ui/hud.gmv)
-// through the functions its script defines (see tools/ui_movies.h).
+// through the functions its script defines (see tools/content/ui_movies.h).
 
 #include "movieplayer/kernel/refcount.h"
 #include "ui/hud_manager.h"

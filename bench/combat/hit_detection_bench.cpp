@@ -24,7 +24,7 @@
 #include "sim/game_item.h"
 #include "sim/game_item_attributes.h"
 #include "sim/simulation.h"
-#include "tools/anim_writer.h"
+#include "tools/content/anim_writer.h"
 
 namespace {
 

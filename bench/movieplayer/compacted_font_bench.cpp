@@ -22,9 +22,9 @@
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/vector/compound_shape.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
-#include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/binding/movie_def.h"
+#include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 namespace {
 

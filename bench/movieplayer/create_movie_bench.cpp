@@ -12,7 +12,7 @@
 #include "bench/movieplayer/bench_support.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/resource_lib.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

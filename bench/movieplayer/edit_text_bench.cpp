@@ -20,8 +20,8 @@
 #include "movieplayer/player_setup.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tests/movieplayer/textfields/field_movie_tags.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "movieplayer/fonts/font_data.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

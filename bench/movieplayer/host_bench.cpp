@@ -15,13 +15,13 @@
 
 #include "bench_support.h"
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/player_setup.h"
 #include "movieplayer/script/as_global_context.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

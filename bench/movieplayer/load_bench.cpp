@@ -17,7 +17,7 @@
 #include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "bench_support.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/shape/shape.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 namespace {
 

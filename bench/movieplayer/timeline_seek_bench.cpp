@@ -17,7 +17,7 @@
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

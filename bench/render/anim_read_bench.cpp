@@ -8,7 +8,7 @@
 
 #include "foundation/binary_stream.h"
 #include "render/animation/anim_file.h"
-#include "tools/anim_writer.h"
+#include "tools/content/anim_writer.h"
 
 namespace {
 

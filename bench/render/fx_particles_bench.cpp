@@ -12,7 +12,7 @@
 #include "render/fx/fx_object_data.h"
 #include "render/fx/fx_params.h"
 #include "render/fx/fx_particles_node.h"
-#include "tools/drfx_writer.h"
+#include "tools/content/drfx_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// Frozen case-mapping data (written by tools/make_case_tables.py).
+// Frozen case-mapping data (written by tools/reference/make_case_tables.py).
 // Pairs are (code, mapped code), sorted by code and ended by (0xFFFF, 0).
 // Filter word (code >> 8) is 0 for a page without mapped codes, 1 when every
 // code of the page must be looked up, else the index in the same array of 16

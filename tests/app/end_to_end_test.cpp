@@ -22,7 +22,7 @@
 #include "foundation/lua/lua_object.h"
 #include "support/display.h"
 #include "support/x_screen.h"
-#include "tools/level_writer.h"
+#include "tools/content/level_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -232,7 +232,7 @@ TEST_F(EndToEnd, ALevelWithAnIntroStartsSteppingAfterIt)
         LuaLibManager::Initialize();
         LuaObject lua;
         lua.NewState(nullptr);
-        ASSERT_TRUE(lua.DoString(ReadText(source / "tools/levels/sample.lua").c_str()));
+        ASSERT_TRUE(lua.DoString(ReadText(source / "tools/content/levels/sample.lua").c_str()));
         ASSERT_TRUE(lua.DoString("Level.name = 'intro'; Level.cinematic = 'intro.lua'"));
         std::string error;
         const bool read = levelwriter::ReadDescription(lua, level, error);
@@ -536,7 +536,7 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         {"stoparena", "{ 4700, 320 }", 1},
         {"stopend", "{ 6040, 320 }", 1},
     };
-    std::string description = ReadText(source / "tools/levels/sample.lua");
+    std::string description = ReadText(source / "tools/content/levels/sample.lua");
     ASSERT_FALSE(description.empty());
     for (const auto& stop : stops) {
         if (std::string(stop.level) == "sample") continue;

@@ -11,8 +11,8 @@
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/game_item_services.h"
-#include "tools/probe_process.h"
-#include "tools/sample_game_probe.h"
+#include "tools/probes/probe_process.h"
+#include "tools/probes/sample_game_probe.h"
 
 namespace {
 

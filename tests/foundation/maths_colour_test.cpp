@@ -15,7 +15,7 @@ Channels Split(Colour c)
     return {c.GetAlpha(), c.GetRed(), c.GetGreen(), c.GetBlue()};
 }
 
-// Reference values from Python's colorsys (tools/hsl_reference.py).
+// Reference values from Python's colorsys (tools/reference/hsl_reference.py).
 struct RgbToHsl {
     int r, g, b;
     float h, s, l;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The DDS fixtures of tests/fixtures/dds (written by tools/make_dds_fixtures.py)
+// The DDS fixtures of tests/fixtures/dds (written by tools/seeds/make_dds_fixtures.py)
 // with the level table the script wrote beside each.
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/effect_writer.h"
+#include "tools/content/effect_writer.h"
 
 namespace gfxtest {
 

@@ -13,7 +13,7 @@ struct Reference {
     Vect4 tint;
     float m[16];
 };
-// Computed in double precision by tools/colour_matrix_reference.py.
+// Computed in double precision by tools/reference/colour_matrix_reference.py.
 const Reference kReference[] = {
     {0, 1, 1, 1, {1, 1, 1, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
     {0, 0, 1, 1, {1, 1, 1, 1}, {0.3086, 0.6094, 0.082, 0, 0.3086, 0.6094, 0.082, 0, 0.3086, 0.6094, 0.082, 0, 0, 0, 0, 1}},

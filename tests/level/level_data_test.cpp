@@ -374,7 +374,7 @@ TEST_F(LevelDataTest, DestructionClearsTheGraphicsCaches)
 
 namespace {
 
-// Files written by an independent writer (tools/make_level_reference.py).
+// Files written by an independent writer (tools/reference/make_level_reference.py).
 TEST_F(LevelDataTest, ReferenceFilesFromAnIndependentWriterLoad)
 {
     ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/level", nullptr, 1), 0);

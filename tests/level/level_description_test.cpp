@@ -7,7 +7,7 @@
 
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
-#include "tools/level_writer.h"
+#include "tools/content/level_writer.h"
 
 namespace {
 

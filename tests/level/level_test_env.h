@@ -21,7 +21,7 @@
 #include "foundation/threads.h"
 #include "level/level_data.h"
 #include "tests/support/log_capture.h"
-#include "tools/level_writer.h"
+#include "tools/content/level_writer.h"
 
 namespace leveltest {
 

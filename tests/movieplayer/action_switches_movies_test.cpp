@@ -11,8 +11,8 @@
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/gl_movie_fixture.h"
+#include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_class_table.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_image_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_image_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

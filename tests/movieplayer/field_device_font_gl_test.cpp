@@ -12,8 +12,8 @@
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/gl_movie_fixture.h"
 #include "movieplayer/loader/state_bag.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace gl2test {
 namespace {

@@ -18,9 +18,9 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/textfields/edit_text_character.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_image_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_image_writer.h"
+#include "tools/movie/movie_writer.h"
 
 // Knows one host image, 24 x 12 pixels, under a scheme in any case, and
 // notes every URL it is asked for.

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "movieplayer/gl_movie_fixture.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_image_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_image_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace gl2test {
 namespace {

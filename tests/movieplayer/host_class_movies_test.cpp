@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/loader/image_creator.h"
-#include "movieplayer/loader/state_bag.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
+#include "movieplayer/loader/image_creator.h"
+#include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/textfields/edit_text_character.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_writer.h"
 
 class HostFieldLog : public GMvLog {
 public:

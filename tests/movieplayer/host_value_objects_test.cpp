@@ -18,8 +18,8 @@
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/character/sprite.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_writer.h"
 
 class HostObjLog : public GMvLog {
 public:

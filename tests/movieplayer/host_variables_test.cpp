@@ -18,8 +18,8 @@
 #include "movieplayer/movie/host_function.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_writer.h"
 
 // Outside the anonymous namespace: the fixture holds them.
 class HostVarsLog : public GMvLog {

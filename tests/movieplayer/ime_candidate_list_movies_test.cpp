@@ -12,7 +12,7 @@
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 // A platform input method that only notes what the manager tells it.
 class ImeListJournal : public GMvIMEManager {

@@ -25,8 +25,8 @@
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/style/fill_style.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 // The loader that byte-code movie tests share, made by the player's set-up:
 // movies served from memory by name, zlib, the player's tag loaders and
-// instances over a class table, and the test's own log. Movies come from tools/movie_writer bytes put into
+// instances over a class table, and the test's own log. Movies come from tools/movie/movie_writer bytes put into
 // Opener->Files. MovieRunnerTest adds the root played from such bytes and a
 // log of its messages.
 
@@ -24,7 +24,7 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/player_setup.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 class MovieLoaderTest : public GameHeapTest {
 protected:

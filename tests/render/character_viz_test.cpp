@@ -1,7 +1,7 @@
 // The character visualiser on a recording graphics port: grapple pairing and
 // group filters, attach-symbol depth, the idle fallback and its colouring,
 // working-set set-up, culling, the drop shadow and the overlay placement
-// (against tools/overlay_reference.py).
+// (against tools/reference/overlay_reference.py).
 
 #include "render/character_viz.h"
 
@@ -323,7 +323,7 @@ TEST(CharacterOverlayTest, ScaleAndOffsetMatchTheReference)
         float anchor[2];
         double expected[4];
     };
-    // Rows printed by tools/overlay_reference.py.
+    // Rows printed by tools/reference/overlay_reference.py.
     const Case cases[] = {
         {{0, 0, 1280, 720}, {0, 0, 1, 1}, 1, {0, 0}, {256, 256}, {640, 360}, {0.00390625, 0.00390625, -2, -0.90625}},
         {{1000, 500, 1280, 720},

@@ -22,7 +22,7 @@ import struct
 import sys
 
 # The pictures' colours: file stem, size, red, green, blue, as
-# tools/texture_writer.cpp writes them (make_textures --level-tiles).
+# tools/content/texture_writer.cpp writes them (make_textures --level-tiles).
 LEVEL_TILES = [
     ("blue", 16, (0x00, 0x00, 0xFF)),
     ("green", 16, (0x00, 0xFF, 0x00)),

@@ -24,7 +24,7 @@
 #include "render/renderer.h"
 #include "support/capturing_graphics.h"
 #include "support/log_capture.h"
-#include "tools/level_writer.h"
+#include "tools/content/level_writer.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
-#include "tools/anim_writer.h"
-#include "tools/drfx_writer.h"
-#include "tools/level_writer.h"
-#include "tools/texture_writer.h"
+#include "tools/content/anim_writer.h"
+#include "tools/content/drfx_writer.h"
+#include "tools/content/level_writer.h"
+#include "tools/content/texture_writer.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ std::map<std::string, std::string> ZipEntries(const fs::path& zip)
 TEST(SampleData, TexturesAreTheTextureBuildersOutput)
 {
     ExpectSameFiles(kSource / "data", texwriter::SampleDataFiles());
-    ExpectSameFiles(kSource / "tools/levels/sample_tiles", texwriter::SampleLevelTiles());
+    ExpectSameFiles(kSource / "tools/content/levels/sample_tiles", texwriter::SampleLevelTiles());
     ExpectSameFiles(kSource / "tests/fixtures/render/level_tiles", texwriter::ReadbackLevelTiles());
 }
 
@@ -157,11 +157,11 @@ TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
         const char* description;
         const char* shipped;
     } anims[] = {
-        {"tools/anims/hero.txt", "data/anims/hero.canim"},
-        {"tools/anims/thug.txt", "data/anims/thug.canim"},
-        {"tools/anims/drask_skin.txt", "data/textures/characters/drask.xml"},
-        {"tools/anims/drask_armour_skin.txt", "data/textures/characters/drask_armour.xml"},
-        {"tools/anims/platform_lift.txt", "data/animations/platform_lift.canim"},
+        {"tools/content/anims/hero.txt", "data/anims/hero.canim"},
+        {"tools/content/anims/thug.txt", "data/anims/thug.canim"},
+        {"tools/content/anims/drask_skin.txt", "data/textures/characters/drask.xml"},
+        {"tools/content/anims/drask_armour_skin.txt", "data/textures/characters/drask_armour.xml"},
+        {"tools/content/anims/platform_lift.txt", "data/animations/platform_lift.canim"},
     };
     for (const auto& a : anims) {
         std::string text, shipped, error;
@@ -174,7 +174,7 @@ TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
     }
     for (const char* effect : {"sparkle", "hit"}) {
         std::string text, shipped, error;
-        ASSERT_TRUE(ReadHost(kSource / "tools/fx" / (std::string(effect) + ".txt"), text)) << effect;
+        ASSERT_TRUE(ReadHost(kSource / "tools/content/fx" / (std::string(effect) + ".txt"), text)) << effect;
         ASSERT_TRUE(ReadHost(kSource / "data/fx" / (std::string(effect) + ".fx"), shipped)) << effect;
         drfx::Bytes built;
         ASSERT_TRUE(drfx::BuildFromText(text, built, error)) << effect << ": " << error;
@@ -185,7 +185,7 @@ TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
 TEST(SampleData, LevelArchivesHoldWhatTheLevelBuilderMakes)
 {
     std::string text;
-    ASSERT_TRUE(ReadHost(kSource / "tools/levels/sample.lua", text));
+    ASSERT_TRUE(ReadHost(kSource / "tools/content/levels/sample.lua", text));
     LuaLibManager::Initialize();
     levelwriter::Level level;
     {

@@ -10,11 +10,11 @@
 #include <fstream>
 
 #include "movieplayer/script/as_class_table.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace gmvhost {
 

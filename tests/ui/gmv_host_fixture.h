@@ -13,7 +13,7 @@
 
 #include "movieplayer/loader/state_bag.h"
 #include "support/log_capture.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace gmvhost {
 

@@ -7,7 +7,7 @@
 
 #include "sim/test_game_item.h"
 #include "sim/test_simulation.h"
-#include "tools/ui_movies.h"
+#include "tools/content/ui_movies.h"
 
 namespace hudtest {
 

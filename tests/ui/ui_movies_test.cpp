@@ -41,10 +41,10 @@
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "sim/test_game_item.h"
+#include "sim/test_simulation.h"
 #include "stategraph/presentation_events.h"
 #include "support/log_capture.h"
-#include "sim/test_simulation.h"
-#include "tools/ui_movies.h"
+#include "tools/content/ui_movies.h"
 #include "ui/hud_manager.h"
 #include "ui/hud_movie_output.h"
 

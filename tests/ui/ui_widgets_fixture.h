@@ -32,10 +32,10 @@
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tests/movieplayer/textfields/field_movie_tags.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_shape_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_shape_writer.h"
+#include "tools/movie/movie_writer.h"
 #include "ui/movie_factory.h"
 
 

@@ -15,7 +15,7 @@
 #include "foundation/binary_stream.h"
 #include "render/fx/fx_manager.h"
 #include "render/fx/fx_object_data.h"
-#include "tools/drfx_writer.h"
+#include "tools/content/drfx_writer.h"
 
 namespace {
 

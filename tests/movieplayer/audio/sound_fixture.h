@@ -14,7 +14,7 @@
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/loader/stream_fixture.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 class SoundTagTest : public LoaderImplTest {
 protected:

@@ -5,7 +5,7 @@
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/loader/stream_fixture.h"
 #include "tests/movieplayer/audio/sound_play_fixture.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/vector/compound_shape.h"
 #include "movieplayer/vector/rasterizer.h"
-#include "tools/movie_compacted_font_writer.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_compacted_font_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 using moviewriter::CompactedFontDesc;
 using moviewriter::CompactedGlyph;

@@ -7,8 +7,8 @@
 
 #include "movieplayer/fonts/font_data.h"
 #include "movieplayer/loader/load_fixture.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 class FontTagTest : public LoadTest {
 protected:

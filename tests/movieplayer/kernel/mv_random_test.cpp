@@ -4,7 +4,7 @@
 
 namespace {
 
-// Baked by tools/mv_random_table.py, an independent reimplementation.
+// Baked by tools/reference/mv_random_table.py, an independent reimplementation.
 struct SeedTable {
     unsigned Seed;
     uint32_t Q[8];

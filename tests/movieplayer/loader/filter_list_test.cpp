@@ -5,7 +5,7 @@
 #include "movieplayer/loader/filter_list.h"
 #include "movieplayer/loader/stream_context.h"
 #include "tests/movieplayer/loader/stream_fixture.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 using moviewriter::Writer;
 

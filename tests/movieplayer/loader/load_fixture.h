@@ -12,7 +12,7 @@
 #include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream_fixture.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 // A memory file with a path of its choice.
 // A loader implementation with a recording log and zlib support, and what it

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "movieplayer/loader/parse_control.h"
 #include "movieplayer/loader/stream_fixture.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "movieplayer/loader/load_fixture.h"
 #include "movieplayer/loader/resource_creators.h"
-#include "tools/movie_image_writer.h"
+#include "tools/movie/movie_image_writer.h"
 
 // Loads a one-frame movie of the given tags, routed to the loaders under
 // test, and finds what they registered.

@@ -16,7 +16,7 @@
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"
-#include "tools/movie_action_writer.h"
+#include "tools/movie/movie_action_writer.h"
 
 class ScriptOpsEnv : public GASEnvironment {
 public:

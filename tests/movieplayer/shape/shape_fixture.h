@@ -11,7 +11,7 @@
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/shape/shape.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 class ShapeLog : public GMvLog {
 public:

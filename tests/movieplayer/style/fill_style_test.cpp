@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "movieplayer/style/style_fixture.h"
-#include "tools/movie_style_writer.h"
+#include "tools/movie/movie_style_writer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "movieplayer/loader/image_resource.h"
 #include "movieplayer/loader/load_fixture.h"
 #include "movieplayer/style/fill_style.h"
-#include "tools/movie_style_writer.h"
+#include "tools/movie/movie_style_writer.h"
 
 namespace {
 

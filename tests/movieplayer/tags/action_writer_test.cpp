@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/movie_action_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace {
 

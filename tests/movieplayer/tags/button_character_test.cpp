@@ -10,14 +10,14 @@
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/as_button.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/fake_character_root.h"
 #include "movieplayer/tags/button_character.h"
 #include "movieplayer/tags/button_def.h"
 #include "movieplayer/tags/tag_test_fixture.h"
-#include "movieplayer/script/as_opcodes_timeline.h"
-#include "tools/movie_button_writer.h"
+#include "tools/movie/movie_button_writer.h"
 
 namespace buttoncharacter {
 

@@ -5,7 +5,7 @@
 #include "movieplayer/tags/button_def.h"
 #include "movieplayer/tags/tag_test_fixture.h"
 #include "movieplayer/textlayout/text_filter.h"
-#include "tools/movie_button_writer.h"
+#include "tools/movie/movie_button_writer.h"
 
 using moviewriter::ButtonCondAction;
 using moviewriter::ButtonFilter;

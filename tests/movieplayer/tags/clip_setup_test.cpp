@@ -16,7 +16,7 @@
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/action_tags.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "tools/movie_action_writer.h"
+#include "tools/movie/movie_action_writer.h"
 
 namespace {
 

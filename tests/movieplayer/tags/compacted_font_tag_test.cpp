@@ -5,9 +5,9 @@
 #include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/fonts/font_data.h"
 #include "movieplayer/tags/tag_test_fixture.h"
-#include "tools/movie_compacted_font_writer.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_compacted_font_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 using moviewriter::CompactedFontDesc;
 using moviewriter::CompactedGlyph;

@@ -19,8 +19,8 @@
 
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "tools/movie_image_writer.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_image_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 using moviefixture::MovieTest;
 using moviewriter::MovieHeader;

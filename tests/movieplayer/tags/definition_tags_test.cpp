@@ -7,7 +7,7 @@
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/style/mesh_set.h"
 #include "movieplayer/tags/tag_test_fixture.h"
-#include "tools/movie_font_writer.h"
+#include "tools/movie/movie_font_writer.h"
 
 using moviewriter::Signature;
 using moviewriter::Writer;

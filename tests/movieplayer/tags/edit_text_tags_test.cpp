@@ -3,7 +3,7 @@
 
 #include "movieplayer/loader/edit_text_def.h"
 #include "movieplayer/tags/tag_test_fixture.h"
-#include "tools/movie_edit_text_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
 
 using moviewriter::Writer;
 

@@ -4,7 +4,7 @@
 
 #include "movieplayer/loader/static_text_def.h"
 #include "movieplayer/tags/tag_test_fixture.h"
-#include "tools/movie_text_writer.h"
+#include "tools/movie/movie_text_writer.h"
 
 using moviewriter::Writer;
 

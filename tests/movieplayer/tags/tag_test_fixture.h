@@ -7,7 +7,7 @@
 
 #include "movieplayer/loader/load_fixture.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 // Movies built tag by tag and loaded through the movie's tag tables.
 class TagLoadTest : public LoadTest {

@@ -29,10 +29,10 @@
 #include "movieplayer/textlayout/text_editor_kit.h"
 #include "tests/movieplayer/textfields/field_movie_fixture.h"
 #include "tests/movieplayer/textfields/utf16_bytes.h"
-#include "tools/movie_action_writer.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_action_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 namespace {
 

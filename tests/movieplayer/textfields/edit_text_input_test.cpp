@@ -18,9 +18,9 @@
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tests/movieplayer/textfields/field_movie_fixture.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 // Bound variables live on the field's parent clip.
 class EditTextParentVariables : public GMvEditTextVariableStore {

@@ -13,7 +13,7 @@
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tests/movieplayer/textfields/field_movie_fixture.h"
-#include "tools/movie_edit_text_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
 
 class MovieFieldRecorder : public NullRendererBase {
 public:

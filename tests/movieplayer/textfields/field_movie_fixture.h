@@ -12,7 +12,7 @@
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tests/movieplayer/textfields/field_movie_tags.h"
-#include "tools/movie_edit_text_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
 
 class FieldMovieTest : public moviefixture::MovieTest {
 protected:

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
-#include "tools/movie_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
+#include "tools/movie/movie_writer.h"
 
 namespace fieldmovie {
 

@@ -20,10 +20,10 @@
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/image_substitutor.h"
 #include "tests/movieplayer/textfields/field_movie_fixture.h"
-#include "tools/movie_edit_text_writer.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_image_writer.h"
-#include "tools/movie_shape_writer.h"
+#include "tools/movie/movie_edit_text_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_image_writer.h"
+#include "tools/movie/movie_shape_writer.h"
 
 namespace imgsubtest {
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/font_manager.h"
 #include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/fonts/font.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/renderer/render_config.h"
@@ -21,11 +23,9 @@
 #include "movieplayer/textfields/draw_text_manager.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textfields/static_text_character.h"
-#include "movieplayer/binding/font_manager.h"
-#include "movieplayer/fonts/font.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
-#include "tools/movie_text_writer.h"
+#include "tools/movie/movie_font_writer.h"
+#include "tools/movie/movie_shape_writer.h"
+#include "tools/movie/movie_text_writer.h"
 
 class StaticTextRecorder : public NullRendererBase {
 public:

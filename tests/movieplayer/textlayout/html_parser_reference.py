@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks the text model's HTML reader and writer against Python's own HTML
-parser (html.parser), through the dump tool tools/html_dump_main.cpp.
+parser (html.parser), through the dump tool tools/probes/html_dump_main.cpp.
 
     html_parser_reference.py <path to html_dump>
 

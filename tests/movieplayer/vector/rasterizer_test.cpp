@@ -19,7 +19,7 @@ struct ReferenceImage {
     std::vector<int> values;
 };
 
-// tools/raster_coverage_reference.py: exact polygon-pixel intersection areas.
+// tools/reference/raster_coverage_reference.py: exact polygon-pixel intersection areas.
 const ReferenceImage kReference[] = {
     {"Triangle", 0, 0, 10, 8, {60,  140, 88,  36,  1,   0,   0,   0,   0,   0,   13,  243, 255, 255, 239, 188,
                                136, 84,  32,  0,   0,   155, 255, 255, 255, 255, 255, 255, 247, 74,  0,   54,

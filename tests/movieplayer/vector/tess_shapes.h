@@ -8,7 +8,7 @@
 
 #include "movieplayer/vector/compound_shape.h"
 
-// The test shapes, built exactly as tools/tess_area_reference.py builds them.
+// The test shapes, built exactly as tools/reference/tess_area_reference.py builds them.
 namespace tess_shapes {
 
 struct Pt {

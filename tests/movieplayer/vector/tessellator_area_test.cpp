@@ -17,7 +17,7 @@ struct ExpectedArea {
     double evenOdd, nonZero;
 };
 
-// Exact areas from tools/tess_area_reference.py (fractions), baked in.
+// Exact areas from tools/reference/tess_area_reference.py (fractions), baked in.
 const ExpectedArea kExpected[] = {
     {"Square", 1, 10000, 10000},
     {"NestedSquares", 1, 7500, 10000},

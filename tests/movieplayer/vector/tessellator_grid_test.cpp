@@ -288,7 +288,7 @@ protected:
 
 };
 
-// Exact areas from tools/tess_area_reference.py (fractions) of the named
+// Exact areas from tools/reference/tess_area_reference.py (fractions) of the named
 // cases, at scale 1; scaled cases multiply them by the square of the scale.
 struct NamedCase {
     const char* name;
@@ -298,7 +298,7 @@ struct NamedCase {
 
 std::vector<NamedCase> NamedCases()
 {
-    // tools/tess_area_reference.py grid
+    // tools/reference/tess_area_reference.py grid
     return {
         {"three edges through one point", {{3, 2}, {2, 0}, {1, 2}, {1, 0}, {2, 3}, {1, 1}}, 1.75, 1.825},
         {"crossings on a vertex", {{0, 3}, {3, 1}, {2, 4}, {4, 0}, {1, 4}, {4, 1}}, 11.0 / 6, 127.0 / 60},

@@ -11,7 +11,7 @@
 #include "render/animation/anim_file.h"
 #include "render/animation/anim_test_support.h"
 #include "support/log_capture.h"
-#include "tools/anim_writer.h"
+#include "tools/content/anim_writer.h"
 
 using namespace Animation;
 using anim_test::Ref;

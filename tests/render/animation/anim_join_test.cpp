@@ -16,7 +16,7 @@
 #include "render/animation/animation.h"
 #include "render/animation/animation_manager.h"
 #include "support/log_capture.h"
-#include "tools/anim_writer.h"
+#include "tools/content/anim_writer.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "render/animation/anim_test_support.h"
 #include "render/animation/animation_manager.h"
 #include "support/log_capture.h"
-#include "tools/anim_writer.h"
+#include "tools/content/anim_writer.h"
 
 using namespace Animation;
 

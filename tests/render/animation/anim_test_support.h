@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/animation/animation_manager.h"
-#include "tools/anim_writer.h"
+#include "tools/content/anim_writer.h"
 
 namespace anim_test {
 

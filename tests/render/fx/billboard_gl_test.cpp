@@ -23,7 +23,7 @@
 #include "render/fx/fx_params.h"
 #include "render/fx/fx_shape_nodes.h"
 #include "support/gl_readback.h"
-#include "tools/drfx_writer.h"
+#include "tools/content/drfx_writer.h"
 
 namespace {
 

@@ -435,7 +435,7 @@ std::string ReadAll(const std::string& path)
 TEST(FXTextTest, TheShippedSampleIsItsDescriptionBuilt)
 {
     const std::string root = std::string(DRASK_FIXTURES_DIR) + "/../..";
-    const std::string description = ReadAll(root + "/tools/fx/sparkle.txt");
+    const std::string description = ReadAll(root + "/tools/content/fx/sparkle.txt");
     ASSERT_FALSE(description.empty());
     drfx::Bytes built;
     std::string error;

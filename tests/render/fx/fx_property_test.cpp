@@ -6,7 +6,7 @@
 
 #include "foundation/binary_stream.h"
 #include "keyframe_reference.h"
-#include "tools/drfx_writer.h"
+#include "tools/content/drfx_writer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "render/fx/fx_object_data.h"
 #include "render/fx/fx_params.h"
 #include "support/recording_graphics.h"
-#include "tools/drfx_writer.h"
+#include "tools/content/drfx_writer.h"
 
 namespace fxtest {
 

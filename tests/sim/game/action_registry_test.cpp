@@ -19,7 +19,7 @@
 #include "sim/attribute_test_env.h"
 #include "sim/attributes_manager.h"
 #include "sim/game/drask_action_factory.h"
-#include "tools/minimal_action_tables.h"
+#include "tools/probes/minimal_action_tables.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "stategraph/state_graph_manager.h"
 #include "stategraph/state_graph_state.h"
 #include "stategraph/transition.h"
-#include "tools/scripted_input.h"
+#include "tools/probes/scripted_input.h"
 
 namespace {
 

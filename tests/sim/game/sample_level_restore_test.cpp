@@ -21,7 +21,7 @@
 #include "sample_level.h"
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game_item_manager.h"
-#include "tools/scripted_input.h"
+#include "tools/probes/scripted_input.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game_item_manager.h"
 #include "stategraph/state_graph_state.h"
-#include "tools/scripted_input.h"
+#include "tools/probes/scripted_input.h"
 
 namespace {
 

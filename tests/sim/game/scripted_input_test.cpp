@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/log_capture.h"
-#include "tools/scripted_input.h"
+#include "tools/probes/scripted_input.h"
 
 namespace {
 
