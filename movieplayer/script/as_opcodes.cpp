@@ -593,6 +593,8 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
     case A::CloneSprite: GASOp::TimelineCloneSprite(ctx); return;
     case A::RemoveSprite: GASOp::TimelineRemoveSprite(ctx); return;
     case A::StartDrag: GASOp::TimelineStartDrag(ctx); return;
+    case A::EndDrag: GASOp::TimelineEndDrag(ctx); return;
+    case A::StopSounds: GASOp::TimelineStopSounds(ctx); return;
 
     // The host.
     case A::Trace: GASOp::HostTrace(ctx); return;
@@ -603,8 +605,6 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
 
     // Codes the player knows but does nothing for, and codes the format
     // does not name, are stepped over.
-    case A::ToggleQuality:
-    case A::StopSounds:
-    case A::EndDrag: return;
+    case A::ToggleQuality: return;
     }
 }

@@ -85,7 +85,7 @@ void HostGetURL2(GASExecutionContext& ctx);
 // second: DefineFunction2.
 void HostDefineFunction(GASExecutionContext& ctx, bool second);
 
-// Targets by value, properties, clones, drags and frame waits
+// Targets by value, properties, clones, drags, sounds and frame waits
 // (as_opcodes_timeline.cpp). op tells the two WaitForFrame forms apart.
 void TimelineSetTarget2(GASExecutionContext& ctx);
 void TimelineGetProperty(GASExecutionContext& ctx);
@@ -93,5 +93,7 @@ void TimelineSetProperty(GASExecutionContext& ctx);
 void TimelineCloneSprite(GASExecutionContext& ctx);
 void TimelineRemoveSprite(GASExecutionContext& ctx);
 void TimelineStartDrag(GASExecutionContext& ctx);
+void TimelineEndDrag(GASExecutionContext& ctx);
+void TimelineStopSounds(GASExecutionContext& ctx);
 void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op);
 }  // namespace GASOp

@@ -1,8 +1,8 @@
 // The codes that act on the timeline machinery rather than on values: which
 // character later actions address (SetTarget2), waiting for frames still
-// loading (WaitForFrame, WaitForFrame2), starting a mouse drag (StartDrag),
-// the clip codes (GetProperty, SetProperty, CloneSprite, RemoveSprite); and
-// the built-in names of event handlers.
+// loading (WaitForFrame, WaitForFrame2), the mouse drag (StartDrag, EndDrag),
+// silencing the movie (StopSounds), the clip codes (GetProperty, SetProperty,
+// CloneSprite, RemoveSprite); and the built-in names of event handlers.
 #include "movieplayer/script/as_opcodes_timeline.h"
 
 #include <cstdint>
@@ -95,8 +95,9 @@ void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
     SkipRecords(ctx, skip);
 }
 
-// The sprite root that owns the drag of ch's movie.
-static GMvSpriteRoot* DragRootOf(GMvASCharacter* ch, GMvASCharacter* fallback)
+// The sprite root of ch's movie (of fallback's when ch has none): the root
+// that owns the drag and the levels.
+static GMvSpriteRoot* SpriteRootOf(GMvASCharacter* ch, GMvASCharacter* fallback)
 {
     for (GMvASCharacter* c : {ch, fallback})
         for (; c; c = c->GetParent())
@@ -127,9 +128,24 @@ void TimelineStartDrag(GASExecutionContext& ctx)
             if (GMvCharacter* parent = ch->GetParent()) parent->GetWorldMatrix().TransformByInverse(&local, mouse);
             drag.CenterDelta = GPoint<float>(ch->Matrix.M[0][2] - local.x, ch->Matrix.M[1][2] - local.y);
         }
-        if (GMvSpriteRoot* root = DragRootOf(ch, env->GetTarget())) root->StartScriptDrag(drag);
+        if (GMvSpriteRoot* root = SpriteRootOf(ch, env->GetTarget())) root->StartScriptDrag(drag);
     }
     ctx.Pop(drag.Bounded ? 7 : 3);
+}
+
+// EndDrag: whichever drag the root has under way ends, started by the code
+// or by a clip's startDrag. An invalid target still names the movie.
+void TimelineEndDrag(GASExecutionContext& ctx)
+{
+    if (GMvSpriteRoot* root = SpriteRootOf(ctx.Env->GetTarget(), ctx.EntryTarget.GetPtr())) root->StopScriptDrag();
+}
+
+// StopSounds: everything level 0 and its clips play falls silent, whatever
+// the target.
+void TimelineStopSounds(GASExecutionContext& ctx)
+{
+    GMvSpriteRoot* root = SpriteRootOf(ctx.Env->GetTarget(), ctx.EntryTarget.GetPtr());
+    if (GMvSprite* level0 = root ? root->GetLevelSprite(0) : nullptr) level0->StopActiveSounds();
 }
 
 // The property index of GetProperty and SetProperty as a member number:

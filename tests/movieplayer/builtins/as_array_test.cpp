@@ -870,9 +870,9 @@ TEST_F(ArrayClassTest, ScriptLoopsGrowingArraysStopAtTheActionBudget)
     // r3: _global, whose Array the loops make with new.
     const std::vector<uint8_t> r1 = {4, 1}, r2 = {4, 2}, r3 = {4, 3};
     // r1.push(value on the stack)
-    const ActionBytes keep = ActionBytes().PushItems(join({i32(1), r1})).Push({"push"}).CallMethod().Op(0x17);
+    const ActionBytes keep = ActionBytes().PushItems(join({i32(1), r1})).Push({"push"}).CallMethod().Op(GASAction::Pop);
     // r2 = r2 * 2
-    const ActionBytes doubleR2 = ActionBytes().PushItems(join({r2, i32(2)})).Op(0x0C).Record(0x87, {2}).Op(0x17);
+    const ActionBytes doubleR2 = ActionBytes().PushItems(join({r2, i32(2)})).Op(GASAction::Multiply).Record(GASAction::StoreRegister, {2}).Op(GASAction::Pop);
     // What the loops copy or split, made by the host (free).
     GPtr<GASArrayObject> source = Ints({});
     source->Resize(1000);
@@ -892,15 +892,15 @@ TEST_F(ArrayClassTest, ScriptLoopsGrowingArraysStopAtTheActionBudget)
         {"a store at a doubling index",
          {},
          GASValue(16),
-         ActionBytes().PushItems(join({r1, r2, i32(1)})).Op(0x4F).Append(doubleR2)},
+         ActionBytes().PushItems(join({r1, r2, i32(1)})).Op(GASAction::SetMember).Append(doubleR2)},
         {"a doubling length",
          {},
          GASValue(16),
-         ActionBytes().PushItems(r1).Push({"length"}).PushItems(r2).Op(0x4F).Append(doubleR2)},
+         ActionBytes().PushItems(r1).Push({"length"}).PushItems(r2).Op(GASAction::SetMember).Append(doubleR2)},
         {"concat doubling",
          {1, 2, 3, 4},
          GASValue(),
-         ActionBytes().PushItems(join({r1, i32(1), r1})).Push({"concat"}).CallMethod().Record(0x87, {1}).Op(0x17)},
+         ActionBytes().PushItems(join({r1, i32(1), r1})).Push({"concat"}).CallMethod().Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop)},
         {"slices kept",
          {},
          GASValue(source.GetPtr()),
@@ -943,7 +943,7 @@ TEST_F(ArrayClassTest, ScriptLoopsGrowingArraysStopAtTheActionBudget)
         env->GlobalRegisters[1] = GASValue(start.GetPtr());
         env->GlobalRegisters[2] = c.R2;
         ActionBytes loop = c.Step;
-        loop.PushItems(r1).Push({"length"}).Op(0x4E).Trace();
+        loop.PushItems(r1).Push({"length"}).Op(GASAction::GetMember).Trace();
         std::vector<std::string> lengths;
         EXPECT_EQ(run(loop.Jump(-(loop.Size() + 5)), &lengths), std::vector<std::string>{spent});
         EXPECT_GE(lengths.size(), 2u);
@@ -963,7 +963,7 @@ TEST_F(ArrayClassTest, ScriptLoopsGrowingArraysStopAtTheActionBudget)
                                          .Push({"Array"})
                                          .NewMethod()
                                          .Push({"length"})
-                                         .Op(0x4E);
+                                         .Op(GASAction::GetMember);
         EXPECT_TRUE(run(ActionBytes(newArray).Trace(), &made).empty());
         EXPECT_EQ(made, std::vector<std::string>{"5000\n"});
     }

@@ -14,6 +14,7 @@
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/loader/stream_context.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_action_codes.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_object.h"
@@ -156,7 +157,7 @@ std::vector<uint8_t> FnPush(const std::vector<std::string>& texts)
         body.insert(body.end(), t.begin(), t.end());
         body.push_back(0);
     }
-    std::vector<uint8_t> out = {0x96, uint8_t(body.size()), uint8_t(body.size() >> 8)};
+    std::vector<uint8_t> out = {GASActionByte(GASAction::Push), uint8_t(body.size()), uint8_t(body.size() >> 8)};
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
@@ -168,7 +169,7 @@ std::vector<uint8_t> FnCat(std::initializer_list<std::vector<uint8_t>> parts)
     return out;
 }
 
-const std::vector<uint8_t> FnTrace = {0x26};
+const std::vector<uint8_t> FnTrace = {GASActionByte(GASAction::Trace)};
 
 // ---------------------------------------------------------------------------
 // The placeholder byte code
@@ -187,14 +188,16 @@ TEST_F(FunctionTest, PlaceholderCodeTracesPushedStringsAndStaysInItsBlock)
         {"push and trace", FnCat({pushA, FnTrace}), 0, -1, {"a\n"}, 0},
         {"last pushed first", FnCat({FnPush({"a", "b"}), FnTrace, FnTrace}), 0, -1, {"b\n", "a\n"}, 0},
         {"nothing pushed", FnTrace, 0, -1, {"undefined\n"}, 0},
-        {"other actions stepped over", FnCat({pushA, {0x07}, {0x81, 2, 0, 9, 9}, FnTrace}), 0, -1, {"a\n"}, 0},
-        {"end stops the block", FnCat({pushA, {0x00}, FnTrace}), 0, -1, {}, 0},
+        {"other actions stepped over",
+         FnCat({pushA, {GASActionByte(GASAction::Stop)}, {GASActionByte(GASAction::GotoFrame), 2, 0, 9, 9}, FnTrace}),
+         0, -1, {"a\n"}, 0},
+        {"end stops the block", FnCat({pushA, {GASActionByte(GASAction::End)}, FnTrace}), 0, -1, {}, 0},
         {"empty string", FnCat({FnPush({""}), FnTrace}), 0, -1, {"\n"}, 0},
         {"action longer than the block", {0x96, 200, 0, 0, 'a', 0, 0x26}, 0, -1, {}, 1},
         {"length cut inside its header", {0x96, 5}, 0, -1, {}, 1},
         // A cut record ends the execution: the trace after it never runs.
         {"unterminated string", {0x96, 3, 0, 0, 'a', 'b', 0x26}, 0, -1, {}, 1},
-        {"an integer push", FnCat({{0x96, 5, 0, 7, 1, 0, 0, 0}, FnTrace}), 0, -1, {"1\n"}, 0},
+        {"an integer push", FnCat({{GASActionByte(GASAction::Push), 5, 0, 7, 1, 0, 0, 0}, FnTrace}), 0, -1, {"1\n"}, 0},
         {"a window of the block", FnCat({FnTrace, pushA, FnTrace}), 1, int(pushA.size()) + 1, {"a\n"}, 0},
         {"window past the end", FnCat({pushA, FnTrace}), 0, 1 << 30, {"a\n"}, 0},
         {"start past the end", FnCat({pushA, FnTrace}), 1000, 10, {}, 0},
@@ -781,7 +784,8 @@ TEST_F(FunctionTest, ABodyReadsOnlyItsOwnCallsRegisters)
     const uint16_t plain = F::Flag_SuppressThis | F::Flag_SuppressArguments | F::Flag_SuppressSuper;
     // Push register 3; Return: past the inner call's two registers, inside
     // the outer call's eight.
-    const std::vector<uint8_t> readR3 = {0x96, 2, 0, 4, 3, 0x3E, 0};
+    const std::vector<uint8_t> readR3 = {GASActionByte(GASAction::Push), 2, 0, 4, 3, GASActionByte(GASAction::Return),
+                                         GASActionByte(GASAction::End)};
     for (uint16_t flags : {plain, uint16_t(0)}) {
         SCOPED_TRACE(flags);
         Log->Lines.clear();
