@@ -69,9 +69,9 @@ void ApplyLoadedSettings(int user, const std::vector<char>& blob, Input::cInputT
 
 }  // namespace
 
-AppInterface* CreateAppInstance()
+AppInterface* CreateAppInstance(const cClock& clock)
 {
-    cApp::s_instance = new cApp();
+    cApp::s_instance = new cApp(clock);
     return cApp::s_instance;
 }
 
@@ -86,7 +86,10 @@ void DestroyAppInstance(AppInterface*)
     cApp::s_instance = nullptr;
 }
 
-cApp::cApp() = default;
+cApp::cApp(const cClock& clock)
+    : AppInterfaceT(clock), mScriptedMenuTimer(clock), mFrameTimer(clock)
+{
+}
 
 cApp::~cApp()
 {
@@ -138,7 +141,7 @@ bool cApp::AppInitialize()
     RegisterLuaDraskFunctions();
 
     delete mLoadTaskManager;
-    mLoadTaskManager = new LoadTaskManager();
+    mLoadTaskManager = new LoadTaskManager(GetClock());
 
     db::Log(db::GAME_ID, "### DRASK started ###");
     const char* args = CommandLineParser::GetArgs();

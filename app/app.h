@@ -66,7 +66,7 @@ public:
         STATE_UNLOADING = 6,
     };
 
-    cApp();
+    explicit cApp(const cClock& clock = cClock::System());
     ~cApp() override;
 
     bool PreBootInitialize() override;

@@ -106,10 +106,11 @@ void cScriptedInput::GetLatestInput(Input::tInputFrame& frame, unsigned slotInde
 }
 
 cAppGameHost::cAppGameHost(AppInterface& app, sDraskSimStartParams& params, Input::cInputThreadInterface* input)
-    : mApp(app), mParams(params), mInput(input)
+    : mApp(app), mParams(params), mInput(input), mSubLevelTimer(app.GetClock())
 {
     if (IsDeveloperMode()) {
-        mCheats = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mCompleted.push_back(id); });
+        mCheats = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mCompleted.push_back(id); },
+                                                      app.GetClock());
         mCheats->AddStartCheats();
         // God mode is a developer switch; release builds never hand it to combat.
         mItemServices->SetGodModeToggle(&AppOptions::GetOptions()->mGodMode);

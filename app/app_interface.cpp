@@ -59,7 +59,7 @@ void PrintTiming(const char* name, cTimer& timer)
     timer.Reset();
 }
 
-AppInterface::AppInterface() = default;
+AppInterface::AppInterface(const cClock& clock) : mClock(clock) {}
 
 AppInterface::~AppInterface() = default;
 
@@ -69,7 +69,7 @@ bool AppInterface::BootInitialize()
     Util::CreateHashes();
     AppMountFileSystem();
 
-    cTimer timer;
+    cTimer timer(mClock);
     db::LogSystem::s_instance = new db::LogSystem();
     PrintTiming("LogSystem::Initialize", timer);
 
@@ -121,8 +121,8 @@ bool AppInterface::AppInitialize()
         PostMessage(message);
     });
 
-    cTimer timer;
-    ThreadManager::Initialize();
+    cTimer timer(mClock);
+    ThreadManager::Initialize(mClock);
     // "-logjobs": each job's description and run time on the loading log (off: they cost more than a small job).
     ThreadManager::SetLogJobTimes(CommandLineParser::KeyExists("logjobs"));
     PrintTiming("ThreadManager::Initialize", timer);
@@ -154,7 +154,7 @@ bool AppInterface::AppInitialize()
 
     mTrophyManager = new TrophyManager();
 
-    mInputThread = Input::CreateHWInputThread(120.0);
+    mInputThread = Input::CreateHWInputThread(120.0, mClock);
     mInputThread->mInputListener = this;
     mInputThread->Start();
     return true;

@@ -6,6 +6,7 @@
 #include "app/input/model/input_thread_interface.h"
 #include "app/messages/messages.h"
 #include "app/tool_message.h"
+#include "foundation/clock.h"
 #include "foundation/singleton.h"
 #include "level/campaign.h"
 #include "level/level_data.h"
@@ -43,8 +44,12 @@ Options* GetOptions();
 // finalise and shut-down order. The game's application fills in the hooks.
 class AppInterface : public Input::cInputListener {
 public:
-    AppInterface();
+    // The clock paces the frames, the job budget and the input thread and
+    // times the loading; it must outlive the application.
+    explicit AppInterface(const cClock& clock = cClock::System());
     ~AppInterface() override;
+
+    const cClock& GetClock() const { return mClock; }
 
     void HandleInput(const InputEvent& event) override;
 
@@ -87,15 +92,19 @@ protected:
     ProfileManagerInterface* mProfileManager = nullptr;
     TrophyManager* mTrophyManager = nullptr;
     Input::cInputThreadInterface* mInputThread = nullptr;
+
+private:
+    const cClock& mClock;
 };
 
 template <typename T>
 class AppInterfaceT : public AppInterface, public cSingleton<T> {
 public:
+    explicit AppInterfaceT(const cClock& clock = cClock::System()) : AppInterface(clock) {}
     ~AppInterfaceT() override = default;
 };
 
-AppInterface* CreateAppInstance();
+AppInterface* CreateAppInstance(const cClock& clock = cClock::System());
 AppInterface* GetAppInstance();
 void DestroyAppInstance(AppInterface* app);
 

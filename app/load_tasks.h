@@ -71,6 +71,8 @@ private:
 // Keeps the load batch: what is pending, what loaded and what failed.
 class LoadTaskManager {
 public:
+    // The clock times each batch for its report; it must outlive the manager.
+    explicit LoadTaskManager(const cClock& clock = cClock::System()) : mBatchTimer(clock) {}
     void BeginTaskBatch();
     void SubmitBatchedTask(const sLoadTask& task);
     void SubmitJob(std::shared_ptr<JobInterface> job);

@@ -432,12 +432,12 @@ void cWorkerThread::Main()
 // ---------------------------------------------------------------------------
 // ThreadManager
 
-bool ThreadManager::Initialize()
+bool ThreadManager::Initialize(const cClock& clock)
 {
     if (s_instance) return true;
     s_MainThreadID.store(cThread::GetCurrentThreadID());
     m_Finalizing.store(false);
-    s_instance = new ThreadManager();
+    s_instance = new ThreadManager(clock);
     s_instance->CreateWorkerThread(THREAD_TYPE_WORKER, 2);
     s_instance->CreateWorkerThread(THREAD_TYPE_WORKER, 3);
     return s_instance != nullptr;
@@ -683,7 +683,7 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
     if (m_Finalizing.load(std::memory_order_acquire)) return;
     // Workers run with no budget: they need no clock.
     const bool budgeted = budgetSeconds != std::numeric_limits<double>::infinity();
-    cTimer timer;
+    cTimer timer(mClock);
     ThreadWorkerInfo& info = mInfo[type];
     const bool logTimes = s_LogJobTimes.load(std::memory_order_relaxed);
     for (;;) {
@@ -718,7 +718,7 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
             // The per-job clock, description and log line only when asked
             // for: on the hot path they cost more than an empty job.
             if (logTimes) {
-                cTimer jobTimer;
+                cTimer jobTimer(mClock);
                 const JobInterface::Finished_Status result = job->Execute();
                 const double ms = jobTimer.GetElapsedSeconds() * 1000.0;
                 db::Log(db::LOAD_ID, "<%d>Task {%s} processed in %fms.", static_cast<int>(type),

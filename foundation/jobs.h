@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/clock.h"
 #include "foundation/threads.h"
 
 // The queue a job goes to. Type 1 exists but no thread serves it.
@@ -257,7 +258,9 @@ public:
         std::vector<cWorkerThread*> mWorkers;
     };
 
-    static bool Initialize();
+    // The clock times the budget of ProcessJobs and the per-job log lines; it
+    // must outlive the manager.
+    static bool Initialize(const cClock& clock = cClock::System());
     static bool Finalize();
     static ThreadManager* i() { return s_instance; }
 
@@ -288,7 +291,7 @@ public:
     static bool GetLogJobTimes() { return s_LogJobTimes.load(std::memory_order_relaxed); }
 
 private:
-    ThreadManager() = default;
+    explicit ThreadManager(const cClock& clock) : mClock(clock) {}
     ~ThreadManager();
     void CancelQueuedJobs();
     // Puts the job in the inbox; false, leaving it, when the ring is full.
@@ -315,6 +318,7 @@ private:
     static void ReleaseReturnedJobs();
 
     ThreadWorkerInfo mInfo[THREAD_TYPE_COUNT];
+    const cClock& mClock;
 
     static ThreadManager* s_instance;
     static std::atomic<bool> m_Finalizing;

@@ -4,37 +4,13 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <vector>
-
 namespace {
 
-// A replacement clock. Immutable once published, so readers need no lock.
-struct TestClock {
-    cTimer::TickSource tick;
-    cTimer::DelayFunction delay;
+class cSystemClock final : public cClock {
+public:
+    uint32_t Ticks() const override { return SDL_GetTicks(); }
+    void Delay(uint32_t milliseconds) const override { SDL_Delay(milliseconds); }
 };
-
-// Null means SDL's clock. Read on every tick from any thread.
-std::atomic<const TestClock*> s_clock{nullptr};
-
-uint32_t Now32()
-{
-    const TestClock* clock = s_clock.load(std::memory_order_acquire);
-    return clock && clock->tick ? clock->tick() : SDL_GetTicks();
-}
-
-void DelayMs(uint32_t milliseconds)
-{
-    const TestClock* clock = s_clock.load(std::memory_order_acquire);
-    if (clock && clock->delay) {
-        clock->delay(milliseconds);
-    } else {
-        SDL_Delay(milliseconds);
-    }
-}
 
 // Period in whole milliseconds, truncated toward zero.
 uint64_t PeriodTicks(double period)
@@ -46,43 +22,34 @@ uint64_t PeriodTicks(double period)
 
 }  // namespace
 
-void cTimer::SetClockForTesting(TickSource tick, DelayFunction delay)
+const cClock& cClock::System()
 {
-    // Retired clocks are kept rather than freed: another thread may have
-    // loaded the old pointer an instant before the switch.
-    static std::mutex lock;
-    static std::vector<std::unique_ptr<TestClock>> installed;
-    std::lock_guard<std::mutex> guard(lock);
-    const TestClock* clock = nullptr;
-    if (tick || delay) {
-        installed.push_back(std::make_unique<TestClock>(TestClock{std::move(tick), std::move(delay)}));
-        clock = installed.back().get();
-    }
-    s_clock.store(clock, std::memory_order_release);
+    static const cSystemClock clock;
+    return clock;
 }
 
-cTimer::cTimer() : mStartTick(Now32()) {}
+cTimer::cTimer(const cClock& clock) : mClock(&clock), mStartTick(clock.Ticks()) {}
 
 void cTimer::Reset()
 {
-    mStartTick = Now32();
+    mStartTick = mClock->Ticks();
     mPeriodic = false;
 }
 
 double cTimer::GetElapsedSeconds() const
 {
-    const uint32_t elapsed = Now32() - mStartTick;
+    const uint32_t elapsed = mClock->Ticks() - mStartTick;
     return double(elapsed) * 0.001;
 }
 
 void cTimer::Elapsed(uint32_t& milliseconds) const
 {
-    milliseconds = Now32() - mStartTick;
+    milliseconds = mClock->Ticks() - mStartTick;
 }
 
 void cTimer::StartPeriodicMode(double period)
 {
-    const uint32_t now = Now32();
+    const uint32_t now = mClock->Ticks();
     mStartTick = now;
     // Kept in 64 bits so a deadline beyond the tick's wrap carries into the
     // upper half instead of landing in the past.
@@ -94,7 +61,7 @@ void cTimer::StartPeriodicMode(double period)
 void cTimer::WaitForPeriod()
 {
     for (;;) {
-        const uint32_t now = Now32();
+        const uint32_t now = mClock->Ticks();
         const uint32_t left = uint32_t(mNextDeadline) - now;
         if ((mNextDeadline >> 32) == 0) {
             if (now >= mNextDeadline) break;
@@ -107,7 +74,7 @@ void cTimer::WaitForPeriod()
         if (left == 0) break;
         // A timed sleep for the whole remainder: polling the clock kept a core
         // busy. A nap that comes back early goes round and sleeps the rest.
-        DelayMs(left);
+        mClock->Delay(left);
     }
     // Advance from the deadline rather than from now so the pace never drifts;
     // a caller that fell behind gets immediate returns until it catches up.
@@ -117,19 +84,19 @@ void cTimer::WaitForPeriod()
 
 double cTimer::WaitForPeriodLength() const
 {
-    const uint64_t now = Now32();
+    const uint64_t now = mClock->Ticks();
     const uint64_t left = mNextDeadline > now ? mNextDeadline - now : 0;
     return double(left) * 0.001 * mPeriod;
 }
 
 uint64_t cTimer::GetCurrentTick()
 {
-    return Now32();
+    return cClock::System().Ticks();
 }
 
 double cTimer::GlobalTime()
 {
-    return double(Now32()) * 0.001;
+    return double(cClock::System().Ticks()) * 0.001;
 }
 
 void cTimer::AccurateSleep(float seconds)

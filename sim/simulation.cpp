@@ -38,8 +38,8 @@ bool ValidSlot(eControllerID slot)
 
 }  // namespace
 
-cSimulation::cSimulation(cDebugRender*)
-    : mEventManager(std::make_unique<cSimEventManager>(this)), mSimTrace(std::make_unique<cSimTrace>(this))
+cSimulation::cSimulation(cDebugRender*, const cClock& clock)
+    : mClock(clock), mEventManager(std::make_unique<cSimEventManager>(this)), mSimTrace(std::make_unique<cSimTrace>(this))
 {
     HashCompileTimeStrings();
 }
@@ -121,7 +121,7 @@ void cSimulation::Reset()
 void cSimulation::Update(bool)
 {
     mSimTrace->Reset();
-    cTimer timer;
+    cTimer timer(mClock);
 
     for (cSimComponent* component : mUpdateOrder) component->PreUpdate();
 
@@ -347,7 +347,7 @@ void cSimulation::GetDebugString(cStringBuilder& out) const
 
 void cSimulation::SaveToPacket(Replay::sReplayPacket& packet, const CameraView& view, cStringBuilder&)
 {
-    cTimer timer;
+    cTimer timer(mClock);
     packet.mValid = true;
     packet.mLevelHash = mLevelData ? Util::Hash(mLevelData->GetName().c_str()) : 0u;
     packet.mSimSteps = mSimSteps;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/input/model/input_frame.h"
+#include "foundation/clock.h"
 #include "foundation/geometry/collision_tests.h"
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
@@ -65,7 +66,9 @@ public:
     static constexpr float kSimPeriod = Sim::kSimPeriod;
     static constexpr int kInputSlotCount = 9;
 
-    explicit cSimulation(cDebugRender* debugRender);
+    // The clock times the steps and their components for the profile; it
+    // must outlive the simulation.
+    explicit cSimulation(cDebugRender* debugRender, const cClock& clock = cClock::System());
     cSimulation(const cSimulation&) = delete;
     cSimulation& operator=(const cSimulation&) = delete;
     ~cSimulation() override;
@@ -152,6 +155,7 @@ public:
     const sSimTime& GetSimTime() const { return mSimTime; }
     uint32_t GetSimSteps() const { return mSimSteps; }
     float GetLastUpdateTime() const { return mLastUpdateTime; }
+    const cClock& GetClock() const { return mClock; }
     cRunTimeVarBank<float>& GetVarBank() { return mVarBank; }
     const cRunTimeVarBank<float>& GetVarBank() const { return mVarBank; }
     cSimTrace* GetSimTrace() const { return mSimTrace.get(); }
@@ -219,6 +223,7 @@ protected:
     sSimTime mSimTime;
     uint32_t mSimSteps = 0;
     float mLastUpdateTime = 0.0f;
+    const cClock& mClock;
     std::unique_ptr<cSimEventManager> mEventManager;
     bool mLevelDebug = false;
     bool mCharacterDebug = false;

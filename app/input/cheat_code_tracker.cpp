@@ -141,9 +141,12 @@ std::string cCheatCodeTracker::sInputTracker::GetCurrentString() const
 // ---------------------------------------------------------------------------
 // cCheatCodeTracker
 
-cCheatCodeTracker::cCheatCodeTracker(UnlockHandler onUnlock) : mOnUnlock(std::move(onUnlock))
+cCheatCodeTracker::cCheatCodeTracker(UnlockHandler onUnlock, const cClock& clock) : mOnUnlock(std::move(onUnlock))
 {
-    for (auto& tracker : mTrackers) tracker.Clear();
+    for (auto& tracker : mTrackers) {
+        tracker.mTimer = cTimer(clock);
+        tracker.Clear();
+    }
 }
 
 bool cCheatCodeTracker::AddCheat(const char* sequence, const char* name, int id)

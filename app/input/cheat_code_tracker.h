@@ -67,7 +67,8 @@ public:
     // simulation's event listeners as an unlock-item event.
     using UnlockHandler = std::function<void(int32_t unlockId)>;
 
-    explicit cCheatCodeTracker(UnlockHandler onUnlock);
+    // The clock times the pauses between inputs; it must outlive the tracker.
+    explicit cCheatCodeTracker(UnlockHandler onUnlock, const cClock& clock = cClock::System());
 
     // Letters A B D L R U X Y (either case) are keys; a space ends a step, and
     // letters written together form one step of keys pressed at once.

@@ -47,9 +47,9 @@ QGraphics::MessageProcessor HandOver(cInputThreadPC* thread)
 
 const char* const cInputThreadPC::kControllerSettingsFile = "users/controller_settings.bin";
 
-cInputThreadInterface* CreateHWInputThread(float rate)
+cInputThreadInterface* CreateHWInputThread(float rate, const cClock& clock)
 {
-    auto* thread = new cInputThreadPC(rate);
+    auto* thread = new cInputThreadPC(rate, clock);
     thread->LoadSavedControllerSettings();
     return thread;
 }
@@ -59,8 +59,8 @@ void DestroyHWInputThread(cInputThreadInterface* thread)
     delete thread;
 }
 
-cInputThreadPC::cInputThreadPC(float rate)
-    : cInputThreadInterface("cInputThreadPC", 2, Priority::Normal), mPollRate(rate)
+cInputThreadPC::cInputThreadPC(float rate, const cClock& clock)
+    : cInputThreadInterface("cInputThreadPC", 2, Priority::Normal), mPollRate(rate), mClock(clock)
 {
     QGraphics::RegisterMessageProcessor(HandOver(this));
 }
@@ -494,9 +494,9 @@ void cInputThreadPC::Main()
     InitializeControllers();
     UpdateJoystickStatus();
 
-    cTimer period;
+    cTimer period(mClock);
     period.StartPeriodicMode(1.0 / double(mPollRate));
-    cTimer status;
+    cTimer status(mClock);
     const bool noRumble = CommandLineParser::KeyExists("norumble");
     const float dt = 1.0f / mPollRate;
 

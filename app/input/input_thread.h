@@ -10,6 +10,7 @@
 #include "app/input/controller_interface.h"
 #include "app/input/model/input_thread_interface.h"
 #include "app/input/rumble.h"
+#include "foundation/clock.h"
 
 struct _SDL_GameController;
 typedef struct _SDL_GameController SDL_GameController;
@@ -29,7 +30,8 @@ public:
 
     static const char* const kControllerSettingsFile;
 
-    explicit cInputThreadPC(float rate);
+    // The clock paces the polling; it must outlive the thread.
+    explicit cInputThreadPC(float rate, const cClock& clock = cClock::System());
     ~cInputThreadPC() override;
 
     void GetLatestInput(tInputFrame& frame, unsigned slot) override;
@@ -101,6 +103,7 @@ private:
 
     cCriticalSection mLock;
     const float mPollRate;
+    const cClock& mClock;
     tInputFrame mPendingFrames[kMaxControllerID];
     tInputFrame mDeliveredFrames[kMaxControllerID];
     bool mFresh[kMaxControllerID] = {};
@@ -115,7 +118,7 @@ private:
 // times a second once started. Called on the main thread: the stored bindings
 // are read here, before the thread starts, and applied by the thread when it
 // opens its devices.
-cInputThreadInterface* CreateHWInputThread(float rate);
+cInputThreadInterface* CreateHWInputThread(float rate, const cClock& clock = cClock::System());
 void DestroyHWInputThread(cInputThreadInterface* thread);
 
 }  // namespace Input

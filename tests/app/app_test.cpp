@@ -60,12 +60,9 @@ namespace {
 // The millisecond tick the timers read.
 std::atomic<uint32_t> gNowMs{1000};  // read by worker threads too
 
-struct FakeClock {
-    FakeClock()
-    {
-        cTimer::SetClockForTesting([] { return gNowMs.load(); }, [](uint32_t ms) { gNowMs += ms; });
-    }
-    ~FakeClock() { cTimer::SetClockForTesting(nullptr, nullptr); }
+struct FakeClock final : cClock {
+    uint32_t Ticks() const override { return gNowMs.load(); }
+    void Delay(uint32_t ms) const override { gNowMs += ms; }
 };
 
 class RecordingRenderer : public Rendering::cDraskRenderer {
@@ -124,7 +121,7 @@ protected:
     }
 
     FakeClock mClock;
-    cApp mApp;
+    cApp mApp{mClock};
     cAppTestPeer mPeer;
     RecordingRenderer mRenderer;
 };
@@ -919,7 +916,7 @@ TEST(AppLifecycle, InitialiseRunQuitAndFinalise)
     db::LogSystem::s_instance = new db::LogSystem();
     db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&log), false);
 
-    AppInterface* app = CreateAppInstance();
+    AppInterface* app = CreateAppInstance(clock);
     ASSERT_EQ(GetAppInstance(), app);
     ASSERT_TRUE(app->PreBootInitialize());
     ASSERT_TRUE(app->AppInitialize());

@@ -134,12 +134,11 @@ class LoadTasksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cTimer::SetClockForTesting([this] { return mNow.load(); }, [](uint32_t) {});
         mLog = new db::LogSystem();
         db::LogSystem::s_instance = mLog;
         mRecorder = new LineRecorder();
         mLog->CreateLog(db::LOAD_ID, mRecorder, false);
-        ASSERT_TRUE(ThreadManager::Initialize());
+        ASSERT_TRUE(ThreadManager::Initialize(mClock));
         Rendering::TextureManager::s_instance = &mFakes;
         Animation::cAnimationManager::s_instance = &mFakes;
         cDraskLevelDataManager::s_instance = &mFakes;
@@ -152,7 +151,6 @@ protected:
         cDraskLevelDataManager::s_instance = nullptr;
         db::LogSystem::s_instance = nullptr;
         delete mLog;
-        cTimer::SetClockForTesting(nullptr, nullptr);
     }
     void RunOneJob() { ThreadManager::i()->ProcessJobs(0.0, THREAD_TYPE_MAIN); }
     void RunAllJobs() { ThreadManager::i()->ProcessJobs(1e9, THREAD_TYPE_MAIN); }
@@ -167,9 +165,18 @@ protected:
         return report;
     }
 
+    // The batch's clock: it moves only when the test moves it.
+    struct HandClock final : cClock {
+        explicit HandClock(std::atomic<uint32_t>& now) : mNow(now) {}
+        uint32_t Ticks() const override { return mNow.load(); }
+        void Delay(uint32_t) const override {}
+        std::atomic<uint32_t>& mNow;
+    };
+
     std::atomic<uint32_t> mNow{5000};
+    HandClock mClock{mNow};
     FakeManagers mFakes;
-    LoadTaskManager mManager;
+    LoadTaskManager mManager{mClock};
     db::LogSystem* mLog = nullptr;
     LineRecorder* mRecorder = nullptr;
 };

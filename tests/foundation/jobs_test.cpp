@@ -248,7 +248,14 @@ TEST_F(JobsTest, ZeroBudgetTakesExactlyOneJobEvenACancelledOne)
 TEST_F(JobsTest, MainQueueStopsOnceTheFrameBudgetIsSpent)
 {
     std::atomic<uint32_t> now{1000};
-    cTimer::SetClockForTesting([&now] { return now.load(); }, [](uint32_t) {});
+    struct JobCostClock final : cClock {
+        explicit JobCostClock(std::atomic<uint32_t>& now) : mNow(now) {}
+        uint32_t Ticks() const override { return mNow.load(); }
+        void Delay(uint32_t) const override {}
+        std::atomic<uint32_t>& mNow;
+    } clock(now);
+    ThreadManager::Finalize();
+    ASSERT_TRUE(ThreadManager::Initialize(clock));
     std::vector<std::shared_ptr<FnJob>> jobs;
     for (int i = 0; i < 10; ++i) {
         jobs.push_back(MakeJob("J" + std::to_string(i), [&now] {
@@ -269,7 +276,7 @@ TEST_F(JobsTest, MainQueueStopsOnceTheFrameBudgetIsSpent)
     ran = 0;
     for (auto& j : jobs) ran += j->mExecuted;
     EXPECT_EQ(ran, 5);
-    cTimer::SetClockForTesting(nullptr, nullptr);
+    ThreadManager::Finalize();  // before its clock goes
 }
 
 // A parent with two running children finishes once, after both, whichever

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "foundation/timer.h"
@@ -12,32 +10,34 @@ namespace {
 // requested time (or by a fixed step, to model naps that over- or undershoot).
 class TimerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        cTimer::SetClockForTesting(
-            [this] {
-                ++mReads;
-                const uint32_t now = mNow;
-                mNow += mAdvancePerRead;
-                return now;
-            },
-            [this](uint32_t ms) {
-                mDelays.push_back(ms);
-                mNow += mDelayStep != 0 ? mDelayStep : ms;
-            });
-    }
-    void TearDown() override { cTimer::SetClockForTesting(nullptr, nullptr); }
+    struct HandClock final : cClock {
+        explicit HandClock(TimerTest& test) : mTest(test) {}
+        uint32_t Ticks() const override
+        {
+            ++mTest.mReads;
+            const uint32_t now = mTest.mNow;
+            mTest.mNow += mTest.mAdvancePerRead;
+            return now;
+        }
+        void Delay(uint32_t ms) const override
+        {
+            mTest.mDelays.push_back(ms);
+            mTest.mNow += mTest.mDelayStep != 0 ? mTest.mDelayStep : ms;
+        }
+        TimerTest& mTest;
+    };
 
     uint32_t mNow = 1000;
     uint32_t mAdvancePerRead = 0;
     uint32_t mDelayStep = 0;
     int mReads = 0;
     std::vector<uint32_t> mDelays;
+    HandClock mClock{*this};
 };
 
 TEST_F(TimerTest, ElapsedMeasuresFromStartAcrossTickWrap)
 {
-    cTimer timer;
+    cTimer timer(mClock);
     mNow += 1500;
     EXPECT_DOUBLE_EQ(timer.GetElapsedSeconds(), 1.5);
     uint32_t ms = 0;
@@ -51,18 +51,11 @@ TEST_F(TimerTest, ElapsedMeasuresFromStartAcrossTickWrap)
     EXPECT_EQ(ms, 0x200u);
 }
 
-TEST_F(TimerTest, GlobalTimeAndCurrentTickReadTheClock)
-{
-    mNow = 2500;
-    EXPECT_EQ(cTimer::GetCurrentTick(), 2500u);
-    EXPECT_DOUBLE_EQ(cTimer::GlobalTime(), 2.5);
-}
-
 // 1/120 s truncates to 8 ms. After a 50 ms stall the loop catches up with six
 // immediate returns and the seventh call waits again.
 TEST_F(TimerTest, PeriodicModeCatchesUpAfterStallWithoutDrift)
 {
-    cTimer timer;
+    cTimer timer(mClock);
     timer.StartPeriodicMode(1.0 / 120.0);
     timer.WaitForPeriod();
     ASSERT_EQ(mDelays, std::vector<uint32_t>{8});
@@ -83,7 +76,7 @@ TEST_F(TimerTest, PeriodicModeCatchesUpAfterStallWithoutDrift)
 
 TEST_F(TimerTest, PeriodicWaitSleepsTheRemainderWithoutPolling)
 {
-    cTimer timer;
+    cTimer timer(mClock);
     timer.StartPeriodicMode(0.040);  // deadline 1040
 
     // Naps that come back after 30 ms: sleep 40, then the 10 still left.
@@ -105,7 +98,7 @@ TEST_F(TimerTest, PeriodicWaitSleepsTheRemainderWithoutPolling)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left);
-        cTimer paced;
+        cTimer paced(mClock);
         paced.StartPeriodicMode(0.040);
         mNow += 40 - c.left;
         mDelays.clear();
@@ -123,7 +116,7 @@ TEST_F(TimerTest, PeriodicWaitSleepsTheRemainderWithoutPolling)
 TEST_F(TimerTest, PeriodicModeSurvivesTickWrap)
 {
     mNow = 0xFFFFFFF0u;
-    cTimer timer;
+    cTimer timer(mClock);
     timer.StartPeriodicMode(1.0 / 120.0);
     timer.WaitForPeriod();  // deadline 0xFFFFFFF8
     timer.WaitForPeriod();  // deadline 2^32: the tick wraps to 0
@@ -151,63 +144,12 @@ TEST_F(TimerTest, PeriodicModeSurvivesTickWrap)
 TEST_F(TimerTest, WaitForPeriodLengthScalesRemainderByPeriod)
 {
     mNow = 0;
-    cTimer timer;
+    cTimer timer(mClock);
     timer.StartPeriodicMode(0.5);  // deadline 500
     mNow = 100;
     EXPECT_DOUBLE_EQ(timer.WaitForPeriodLength(), 0.4 * 0.5);
     mNow = 600;
     EXPECT_DOUBLE_EQ(timer.WaitForPeriodLength(), 0.0);
-}
-
-TEST_F(TimerTest, AccurateSleepPollsUntilPastTheDuration)
-{
-    // Zero seconds: the first reading past the start ends the wait.
-    mAdvancePerRead = 1;
-    cTimer::AccurateSleep(0.0f);
-    EXPECT_EQ(mReads, 3);  // start, remainder check, one poll
-    EXPECT_EQ(mNow, 1003u);
-
-    // Under 10 ms: no nap, polls up to the first reading past 5.5 ms.
-    mNow = 0;
-    mReads = 0;
-    cTimer::AccurateSleep(0.0055f);
-    EXPECT_EQ(mReads, 7);  // 0, 1, then polls 2..6
-    EXPECT_TRUE(mDelays.empty());
-}
-
-// Threads keep reading the clock while it is switched: each reading comes
-// from one whole clock (never a half-installed one), and no reader touches a
-// clock after it was replaced and freed. ThreadSanitizer checks the former,
-// AddressSanitizer the latter.
-TEST(TimerClockSwitch, ReadersSeeWholeClocksWhileTheClockIsSwitched)
-{
-    // SDL starts its tick count on the first read, and that start is not
-    // thread-safe: read once before the readers race for it.
-    (void)cTimer::GetCurrentTick();
-    std::atomic<bool> stop{false};
-    std::atomic<int> foreign{0};
-    std::vector<std::thread> readers;
-    for (int t = 0; t < 3; ++t) {
-        readers.emplace_back([&] {
-            while (!stop.load()) {
-                const uint64_t tick = cTimer::GetCurrentTick();
-                // Test clocks answer 7000000 + i; the real tick stays far below.
-                if (tick >= 7000000 + 200) ++foreign;
-                cTimer timer;
-                (void)timer.GetElapsedSeconds();
-            }
-        });
-    }
-    for (uint32_t i = 0; i < 200; ++i) {
-        const uint32_t value = 7000000 + i;
-        cTimer::SetClockForTesting([value] { return value; }, [](uint32_t) {});
-        std::this_thread::yield();
-        if (i % 3 == 0) cTimer::SetClockForTesting(nullptr, nullptr);
-    }
-    cTimer::SetClockForTesting(nullptr, nullptr);
-    stop.store(true);
-    for (auto& r : readers) r.join();
-    EXPECT_EQ(foreign.load(), 0);
 }
 
 TEST(TimerRealClock, TicksNeverRunBackwards)
@@ -216,6 +158,31 @@ TEST(TimerRealClock, TicksNeverRunBackwards)
     cTimer::YieldThread();
     EXPECT_GE(cTimer::GetCurrentTick(), first);
     EXPECT_EQ(cTimer::GetCurrentTick() >> 32, 0u);
+}
+
+// The static helpers and a timer made without a clock read the system clock,
+// whatever clock other timers were given.
+TEST(TimerRealClock, StaticsAndDefaultTimersReadTheSystemClock)
+{
+    struct Frozen final : cClock {
+        uint32_t Ticks() const override { return 7000000; }
+        void Delay(uint32_t) const override {}
+    } frozen;
+    const cTimer injected(frozen);
+    const uint64_t before = cClock::System().Ticks();
+    const uint64_t tick = cTimer::GetCurrentTick();
+    const double global = cTimer::GlobalTime();
+    EXPECT_GE(tick, before);
+    EXPECT_LT(tick, 7000000u) << "the test process has not run for two hours";
+    EXPECT_GE(global * 1000.0, double(tick));
+
+    // AccurateSleep spins until its own system-clock timer is past 5.5 ms.
+    const cTimer outer;
+    cTimer::AccurateSleep(0.0055f);
+    uint32_t ms = 0;
+    outer.Elapsed(ms);
+    EXPECT_GE(ms, 6u);
+    EXPECT_EQ(injected.GetElapsedSeconds(), 0.0);
 }
 
 }  // namespace

@@ -238,6 +238,13 @@ std::vector<std::string> gLog;
 const CameraView* gSeenView = nullptr;
 uint32_t gNow = 0;
 
+// The simulation's clock in these cases: components spend its time by hand.
+struct HandClock final : cClock {
+    uint32_t Ticks() const override { return gNow; }
+    void Delay(uint32_t ms) const override { gNow += ms; }
+};
+const HandClock kHandClock{};
+
 struct PacketRow {
     int32_t layer;
     int32_t depth;
@@ -296,9 +303,7 @@ protected:
     {
         gLog.clear();
         gNow = 1000;
-        cTimer::SetClockForTesting([] { return gNow; }, [](uint32_t ms) { gNow += ms; });
     }
-    void TearDown() override { cTimer::SetClockForTesting(nullptr, nullptr); }
 };
 
 int TagOf(const std::unique_ptr<cRenderableObjectPacket>& p)
@@ -311,11 +316,13 @@ TEST_F(SimulationSaveTest, EveryComponentWritesThenTheMainListIsSortedByLayerDep
 {
     using A = Writer<'a', 3>;
     using B = Writer<'b', 7>;
-    TestSimulation sim([](TestSimulation& s) {
-        s.Add<A>();
-        s.Add<FXList>();
-        s.Add<B>();
-    });
+    TestSimulation sim(
+        [](TestSimulation& s) {
+            s.Add<A>();
+            s.Add<FXList>();
+            s.Add<B>();
+        },
+        kHandClock);
     auto level = std::make_shared<Sim::LevelData>();
     level->mName = "Jungle01";
     sim.SetLevelData(level);
@@ -374,7 +381,7 @@ TEST_F(SimulationSaveTest, EveryComponentWritesThenTheMainListIsSortedByLayerDep
 
 TEST_F(SimulationSaveTest, PacketCopyAndClearOwnTheirRenderables)
 {
-    TestSimulation sim([](TestSimulation& s) { s.Add<FXList>(); });
+    TestSimulation sim([](TestSimulation& s) { s.Add<FXList>(); }, kHandClock);
     sim.Reset();
     sim.GetComponent<FXList>()->mRecords = {MakeRecord(5, 1, 2), MakeRecord(6, 3, 1, true)};
     sReplayPacket packet;

@@ -181,11 +181,16 @@ TEST_F(SimulationTest, ResetRunsItsPassesInOrderAndRebuildsComponents)
 
 TEST_F(SimulationTest, StepTimesAreAccountedPerComponentAndPerStep)
 {
-    cTimer::SetClockForTesting([] { return now; }, [](uint32_t ms) { now += ms; });
-    TestSimulation sim([](TestSimulation& s) {
-        s.Add<A>();
-        s.Add<Slow>();
-    });
+    struct StepClock final : cClock {
+        uint32_t Ticks() const override { return now; }
+        void Delay(uint32_t ms) const override { now += ms; }
+    } clock;
+    TestSimulation sim(
+        [](TestSimulation& s) {
+            s.Add<A>();
+            s.Add<Slow>();
+        },
+        clock);
     sim.Reset();
     for (int step = 0; step < 3; ++step) {
         sim.Update(false);
@@ -194,12 +199,13 @@ TEST_F(SimulationTest, StepTimesAreAccountedPerComponentAndPerStep)
         EXPECT_FLOAT_EQ(sim.GetComponent<A>()->GetFrameTime(), 0.0f);
         EXPECT_FLOAT_EQ(sim.GetLastUpdateTime(), 0.008f);
     }
-    cTimer::SetClockForTesting(nullptr, nullptr);
 
     // On the real clock a component with no work reports a small non-negative time.
-    sim.Update(false);
-    EXPECT_GE(sim.GetComponent<A>()->GetFrameTime(), 0.0f);
-    EXPECT_LT(sim.GetComponent<A>()->GetFrameTime(), 0.5f);
+    TestSimulation real([](TestSimulation& s) { s.Add<A>(); });
+    real.Reset();
+    real.Update(false);
+    EXPECT_GE(real.GetComponent<A>()->GetFrameTime(), 0.0f);
+    EXPECT_LT(real.GetComponent<A>()->GetFrameTime(), 0.5f);
 }
 
 TEST_F(SimulationTest, StepLengthFollowsTheSpeedRamp)

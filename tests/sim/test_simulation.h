@@ -17,7 +17,10 @@ class TestSimulation : public Sim::cSimulation {
 public:
     using Factory = std::function<void(TestSimulation&)>;
 
-    explicit TestSimulation(Factory factory = {}) : cSimulation(nullptr), mFactory(std::move(factory)) {}
+    explicit TestSimulation(Factory factory = {}, const cClock& clock = cClock::System())
+        : cSimulation(nullptr, clock), mFactory(std::move(factory))
+    {
+    }
     ~TestSimulation() override { PurgeComponents(); }
 
     GameCamera* CreateDefaultCamera(const CameraParameters&) const override { return nullptr; }

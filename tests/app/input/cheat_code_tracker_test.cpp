@@ -17,10 +17,15 @@ class CheatTrackerTest : public ::testing::Test {
 protected:
     CheatTrackerTest()
     {
-        cTimer::SetClockForTesting([this] { return mNow; }, [this](uint32_t ms) { mNow += ms; });
-        mTracker = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mUnlocks.push_back(id); });
+        mTracker = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mUnlocks.push_back(id); }, mClock);
     }
-    ~CheatTrackerTest() override { cTimer::SetClockForTesting(nullptr, nullptr); }
+
+    struct HandClock final : cClock {
+        explicit HandClock(uint32_t& now) : mNow(now) {}
+        uint32_t Ticks() const override { return mNow; }
+        void Delay(uint32_t ms) const override { mNow += ms; }
+        uint32_t& mNow;
+    };
 
     void Send(InputEventType type, int32_t code, uint32_t slot = 0)
     {
@@ -45,6 +50,7 @@ protected:
     std::string History(int slot = 0) const { return mTracker->GetTracker(slot).GetCurrentString(); }
 
     uint32_t mNow = 5000;
+    HandClock mClock{mNow};
     std::vector<int32_t> mUnlocks;
     std::unique_ptr<cCheatCodeTracker> mTracker;
 };
@@ -141,7 +147,7 @@ TEST_F(CheatTrackerTest, KeysPressedTogetherFormOneStep)
                           Case{"AX", false}}) {
         SCOPED_TRACE(c.sequence);
         mUnlocks.clear();
-        mTracker = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mUnlocks.push_back(id); });
+        mTracker = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mUnlocks.push_back(id); }, mClock);
         ASSERT_TRUE(mTracker->AddCheat(c.sequence, "chord", 7));
         Wait(100);
         Send(IE_BtnDown, JK_A);

@@ -37,18 +37,24 @@ using input_test::VirtualPad;
 
 namespace {
 
-// The tick and delay behind every cTimer. Each delay is the end of one pass
-// of the input thread: it advances the tick by the delay and then holds the
-// thread until the test lets it take another pass.
-class PassClock {
+// The input thread's clock. Each delay is the end of one pass of the
+// thread: it advances the tick by the delay and then holds the thread until
+// the test lets it take another pass.
+class PassClock final : public cClock {
 public:
-    PassClock()
+    uint32_t Ticks() const override { return Now(); }
+    void Delay(uint32_t ms) const override
     {
-        cTimer::SetClockForTesting([this] { return Now(); }, [this](uint32_t ms) { Delay(ms); });
+        std::unique_lock<std::mutex> lock(mLock);
+        mNow += ms;
+        mDelays.push_back(ms);
+        ++mPasses;
+        mCond.notify_all();
+        mCond.wait(lock, [&] { return mFree || mAllowed > 0; });
+        if (!mFree) --mAllowed;
     }
-    ~PassClock() { cTimer::SetClockForTesting(nullptr, nullptr); }
 
-    uint32_t Now()
+    uint32_t Now() const
     {
         std::lock_guard<std::mutex> guard(mLock);
         return mNow;
@@ -93,24 +99,13 @@ public:
     }
 
 private:
-    void Delay(uint32_t ms)
-    {
-        std::unique_lock<std::mutex> lock(mLock);
-        mNow += ms;
-        mDelays.push_back(ms);
-        ++mPasses;
-        mCond.notify_all();
-        mCond.wait(lock, [&] { return mFree || mAllowed > 0; });
-        if (!mFree) --mAllowed;
-    }
-
-    std::mutex mLock;
-    std::condition_variable mCond;
-    uint32_t mNow = 5000;
-    int mPasses = 0;
-    int mAllowed = 0;
-    bool mFree = false;
-    std::vector<uint32_t> mDelays;
+    mutable std::mutex mLock;
+    mutable std::condition_variable mCond;
+    mutable uint32_t mNow = 5000;
+    mutable int mPasses = 0;
+    mutable int mAllowed = 0;
+    mutable bool mFree = false;
+    mutable std::vector<uint32_t> mDelays;
 };
 
 // Records what the rumblers send to the pads, from any thread.
@@ -689,7 +684,8 @@ TEST_F(InputThreadTest, RumbleReachesTheHapticOutputOfAnEnabledConnectedPad)
 // Runs the thread body on a PassClock; stops it whatever the test's outcome.
 class RunningThread {
 public:
-    explicit RunningThread(PassClock& clock) : mClock(clock), mThread(std::make_unique<cInputThreadPC>(120.0f))
+    explicit RunningThread(PassClock& clock)
+        : mClock(clock), mThread(std::make_unique<cInputThreadPC>(120.0f, clock))
     {
         mThread->Start();
         mClock.WaitForPasses(1);
@@ -834,7 +830,7 @@ TEST_F(InputThreadTest, StartingTheThreadStartsTheControllerSubsystemsOnTheStart
     ASSERT_EQ(SDL_WasInit(kSystems), 0u);
     {
         PassClock clock;
-        auto thread = std::make_unique<cInputThreadPC>(120.0f);
+        auto thread = std::make_unique<cInputThreadPC>(120.0f, clock);
         thread->Start();
         // Up, events off, as soon as Start returns, before the thread's first step.
         EXPECT_EQ(SDL_WasInit(kSystems), kSystems);
