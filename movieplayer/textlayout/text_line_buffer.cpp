@@ -578,21 +578,6 @@ void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<fl
     if (out) *out = GRect<float>(0, 0, w, h);
 }
 
-void GMv_FillRect16(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r, GColor color)
-{
-    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    GMatrix2D fitted = m;
-    GRect<float> q;
-    GMv_RecalculateRectToFit16Bit(fitted, r, &q);
-    const int16_t right = LineToInt16(q.Right), bottom = LineToInt16(q.Bottom);
-    const int16_t vertices[8] = {0, 0, right, 0, 0, bottom, right, bottom};
-    renderer->SetMatrix(fitted);
-    renderer->FillStyleColor(color);
-    renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
-    renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
-    renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
-}
-
 bool GMvTextLineBuffer::DrawMask(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r,
                                  GRenderer::SubmitMaskMode mode)
 {
@@ -860,8 +845,7 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
 
     // Cache check.
     if (Geom.IsCacheInvalid() || changed || Geom.HScrollOffset != LastHScroll) {
-        UnderlineDrawing.clear();
-        HasUnderlineDrawing = false;
+        pUnderlineDrawing = nullptr;
     }
     const bool reuse = !Geom.IsCacheInvalid() && LineSameParam(param, Param) && !changed && pPackage && cm &&
                        !renderingMask && Geom.HScrollOffset == LastHScroll &&
@@ -1049,8 +1033,8 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
 
     // Underlines last, inside the mask.
     if (underlineNeeded || (Geom.Flags & Flags::Flag_HasUnderline)) {
-        if (!HasUnderlineDrawing) buildUnderlines(scrolled, vp, yOffset, highlighter);
-        drawUnderlines(renderer, scrolled, cxform);
+        if (!pUnderlineDrawing) buildUnderlines(scrolled, vp, yOffset, highlighter);
+        if (pUnderlineDrawing) pUnderlineDrawing->Display(ctx, scrolled, cxform, GRenderer::Blend_Normal, false);
     }
 
     if (masked) {
@@ -1064,8 +1048,7 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
 void GMvTextLineBuffer::buildUnderlines(const GMatrix2D& scrolled, const GMatrix2D& viewport, float yOffset,
                                         const GMvTextHighlighter* highlighter)
 {
-    UnderlineDrawing.clear();
-    HasUnderlineDrawing = true;
+    pUnderlineDrawing = GPtr<GMvDrawingContext>::Adopt(new GMvDrawingContext);
     const GRect<float>& view = Geom.VisibleRect;
     const float hScroll = float(Geom.HScrollOffset);
     const GRect<float> clip(view.Left + hScroll, view.Top, view.Right + hScroll, view.Bottom);
@@ -1073,7 +1056,6 @@ void GMvTextLineBuffer::buildUnderlines(const GMatrix2D& scrolled, const GMatrix
     toScreen.Prepend(scrolled);
     fromScreen.SetInverse(toScreen);
     const bool noCulling = (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0;
-    std::vector<GRect<float>> rects;
     for (unsigned li = Geom.FirstVisibleLinePos; li < Lines.size(); ++li) {
         if (!noCulling && !IsLineVisible(li, yOffset)) break;
         const Line& line = *Lines[li];
@@ -1086,9 +1068,8 @@ void GMvTextLineBuffer::buildUnderlines(const GMatrix2D& scrolled, const GMatrix
         GMvTextHighlightInfo::UnderlineStyle runStyle = GMvTextHighlightInfo::Underline_None;
         GColor runColor;
         auto emit = [&] {
-            rects.clear();
-            GetUnderlineRects(runStart, uy, ph, pw, clip, length, runStyle, toScreen, fromScreen, &rects);
-            for (const GRect<float>& r : rects) UnderlineDrawing.push_back({r, runColor});
+            DrawUnderline(*pUnderlineDrawing, runStart, uy, ph, pw, clip, length, runStyle, runColor, toScreen,
+                          fromScreen);
         };
         unsigned i = 0;
         for (GlyphIterator it = line.Begin(highlighter); !it.IsFinished(); ++it, ++i) {
@@ -1133,16 +1114,5 @@ void GMvTextLineBuffer::buildUnderlines(const GMatrix2D& scrolled, const GMatrix
             x += float(a);
         }
         if (length > 0) emit();
-    }
-}
-
-void GMvTextLineBuffer::drawUnderlines(GRenderer* renderer, const GMatrix2D& scrolled,
-                                       const GRenderer::Cxform& cxform) const
-{
-    for (const UnderlineRect& u : UnderlineDrawing)
-        GMv_FillRect16(renderer, scrolled, u.Rect, cxform.Transform(u.Color));
-    if (!UnderlineDrawing.empty()) {
-        renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
-        renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
     }
 }

@@ -9,6 +9,7 @@
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/renderer/renderer.h"
+#include "movieplayer/shape/drawing_context.h"
 #include "movieplayer/textlayout/text_highlighter.h"
 
 class GMemoryHeap;
@@ -20,10 +21,6 @@ struct GMvDisplayContext;
 // Moves and scales m so that r can be drawn with 16-bit integer coordinates:
 // out is r's size from the origin, at most 32767 each way.
 void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<float>* out);
-// Fills r under m in one colour as two triangles of 16-bit vertices. The
-// renderer keeps the vertex and index data set; the caller clears them after
-// its last rectangle.
-void GMv_FillRect16(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r, GColor color);
 
 // GMvLineBufferGeometry lives with the font cache, which writes part of it.
 
@@ -410,7 +407,7 @@ public:
     {
         std::vector<GRect<float>> rects;
         GetUnderlineRects(x, y, pixelHeight, pixelWidth, clip, length, style, toScreen, fromScreen, &rects);
-        drawing.SetFill(color);
+        drawing.SetFill(color.Raw);
         for (const GRect<float>& r : rects) {
             drawing.MoveTo(r.Left, r.Top);
             drawing.LineTo(r.Right, r.Top);
@@ -446,21 +443,10 @@ private:
     GMvBatchPackage* pPackage = nullptr;
     GMvTextFieldParam Param;
     uint32_t LastHScroll = 0xFFFFFFFFu;
-    // Underline rectangles in text coordinates, built once and redrawn until
-    // the lines, matrices or horizontal scroll change. Still filled straight
-    // through the renderer: not yet moved to a drawing context as the
-    // highlight backgrounds are.
-    struct UnderlineRect {
-        GRect<float> Rect;
-        GColor Color;
-    };
-    std::vector<UnderlineRect> UnderlineDrawing;
-    bool HasUnderlineDrawing = false;
+    // Underlines in text coordinates, built once into a drawing and redrawn
+    // until the lines, matrices or horizontal scroll change.
+    GPtr<GMvDrawingContext> pUnderlineDrawing;
 
     void buildUnderlines(const GMatrix2D& scrolled, const GMatrix2D& viewport, float yOffset,
                          const GMvTextHighlighter* highlighter);
-    void drawUnderlines(GRenderer* renderer, const GMatrix2D& scrolled, const GRenderer::Cxform& cxform) const;
-
-public:
-    size_t GetNumUnderlineRects() const { return UnderlineDrawing.size(); }
 };

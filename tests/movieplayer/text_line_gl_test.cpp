@@ -8,6 +8,7 @@
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/gl2/gl2_fixture.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
 
 namespace gl2test {
@@ -27,13 +28,20 @@ protected:
         ASSERT_NE(Renderer, nullptr);
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, 0));
         Ctx.pRenderConfig = Config.GetPtr();
-        // The renderer's units are pixels here; the text matrix takes twips there.
+        // Underlines are a drawing: a shape tessellated through the meshes.
+        Meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
+        Ctx.pMeshCacheManager = Meshes.GetPtr();
+        // The renderer's units are pixels here; the text matrix takes twips
+        // there, so a pixel is 20 units of a shape drawn at that matrix's scale.
         Ctx.ViewportMatrix = GMatrix2D();
+        Ctx.PixelScale = 20.0f;
         Buffer = new TlBuffer();
     }
     void TearDown() override
     {
         delete Buffer;
+        Ctx.pMeshCacheManager = nullptr;
+        Meshes = nullptr;
         Config = nullptr;
         GL2Test::TearDown();
     }
@@ -80,6 +88,7 @@ protected:
     bool Dark(int x, int y) { return Pixel(x, y).r < 40; }
 
     GPtr<GMvRenderConfig> Config;
+    GPtr<GMvMeshCacheManager> Meshes;
     GMvDisplayContext Ctx;
     GMvTextFieldParam Param;
     TlBuffer* Buffer = nullptr;

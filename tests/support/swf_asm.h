@@ -543,6 +543,28 @@ public:
         body.insert(body.end(), code.begin(), code.end());
         return Tag(59, body);
     }
+    // ExportAssets and ImportAssets of (character id, symbol name) pairs.
+    Timeline& Export(const std::vector<std::pair<uint16_t, std::string>>& symbols)
+    {
+        Bytes b;
+        U16(b, unsigned(symbols.size()));
+        for (const auto& [id, name] : symbols) {
+            U16(b, id);
+            Str(b, name);
+        }
+        return Tag(56, b);
+    }
+    Timeline& Import(const std::string& url, const std::vector<std::pair<uint16_t, std::string>>& symbols)
+    {
+        Bytes b;
+        Str(b, url);
+        U16(b, unsigned(symbols.size()));
+        for (const auto& [id, name] : symbols) {
+            U16(b, id);
+            Str(b, name);
+        }
+        return Tag(57, b);
+    }
     Timeline& BackgroundColor(uint8_t r, uint8_t g, uint8_t b) { return Tag(9, {r, g, b}); }
     Timeline& FrameLabel(const std::string& label)
     {

@@ -300,7 +300,6 @@ void GMvSprite::ExecuteInitActionFrameTags(unsigned frame)
 
 void GMvSprite::ExecuteImportedInitActions(GMvMovieDefImpl* imported, GMvTimelineDef* importedData)
 {
-    ++ImportedInitActionRuns;
     if (!imported || !importedData) return;
     // Movies may import each other in a circle: the nesting is bounded.
     if (ImportNesting >= MaxImportNesting) {

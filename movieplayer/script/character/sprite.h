@@ -486,11 +486,10 @@ private:
     GPtr<GMvDrawingContext> pDrawingContext;
     std::unique_ptr<RendererDataType> pRendererData;
 
-public:
-    // What the root's frame cycle did, counted for those who watch it.
-    unsigned ImportedInitActionRuns = 0;
+    // How deeply imported init actions are running inside each other.
     unsigned ImportNesting = 0;
 
+public:
     // The sounds the sprite plays (sprite_sounds.cpp): event, button and
     // script sounds and the timeline's streaming sound. The clip owns their
     // channels, reports their end to the Sound objects that started them,

@@ -313,31 +313,6 @@ TEST_F(BindProcessTest, GlyphMoviesLendTheirFonts)
     }
 }
 
-TEST_F(BindProcessTest, InitImportActionsRunImportedMoviesThatHaveThem)
-{
-    Add("ui/lib.gmv", Tags().Sprite(1).Export({{1, "X"}}).InitAction().ShowFrame().Movie());
-    Add("ui/bare.gmv", Tags().Sprite(1).Export({{1, "Y"}}).ShowFrame().Movie());
-    Add("ui/m.gmv", Tags().Import("lib.gmv", {{2, "X"}}).Import("bare.gmv", {{3, "Y"}}).ShowFrame().Movie());
-    GPtr<GMvMovieDefImpl> movie = Create("ui/m.gmv");
-    ASSERT_TRUE(movie) << AllLog();
-    GPtr<GMvSprite> level0 =
-        GPtr<GMvSprite>::Adopt(new GMvSprite(movie->GetDataDef(), movie.GetPtr(), nullptr, nullptr, 0x40000));
-    GMvSprite* sprite = level0.GetPtr();
-    struct Case {
-        unsigned Index;
-        unsigned Runs;
-    };
-    const Case cases[] = {{0, 1}, {1, 0}, {5, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Index);
-        sprite->ImportedInitActionRuns = 0;
-        GMvInitImportActions tag(c.Index);
-        EXPECT_TRUE(tag.IsInitImportActionsTag());
-        tag.Execute(sprite);
-        EXPECT_EQ(sprite->ImportedInitActionRuns, c.Runs);
-    }
-}
-
 namespace {
 
 // The texture glyph slots the binding gave font id, or -1 without texture

@@ -165,7 +165,12 @@ TEST_F(SpriteAdvanceSteps, ImportedInitActionsQueueFirstAndCircularImportsEnd)
     const size_t levels = GMvSprite::MaxImportNesting;
     EXPECT_EQ(journal.size(), levels * 3);
     EXPECT_EQ(CountLogged("nest deeper than"), 1);
-    EXPECT_EQ(Clip->ImportNesting, 0u);
+    // The bound leaves no depth behind: the next import runs in full.
+    journal.clear();
+    imported->InitFrames = {f1};
+    Clip->ExecuteImportedInitActions(Movie.GetPtr(), imported.GetPtr());
+    EXPECT_EQ(journal, (std::vector<std::string>{"action 0", "action 0"}));
+    EXPECT_EQ(CountLogged("nest deeper than"), 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "movieplayer/binding/font_manager.h"
@@ -306,20 +308,144 @@ TEST_F(LineDisplay, AllRasterTextDrawsNoShapes)
 
 namespace {
 
-// At 20 twips a pixel: three underlined glyphs of 200 twips each.
-TEST_F(LineDisplay, UnderlineStylesAreBuiltOnceInScreenPixels)
+// Triangles as the renderer gets them, kept in screen pixels with their fill
+// colour, so that a test can ask which pixels a drawing covers.
+class PixelRecorder : public LineDisplayRenderer {
+public:
+    explicit PixelRecorder(const GMatrix2D& viewport) : Viewport(viewport) {}
+    void SetMatrix(const GMatrix2D& m) override
+    {
+        LineDisplayRenderer::SetMatrix(m);
+        Current = m;
+    }
+    void FillStyleColor(GColor c) override
+    {
+        LineDisplayRenderer::FillStyleColor(c);
+        Fill = c.Raw;
+    }
+    void SetVertexData(const void* v, int count, VertexFormat format, CacheProvider* cache) override
+    {
+        LineDisplayRenderer::SetVertexData(v, count, format, cache);
+        Points.clear();
+        const int stride = format == Vertex_XY16i ? 4 : 8;
+        for (int i = 0; v && (format == Vertex_XY16i || format == Vertex_XY16iC32 || format == Vertex_XY32f) &&
+                        i < count;
+             ++i) {
+            const uint8_t* at = static_cast<const uint8_t*>(v) + i * stride;
+            if (format == Vertex_XY32f) {
+                float xy[2];
+                std::memcpy(xy, at, sizeof xy);
+                Points.emplace_back(xy[0], xy[1]);
+            } else {
+                int16_t xy[2];
+                std::memcpy(xy, at, sizeof xy);
+                Points.emplace_back(float(xy[0]), float(xy[1]));
+            }
+        }
+    }
+    void SetIndexData(const void* v, int count, IndexFormat format, CacheProvider*) override
+    {
+        Indices.clear();
+        for (int i = 0; v && format != Index_None && i < count; ++i)
+            Indices.push_back(format == Index_16 ? static_cast<const uint16_t*>(v)[i]
+                                                 : static_cast<const uint32_t*>(v)[i]);
+    }
+    void DrawIndexedTriList(int base, int, int, int start, int triangles) override
+    {
+        if (InMask) return;
+        GMatrix2D toPixels = Viewport;
+        toPixels.Prepend(Current);
+        for (int t = 0; t < triangles; ++t) {
+            Triangle tri;
+            tri.Fill = Fill;
+            for (int k = 0; k < 3; ++k) {
+                const size_t n = size_t(start + t * 3 + k);
+                if (n >= Indices.size() || size_t(base) + Indices[n] >= Points.size()) return;
+                toPixels.Transform(&tri.P[k], Points[size_t(base) + Indices[n]]);
+            }
+            Triangles.push_back(tri);
+        }
+    }
+
+    // The fill of the last triangle over the pixel's centre; 0 for none.
+    uint32_t At(int px, int py) const
+    {
+        const float x = float(px) + 0.5f, y = float(py) + 0.5f;
+        uint32_t found = 0;
+        for (const Triangle& t : Triangles) {
+            auto side = [&](const GPoint<float>& a, const GPoint<float>& b) {
+                return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            };
+            const float d0 = side(t.P[0], t.P[1]), d1 = side(t.P[1], t.P[2]), d2 = side(t.P[2], t.P[0]);
+            if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) found = t.Fill;
+        }
+        return found;
+    }
+    // A row of pixels: '#' covered in colour, '.' uncovered, '?' another colour.
+    std::string Row(int py, int from, int to, uint32_t colour) const
+    {
+        std::string out;
+        for (int px = from; px < to; ++px) {
+            const uint32_t c = At(px, py);
+            out += c == 0 ? '.' : c == colour ? '#' : '?';
+        }
+        return out;
+    }
+    void Clear() { Triangles.clear(); }
+
+    struct Triangle {
+        GPoint<float> P[3];
+        uint32_t Fill = 0;
+    };
+    GMatrix2D Viewport, Current;
+    uint32_t Fill = 0;
+    std::vector<GPoint<float>> Points;
+    std::vector<uint32_t> Indices;
+    std::vector<Triangle> Triangles;
+};
+
+class LineUnderlines : public LineDisplay {
+protected:
+    void SetUp() override
+    {
+        LineDisplay::SetUp();
+        Config->Release();
+        Renderer->Release();
+        Pixels = new PixelRecorder(Ctx.ViewportMatrix);
+        Renderer = Pixels;
+        Config = new GMvRenderConfig(Renderer, 0);
+        Config->RenderFlags &= ~0x110u;
+        Ctx.pRenderConfig = Config;
+    }
+    void Frame(const GMvTextHighlighter* h = nullptr)
+    {
+        Pixels->Clear();
+        Show(GMatrix2D(), h);
+    }
+    PixelRecorder* Pixels = nullptr;
+};
+
+// At 20 twips a pixel: three underlined glyphs of 200 twips (10 pixels) each
+// on a line 300 twips high with its baseline at 240, so the underline starts
+// half way down the descent (270 twips), snapped to pixel row 14.
+TEST_F(LineUnderlines, StylesLandOnScreenPixels)
 {
     struct Case {
         GMvTextHighlightInfo::UnderlineStyle style;
-        size_t rects;
-        float height;  // twips of the first rectangle
+        const char* row14;
+        const char* row15;
     };
     const Case cases[] = {
-        {GMvTextHighlightInfo::Underline_Single, 1, 20},
-        {GMvTextHighlightInfo::Underline_Thick, 1, 40},
-        {GMvTextHighlightInfo::Underline_Dotted, 8, 20},          // 2 px every 4 px
-        {GMvTextHighlightInfo::Underline_DitheredSingle, 15, 20},  // 1 px every 2 px
-        {GMvTextHighlightInfo::Underline_DitheredThick, 30, 20},   // two offset rows
+        {GMvTextHighlightInfo::Underline_Single, "##############################.", "..............................."},
+        {GMvTextHighlightInfo::Underline_Thick, "##############################.", "##############################."},
+        // 2-pixel dots every 4 pixels.
+        {GMvTextHighlightInfo::Underline_Dotted, "##..##..##..##..##..##..##..##.", "..............................."},
+        // 1-pixel dots every 2 pixels.
+        {GMvTextHighlightInfo::Underline_DitheredSingle, "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#..",
+         "..............................."},
+        // A checkerboard two pixels high.
+        {GMvTextHighlightInfo::Underline_DitheredThick, "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#..",
+         ".#.#.#.#.#.#.#.#.#.#.#.#.#.#.#."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.style));
@@ -335,25 +461,35 @@ TEST_F(LineDisplay, UnderlineStylesAreBuiltOnceInScreenPixels)
         d.Info.SetUnderlineColor(GColor(0xFF00FF00u));
         h.CreateNewHighlighter(&d);
         h.SetValid();
-        Show(GMatrix2D(), &h);
-        ASSERT_EQ(Buffer->GetNumUnderlineRects(), c.rects);
-        EXPECT_EQ(Renderer->Fills, std::vector<uint32_t>(c.rects, 0xFF00FF00u));
-        EXPECT_EQ(float(Renderer->FirstRectHeight), c.height);
-        // Redrawn unchanged from the kept drawing.
-        Show(GMatrix2D(), &h);
-        EXPECT_EQ(Buffer->GetNumUnderlineRects(), c.rects);
-        EXPECT_EQ(Renderer->Fills.size(), c.rects);
+        Frame(&h);
+        EXPECT_EQ(Pixels->Row(13, 0, 31, 0xFF00FF00u), std::string(31, '.'));
+        EXPECT_EQ(Pixels->Row(14, 0, 31, 0xFF00FF00u), c.row14);
+        EXPECT_EQ(Pixels->Row(15, 0, 31, 0xFF00FF00u), c.row15);
+        EXPECT_EQ(Pixels->Row(16, 0, 31, 0xFF00FF00u), std::string(31, '.'));
     }
 }
 
-TEST_F(LineDisplay, FormatUnderlineIsOneSolidRunInTheTextColour)
+TEST_F(LineUnderlines, FormatUnderlineIsOneRunInTheTextColourKeptUntilTheLinesChange)
 {
-    AddLine(0, {{12, 1}, {12, 2}});
+    AddLine(0, {{12, 1}, {12, 2}, {12, 3}});
     Glyph(0, 0).SetFlag(LDG::Flag_Underline);
     Glyph(0, 1).SetFlag(LDG::Flag_Underline);
-    Show();
-    EXPECT_EQ(Buffer->GetNumUnderlineRects(), 1u);
-    EXPECT_EQ(Renderer->Fills, std::vector<uint32_t>{0xFF204060u});
+    Frame();
+    EXPECT_EQ(Pixels->Row(14, 0, 31, 0xFF204060u), "####################...........");
+    EXPECT_EQ(Pixels->Row(15, 0, 31, 0xFF204060u), std::string(31, '.'));
+    // The drawing is kept while nothing it depends on changes: a glyph
+    // changed behind the buffer's back still shows its old underline ...
+    Glyph(0, 1).ClearFlag(LDG::Flag_Underline);
+    Frame();
+    EXPECT_EQ(Pixels->Row(14, 0, 31, 0xFF204060u), "####################...........");
+    // ... until the lines are marked changed.
+    Buffer->InvalidateCache();
+    Frame();
+    EXPECT_EQ(Pixels->Row(14, 0, 31, 0xFF204060u), "##########.....................");
+    // Scrolled 5 pixels left, the underline follows and the view clips it.
+    Buffer->SetHScrollOffset(100);
+    Frame();
+    EXPECT_EQ(Pixels->Row(14, 0, 31, 0xFF204060u), "#####..........................");
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST(LineDraw, UnderlineStylesLandOnPixels)
 
 struct UnderlineRecordingDrawing {
     std::vector<std::string> Calls;
-    void SetFill(GColor c) { Calls.push_back("fill " + std::to_string(c.Raw)); }
+    void SetFill(uint32_t rgba) { Calls.push_back("fill " + std::to_string(rgba)); }
     void MoveTo(float x, float y) { Calls.push_back("M" + std::to_string(int(x)) + "," + std::to_string(int(y))); }
     void LineTo(float x, float y) { Calls.back() += " L" + std::to_string(int(x)) + "," + std::to_string(int(y)); }
     void AddPath() { Calls.back() += " Z"; }
