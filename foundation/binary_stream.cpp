@@ -5,40 +5,7 @@
 
 #include "foundation/log.h"
 
-namespace {
-const unsigned char* Bytes(const char* p)
-{
-    return reinterpret_cast<const unsigned char*>(p);
-}
-}  // namespace
-
 // --- BinaryReader -----------------------------------------------------------
-
-BinaryReader::BinaryReader(const unsigned char* data, size_t length, bool logOverrun)
-    : mStart(data), mEnd(data ? data + length : data), mCursor(data), mLogOverrun(logOverrun)
-{
-    // A block with no bytes behind it can only fail.
-    if (!data && length != 0)
-        Fail();
-    else
-        SyncFastPath();
-}
-
-BinaryReader::BinaryReader(const std::vector<char>& data)
-    : BinaryReader(data.empty() ? nullptr : Bytes(data.data()), data.size(), false)
-{
-}
-
-BinaryReader::BinaryReader(const std::vector<unsigned char>& data)
-    : BinaryReader(data.empty() ? nullptr : data.data(), data.size(), false)
-{
-}
-
-BinaryReader::BinaryReader(const char* data, int length)
-    : BinaryReader(Bytes(data), length < 0 ? 0 : size_t(length), false)
-{
-    if (length < 0) Fail();
-}
 
 BinaryReader& BinaryReader::operator=(const BinaryReader& other)
 {
@@ -57,19 +24,25 @@ bool BinaryReader::CheckForSig(const char* sig) const
     return n <= BytesLeft() && std::memcmp(mCursor, sig, n) == 0;
 }
 
-void BinaryReader::Overrun(unsigned n)
+BinaryReaderState BinaryReader::OverrunAt(BinaryReaderState state, unsigned n)
 {
-    if (!mFailed && mLogOverrun) {
+    if (!state.failed && state.logOverrun) {
         db::Log(db::GAME_ID, "BinaryReader: read of %u bytes at offset %zu passes the end of a %zu-byte block", n,
-                Offset(), Size());
+                size_t(state.cursor - state.start), size_t(state.end - state.start));
     }
-    Fail();
+    state.failed = true;
+    return state;
 }
 
-const unsigned char* BinaryReader::TakeBytesFailed(unsigned n)
+BinaryReaderState BinaryReader::ReadValueAt(BinaryReaderState state, unsigned char* dst, unsigned n)
 {
-    Overrun(n);
-    return nullptr;
+    if (state.failed || n > size_t(state.end - state.cursor)) return OverrunAt(state, n);
+    if (state.straight)
+        std::memcpy(dst, state.cursor, n);
+    else
+        for (unsigned i = 0; i < n; ++i) dst[n - 1 - i] = state.cursor[i];
+    state.cursor += n;
+    return state;
 }
 
 bool BinaryReader::CheckCount(uint64_t count, size_t minBytes)
@@ -94,25 +67,31 @@ Util::cGUID BinaryReader::ReadGUID()
     return Util::cGUID(bytes);
 }
 
-int BinaryReader::Read7BitEncodedIntSlow()
+BinaryReader::PackedRead BinaryReader::Read7BitEncodedIntSlow(BinaryReaderState state)
 {
+    const auto readByte = [&state] {
+        unsigned char b = 0;
+        state = ReadValueAt(state, &b, 1);
+        return b;
+    };
     uint32_t result = 0;
     for (int i = 0; i < 4; ++i) {
-        unsigned char b = ReadByte();
+        unsigned char b = readByte();
         result |= uint32_t(b & 0x7F) << (7 * i);
-        if (!(b & 0x80)) return int(result);
+        if (!(b & 0x80)) return {state, int(result)};
     }
-    unsigned char last = ReadByte();
+    unsigned char last = readByte();
     if (last & 0x80) {
         // No writer produces a sixth group: the data is damaged.
-        if (!mFailed && mLogOverrun) {
-            db::Log(db::GAME_ID, "BinaryReader: over-long 7-bit integer at offset %zu", Offset());
+        if (!state.failed && state.logOverrun) {
+            db::Log(db::GAME_ID, "BinaryReader: over-long 7-bit integer at offset %zu",
+                    size_t(state.cursor - state.start));
         }
-        Fail();
-        return 0;
+        state.failed = true;
+        return {state, 0};
     }
     result |= uint32_t(last) << 28;
-    return int(result);
+    return {state, int(result)};
 }
 
 std::wstring BinaryReader::ReadWString()
@@ -132,24 +111,9 @@ std::wstring BinaryReader::ReadWString()
 
 // --- Variants -----------------------------------------------------------------
 
-BinaryReaderNormal::BinaryReaderNormal(const std::vector<char>& data) : BinaryReader(data)
-{
-    SetVariant(true, true);
-}
-BinaryReaderNormal::BinaryReaderNormal(const std::vector<unsigned char>& data) : BinaryReader(data)
-{
-    SetVariant(true, true);
-}
-BinaryReaderNormal::BinaryReaderNormal(const char* data, int length) : BinaryReader(data, length)
-{
-    SetVariant(true, true);
-}
-
 void BinaryReaderNormal::ReadValue(unsigned char* dst, unsigned n)
 {
-    if (!Fits(n)) return Overrun(n);
-    std::memcpy(dst, mCursor, n);
-    mCursor += n;
+    SetState(ReadValueAt(State(), dst, n));
 }
 
 const unsigned char* BinaryReaderNormal::ReadByteValues(unsigned n)
@@ -157,24 +121,9 @@ const unsigned char* BinaryReaderNormal::ReadByteValues(unsigned n)
     return TakeBytes(n);
 }
 
-BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<char>& data) : BinaryReader(data)
-{
-    SetVariant(true, false);
-}
-BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<unsigned char>& data) : BinaryReader(data)
-{
-    SetVariant(true, false);
-}
-BinaryReaderSwapped::BinaryReaderSwapped(const char* data, int length) : BinaryReader(data, length)
-{
-    SetVariant(true, false);
-}
-
 void BinaryReaderSwapped::ReadValue(unsigned char* dst, unsigned n)
 {
-    if (!Fits(n)) return Overrun(n);
-    for (unsigned i = 0; i < n; ++i) dst[n - 1 - i] = mCursor[i];
-    mCursor += n;
+    SetState(ReadValueAt(State(), dst, n));
 }
 
 const unsigned char* BinaryReaderSwapped::ReadByteValues(unsigned n)
@@ -182,29 +131,9 @@ const unsigned char* BinaryReaderSwapped::ReadByteValues(unsigned n)
     return TakeBytes(n);
 }
 
-BinaryReaderChecked::BinaryReaderChecked(const std::vector<char>& data) : BinaryReader(data)
-{
-    SetVariant(false, true);
-}
-BinaryReaderChecked::BinaryReaderChecked(const std::vector<unsigned char>& data) : BinaryReader(data)
-{
-    SetVariant(false, true);
-}
-BinaryReaderChecked::BinaryReaderChecked(const char* data, int length) : BinaryReader(data, length)
-{
-    SetVariant(false, true);
-    if (!data) Fail();
-}
-BinaryReaderChecked::BinaryReaderChecked(const BinaryReader& other) : BinaryReader(other)
-{
-    SetVariant(false, true);
-}
-
 void BinaryReaderChecked::ReadValue(unsigned char* dst, unsigned n)
 {
-    if (!Fits(n)) return Overrun(n);
-    std::memcpy(dst, mCursor, n);
-    mCursor += n;
+    SetState(ReadValueAt(State(), dst, n));
 }
 
 const unsigned char* BinaryReaderChecked::ReadByteValues(unsigned n)

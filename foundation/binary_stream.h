@@ -106,17 +106,40 @@ private:
     bool mValue = false;
 };
 
+// What the reader's out-of-line paths read and change, handed over by value:
+// the hot reads then never take the reader's address, so a reader local to
+// its caller can live in registers instead of storing its cursor per field.
+struct BinaryReaderState {
+    const unsigned char* start;
+    const unsigned char* end;
+    const unsigned char* cursor;
+    bool failed;
+    bool logOverrun;
+    bool straight;
+};
+
 // Reads numbers, strings and containers from a block of bytes it does not own.
 // Every variant is bounds-checked: a read past the end copies nothing, sets
 // the sticky mFailed flag, and it and every later read yield zero values.
 class BinaryReader {
 public:
-    explicit BinaryReader(const std::vector<char>& data);
-    explicit BinaryReader(const std::vector<unsigned char>& data);
+    explicit BinaryReader(const std::vector<char>& data)
+        : BinaryReader(data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                       false)
+    {
+    }
+    explicit BinaryReader(const std::vector<unsigned char>& data)
+        : BinaryReader(data.empty() ? nullptr : data.data(), data.size(), false)
+    {
+    }
     // The reader keeps pointers into the vector: a temporary would dangle.
     BinaryReader(std::vector<char>&&) = delete;
     BinaryReader(std::vector<unsigned char>&&) = delete;
-    BinaryReader(const char* data, int length);
+    BinaryReader(const char* data, int length)
+        : BinaryReader(reinterpret_cast<const unsigned char*>(data), length < 0 ? 0 : size_t(length), false)
+    {
+        if (length < 0) Fail();
+    }
     BinaryReader(const BinaryReader&) = default;
     virtual ~BinaryReader() = default;
 
@@ -161,12 +184,14 @@ public:
     }
 
     // Five bytes buffered hold the longest form, so the common case decodes
-    // in place; a short buffer, a failed reader or a sixth group takes the
-    // out-of-line path, which fails and logs exactly as before.
+    // in place; a short buffer, a failed reader, a reversing variant (its
+    // end for copies is zero, which keeps one end for all hot reads) or a
+    // sixth group takes the out-of-line path, which reads byte by byte,
+    // fails and logs exactly as before.
     int Read7BitEncodedInt()
     {
         const unsigned char* p = mCursor;
-        if (__builtin_expect(RoomFor(p, 5, mTakeEnd), 1)) {
+        if (__builtin_expect(RoomBefore(p, 5, mRawEnd), 1)) {
             uint32_t result = 0;
             for (int i = 0; i < 4; ++i) {
                 result |= uint32_t(p[i] & 0x7F) << (7 * i);
@@ -180,7 +205,9 @@ public:
                 return int(result | uint32_t(p[4]) << 28);
             }
         }
-        return Read7BitEncodedIntSlow();
+        const PackedRead slow = Read7BitEncodedIntSlow(State());
+        SetState(slow.state);
+        return slow.value;
     }
     int ReadPackedInt32() { return Read7BitEncodedInt(); }
     unsigned ReadPackedUInt32() { return unsigned(Read7BitEncodedInt()); }
@@ -311,19 +338,28 @@ public:
     BinaryReaderFailedFlag mFailed;
 
 protected:
-    BinaryReader(const unsigned char* data, size_t length, bool logOverrun);
+    // Reading a block that is all there (the constructors are inline so that
+    // the reader's address is never taken on the way to the hot reads).
+    BinaryReader(const unsigned char* data, size_t length, bool logOverrun)
+        : mStart(data), mEnd(data ? data + length : data), mCursor(data), mLogOverrun(logOverrun)
+    {
+        // A block with no bytes behind it can only fail.
+        if (!data && length != 0)
+            Fail();
+        else
+            SyncFastPath();
+    }
     void SetVariant(bool logOverrun, bool straight)
     {
         mLogOverrun = logOverrun;
         mStraight = straight;
         SyncFastPath();
     }
-    void SyncFastPath()
+    [[gnu::always_inline]] void SyncFastPath()
     {
         mTakeEnd = mFailed ? 0 : reinterpret_cast<uintptr_t>(mEnd);
         mRawEnd = mStraight ? mTakeEnd : 0;
     }
-    bool Fits(unsigned n) const { return !mFailed && n <= BytesLeft(); }
     // The single test of the hot reads: n bytes are there from p before the
     // fast path's end, which folds the reader's state in (zero lets nothing
     // through). p + n is the new cursor too, so a hot read is an add, a
@@ -333,9 +369,35 @@ protected:
     {
         return reinterpret_cast<uintptr_t>(p) + n <= end;
     }
-    bool FastFits(const unsigned char* p, size_t n) const { return RoomFor(p, n, mRawEnd); }
+    // RoomFor for n of at least one, written as a strict "less than" so
+    // that against a zero end it is plainly false: the compiler then knows
+    // that the hot reads after a failed copy fail too, sends them straight
+    // to their cold paths, and keeps the hot path's cursor a fixed offset
+    // from where the reads began rather than a merge of both paths'.
+    static bool RoomBefore(const unsigned char* p, size_t n, uintptr_t end)
+    {
+        return reinterpret_cast<uintptr_t>(p) + (n - 1) < end;
+    }
+    // The copies' test. n == 0 (an empty float run) with a null p fails,
+    // which reads nothing either way.
+    bool FastFits(const unsigned char* p, size_t n) const { return RoomBefore(p, n, mRawEnd); }
+    // Always inlined: a call would take the reader's address after all.
+    [[gnu::always_inline]] BinaryReaderState State() const
+    {
+        return {mStart, mEnd, mCursor, bool(mFailed), mLogOverrun, mStraight};
+    }
+    [[gnu::always_inline]] void SetState(const BinaryReaderState& state)
+    {
+        mCursor = state.cursor;
+        mFailed = state.failed;
+        SyncFastPath();
+    }
+    // Copies n bytes to dst in the variant's byte order and advances; a read
+    // past the end copies nothing and fails the reader.
+    [[gnu::noinline]] static BinaryReaderState ReadValueAt(BinaryReaderState state, unsigned char* dst, unsigned n);
     // Marks the reader failed; the first failure of a logging reader is logged.
-    void Overrun(unsigned n);
+    [[gnu::noinline, gnu::cold]] static BinaryReaderState OverrunAt(BinaryReaderState state, unsigned n);
+    [[gnu::always_inline]] void Overrun(unsigned n) { SetState(OverrunAt(State(), n)); }
     const unsigned char* Refuse()
     {
         Overrun(0);
@@ -349,7 +411,8 @@ protected:
             mCursor = p + n;
             return p;
         }
-        return TakeBytesFailed(n);
+        Overrun(n);
+        return nullptr;
     }
 
 private:
@@ -359,8 +422,10 @@ private:
     const unsigned char* TakeShortString(unsigned& length)
     {
         const unsigned char* p = mCursor;
-        // Away from the end any one-byte length fits: one test for both.
-        if (__builtin_expect(RoomFor(p, 1 + 0x7F, mTakeEnd), 1)) {
+        // Away from the end any one-byte length fits: one test for both. The
+        // copies' end, as in Read7BitEncodedInt; a reversing variant takes
+        // its strings by the general path.
+        if (__builtin_expect(RoomBefore(p, 1 + 0x7F, mRawEnd), 1)) {
             const unsigned char* body = p + 1;
             const size_t size = p[0];
             if (__builtin_expect(size >= 0x80, 0)) return nullptr;
@@ -379,15 +444,26 @@ private:
     }
     template <class C>
     void ReadSequence(C& out);
+    // The cold paths take and give back the state rather than the reader; see
+    // BinaryReaderState.
     template <class T>
-    [[gnu::noinline, gnu::cold]] T ReadRawSlow()
+    [[gnu::always_inline]] T ReadRawSlow()
     {
         T v{};
-        ReadValue(reinterpret_cast<unsigned char*>(&v), sizeof(T));
+        const BinaryReaderState state = ReadValueAt(State(), reinterpret_cast<unsigned char*>(&v), sizeof(T));
+        mCursor = state.cursor;
+        mFailed = state.failed;
+        mTakeEnd = state.failed ? 0 : reinterpret_cast<uintptr_t>(mEnd);
+        // What SyncFastPath would set, said outright (see RoomBefore): a
+        // straight reader only gets here when the read fails.
+        mRawEnd = 0;
         return v;
     }
-    [[gnu::noinline, gnu::cold]] const unsigned char* TakeBytesFailed(unsigned n);
-    [[gnu::noinline, gnu::cold]] int Read7BitEncodedIntSlow();
+    struct PackedRead {
+        BinaryReaderState state;
+        int value;
+    };
+    [[gnu::noinline, gnu::cold]] static PackedRead Read7BitEncodedIntSlow(BinaryReaderState state);
     // Longer runs read one by one: the end test must not overflow.
     static constexpr size_t kMaxRun = size_t(1) << 20;
     bool mLogOverrun = false;
@@ -403,12 +479,18 @@ private:
 // The reader for data the program loads whole: a failure is logged once.
 class BinaryReaderNormal final : public BinaryReader {
 public:
-    explicit BinaryReaderNormal(const std::vector<char>& data);
-    explicit BinaryReaderNormal(const std::vector<unsigned char>& data);
+    explicit BinaryReaderNormal(const std::vector<char>& data) : BinaryReader(data) { SetVariant(true, true); }
+    explicit BinaryReaderNormal(const std::vector<unsigned char>& data) : BinaryReader(data)
+    {
+        SetVariant(true, true);
+    }
     // The reader keeps pointers into the vector: a temporary would dangle.
     BinaryReaderNormal(std::vector<char>&&) = delete;
     BinaryReaderNormal(std::vector<unsigned char>&&) = delete;
-    BinaryReaderNormal(const char* data, int length);
+    BinaryReaderNormal(const char* data, int length) : BinaryReader(data, length)
+    {
+        SetVariant(true, true);
+    }
     BinaryReaderNormal(const BinaryReaderNormal&) = default;
     BinaryReaderNormal& operator=(const BinaryReader& other)
     {
@@ -422,12 +504,18 @@ public:
 // Reads big-endian numbers: every value's bytes are reversed.
 class BinaryReaderSwapped final : public BinaryReader {
 public:
-    explicit BinaryReaderSwapped(const std::vector<char>& data);
-    explicit BinaryReaderSwapped(const std::vector<unsigned char>& data);
+    explicit BinaryReaderSwapped(const std::vector<char>& data) : BinaryReader(data) { SetVariant(true, false); }
+    explicit BinaryReaderSwapped(const std::vector<unsigned char>& data) : BinaryReader(data)
+    {
+        SetVariant(true, false);
+    }
     // The reader keeps pointers into the vector: a temporary would dangle.
     BinaryReaderSwapped(std::vector<char>&&) = delete;
     BinaryReaderSwapped(std::vector<unsigned char>&&) = delete;
-    BinaryReaderSwapped(const char* data, int length);
+    BinaryReaderSwapped(const char* data, int length) : BinaryReader(data, length)
+    {
+        SetVariant(true, false);
+    }
     BinaryReaderSwapped(const BinaryReaderSwapped&) = default;
     BinaryReaderSwapped& operator=(const BinaryReader& other)
     {
@@ -442,14 +530,21 @@ public:
 // failure is expected and tested by the caller through mFailed, so it is not logged.
 class BinaryReaderChecked final : public BinaryReader {
 public:
-    explicit BinaryReaderChecked(const std::vector<char>& data);
-    explicit BinaryReaderChecked(const std::vector<unsigned char>& data);
+    explicit BinaryReaderChecked(const std::vector<char>& data) : BinaryReader(data) { SetVariant(false, true); }
+    explicit BinaryReaderChecked(const std::vector<unsigned char>& data) : BinaryReader(data)
+    {
+        SetVariant(false, true);
+    }
     // The reader keeps pointers into the vector: a temporary would dangle.
     BinaryReaderChecked(std::vector<char>&&) = delete;
     BinaryReaderChecked(std::vector<unsigned char>&&) = delete;
-    BinaryReaderChecked(const char* data, int length);
+    BinaryReaderChecked(const char* data, int length) : BinaryReader(data, length)
+    {
+        SetVariant(false, true);
+        if (!data) Fail();
+    }
     BinaryReaderChecked(const BinaryReaderChecked&) = default;
-    explicit BinaryReaderChecked(const BinaryReader& other);
+    explicit BinaryReaderChecked(const BinaryReader& other) : BinaryReader(other) { SetVariant(false, true); }
     BinaryReaderChecked& operator=(const BinaryReader& other)
     {
         BinaryReader::operator=(other);
