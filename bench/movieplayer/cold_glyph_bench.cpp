@@ -55,27 +55,13 @@ public:
     double* pSeconds;
 };
 
-class CgRenderer : public NullRendererBase {
+class CgRenderer : public GlyphBenchRenderer {
 public:
     GTexture* CreateTexture() override { return new CgTexture(this, &UploadSeconds); }
-    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
-    {
-        Drawn += unsigned(count);
-    }
-    unsigned Drawn = 0;
     double UploadSeconds = 0;
 };
 
-struct CgScene {
-    bench::MovieMemory Memory;
-    GMvFontProviderFT2* Provider = new GMvFontProviderFT2(nullptr);
-    GMvFont* Font = nullptr;
-    GMvFontResource* Resource = nullptr;
-    GMvFontHandle* Handle = nullptr;
-    CgRenderer* Renderer = new CgRenderer();
-    GMvRenderConfig* Config = nullptr;
-    GMvTextFieldParam Param;
-    GMvTextLineBuffer* Buffer = nullptr;
+struct CgScene : GlyphBenchLineScene<CgRenderer> {
     std::vector<unsigned> Indices;
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
@@ -83,14 +69,9 @@ struct CgScene {
 
     CgScene()
     {
-        Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
         FT_Init_FreeType(&Library);
         if (Library && FT_New_Face(Library, GlyphBenchFontPath, 0, &Face) != 0) Face = nullptr;
-        Font = Provider->CreateFont("Plainface", 0);
         if (!Font || !Face) return;
-        Resource = new GMvFontResource(Font, static_cast<GMvResourceBinding*>(nullptr));
-        Handle = new GMvFontHandle(nullptr, Resource, nullptr, 0, nullptr);
-        Config = new GMvRenderConfig(Renderer, 0);
         for (unsigned i = 0; i < CgBenchGlyphs; ++i) {
             Indices.push_back(Font->GetGlyphIndex(CgBenchCode(i)));
             FtIndices.push_back(FT_Get_Char_Index(Face, CgBenchCode(i)));
@@ -100,45 +81,16 @@ struct CgScene {
         int32_t y = 0;
         unsigned l = 0;
         for (unsigned size : CgBenchSizes) {
-            GMvTextLineBuffer::Line* line = Buffer->InsertNewLine(l, CgBenchGlyphs, 2, GMvTextLineBuffer::Line_Short);
-            if (!line) return;
             const int32_t height = int32_t(size) * 24;
-            line->SetOffset(0, y);
-            line->SetHeight(unsigned(height));
-            line->SetWidth(CgBenchGlyphs * size * 20);
-            line->SetBaseLineOffset(unsigned(size) * 20);
-            line->SetTextPos(l * CgBenchGlyphs);
-            line->SetTextLength(CgBenchGlyphs);
-            GMvTextLineBuffer::GlyphInserter ins(line);
-            for (unsigned i = 0; i < CgBenchGlyphs; ++i) {
-                GMvTextLineBuffer::GlyphEntry& g = ins.GetGlyph();
-                g = GMvTextLineBuffer::GlyphEntry{};
-                g.SetIndex(Indices[i]);
-                g.SetFontSize(float(size));
-                g.SetLength(1);
-                g.SetAdvance(int(size) * 20);
-                if (i == 0) {
-                    g.SetFlag(GMvTextLineBuffer::GlyphEntry::Flag_NextFormat |
-                              GMvTextLineBuffer::GlyphEntry::Flag_FontHandle |
-                              GMvTextLineBuffer::GlyphEntry::Flag_Color);
-                    ins.AddFontHandle(Handle);
-                    ins.AddColor(GColor(0xFFFFFFFFu));
-                }
-                ++ins;
-            }
+            const bool added = AddGlyphLine(l, CgBenchGlyphs, y, unsigned(height), unsigned(size) * 20, int(size) * 20,
+                                            float(size), [&](unsigned i) { return Indices[i]; });
+            if (!added) return;
             y += height;
             ++l;
         }
     }
     ~CgScene()
     {
-        delete Buffer;
-        if (Config) Config->Release();
-        if (Handle) Handle->Release();
-        if (Resource) Resource->Release();
-        if (Font) Font->Release();
-        Provider->Release();
-        Renderer->Release();
         if (Face) FT_Done_Face(Face);
         if (Library) FT_Done_FreeType(Library);
     }

@@ -21,26 +21,8 @@
 
 namespace {
 
-class DvBenchRenderer : public NullRendererBase {
-public:
-    GTexture* CreateTexture() override { return new GlyphBenchTexture(this); }
-    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
-    {
-        Drawn += unsigned(count);
-    }
-    unsigned Drawn = 0;
-};
-
-struct DvBenchScene {
-    bench::MovieMemory Memory;
-    GMemoryHeap* Heap = GMemory::pGlobalHeap->CreateHeap("movie", GMemoryHeap::HeapDesc());
-    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib());
-    GPtr<GMvFontProviderFT2> Provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    GPtr<GMvFontManagerStates> States = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(nullptr));
-    GPtr<GMvFontManager> Fonts;
-    GPtr<GMvTextAllocator> Allocator;
-    GPtr<GMvTextDocView> View;
-    DvBenchRenderer* Renderer = new DvBenchRenderer();
+struct DvBenchScene : GlyphBenchDocScene {
+    GlyphBenchRenderer* Renderer = new GlyphBenchRenderer();
     GMvRenderConfig* Config = new GMvRenderConfig(Renderer, 0);
     GMvFontCacheManager* Manager = new GMvFontCacheManager(true, false);
     GMvDisplayContext Ctx;
@@ -48,11 +30,6 @@ struct DvBenchScene {
 
     DvBenchScene()
     {
-        Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
-        States->CheckStateChange(nullptr, nullptr, Provider.GetPtr(), nullptr);
-        Fonts = GPtr<GMvFontManager>::Adopt(new GMvFontManager(Lib->GetWeakLib(), States.GetPtr()));
-        Allocator = GPtr<GMvTextAllocator>::Adopt(new GMvTextAllocator(Heap));
-        View = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(Allocator.GetPtr(), Fonts.GetPtr(), nullptr));
         View->SetViewRect(GRect<float>(0, 0, 20000, 24000));
         View->SetOptions(GMvTextDocView::Flags_Multiline | GMvTextDocView::Flags_AutoFit);
         GMvTextFormat tf(Heap);
@@ -73,16 +50,10 @@ struct DvBenchScene {
     }
     ~DvBenchScene()
     {
-        View = nullptr;
-        Allocator = nullptr;
-        Fonts = nullptr;
-        States = nullptr;
-        Provider = nullptr;
-        Lib = nullptr;
+        ReleaseView();
         Manager->Release();
         Config->Release();
         Renderer->Release();
-        Heap->Release();
     }
     void Frame()
     {

@@ -20,22 +20,12 @@
 
 namespace {
 
-class DtBenchRenderer : public NullRendererBase {
-public:
-    GTexture* CreateTexture() override { return new GlyphBenchTexture(this); }
-    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
-    {
-        Drawn += unsigned(count);
-    }
-    unsigned Drawn = 0;
-};
-
 struct DtBenchScene {
     static constexpr int Labels = 50;
     bench::MovieMemory Memory;
     std::unique_ptr<GMvLoader> Loader = std::make_unique<GMvLoader>(nullptr, nullptr, nullptr, nullptr);
     GPtr<GMvFontProviderFT2> Provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    GPtr<DtBenchRenderer> Renderer = GPtr<DtBenchRenderer>::Adopt(new DtBenchRenderer());
+    GPtr<GlyphBenchRenderer> Renderer = GPtr<GlyphBenchRenderer>::Adopt(new GlyphBenchRenderer());
     GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
     GPtr<GMvDrawTextManager> Manager;
     std::vector<GPtr<GMvDrawText>> Texts;

@@ -21,81 +21,24 @@ namespace {
 
 constexpr unsigned LdBenchLines = 50, LdBenchPerLine = 40;
 
-class LdBenchRenderer : public NullRendererBase {
-public:
-    GTexture* CreateTexture() override { return new GlyphBenchTexture(this); }
-    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
-    {
-        Drawn += unsigned(count);
-    }
-    unsigned Drawn = 0;
-};
-
-struct LdBenchScene {
-    bench::MovieMemory Memory;
-    GMvFontProviderFT2* Provider = new GMvFontProviderFT2(nullptr);
-    GMvFont* Font = nullptr;
-    GMvFontResource* Resource = nullptr;
-    GMvFontHandle* Handle = nullptr;
-    LdBenchRenderer* Renderer = new LdBenchRenderer();
-    GMvRenderConfig* Config = nullptr;
-    GMvFontCacheManager* Manager = new GMvFontCacheManager(true, false);
+struct LdBenchScene : GlyphBenchLineScene<> {
     GMvDisplayContext Ctx;
-    GMvTextFieldParam Param;
-    GMvTextLineBuffer* Buffer = nullptr;
 
     LdBenchScene()
     {
-        Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
-        Font = Provider->CreateFont("Plainface", 0);
+        Manager = new GMvFontCacheManager(true, false);
         if (!Font || !Manager->GetImpl()) return;
-        Resource = new GMvFontResource(Font, static_cast<GMvResourceBinding*>(nullptr));
-        Handle = new GMvFontHandle(nullptr, Resource, nullptr, 0, nullptr);
-        Config = new GMvRenderConfig(Renderer, 0);
         Ctx.pRenderConfig = Config;
         Ctx.pFontCacheManager = Manager;
         Ctx.ViewportMatrix = GMatrix2D(0.05f, 0, 0, 0, 0.05f, 0);
         Buffer = new GMvTextLineBuffer();
         Buffer->SetVisibleRect(GRect<float>(0, 0, 20000, 20400));
         for (unsigned l = 0; l < LdBenchLines; ++l) {
-            GMvTextLineBuffer::Line* line =
-                Buffer->InsertNewLine(l, LdBenchPerLine, 2, GMvTextLineBuffer::Line_Short);
-            if (!line) return;
-            line->SetOffset(0, int32_t(l) * 400);
-            line->SetHeight(400);
-            line->SetWidth(LdBenchPerLine * 240);
-            line->SetBaseLineOffset(300);
-            line->SetTextPos(l * LdBenchPerLine);
-            line->SetTextLength(LdBenchPerLine);
-            GMvTextLineBuffer::GlyphInserter ins(line);
-            for (unsigned i = 0; i < LdBenchPerLine; ++i) {
-                GMvTextLineBuffer::GlyphEntry& g = ins.GetGlyph();
-                g = GMvTextLineBuffer::GlyphEntry{};
-                g.SetIndex(Font->GetGlyphIndex(uint16_t(0x41 + (l * LdBenchPerLine + i) % 58)));
-                g.SetFontSize(14);
-                g.SetLength(1);
-                g.SetAdvance(240);
-                if (i == 0) {
-                    g.SetFlag(GMvTextLineBuffer::GlyphEntry::Flag_NextFormat |
-                              GMvTextLineBuffer::GlyphEntry::Flag_FontHandle |
-                              GMvTextLineBuffer::GlyphEntry::Flag_Color);
-                    ins.AddFontHandle(Handle);
-                    ins.AddColor(GColor(0xFFFFFFFFu));
-                }
-                ++ins;
-            }
+            const bool added = AddGlyphLine(l, LdBenchPerLine, int32_t(l) * 400, 400, 300, 240, 14, [&](unsigned i) {
+                return Font->GetGlyphIndex(uint16_t(0x41 + (l * LdBenchPerLine + i) % 58));
+            });
+            if (!added) return;
         }
-    }
-    ~LdBenchScene()
-    {
-        delete Buffer;
-        Manager->Release();
-        if (Config) Config->Release();
-        if (Handle) Handle->Release();
-        if (Resource) Resource->Release();
-        if (Font) Font->Release();
-        Provider->Release();
-        Renderer->Release();
     }
     void Display() { Buffer->Display(Ctx, GMatrix2D(), GRenderer::Cxform(), false, Param); }
     // Every glyph of the buffer drawn from the batch.

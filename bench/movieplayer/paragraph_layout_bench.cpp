@@ -94,24 +94,11 @@ struct PlFreeTypeLayout {
     }
 };
 
-struct PlBenchScene {
-    bench::MovieMemory Memory;
-    GMemoryHeap* Heap = GMemory::pGlobalHeap->CreateHeap("movie", GMemoryHeap::HeapDesc());
-    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib());
-    GPtr<GMvFontProviderFT2> Provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    GPtr<GMvFontManagerStates> States = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(nullptr));
-    GPtr<GMvFontManager> Fonts;
-    GPtr<GMvTextAllocator> Allocator;
-    GPtr<GMvTextDocView> View;
+struct PlBenchScene : GlyphBenchDocScene {
     bool Toggle = false;
 
     explicit PlBenchScene(const std::wstring& text)
     {
-        Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
-        States->CheckStateChange(nullptr, nullptr, Provider.GetPtr(), nullptr);
-        Fonts = GPtr<GMvFontManager>::Adopt(new GMvFontManager(Lib->GetWeakLib(), States.GetPtr()));
-        Allocator = GPtr<GMvTextAllocator>::Adopt(new GMvTextAllocator(Heap));
-        View = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(Allocator.GetPtr(), Fonts.GetPtr(), nullptr));
         View->SetViewRect(ViewRect());
         View->SetOptions(GMvTextDocView::Flags_WordWrap | GMvTextDocView::Flags_Multiline);
         GMvTextFormat tf(Heap);
@@ -120,16 +107,6 @@ struct PlBenchScene {
         View->SetDefaultTextFormat(tf);
         View->SetText(text.c_str(), unsigned(text.size()));
         View->ForceReformat();
-    }
-    ~PlBenchScene()
-    {
-        View = nullptr;
-        Allocator = nullptr;
-        Fonts = nullptr;
-        States = nullptr;
-        Provider = nullptr;
-        Lib = nullptr;
-        Heap->Release();
     }
     // Width in twips; a one-twip change makes every line be laid out again.
     GRect<float> ViewRect() const { return GRect<float>(0, 0, PlBenchWidth * 20.0f + (Toggle ? 1.0f : 0.0f), 20000); }

@@ -20,22 +20,12 @@
 
 namespace {
 
-class UiBenchRenderer : public NullRendererBase {
-public:
-    GTexture* CreateTexture() override { return new GlyphBenchTexture(this); }
-    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
-    {
-        Drawn += unsigned(count);
-    }
-    unsigned Drawn = 0;
-};
-
 struct UiBenchScene {
     static constexpr int Labels = 100;
     bench::MovieMemory Memory;
     std::unique_ptr<GMvLoader> Loader = std::make_unique<GMvLoader>(nullptr, nullptr, nullptr, nullptr);
     GPtr<GMvFontProviderFT2> Provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    GPtr<UiBenchRenderer> Renderer = GPtr<UiBenchRenderer>::Adopt(new UiBenchRenderer());
+    GPtr<GlyphBenchRenderer> Renderer = GPtr<GlyphBenchRenderer>::Adopt(new GlyphBenchRenderer());
     GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
     std::unique_ptr<UI::UITextRenderer> Cached;
     GPtr<GMvDrawTextManager> Manager;  // the baseline's
