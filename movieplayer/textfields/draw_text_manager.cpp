@@ -363,11 +363,13 @@ public:
     {
         pManager->CheckFontStatesChange();
         DrawTextSet(pView.GetPtr(), t, n, false);
+        TextIsDefault = true;
     }
     void SetText(const wchar_t* t, unsigned n) override
     {
         pManager->CheckFontStatesChange();
         DrawTextSet(pView.GetPtr(), t, n, false);
+        TextIsDefault = true;
     }
     void SetText(const GString& t) override { SetText(t.ToCStr(), unsigned(t.GetSize())); }
     GString GetText() const override { return pView->GetText(); }
@@ -375,11 +377,13 @@ public:
     {
         pManager->CheckFontStatesChange();
         DrawTextSet(pView.GetPtr(), t, n, true);
+        TextIsDefault = false;
     }
     void SetHtmlText(const wchar_t* t, unsigned n) override
     {
         pManager->CheckFontStatesChange();
         DrawTextSet(pView.GetPtr(), t, n, true);
+        TextIsDefault = false;
     }
     void SetHtmlText(const GString& t) override { SetHtmlText(t.ToCStr(), unsigned(t.GetSize())); }
     GString GetHtmlText() const override { return pView->GetHtml(); }
@@ -512,7 +516,12 @@ public:
     {
         return (pView->GetOptions() & GMvTextDocView::Flags_Readability) ? AA_Advanced : AA_Normal;
     }
-    GMvTextDocView* GetDocView() const override { return pView.GetPtr(); }
+    GMvTextDocView* GetDocView() const override
+    {
+        // The caller may change the text's formats behind our back.
+        TextIsDefault = false;
+        return pView.GetPtr();
+    }
     const GRenderer::UserData* GetRendererData() const override { return pData ? &pData->Record : nullptr; }
 
 private:
@@ -532,9 +541,18 @@ private:
     {
         GMvTextFormat f(pManager->GetHeap());
         set(f);
+        const bool whole = start == 0 && end == All;
+        // Plain text set since the last change carries the default format in
+        // every run: a change of the whole text that the default already has
+        // changes nothing, as when a reused object gets the same font, size
+        // and colour for each new text.
+        const GMvTextFormat* current = pView->GetStyledText()->GetDefaultTextFormat();
+        if (whole && TextIsDefault && current && current->MergeKeeps(f)) return;
         pView->SetTextFormat(f, start, end);
         const GMvTextFormat* old = pView->GetStyledText()->GetDefaultTextFormat();
         pView->SetDefaultTextFormat(old ? old->Merge(f) : f);
+        // The whole text and the default took the same merge and stay equal.
+        if (!whole) TextIsDefault = false;
     }
 
     GPtr<GMvDrawTextManager> pManager;
@@ -544,6 +562,8 @@ private:
     std::unique_ptr<UserRendererData> pData;
     GColor Border;
     GColor Background;
+    // Every run of the text has the default text format (see ApplyFormat).
+    mutable bool TextIsDefault = true;
 };
 
 void GMvDrawTextImpl::Display()

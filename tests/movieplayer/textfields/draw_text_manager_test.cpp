@@ -226,6 +226,64 @@ TEST_F(DrawTextManagerTest, SettersReadBack)
     EXPECT_EQ(t->GetAAMode(), GMvDrawText::AA_Normal);
 }
 
+// An object reused for text after text, given the same setters each time,
+// ends up formatted as a new object given the same calls; a format changed
+// on part of the text or by markup is still set on the whole when asked.
+TEST_F(DrawTextManagerTest, AReusedObjectIsFormattedAsANewOne)
+{
+    struct Label {
+        const char* text;
+        unsigned style;
+        float size;
+        uint32_t colour;
+    };
+    const Label labels[] = {
+        {"first", 0, 10, 0xFFFFFFFFu}, {"second", 0, 10, 0xFFFFFFFFu}, {"third", 1, 14, 0xFFFF0000u},
+        {"fourth", 1, 14, 0xFFFF0000u}, {"fifth", 0, 10, 0xFFFFFFFFu},
+    };
+    auto setUp = [](GMvDrawText* t, const Label& l) {
+        t->SetText(l.text);
+        t->SetFont("Plainface");
+        t->SetFontStyle(GMvDrawText::FontStyle(l.style));
+        t->SetFontSize(l.size);
+        t->SetColor(GColor(l.colour));
+    };
+    auto formatOf = [this](GMvDrawText* t) {
+        GMvTextFormat tf(Heap);
+        GMvTextParagraphFormat pf;
+        t->GetDocView()->GetStyledText()->GetTextAndParagraphFormat(&tf, &pf, 0, GMvDrawText::All);
+        return tf;
+    };
+    GMvDrawText* reused = Keep(Manager->CreateText());
+    for (const Label& l : labels) {
+        setUp(reused, l);
+        GMvDrawText* fresh = Keep(Manager->CreateText());
+        setUp(fresh, l);
+        const GMvTextFormat a = formatOf(reused), b = formatOf(fresh);
+        EXPECT_STREQ(reused->GetText().ToCStr(), l.text);
+        EXPECT_STREQ(a.GetFontList().ToCStr(), "Plainface") << l.text;
+        EXPECT_TRUE(a.IsColorSet() && a.IsFontSizeSet() && a.IsBoldSet()) << l.text;
+        EXPECT_EQ(a.GetColor(), b.GetColor()) << l.text;
+        EXPECT_EQ(a.GetColor(), l.colour) << l.text;
+        EXPECT_EQ(a.GetFontSizeInTwips(), b.GetFontSizeInTwips()) << l.text;
+        EXPECT_EQ(a.IsBold(), b.IsBold()) << l.text;
+        EXPECT_EQ(a.IsBold(), l.style == 1) << l.text;
+    }
+
+    // Red on the whole after red on its first letter, red being the default
+    // by then.
+    setUp(reused, labels[0]);
+    reused->SetColor(GColor(0xFFFF0000u), 0, 1);
+    reused->SetColor(GColor(0xFFFF0000u));
+    EXPECT_TRUE(formatOf(reused).IsColorSet());
+    EXPECT_EQ(formatOf(reused).GetColor(), 0xFFFF0000u);
+    // Plain after bold markup, with plain already the default.
+    reused->SetText("plain");
+    reused->SetHtmlText("<b>bold</b>");
+    reused->SetFontStyle(GMvDrawText::Normal);
+    EXPECT_FALSE(formatOf(reused).IsBold());
+}
+
 TEST_F(DrawTextManagerTest, RendererDataFlagsAndTheMatrixLimit)
 {
     GMvDrawText* t = Keep(Manager->CreateText());
