@@ -94,7 +94,9 @@ void BM_WarmPath(benchmark::State& state)
         state.SkipWithError("no query found a path");
         return;
     }
-    double ratio = 0;
+    // Totals over every iteration: one pass of the queries takes about a
+    // millisecond, too short for a single pass to be judged alone.
+    double searchTotal = 0, walkTotal = 0;
     size_t brute = 0, early = 0;
     for (const auto& [a, b] : f.queries) {
         const Sim::cCollisionSegment *sa = nullptr, *sb = nullptr;
@@ -117,6 +119,7 @@ void BM_WarmPath(benchmark::State& state)
             benchmark::DoNotOptimize(pf.CalculatePath(a, b, f.caps, path));
         }
         const double search = Seconds(t0);
+        searchTotal += search;
         t0 = std::chrono::steady_clock::now();
         for (const auto& [a, b] : f.queries) {
             const Sim::cCollisionSegment *sa = nullptr, *sb = nullptr;
@@ -125,7 +128,7 @@ void BM_WarmPath(benchmark::State& state)
             f.world->FindGroundPoint(b, 0, sb, ground);
             benchmark::DoNotOptimize(BruteForceReachable(pf, f.caps, a, sa->mPlatformID, b, sb->mPlatformID, true));
         }
-        ratio = search / Seconds(t0);
+        walkTotal += Seconds(t0);
         // For the record: the walk that stops at the first sight of the goal
         // answers only whether a path exists, not which is cheapest.
         t0 = std::chrono::steady_clock::now();
@@ -138,6 +141,7 @@ void BM_WarmPath(benchmark::State& state)
         }
         state.counters["search_over_first_sight"] = search / Seconds(t0);
     }
+    const double ratio = searchTotal / walkTotal;
     state.counters["search_over_brute_force"] = ratio;
     state.counters["queries"] = double(f.queries.size());
     if (ratio >= 1.0) state.SkipWithError("the search costs no less than the brute-force walk");
@@ -146,4 +150,4 @@ void BM_WarmPath(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_GraphBuild)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_WarmPath)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WarmPath)->Unit(benchmark::kMillisecond)->Iterations(40);
