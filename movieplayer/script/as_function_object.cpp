@@ -212,23 +212,25 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     else
         env->PushLazyCallFrame();
 
-    // this, held through the call; a super object stands for the object
-    // its method runs on.
+    // this: a super object stands for the object its method runs on. The
+    // code reaches a script object only through its register, which holds
+    // it; a super object is held through the call, which ends its method
+    // call on it, and a character, which a super object does not hold.
     GASObjectInterface* p = fn.ThisPtr;
     GASObjectInterface* thisPtr = p;
     GASObject* thisObject = nullptr;
     GASSuperObject* thisSuper = nullptr;
     bool thisIsFunction = false;
-    GPtr<GASObject> holdThis;
+    GPtr<GASObject> holdSuper;
     GPtr<GMvASCharacter> holdCharacter;
     if (p) {
         const GASObjectInterface::ObjectType type = p->GetObjectType();
         if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject) {
             thisObject = static_cast<GASObject*>(p);
-            holdThis = thisObject;
             thisIsFunction = type == GASObjectInterface::Object_Function;
             if (thisObject->IsSuper()) {
                 thisSuper = static_cast<GASSuperObject*>(thisObject);
+                holdSuper = thisObject;
                 thisPtr = thisSuper->GetSavedThis();
             }
         } else if (GMvASCharacter* character = p->ToASCharacter()) {
