@@ -194,6 +194,65 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
     --env->CallNesting;
 }
 
+// Inline: the calls of constructors that call super go through these.
+inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr,
+                                           const char* methodName, GPtr<GASObject>* super)
+{
+    GASGlobalContext* gc = env->GetGC();
+    if (!thisObject || !thisObject->Get__proto__() || !gc) return;
+    GASStringContext* sc = env->GetSC();
+    GASObject* base = thisObject->Get__proto__();
+    if (methodName && *methodName) {
+        if (GASObject* owner = base->FindOwner(sc, env->CreateString(methodName))) base = owner;
+    }
+    // A class prototype holds its base class itself: read in place,
+    // without a counted copy.
+    const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
+                               ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
+                               : nullptr;
+    GASFunctionRef computed;
+    if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
+    const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
+    if (GASObject* superProto = base->Get__proto__()) {
+        GASObject* spare = pSpareSuper.GetPtr();
+        if (spare && spare->GetCollector() == gc->GetCollector()) {
+            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
+            super->Swap(pSpareSuper);
+        } else {
+            *super = GPtr<GASObject>::Adopt(
+                NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
+        }
+    }
+}
+
+inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr,
+                                              GASObject* thisObject, bool thisIsFunction)
+{
+    // this is the script object already found unless super stood for it.
+    // The call holds that object, or the super object that holds it.
+    if (thisPtr && thisPtr == p && thisObject && !thisIsFunction) {
+        out->SetAsNonFunctionObject(thisObject);
+        return true;
+    }
+    if (thisPtr && thisPtr == p && thisObject) {
+        out->SetAsObject(thisObject);
+        return false;
+    }
+    if (thisPtr) {
+        // Mostly the script object a super object stands for: one question
+        // of its type.
+        const GASObjectInterface::ObjectType type = thisPtr->GetObjectType();
+        if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject &&
+            type != GASObjectInterface::Object_Function)
+            out->SetAsNonFunctionObject(static_cast<GASObject*>(thisPtr));
+        else
+            out->SetAsObjectInterface(thisPtr);
+        return thisPtr != p && out->GetType() == GASValue::OBJECT;
+    }
+    out->SetUndefined();
+    return false;
+}
+
 void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
     GPtr<GMvASCharacter> target;
@@ -312,64 +371,6 @@ void GASAsFunctionObject::Finalize_GC()
 
 // ---------------------------------------------------------------------------
 // Activation
-
-void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr,
-                                    const char* methodName, GPtr<GASObject>* super)
-{
-    GASGlobalContext* gc = env->GetGC();
-    if (!thisObject || !thisObject->Get__proto__() || !gc) return;
-    GASStringContext* sc = env->GetSC();
-    GASObject* base = thisObject->Get__proto__();
-    if (methodName && *methodName) {
-        if (GASObject* owner = base->FindOwner(sc, env->CreateString(methodName))) base = owner;
-    }
-    // A class prototype holds its base class itself: read in place,
-    // without a counted copy.
-    const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
-                               ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
-                               : nullptr;
-    GASFunctionRef computed;
-    if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
-    const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
-    if (GASObject* superProto = base->Get__proto__()) {
-        GASObject* spare = pSpareSuper.GetPtr();
-        if (spare && spare->GetCollector() == gc->GetCollector()) {
-            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
-            super->Swap(pSpareSuper);
-        } else {
-            *super = GPtr<GASObject>::Adopt(
-                NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
-        }
-    }
-}
-
-bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr,
-                                       GASObject* thisObject, bool thisIsFunction)
-{
-    // this is the script object already found unless super stood for it.
-    // The call holds that object, or the super object that holds it.
-    if (thisPtr && thisPtr == p && thisObject && !thisIsFunction) {
-        out->SetAsNonFunctionObject(thisObject);
-        return true;
-    }
-    if (thisPtr && thisPtr == p && thisObject) {
-        out->SetAsObject(thisObject);
-        return false;
-    }
-    if (thisPtr) {
-        // Mostly the script object a super object stands for: one question
-        // of its type.
-        const GASObjectInterface::ObjectType type = thisPtr->GetObjectType();
-        if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject &&
-            type != GASObjectInterface::Object_Function)
-            out->SetAsNonFunctionObject(static_cast<GASObject*>(thisPtr));
-        else
-            out->SetAsObjectInterface(thisPtr);
-        return thisPtr != p && out->GetType() == GASValue::OBJECT;
-    }
-    out->SetUndefined();
-    return false;
-}
 
 void GASAsFunctionObject::InvokeContext::Setup()
 {
