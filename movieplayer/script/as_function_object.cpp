@@ -120,6 +120,7 @@ inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* resu
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
     if (IsPlainCall(fn)) return InvokePlain(fn, frame);
+    if (RegisterBody) return InvokeRegisterBody(fn, frame, methodName);
     // The code may drop the last reference to the function it runs: the
     // call stack's entry holds it until the end, or the context when there
     // was none.
@@ -189,6 +190,143 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
     else
         env->PopLazyCallFrame(frames);
     env->ShrinkLocalRegisters(count);
+    if (pushed) env->PopCall();
+    --env->CallNesting;
+}
+
+// Inline: the calls of constructors that call super go through these.
+inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr,
+                                           const char* methodName, GPtr<GASObject>* super)
+{
+    GASGlobalContext* gc = env->GetGC();
+    if (!thisObject || !thisObject->Get__proto__() || !gc) return;
+    GASStringContext* sc = env->GetSC();
+    GASObject* base = thisObject->Get__proto__();
+    if (methodName && *methodName) {
+        if (GASObject* owner = base->FindOwner(sc, env->CreateString(methodName))) base = owner;
+    }
+    // A class prototype holds its base class itself: read in place,
+    // without a counted copy.
+    const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
+                               ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
+                               : nullptr;
+    GASFunctionRef computed;
+    if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
+    const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
+    if (GASObject* superProto = base->Get__proto__()) {
+        GASObject* spare = pSpareSuper.GetPtr();
+        if (spare && spare->GetCollector() == gc->GetCollector()) {
+            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
+            super->Swap(pSpareSuper);
+        } else {
+            *super = GPtr<GASObject>::Adopt(
+                NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
+        }
+    }
+}
+
+inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr,
+                                              GASObject* thisObject, bool thisIsFunction)
+{
+    // this is the script object already found unless super stood for it.
+    // The call holds that object, or the super object that holds it.
+    if (thisPtr && thisPtr == p && thisObject && !thisIsFunction) {
+        out->SetAsNonFunctionObject(thisObject);
+        return true;
+    }
+    if (thisPtr && thisPtr == p && thisObject) {
+        out->SetAsObject(thisObject);
+        return false;
+    }
+    if (thisPtr) {
+        // Mostly the script object a super object stands for: one question
+        // of its type.
+        const GASObjectInterface::ObjectType type = thisPtr->GetObjectType();
+        if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject &&
+            type != GASObjectInterface::Object_Function)
+            out->SetAsNonFunctionObject(static_cast<GASObject*>(thisPtr));
+        else
+            out->SetAsObjectInterface(thisPtr);
+        return thisPtr != p && out->GetType() == GASValue::OBJECT;
+    }
+    out->SetUndefined();
+    return false;
+}
+
+void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
+{
+    GPtr<GMvASCharacter> target;
+    GASEnvironment* env = CallEnvironment(fn, &target);
+    if (!env || CallDepthReached(env)) return;
+    ++env->CallNesting;
+    // The code may drop the last reference to the function it runs: the
+    // call stack's entry holds it, or this when there was none.
+    const bool pushed = env->PushCall(this);
+    GPtr<GASObject> self(pushed ? nullptr : this);
+    const unsigned frames = env->GetLocalFrameCount();
+    // Nothing goes into the frame by name: it is made only when needed.
+    GASLocalFrame* newFrame = nullptr;
+    if (frame)
+        newFrame = env->PushCallFrame(frame);
+    else
+        env->PushLazyCallFrame();
+
+    // this: a super object stands for the object its method runs on. The
+    // code reaches a script object only through its register, which holds
+    // it; a super object is held through the call, which ends its method
+    // call on it, and a character, which a super object does not hold.
+    GASObjectInterface* p = fn.ThisPtr;
+    GASObjectInterface* thisPtr = p;
+    GASObject* thisObject = nullptr;
+    GASSuperObject* thisSuper = nullptr;
+    bool thisIsFunction = false;
+    GPtr<GASObject> holdSuper;
+    GPtr<GMvASCharacter> holdCharacter;
+    if (p) {
+        const GASObjectInterface::ObjectType type = p->GetObjectType();
+        if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject) {
+            thisObject = static_cast<GASObject*>(p);
+            thisIsFunction = type == GASObjectInterface::Object_Function;
+            if (thisObject->IsSuper()) {
+                thisSuper = static_cast<GASSuperObject*>(thisObject);
+                holdSuper = thisObject;
+                thisPtr = thisSuper->GetSavedThis();
+            }
+        } else if (GMvASCharacter* character = p->ToASCharacter()) {
+            holdCharacter = character;
+        }
+    }
+
+    const unsigned count = LocalRegisterCount;
+    env->GrowLocalRegisters(count);
+    const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
+    for (int i = 0; i < passed; ++i) {
+        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
+        if (const GASValue* v = fn.Arg(i))
+            *reg = *v;
+        else
+            reg->SetUndefined();
+    }
+    const uint16_t flags = Function2Flags;
+    GPtr<GASObject> super;
+    if (flags & Flag_PreloadSuper) TakeSuper(env, thisObject, thisPtr, methodName, &super);
+    unsigned next = 1;
+    if (flags & Flag_PreloadThis)
+        SetThisValue(env->LocalRegisterPtr(next++, count), p, thisPtr, thisObject, thisIsFunction);
+    if (flags & Flag_PreloadSuper) env->LocalRegisterPtr(next++, count)->SetAsNonFunctionObject(super.GetPtr());
+    if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) PreloadTargetRegisters(env, next);
+
+    ExecuteBody(env, fn.Result, pushed ? int(count) : -1);
+
+    if (thisSuper) thisSuper->ResetAltProto();
+    if (frame)
+        env->PopCallFrame(frames, newFrame);
+    else
+        env->PopLazyCallFrame(frames);
+    env->ShrinkLocalRegisters(count);
+    // Registers and locals have let go of super by now: unless something
+    // kept it, the next call takes it.
+    if (super && !pSpareSuper && static_cast<GASSuperObject*>(super.GetPtr())->Recycle()) pSpareSuper.Swap(super);
     if (pushed) env->PopCall();
     --env->CallNesting;
 }
@@ -332,57 +470,14 @@ void GASAsFunctionObject::InvokeContext::Setup()
     const bool wantSuper =
         !(flags & GASAsFunctionObject::Flag_SuppressSuper) || (flags & GASAsFunctionObject::Flag_PreloadSuper);
     GASObject* thisObject = pThisObject.GetPtr();
-    if (wantSuper && thisObject && thisObject->Get__proto__() && gc) {
-        GASObject* base = thisObject->Get__proto__();
-        if (MethodName && *MethodName) {
-            if (GASObject* owner = base->FindOwner(sc, env->CreateString(MethodName))) base = owner;
-        }
-        // A class prototype holds its base class itself: read in place,
-        // without a counted copy.
-        const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
-                                   ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
-                                   : nullptr;
-        GASFunctionRef computed;
-        if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
-        const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
-        if (GASObject* superProto = base->Get__proto__()) {
-            GASObject* spare = f->pSpareSuper.GetPtr();
-            if (spare && spare->GetCollector() == GASObject::GetCollectorOf(sc)) {
-                static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
-                pSuper.Swap(f->pSpareSuper);
-            } else {
-                pSuper = GPtr<GASObject>::Adopt(
-                    NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
-            }
-        }
-    }
+    if (wantSuper) f->TakeSuper(env, thisObject, thisPtr, MethodName, &pSuper);
 
     // this and super are written straight into their registers, which the
     // locals then copy.
     unsigned next = 1;
     GASValue thisHeld;
     GASValue* thisValue = (flags & GASAsFunctionObject::Flag_PreloadThis) ? reg(next++) : &thisHeld;
-    // this is the script object already found unless super stood for it.
-    // The call holds that object, or the super object that holds it.
-    bool thisHeldByCall = false;
-    if (thisPtr && thisPtr == p && thisObject && !thisIsFunction) {
-        thisValue->SetAsNonFunctionObject(thisObject);
-        thisHeldByCall = true;
-    } else if (thisPtr && thisPtr == p && thisObject) {
-        thisValue->SetAsObject(thisObject);
-    } else if (thisPtr) {
-        // Mostly the script object a super object stands for: one question
-        // of its type.
-        const GASObjectInterface::ObjectType type = thisPtr->GetObjectType();
-        if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject &&
-            type != GASObjectInterface::Object_Function)
-            thisValue->SetAsNonFunctionObject(static_cast<GASObject*>(thisPtr));
-        else
-            thisValue->SetAsObjectInterface(thisPtr);
-        thisHeldByCall = thisPtr != p && thisValue->GetType() == GASValue::OBJECT;
-    } else {
-        thisValue->SetUndefined();
-    }
+    const bool thisHeldByCall = SetThisValue(thisValue, p, thisPtr, thisObject, thisIsFunction);
     // A preloaded value lives in its register only: its name reads on
     // through the scope chain as when suppressed.
     if (!(flags & (GASAsFunctionObject::Flag_SuppressThis | GASAsFunctionObject::Flag_PreloadThis)) && gc) {

@@ -120,12 +120,19 @@ private:
     // suppressed, every parameter in a register. Kept as they change, not
     // worked out at every call.
     bool PlainBody = false;
+    // The same with this and super each preloaded or suppressed: the call
+    // names no local, whatever this is, but may need a super object.
+    bool RegisterBody = false;
     void NotePlainBody()
     {
         constexpr uint16_t suppressed = Flag_SuppressThis | Flag_SuppressArguments | Flag_SuppressSuper;
         constexpr uint16_t made = Flag_PreloadArguments | Flag_PreloadSuper;
-        PlainBody = ExecType == GASActionBuffer::Exec_Function2 &&
-                    (Function2Flags & (suppressed | made)) == suppressed && ParamsInRegisters;
+        const bool function2 = ExecType == GASActionBuffer::Exec_Function2 && ParamsInRegisters;
+        PlainBody = function2 && (Function2Flags & (suppressed | made)) == suppressed;
+        RegisterBody = function2 && (Function2Flags & (Flag_SuppressArguments | Flag_PreloadArguments)) ==
+                                        Flag_SuppressArguments &&
+                       (Function2Flags & (Flag_SuppressThis | Flag_PreloadThis)) &&
+                       (Function2Flags & (Flag_SuppressSuper | Flag_PreloadSuper));
     }
 
     // A call of a plain body on a this that is no super object: the invoke
@@ -133,6 +140,19 @@ private:
     // Inline: the interpreter's calls ask it.
     bool IsPlainCall(const GASFnCall& fn) const { return PlainBody && !(fn.ThisPtr && fn.ThisPtr->IsSuper()); }
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
+    // A call of a register body (this may be a super object): Invoke's
+    // work without the frame made up front, names or "arguments".
+    void InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName);
+    // The super object of a call on thisObject (this, or a super object
+    // standing for thisPtr), the spare one taken when there is one; super
+    // stays empty when there is no base class.
+    void TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr, const char* methodName,
+                   GPtr<GASObject>* super);
+    // this as a value: p is the call's this, thisPtr the object it stands
+    // for (p unless p is a super object), thisObject p as a script object.
+    // True when the value's object is one the call holds.
+    static bool SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr, GASObject* thisObject,
+                             bool thisIsFunction);
     // The preloads of _root, _parent and _global from register next on.
     void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;
     // The environment a call runs in: the defining clip's, or the caller's

@@ -374,6 +374,127 @@ TEST_F(ObjectOpsTest, TheConstructorClassPrototypesAnswerPicksTheMaker)
     Env->GlobalRegisters[3].SetUndefined();
 }
 
+// Three classes, each constructor calling the one above through a
+// preloaded super, compiled with "arguments" made or suppressed (this and
+// super then live in registers only), give the same instances: a method
+// reached through super runs on the instance, and a super the constructor
+// keeps stands for its own instance one level up.
+// A = function () { this.a = 1 }; A.prototype.m = function () { return this.a + 10 }
+// B = function () { super(); this.b = 2 }
+// C = function (keep) { super(); this.c = 3; this.m2 = super.m(); if (keep) this.s = super }
+// B extends A; C extends B; x = new C(1); y = new C(0)
+TEST_F(ObjectOpsTest, ThreeLevelsOfPreloadedSuperGiveTheSameInstancesWithOrWithoutArguments)
+{
+    struct Case {
+        const char* What;
+        uint16_t BaseFlags;  // A and m: this preloaded
+        uint16_t SubFlags;   // B and C: this and super preloaded
+    };
+    const Case cases[] = {
+        {"arguments made", 0x01, 0x11},
+        // Suppressed arguments and (A, m) super: nothing by name.
+        {"registers only", 0x29, 0x19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        W w;
+        W::Label end = w.NewLabel();
+        w.PushString("A");
+        w.DefineFunction2("", 2, c.BaseFlags, {}, end);
+        w.Push({Reg(1), Str("a"), Int(1)});
+        w.Op(GASAction::SetMember);
+        w.Bind(end);
+        w.Op(GASAction::SetVariable);
+        w.Push({Str("A")});
+        w.Op(GASAction::GetVariable);
+        w.Push({Str("prototype")});
+        w.Op(GASAction::GetMember);
+        w.Push({Str("m")});
+        end = w.NewLabel();
+        w.DefineFunction2("", 2, c.BaseFlags, {}, end);
+        w.Push({Reg(1), Str("a")});
+        w.Op(GASAction::GetMember);
+        w.Push({Int(10)});
+        w.Op(GASAction::Add2);
+        w.Op(GASAction::Return);
+        w.Bind(end);
+        w.Op(GASAction::SetMember);
+        for (const char* name : {"B", "C"}) {
+            const bool isC = std::string(name) == "C";
+            w.PushString(name);
+            end = w.NewLabel();
+            const std::vector<W::Param2> params =
+                isC ? std::vector<W::Param2>{{3, "keep"}} : std::vector<W::Param2>{};
+            w.DefineFunction2("", isC ? 4 : 3, c.SubFlags, params, end);
+            w.Push({Int(0), Reg(2), PushItem::Undefined()});
+            w.Op(GASAction::CallMethod);
+            w.Op(GASAction::Pop);
+            w.Push({Reg(1), Str(isC ? "c" : "b"), Int(isC ? 3 : 2)});
+            w.Op(GASAction::SetMember);
+            if (isC) {
+                w.Push({Reg(1), Str("m2"), Int(0), Reg(2), Str("m")});
+                w.Op(GASAction::CallMethod);
+                w.Op(GASAction::SetMember);
+                const W::Label skip = w.NewLabel();
+                w.Push({Reg(3)});
+                w.Op(GASAction::Not);
+                w.If(skip);
+                w.Push({Reg(1), Str("s"), Reg(2)});
+                w.Op(GASAction::SetMember);
+                w.Bind(skip);
+            }
+            w.Bind(end);
+            w.Op(GASAction::SetVariable);
+        }
+        for (const auto& [sub, base] : {std::pair{"B", "A"}, std::pair{"C", "B"}}) {
+            w.Push({Str(sub)});
+            w.Op(GASAction::GetVariable);
+            w.Push({Str(base)});
+            w.Op(GASAction::GetVariable);
+            w.Op(GASAction::Extends);
+        }
+        for (const auto& [name, keep] : {std::pair{"x", 1}, std::pair{"y", 0}}) {
+            w.PushString(name);
+            w.Push({Int(keep), Int(1), Str("C")});
+            w.Op(GASAction::NewObject);
+            w.Op(GASAction::SetVariable);
+            for (const char* member : {"a", "b", "c", "m2"}) {
+                w.PushString(name);
+                w.Op(GASAction::GetVariable);
+                w.PushString(member);
+                w.Op(GASAction::GetMember);
+                w.Op(GASAction::Trace);
+            }
+        }
+        EXPECT_EQ(Run(w), (std::vector<std::string>{"1", "2", "3", "11", "1", "2", "3", "11"}));
+        EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+
+        GASStringContext* sc = Env->GetSC();
+        GASFunctionObject* b = Var("B").ToFunction(Env.get()).Function;
+        GASFunctionObject* cls = Var("C").ToFunction(Env.get()).Function;
+        ASSERT_TRUE(b && cls);
+        GASObject* x = Var("x").ToObject(Env.get());
+        GASObject* y = Var("y").ToObject(Env.get());
+        ASSERT_TRUE(x && y);
+        EXPECT_NE(x, y);
+        EXPECT_EQ(x->Get__proto__(), Proto(cls));
+        EXPECT_EQ(Proto(cls)->Get__proto__(), Proto(b));
+        GASValue v;
+        EXPECT_FALSE(y->GetMemberRaw(sc, S("s"), &v));
+        ASSERT_TRUE(x->GetMemberRaw(sc, S("s"), &v));
+        GASObject* super = v.ToObject(Env.get());
+        ASSERT_TRUE(super && super->IsSuper());
+        auto* so = static_cast<GASSuperObject*>(super);
+        EXPECT_EQ(so->GetSavedThis(), static_cast<GASObjectInterface*>(x));
+        // Back on B's prototype after super.m() moved it up for the call.
+        EXPECT_EQ(so->GetSuperProto(), Proto(b));
+        EXPECT_EQ(so->Get__constructor__(sc).Function, b);
+        // The instances go with their variables, the kept super with x.
+        for (const char* name : {"x", "y"}) GC->GetGlobal()->DeleteMember(sc, S(name));
+        Collector.Collect();
+    }
+}
+
 // A super object that a constructor keeps past its call stays its own,
 // standing for the instance it was made for, while the ones nobody kept
 // are taken again by later calls.
