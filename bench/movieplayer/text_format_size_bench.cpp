@@ -38,25 +38,26 @@ void BM_TextFormatSizeVsPlainMember(benchmark::State& state)
     GASRefCountCollector collector;
     auto gc = std::make_unique<GASGlobalContext>(nullptr, &collector, &table);
     auto env = std::make_unique<GASEnvironment>(gc.get(), nullptr, nullptr, nullptr, 8);
-    const GASString size = env->CreateString("size");
-    GPtr<GASTextFormatObject> tf = GPtr<GASTextFormatObject>::Adopt(new GASTextFormatObject(env.get()));
-    GPtr<GASObject> plain = GPtr<GASObject>::Adopt(new GASObject(env.get()));
     double ratio = 0;
-    for (auto _ : state) {
-        const double formatSeconds = TimeSizeAssignments(env.get(), tf.GetPtr(), size);
-        const double plainSeconds = TimeSizeAssignments(env.get(), plain.GetPtr(), size);
-        state.SetIterationTime(formatSeconds);
-        ratio = formatSeconds / plainSeconds;
-        state.counters["textformat_ns"] = formatSeconds * 1e9 / kSizeAssignments;
-        state.counters["object_ns"] = plainSeconds * 1e9 / kSizeAssignments;
-        state.counters["ratio"] = ratio;
-        // The converted size must have landed in the native format.
-        if (!tf->TextFormat.IsFontSizeSet()) state.SkipWithError("size was not converted");
+    // The name and the objects go before the context that made them.
+    {
+        const GASString size = env->CreateString("size");
+        GPtr<GASTextFormatObject> tf = GPtr<GASTextFormatObject>::Adopt(new GASTextFormatObject(env.get()));
+        GPtr<GASObject> plain = GPtr<GASObject>::Adopt(new GASObject(env.get()));
+        for (auto _ : state) {
+            const double formatSeconds = TimeSizeAssignments(env.get(), tf.GetPtr(), size);
+            const double plainSeconds = TimeSizeAssignments(env.get(), plain.GetPtr(), size);
+            state.SetIterationTime(formatSeconds);
+            ratio = formatSeconds / plainSeconds;
+            state.counters["textformat_ns"] = formatSeconds * 1e9 / kSizeAssignments;
+            state.counters["object_ns"] = plainSeconds * 1e9 / kSizeAssignments;
+            state.counters["ratio"] = ratio;
+            // The converted size must have landed in the native format.
+            if (!tf->TextFormat.IsFontSizeSet()) state.SkipWithError("size was not converted");
+        }
     }
     std::printf("TextFormat size assignment / plain member assignment: %.2f (goal at most 3)\n", ratio);
     bench::CheckGoal("10,000 TextFormat size assignments / 10,000 plain member assignments", ratio, 3.0);
-    tf = nullptr;
-    plain = nullptr;
     env.reset();
     gc->PreClean(false);
     gc.reset();

@@ -252,8 +252,11 @@ void GAS_ArrayPush(const GASFnCall& fn)
 {
     GASArrayObject* self = ArrayThis(fn);
     if (!self) return;
-    for (int i = 0; i < fn.NArgs; ++i)
-        if (!self->PushBack(ArrayArg(fn, i))) break;
+    // Pushed from the stack where they stand: no copy of each argument.
+    for (int i = 0; i < fn.NArgs; ++i) {
+        const GASValue* v = fn.Arg(i);
+        if (!(v ? self->PushBack(*v) : self->PushBack(GASValue()))) break;
+    }
     fn.Result->SetInt(self->GetElementCount());
 }
 

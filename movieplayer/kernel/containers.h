@@ -283,11 +283,25 @@ struct GStringEqualI {
 // Open addressing with per-bucket chains kept inside the table: an entry sits
 // in its natural slot or, on collision, in the next blank slot, linked from
 // its chain. The table starts at 8 slots on the first insertion and doubles
-// before an insertion when entries * 5 exceed slots * 4, so it never fills.
+// before an insertion when entries exceed 80% of the slots (or the hash
+// functor's MaxLoadPercent), so it never fills.
 //
 // An allocator may lend a set the storage of its first table (UseLentTable),
 // which then lives and dies with the set's owner: the set never frees a table
 // its allocator says it keeps (KeepsTable).
+namespace GContainerDetail {
+// How full a set's table may get, in percent: 80 unless its hash functor
+// names MaxLoadPercent (a set whose lookups mostly miss gains from blanks).
+template <class HashF>
+constexpr uint64_t MaxLoadPercent()
+{
+    if constexpr (requires { HashF::MaxLoadPercent; })
+        return HashF::MaxLoadPercent;
+    else
+        return 80;
+}
+}  // namespace GContainerDetail
+
 template <class C, class HashF, class Eq, class Allocator>
 class GHashSetBase {
     struct Entry {
@@ -380,7 +394,7 @@ public:
         const size_t hash = HashF()(key);
         if (!Table) {
             if (!Rehash(FirstTableSlots)) return false;
-        } else if (uint64_t(EntryCount) * 5 > (uint64_t(SizeMask) + 1) * 4 || !Table[hash & SizeMask].IsBlank()) {
+        } else if (IsFull() || !Table[hash & SizeMask].IsBlank()) {
             return Add(make());
         }
         Entry& e = Table[hash & SizeMask];
@@ -516,8 +530,12 @@ private:
     {
         if (!Table) return Rehash(FirstTableSlots);
         const uint64_t slots = uint64_t(SizeMask) + 1;
-        if (uint64_t(EntryCount) * 5 > slots * 4) return slots < (1u << 30) && Rehash(unsigned(slots * 2));
+        if (IsFull()) return slots < (1u << 30) && Rehash(unsigned(slots * 2));
         return true;
+    }
+    bool IsFull() const
+    {
+        return uint64_t(EntryCount) * 100 > (uint64_t(SizeMask) + 1) * GContainerDetail::MaxLoadPercent<HashF>();
     }
 
     bool Rehash(unsigned slots)

@@ -362,8 +362,10 @@ bool GASArrayObject::Resize(int size)
 
 bool GASArrayObject::PushBack(const GASValue& value)
 {
-    if (!PushBack()) return false;
-    Slots.back() = Values.New(value);
+    const int64_t n = int64_t(Slots.size()) + 1;
+    if (!CheckLength(n) || !Grow(n)) return false;
+    // Grow made the room.
+    Slots.PushReserved(Values.New(value));
     return true;
 }
 
@@ -557,6 +559,16 @@ const char* GASArrayObject::GetTextValue(GASEnvironment* env) const
 
 int GASArrayObject::ParseIndex(const char* text, size_t length)
 {
+    // Nine digits stay within the int range: no check per digit.
+    if (length <= 9) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const uint32_t digit = uint32_t(static_cast<unsigned char>(text[i])) - '0';
+            if (digit > 9) return -1;
+            value = value * 10 + digit;
+        }
+        return int(value);
+    }
     int64_t value = 0;
     for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
@@ -603,19 +615,24 @@ int GASArrayObject::GetLengthValue() const
 bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
     const int index = ParseIndex(name);
-    if (index >= MaxLength) {
+    // An element below the cap: the common read, free of the other names' work.
+    if (index >= 0 && index < MaxLength) {
         if (out) {
-            if (const GASValue* v = FarElementAt(uint32_t(index)))
+            if (const GASValue* v = ElementAt(index))
                 *out = *v;
             else
                 out->SetUndefined();
         }
         return true;
     }
+    return GetNonElementMember(sc, name, index, out);
+}
+
+bool GASArrayObject::GetNonElementMember(GASStringContext* sc, const GASString& name, int index, GASValue* out)
+{
     if (index >= 0) {
         if (out) {
-            const GASValue* v = ElementAt(index);
-            if (v)
+            if (const GASValue* v = FarElementAt(uint32_t(index)))
                 *out = *v;
             else
                 out->SetUndefined();

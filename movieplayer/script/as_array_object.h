@@ -221,6 +221,8 @@ private:
             if (Count == Capacity) Reallocate(Capacity ? Capacity * 2 : 4);
             Data[Count++] = v;
         }
+        // The caller has reserved the room.
+        void PushReserved(GASValue* v) { Data[Count++] = v; }
         void Erase(size_t index, size_t count);
         void InsertHoles(size_t index, size_t count);
         // Forgets the slots (their values are the caller's) and frees.
@@ -309,6 +311,9 @@ private:
     // push within the capacity is the common case.
     bool Grow(int64_t n) { return n <= int64_t(Slots.capacity()) || AddCapacity(n); }
     bool AddCapacity(int64_t n);
+    // GetMemberRaw for a name that is no element below the cap: an element
+    // kept apart (index >= 0), "length", or a named member.
+    [[gnu::noinline]] bool GetNonElementMember(GASStringContext* sc, const GASString& name, int index, GASValue* out);
     void ShrinkIfSparse();
     void FreeSlots(size_t from, size_t to);
     GMvLog* LogOf(const GASEnvironment* env) const;

@@ -22,10 +22,6 @@ bool IsAllAscii(const char* text, unsigned size)
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 uint32_t AsciiFoldedHash(const char* text, size_t length)
 {
     uint32_t h = 5381;
@@ -37,13 +33,11 @@ uint32_t AsciiFoldedHash(const char* text, size_t length)
     return h;
 }
 
-}  // namespace
-
-int GASString::HashFunction(const char* text, unsigned length)
+// Names that differ only in case beyond ASCII ("\u00C4", "\u00E4") must land
+// together too: the hash of the lower-case text. Out of line, so that the
+// common ASCII name pays for no frame.
+[[gnu::noinline]] int NonAsciiHash(const char* text, unsigned length)
 {
-    if (IsAllAscii(text, length)) return int(AsciiFoldedHash(text, length) & GASStringNode::HashMask);
-    // Names that differ only in case beyond ASCII ("\u00C4", "\u00E4") must
-    // land together too: the hash of the lower-case text.
     std::string lower;
     lower.reserve(length);
     const char* end = text + length;
@@ -59,6 +53,24 @@ int GASString::HashFunction(const char* text, unsigned length)
         lower.append(bytes, size_t(used));
     }
     return int(AsciiFoldedHash(lower.data(), lower.size()) & GASStringNode::HashMask);
+}
+
+}  // namespace
+
+int GASString::HashFunction(const char* text, unsigned length)
+{
+    // The ASCII hash and the check that the text is ASCII in one pass.
+    uint32_t h = 5381;
+    uint32_t seen = 0;
+    for (unsigned i = length; i-- > 0;) {
+        uint32_t c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        if (c - 'A' <= uint32_t('Z' - 'A')) c += 'a' - 'A';
+        h = (h * 33u) ^ c;
+    }
+    if (seen >= 0x80) [[unlikely]]
+        return NonAsciiHash(text, length);
+    return int(h & GASStringNode::HashMask);
 }
 
 uint32_t GASStringNode::ResolveHash() const

@@ -108,6 +108,9 @@ private:
     friend struct GASStringNode;
 
     struct NodeHash {
+        // Most texts a script makes (numbers turned into names) are new:
+        // with more blank slots, fewer of them walk a chain or probe.
+        static constexpr unsigned MaxLoadPercent = 40;
         size_t operator()(const GASStringNode* node) const { return node->SetHash; }
         size_t operator()(const GASStringKey& key) const { return SlotHash(key.HashValue); }
     };

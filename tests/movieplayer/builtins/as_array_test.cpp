@@ -122,6 +122,10 @@ TEST_F(ArrayClassTest, IndexNamesParseAsDigitsOnlyWithinTheIntRange)
         {"2147483647", INT32_MAX},         {"2147483648", -1},
         {"4294967296", -1},                {"000000000000000000012", 12},
         {"99999999999999999999999999", -1},
+        // Either side of nine digits, and the characters beside the digits.
+        {"999999999", 999999999},          {"1000000000", 1000000000},
+        {"12345678a", -1},                 {"1/", -1},
+        {":1", -1},                        {"123456789:", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(GASArrayObject::ParseIndex(N(c.Name)), c.Index) << '"' << c.Name << '"';
 }

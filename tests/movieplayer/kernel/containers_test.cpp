@@ -206,6 +206,30 @@ TEST_F(GHashTest, TableStartsAtEightAndDoublesPastFourFifths)
     EXPECT_EQ(small.GetTableSize(), 32u);
 }
 
+// A hash functor may ask for a sparser table; the set still finds and
+// removes every entry.
+struct SparseHash {
+    static constexpr unsigned MaxLoadPercent = 40;
+    size_t operator()(uint32_t k) const { return k; }
+};
+
+TEST_F(GHashTest, HashFunctorsLoadLimitDecidesWhenTheTableDoubles)
+{
+    GHashSet<uint32_t, SparseHash> set;
+    unsigned slots = 0;
+    for (uint32_t n = 0; n < 200; ++n) {
+        if (slots == 0)
+            slots = 8;
+        else if (n * 100 > slots * 40)
+            slots *= 2;
+        ASSERT_TRUE(set.Add(n * 7919u));
+        ASSERT_EQ(set.GetTableSize(), slots) << "after " << n + 1 << " entries";
+    }
+    for (uint32_t n = 0; n < 200; ++n) ASSERT_NE(set.Get(n * 7919u), nullptr) << n;
+    for (uint32_t n = 0; n < 200; n += 2) ASSERT_TRUE(set.Remove(n * 7919u));
+    for (uint32_t n = 0; n < 200; ++n) EXPECT_EQ(set.Get(n * 7919u) != nullptr, n % 2 == 1) << n;
+}
+
 // Keys that collide in the low bits exercise the chains and their moves.
 struct LowBitsCollide {
     size_t operator()(uint32_t k) const { return size_t(k) << 4; }
