@@ -112,6 +112,18 @@ inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
     return std::min(nargs, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
 }
 
+inline void GASAsFunctionObject::ArgumentsToRegisters(GASEnvironment* env, const GASFnCall& fn, unsigned count)
+{
+    const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
+    for (int i = 0; i < passed; ++i) {
+        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
+        if (const GASValue* v = fn.Arg(i))
+            *reg = *v;
+        else
+            reg->SetUndefined();
+    }
+}
+
 inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount)
 {
     if (pActionBuffer) pActionBuffer->Execute(env, StartPc, Length, result, &WithStack, ExecType, registerCount);
@@ -163,14 +175,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
 
     const unsigned count = LocalRegisterCount;
     env->GrowLocalRegisters(count);
-    const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
-    for (int i = 0; i < passed; ++i) {
-        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
-        if (const GASValue* v = fn.Arg(i))
-            *reg = *v;
-        else
-            reg->SetUndefined();
-    }
+    ArgumentsToRegisters(env, fn, count);
     if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
         unsigned next = 1;
         if (Function2Flags & Flag_PreloadThis) {
@@ -299,14 +304,7 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
 
     const unsigned count = LocalRegisterCount;
     env->GrowLocalRegisters(count);
-    const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
-    for (int i = 0; i < passed; ++i) {
-        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
-        if (const GASValue* v = fn.Arg(i))
-            *reg = *v;
-        else
-            reg->SetUndefined();
-    }
+    ArgumentsToRegisters(env, fn, count);
     const uint16_t flags = Function2Flags;
     GPtr<GASObject> super;
     if (flags & Flag_PreloadSuper) TakeSuper(env, thisObject, thisPtr, methodName, &super);

@@ -160,6 +160,9 @@ private:
     GASEnvironment* CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
     // The arguments on the caller's stack: never more than it holds.
     static int ArgumentsOnStack(const GASFnCall& fn);
+    // A register-only body's parameters from the caller's stack, within its
+    // count registers.
+    void ArgumentsToRegisters(GASEnvironment* env, const GASFnCall& fn, unsigned count);
     // Runs the body on env, its result (may be null) into result; the call's
     // register count when it is on top of the call stack, else -1.
     void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1);
