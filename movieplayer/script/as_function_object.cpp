@@ -154,28 +154,52 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     --env->CallNesting;
 }
 
-void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder)
+// Inline: both register-only call paths start and end with these.
+inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder,
+                                                   RegisterCall* call)
 {
-    GPtr<GMvASCharacter> target;
-    GASEnvironment* env = CallEnvironment(fn, &target);
-    if (!env || CallDepthReached(env)) return;
+    GASEnvironment* env = CallEnvironment(fn, &call->Target);
+    if (!env || CallDepthReached(env)) return false;
+    call->Env = env;
     ++env->CallNesting;
     // The code may drop the last reference to the function it runs: the
     // call stack's entry holds it (with the holder's count when there is
-    // one), or this when there was none.
-    const bool pushed = holder ? env->PushCall(this, holder) : env->PushCall(this);
-    GPtr<GASObject> self(pushed ? nullptr : this);
-    const unsigned frames = env->GetLocalFrameCount();
-    // Without a defining frame the call's own is made only when needed.
-    GASLocalFrame* newFrame = nullptr;
+    // one), or the call when there was none.
+    call->Pushed = holder ? env->PushCall(this, holder) : env->PushCall(this);
+    if (!call->Pushed) call->Self = this;
+    call->Frames = env->GetLocalFrameCount();
+    // Nothing goes into the frame by name: without a defining frame it is
+    // made only when needed.
     if (frame)
-        newFrame = env->PushCallFrame(frame);
+        call->NewFrame = env->PushCallFrame(frame);
     else
         env->PushLazyCallFrame();
+    env->GrowLocalRegisters(LocalRegisterCount);
+    ArgumentsToRegisters(env, fn, LocalRegisterCount);
+    return true;
+}
 
+inline void GASAsFunctionObject::PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame)
+{
+    if (frame)
+        call.Env->PopCallFrame(call.Frames, call.NewFrame);
+    else
+        call.Env->PopLazyCallFrame(call.Frames);
+    call.Env->ShrinkLocalRegisters(LocalRegisterCount);
+}
+
+inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
+{
+    if (call.Pushed) call.Env->PopCall();
+    --call.Env->CallNesting;
+}
+
+void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder)
+{
+    RegisterCall call;
+    if (!EnterRegisterCall(fn, frame, holder, &call)) return;
+    GASEnvironment* env = call.Env;
     const unsigned count = LocalRegisterCount;
-    env->GrowLocalRegisters(count);
-    ArgumentsToRegisters(env, fn, count);
     if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
         unsigned next = 1;
         if (Function2Flags & Flag_PreloadThis) {
@@ -186,17 +210,12 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
         PreloadTargetRegisters(env, next);
     }
 
-    ExecuteBody(env, fn.Result, pushed ? int(count) : -1);
+    ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.
-    if (frame)
-        env->PopCallFrame(frames, newFrame);
-    else
-        env->PopLazyCallFrame(frames);
-    env->ShrinkLocalRegisters(count);
-    if (pushed) env->PopCall();
-    --env->CallNesting;
+    PopRegisterFrame(call, frame);
+    LeaveRegisterCall(call);
 }
 
 // Inline: the calls of constructors that call super go through these.
@@ -260,21 +279,9 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
 
 void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
-    GPtr<GMvASCharacter> target;
-    GASEnvironment* env = CallEnvironment(fn, &target);
-    if (!env || CallDepthReached(env)) return;
-    ++env->CallNesting;
-    // The code may drop the last reference to the function it runs: the
-    // call stack's entry holds it, or this when there was none.
-    const bool pushed = env->PushCall(this);
-    GPtr<GASObject> self(pushed ? nullptr : this);
-    const unsigned frames = env->GetLocalFrameCount();
-    // Nothing goes into the frame by name: it is made only when needed.
-    GASLocalFrame* newFrame = nullptr;
-    if (frame)
-        newFrame = env->PushCallFrame(frame);
-    else
-        env->PushLazyCallFrame();
+    RegisterCall call;
+    if (!EnterRegisterCall(fn, frame, nullptr, &call)) return;
+    GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The
     // code reaches a script object only through its register, which holds
@@ -303,8 +310,6 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     }
 
     const unsigned count = LocalRegisterCount;
-    env->GrowLocalRegisters(count);
-    ArgumentsToRegisters(env, fn, count);
     const uint16_t flags = Function2Flags;
     GPtr<GASObject> super;
     if (flags & Flag_PreloadSuper) TakeSuper(env, thisObject, thisPtr, methodName, &super);
@@ -314,19 +319,14 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     if (flags & Flag_PreloadSuper) env->LocalRegisterPtr(next++, count)->SetAsNonFunctionObject(super.GetPtr());
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) PreloadTargetRegisters(env, next);
 
-    ExecuteBody(env, fn.Result, pushed ? int(count) : -1);
+    ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
 
     if (thisSuper) thisSuper->ResetAltProto();
-    if (frame)
-        env->PopCallFrame(frames, newFrame);
-    else
-        env->PopLazyCallFrame(frames);
-    env->ShrinkLocalRegisters(count);
+    PopRegisterFrame(call, frame);
     // Registers and locals have let go of super by now: unless something
     // kept it, the next call takes it.
     if (super && !pSpareSuper && static_cast<GASSuperObject*>(super.GetPtr())->Recycle()) pSpareSuper.Swap(super);
-    if (pushed) env->PopCall();
-    --env->CallNesting;
+    LeaveRegisterCall(call);
 }
 
 void GASAsFunctionObject::PreloadTargetRegisters(GASEnvironment* env, unsigned next) const

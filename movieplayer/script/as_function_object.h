@@ -163,6 +163,22 @@ private:
     // A register-only body's parameters from the caller's stack, within its
     // count registers.
     void ArgumentsToRegisters(GASEnvironment* env, const GASFnCall& fn, unsigned count);
+    // What both register-only call paths take on entry and give back at the
+    // end: the call stack's entry, the frame (lazy without a defining one)
+    // and the registers, the parameters copied in.
+    struct RegisterCall {
+        GASEnvironment* Env = nullptr;
+        GPtr<GMvASCharacter> Target;  // the defining clip, held through the call
+        GPtr<GASObject> Self;         // the function, when the call stack could not hold it
+        GASLocalFrame* NewFrame = nullptr;
+        unsigned Frames = 0;
+        bool Pushed = false;
+    };
+    // False, nothing taken, without an environment or at the depth limit.
+    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, RegisterCall* call);
+    // The frame and registers back; then the call stack's entry.
+    void PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame);
+    void LeaveRegisterCall(const RegisterCall& call);
     // Runs the body on env, its result (may be null) into result; the call's
     // register count when it is on top of the call stack, else -1.
     void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1);
