@@ -144,6 +144,43 @@ TEST_F(ScriptObjectMovies, Function2FlagsDecideWhatThisSuperAndArgumentsRead)
     });
 }
 
+// Three classes, each constructor calling the one above through a preloaded
+// super, give the same instances whether "arguments" is made or everything
+// lives in registers; a super kept by a constructor still calls up on its
+// own instance.
+TEST_F(ScriptObjectMovies, ConstructorsChainedThroughPreloadedSuperWithOrWithoutArguments)
+{
+    auto program = [](const std::string& baseFlags, const std::string& subFlags) {
+        return "function2 A regs=2 flags=" + baseFlags + " { push r1, 'a', 1; setmember }\n" +
+               "push 'A'; getvariable; push 'prototype'; getmember; push 'm'; function2 - regs=2 flags=" +
+               baseFlags + " { push r1, 'a'; getmember; push 10; add2; return }; setmember\n" +
+               "function2 B regs=3 flags=" + subFlags +
+               " { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n" +
+               "function2 C regs=4 flags=" + subFlags +
+               " 3:keep { push 0, r2, undefined; callmethod; pop; push r1, 'c', 3; setmember; "
+               "push r1, 'm2', 0, r2, 'm'; callmethod; setmember; push r3; not; if skip; "
+               "push r1, 's', r2; setmember; skip: }\n"
+               "push 'B'; getvariable; push 'A'; getvariable; extends\n"
+               "push 'C'; getvariable; push 'B'; getvariable; extends\n"
+               "push 'x', 1, 1, 'C'; newobject; setvariable\n"
+               "push 'y', 0, 1, 'C'; newobject; setvariable\n"
+               "push 'x'; getvariable; push 'a'; getmember; push 'x'; getvariable; push 'b'; getmember; add2; "
+               "push 'x'; getvariable; push 'c'; getmember; add2; trace\n"
+               "push 'x'; getvariable; push 'm2'; getmember; trace\n"
+               "push 'y'; getvariable; push 'm2'; getmember; trace\n"
+               "push 'x'; getvariable; push 'C'; getvariable; instanceof; trace\n"
+               "push 'y'; getvariable; push 's'; getmember; trace\n"
+               "push 0, 'x'; getvariable; push 's'; getmember; push 'm'; callmethod; trace";
+    };
+    const Lines expected{"6", "11", "11", "true", "undefined", "11"};
+    Check({
+        // this and super preloaded, "arguments" made by name.
+        {7, program("0x01", "0x11"), expected},
+        // "arguments" suppressed too (and super where unused): registers only.
+        {7, program("0x29", "0x19"), expected},
+    });
+}
+
 TEST_F(ScriptObjectMovies, ForInListsNewestFirstAndEndsAtUndefined)
 {
     const std::string names = TraceNames();
