@@ -147,7 +147,7 @@ TEST_F(ScriptObjectMovies, Function2FlagsDecideWhatThisSuperAndArgumentsRead)
 // Three classes, each constructor calling the one above through a preloaded
 // super, give the same instances whether "arguments" is made or everything
 // lives in registers; a super kept by a constructor still calls up on its
-// own instance.
+// own instance, from the class above its own.
 TEST_F(ScriptObjectMovies, ConstructorsChainedThroughPreloadedSuperWithOrWithoutArguments)
 {
     auto program = [](const std::string& baseFlags, const std::string& subFlags) {
@@ -162,6 +162,8 @@ TEST_F(ScriptObjectMovies, ConstructorsChainedThroughPreloadedSuperWithOrWithout
                "push r1, 's', r2; setmember; skip: }\n"
                "push 'B'; getvariable; push 'A'; getvariable; extends\n"
                "push 'C'; getvariable; push 'B'; getvariable; extends\n"
+               "push 'B'; getvariable; push 'prototype'; getmember; push 'n'; function2 - regs=2 flags=" +
+               baseFlags + " { push r1, 'b'; getmember; push 20; add2; return }; setmember\n" +
                "push 'x', 1, 1, 'C'; newobject; setvariable\n"
                "push 'y', 0, 1, 'C'; newobject; setvariable\n"
                "push 'x'; getvariable; push 'a'; getmember; push 'x'; getvariable; push 'b'; getmember; add2; "
@@ -170,9 +172,11 @@ TEST_F(ScriptObjectMovies, ConstructorsChainedThroughPreloadedSuperWithOrWithout
                "push 'y'; getvariable; push 'm2'; getmember; trace\n"
                "push 'x'; getvariable; push 'C'; getvariable; instanceof; trace\n"
                "push 'y'; getvariable; push 's'; getmember; trace\n"
-               "push 0, 'x'; getvariable; push 's'; getmember; push 'm'; callmethod; trace";
+               "push 0, 'x'; getvariable; push 's'; getmember; push 'm'; callmethod; trace\n"
+               // Back on B's prototype after super.m() moved it up for the call.
+               "push 0, 'x'; getvariable; push 's'; getmember; push 'n'; callmethod; trace";
     };
-    const Lines expected{"6", "11", "11", "true", "undefined", "11"};
+    const Lines expected{"6", "11", "11", "true", "undefined", "11", "22"};
     Check({
         // this and super preloaded, "arguments" made by name.
         {7, program("0x01", "0x11"), expected},
