@@ -95,7 +95,8 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
 }
 
 // Inline: every call goes through these.
-inline GASEnvironment* GASAsFunctionObject::CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+__attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallEnvironment(
+    const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
     // Without a defining character (the target stays null) it is the caller's.
     GASEnvironment* env = pMovieRoot && pTargetHandle ? GASAsFunctionObject::GetEnvironment(fn, target) : fn.Env;
@@ -112,7 +113,8 @@ inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
     return std::min(nargs, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
 }
 
-inline void GASAsFunctionObject::ArgumentsToRegisters(GASEnvironment* env, const GASFnCall& fn, unsigned count)
+__attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegisters(GASEnvironment* env,
+                                                                                  const GASFnCall& fn, unsigned count)
 {
     const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
     for (int i = 0; i < passed; ++i) {
@@ -155,8 +157,9 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
 }
 
 // Inline: both register-only call paths start and end with these.
-inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder,
-                                                   RegisterCall* call)
+__attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
+                                                                               GASLocalFrame* frame, GASValue* holder,
+                                                                               RegisterCall* call)
 {
     GASEnvironment* env = CallEnvironment(fn, &call->Target);
     if (!env || CallDepthReached(env)) return false;
@@ -179,7 +182,8 @@ inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn, GASLocal
     return true;
 }
 
-inline void GASAsFunctionObject::PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame)
+__attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const RegisterCall& call,
+                                                                              GASLocalFrame* frame)
 {
     if (frame)
         call.Env->PopCallFrame(call.Frames, call.NewFrame);
@@ -188,7 +192,7 @@ inline void GASAsFunctionObject::PopRegisterFrame(const RegisterCall& call, GASL
     call.Env->ShrinkLocalRegisters(LocalRegisterCount);
 }
 
-inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
+__attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
 {
     if (call.Pushed) call.Env->PopCall();
     --call.Env->CallNesting;

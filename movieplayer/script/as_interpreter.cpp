@@ -438,28 +438,12 @@ int GASActionCount(GASEnvironment* env, const GASValue& v)
 // ---------------------------------------------------------------------------
 // Execution context
 
-GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
-                                         GASActionBuffer::ExecuteType type, int registerCount)
-    : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
-      DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()), Logger(env),
-      StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
-      UsesLocalRegisters(type == GASActionBuffer::Exec_Function2), InvalidTargetAtEntry(env->IsInvalidTarget())
+unsigned GASExecutionContext::RunningCallRegisterCount(GASEnvironment* env)
 {
-    IsSection = env->SectionStarting;
-    env->SectionStarting = false;
-    // Code run before is decoded; code run once is read from its bytes.
-    if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
-    if (!UsesLocalRegisters) {
-        GlobalRegs = env->GlobalRegisters;
-        return;
-    }
-    if (registerCount >= 0) {
-        LocalRegisterCount = unsigned(registerCount);
-        return;
-    }
     // The function running this body is the top of the call stack.
     GASFunctionObject* f = env->CallTopFunction();
-    if (f && f->IsAsFunction()) LocalRegisterCount = static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
+    if (f && f->IsAsFunction()) return static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
+    return ~0u;
 }
 
 const GASValue GASExecutionContext::UndefinedOperand;

@@ -19,9 +19,24 @@ public:
     // The with-stack holds at most this many scopes.
     static constexpr unsigned MaxWithDepth = 8;
 
-    // registerCount: as GASActionBuffer::Execute takes it.
+    // registerCount: as GASActionBuffer::Execute takes it. Inline: every
+    // execution makes one, nested calls included.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
-                        GASActionBuffer::ExecuteType type, int registerCount = -1);
+                        GASActionBuffer::ExecuteType type, int registerCount = -1)
+        : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
+          DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()), Logger(env),
+          StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
+          UsesLocalRegisters(type == GASActionBuffer::Exec_Function2), InvalidTargetAtEntry(env->IsInvalidTarget())
+    {
+        IsSection = env->SectionStarting;
+        env->SectionStarting = false;
+        // Code run before is decoded; code run once is read from its bytes.
+        if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
+        if (!UsesLocalRegisters)
+            GlobalRegs = env->GlobalRegisters;
+        else
+            LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : RunningCallRegisterCount(env);
+    }
     ~GASExecutionContext()
     {
         while (WithCount) WithStack[--WithCount].~GASWithStackEntry();
@@ -215,6 +230,9 @@ public:
     GASValue* GlobalRegs = nullptr;
 
 private:
+    // The registers of the call on top of the call stack; all of them when
+    // no byte-code function is there.
+    static unsigned RunningCallRegisterCount(GASEnvironment* env);
     bool Pushed(bool ok)
     {
         if (ok) return true;
