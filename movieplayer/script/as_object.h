@@ -536,6 +536,11 @@ protected:
         const char first = name.ToCStr()[0];
         return first == '_' || first == 'o' || first == 'O';
     }
+    // The rest of SetMember: setters, read-only members, watchpoints, the
+    // special names; own is the name's own entry (null for none).
+    __attribute__((noinline)) bool SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const GASString& name,
+                                                 const GASValue& value, const GASPropFlags& flags,
+                                                 GASMemberEntry* own);
     // The raw store after the special names' rules; absent: the caller has
     // just found no own member of the name.
     bool StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value, const GASPropFlags& flags,

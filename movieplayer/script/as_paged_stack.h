@@ -141,6 +141,16 @@ public:
             --TopIndex;
             return;
         }
+        // A few from inside the current page (a member store's three): one
+        // step of the index, the page's bounds tested once.
+        if (Top && unsigned(Top - PageStart) >= count) {
+            for (unsigned n = count; n; --n) {
+                Top->~T();
+                --Top;
+            }
+            TopIndex -= int(count);
+            return;
+        }
         while (count--) {
             if (!Top) return;
             if (Top == PageStart && NumPages == 1) {
