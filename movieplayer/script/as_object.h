@@ -768,6 +768,9 @@ public:
     // An undefined value pushed to be filled in place; null as Push fails.
     GASValue* PushSlot() { return Stack.PushDefault(); }
     void Drop(unsigned count) { Stack.Pop(count); }
+    // The same for values that lie inside the top page; false, nothing
+    // dropped, when they do not.
+    bool DropWithinPage(unsigned count) { return Stack.PopWithinPage(count); }
     // The value at an absolute stack index; undefined past either end.
     const GASValue& Bottom(int index) const;
     // The slot at an absolute stack index; null past either end.
