@@ -385,6 +385,15 @@ public:
         ++EntryCount;
         return true;
     }
+    // The same, the value moved in rather than copied.
+    bool Add(C&& value)
+    {
+        if (!GrowForInsert()) return false;
+        const size_t hash = HashF()(value);
+        AddToTable(Table, SizeMask, hash, std::move(value));
+        ++EntryCount;
+        return true;
+    }
     // The same with the entry make() answers, whose key is key. When its
     // slot is free and the table need not grow, the entry is built right
     // there, with no copy; otherwise entries move, and it is made first.

@@ -323,6 +323,30 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
 {
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     GASMemberEntry* own = FindOwnEntry(sc, name);
+    // The common store, a new member of an ordinary name on an object whose
+    // chain holds no getter/setter pair and that no one watches, goes
+    // straight in without the rest's bookkeeping.
+    if (!own && !pWatchpoints && !MayBeSpecialName(name)) {
+        bool chainHasProperties = false;
+        GASObject* o = pProto;
+        for (int depth = 1; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
+            if (o->ArePropertiesSet) {
+                chainHasProperties = true;
+                break;
+            }
+        }
+        if (!chainHasProperties) {
+            if (value.IsProperty()) ArePropertiesSet = true;
+            return Members.AddBuilt(name,
+                                    [&] { return GASMemberEntry{name, GASMember{value, flags, ++MemberStamp}}; });
+        }
+    }
+    return SetMemberSlow(env, sc, name, value, flags, own);
+}
+
+bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const GASString& name,
+                              const GASValue& value, const GASPropFlags& flags, GASMemberEntry* own)
+{
     const GASValue* target = nullptr;
     if (own) {
         target = &own->Member.Value;

@@ -536,6 +536,11 @@ protected:
         const char first = name.ToCStr()[0];
         return first == '_' || first == 'o' || first == 'O';
     }
+    // The rest of SetMember: setters, read-only members, watchpoints, the
+    // special names; own is the name's own entry (null for none).
+    __attribute__((noinline)) bool SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const GASString& name,
+                                                 const GASValue& value, const GASPropFlags& flags,
+                                                 GASMemberEntry* own);
     // The raw store after the special names' rules; absent: the caller has
     // just found no own member of the name.
     bool StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value, const GASPropFlags& flags,
@@ -763,6 +768,9 @@ public:
     // An undefined value pushed to be filled in place; null as Push fails.
     GASValue* PushSlot() { return Stack.PushDefault(); }
     void Drop(unsigned count) { Stack.Pop(count); }
+    // The same for values that lie inside the top page; false, nothing
+    // dropped, when they do not.
+    bool DropWithinPage(unsigned count) { return Stack.PopWithinPage(count); }
     // The value at an absolute stack index; undefined past either end.
     const GASValue& Bottom(int index) const;
     // The slot at an absolute stack index; null past either end.

@@ -81,7 +81,8 @@ static void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, cons
 {
     if (!iface) return;
     const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
-    if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0) {
+    // Names are mostly strings: the type is asked only of a number.
+    if (nameValue.IsNumber() && n >= 0 && iface->GetObjectType() == GASObjectInterface::Object_Array) {
         auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
         // Indices past the cap are stored by name, apart from the slots.
         if (n < double(array->GetMaxLength())) {
@@ -105,7 +106,9 @@ void HostSetMember(GASExecutionContext& ctx)
     GASValueGuard guard(env, object.IsCharacter() ? object : GASExecutionContext::UndefinedOperand);
     const GASValue& target = object.IsCharacter() ? guard.GetValue() : object;
     HostStoreMember(env, target.IsObject() ? target.ToObject(env) : target.ToObjectInterface(env), nameValue, value);
-    ctx.Pop(3);
+    // Three of this execution's own above the page's first slot go in one
+    // step; Pop takes every other case.
+    if (ctx.GetOwnValueCount() < 3 || !env->DropWithinPage(3)) ctx.Pop(3);
     ctx.ExceptionCheck();
 }
 

@@ -160,7 +160,8 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
                        makerName.ToCStr(), ctorName.ToCStr());
         return nullptr;
     }
-    GPtr<GASObject> holdProto(proto);
+    // A plain object holds its prototype through its link already.
+    GPtr<GASObject> holdProto(plain ? nullptr : proto);
     if (plain) {
         // Fresh: it holds only the "__proto__" placeholder.
         made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin___constructor__), ctor,

@@ -158,6 +158,19 @@ public:
         }
     }
     void Pop1() { Pop(1); }
+    // Pops count elements when all of them lie above the current page's
+    // first slot: the index steps once, no page is left. False, nothing
+    // popped, otherwise.
+    bool PopWithinPage(unsigned count)
+    {
+        if (!Top || unsigned(Top - PageStart) < count) return false;
+        for (unsigned n = count; n; --n) {
+            Top->~T();
+            --Top;
+        }
+        TopIndex -= int(count);
+        return true;
+    }
 
     unsigned GetPageCount() const { return NumPages; }
     unsigned GetFreePageCount() const

@@ -444,6 +444,65 @@ TEST_F(GHashTest, AddBuiltPlacesEntriesAsAddDoes)
     EXPECT_EQ(Tracked::Live, 0);
 }
 
+// An entry that counts its copies: built and added entries move into the
+// table, through clashes with occupants and growth alike.
+struct MoveCounted {
+    static int Copies;
+    int Value = 0;
+    explicit MoveCounted(int v) : Value(v) {}
+    MoveCounted(const MoveCounted& o) : Value(o.Value) { ++Copies; }
+    MoveCounted(MoveCounted&& o) noexcept : Value(o.Value) {}
+    MoveCounted& operator=(const MoveCounted& o)
+    {
+        Value = o.Value;
+        ++Copies;
+        return *this;
+    }
+    MoveCounted& operator=(MoveCounted&& o) noexcept
+    {
+        Value = o.Value;
+        return *this;
+    }
+    bool operator==(const MoveCounted& o) const { return Value == o.Value; }
+};
+int MoveCounted::Copies = 0;
+
+struct MoveCountedFewBuckets {
+    size_t operator()(const MoveCounted& t) const { return size_t(t.Value % 5); }
+    size_t operator()(int k) const { return size_t(k % 5); }
+};
+struct MoveCountedEq {
+    bool operator()(const MoveCounted& a, const MoveCounted& b) const { return a.Value == b.Value; }
+    bool operator()(const MoveCounted& a, int k) const { return a.Value == k; }
+};
+
+TEST_F(GHashTest, BuiltAndMovedEntriesAreNeverCopied)
+{
+    struct Case {
+        const char* Name;
+        bool Built;
+    };
+    for (const Case& c : {Case{"AddBuilt", true}, Case{"Add of a temporary", false}}) {
+        MoveCounted::Copies = 0;
+        GHashSet<MoveCounted, MoveCountedFewBuckets, MoveCountedEq> set;
+        // Five chains over a table that doubles twice: most entries land on
+        // an occupied slot.
+        for (int k = 0; k < 40; ++k) {
+            if (c.Built)
+                ASSERT_TRUE(set.AddBuilt(k, [k] { return MoveCounted(k); })) << c.Name;
+            else
+                ASSERT_TRUE(set.Add(MoveCounted(k))) << c.Name;
+        }
+        EXPECT_EQ(MoveCounted::Copies, 0) << c.Name;
+        ASSERT_EQ(set.GetSize(), 40u) << c.Name;
+        for (int k = 0; k < 40; ++k) {
+            const MoveCounted* found = set.Get(k);
+            ASSERT_NE(found, nullptr) << c.Name << " " << k;
+            EXPECT_EQ(found->Value, k) << c.Name;
+        }
+    }
+}
+
 // Lends a set the first table the test made, and allocates the others on a heap.
 struct LendingAlloc {
     GMemoryHeap* pHeap = nullptr;

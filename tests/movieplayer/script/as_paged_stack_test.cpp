@@ -193,6 +193,50 @@ TEST(PagedStack, ElementsNeverMoveAndAllAreDestroyed)
     EXPECT_EQ(source.Frees, source.Allocs);
 }
 
+// PopWithinPage pops only what lies above the current page's first slot,
+// destroying each element, and leaves the stack as it was otherwise; the
+// rest of the stack reads as Pop would have left it.
+TEST(PagedStack, PopWithinPageStopsShortOfThePagesFirstSlot)
+{
+    CountingPageSource source;
+    {
+        GASPagedStack<StackProbe, 32> stack(&source);
+        for (int i = 1; i <= 34; ++i) ASSERT_TRUE(stack.Push(StackProbe(i)));
+        ASSERT_EQ(stack.GetPageCount(), 2u);  // 32 to 34 on the second page
+        struct Step {
+            unsigned Count;
+            bool Popped;
+            unsigned SizeAfter;
+        };
+        const Step steps[] = {
+            {3, false, 34},  // would take 32, the second page's first slot
+            {2, true, 32},   // 34 and 33
+            {1, false, 32},  // 32 heads its page
+            {0, true, 32},
+        };
+        for (const Step& s : steps) {
+            EXPECT_EQ(stack.PopWithinPage(s.Count), s.Popped) << s.Count;
+            ASSERT_EQ(stack.GetSize(), s.SizeAfter) << s.Count;
+            EXPECT_EQ(stack.GetTopIndex(), int(s.SizeAfter)) << s.Count;
+            EXPECT_EQ(stack.GetTop().Value, int(s.SizeAfter)) << s.Count;
+            EXPECT_EQ(StackProbe::Live, int(s.SizeAfter) + 1) << s.Count;  // and the sentinel
+        }
+        stack.Pop(1);
+        EXPECT_EQ(stack.GetPageCount(), 1u);
+        // The first page's first slot is the sentinel: all 31 go.
+        EXPECT_FALSE(stack.PopWithinPage(32));
+        EXPECT_TRUE(stack.PopWithinPage(31));
+        EXPECT_TRUE(stack.IsEmpty());
+        EXPECT_EQ(StackProbe::Live, 1);
+        EXPECT_FALSE(stack.PopWithinPage(1));
+        ASSERT_TRUE(stack.Push(StackProbe(5)));
+        EXPECT_EQ(stack.GetTop().Value, 5);
+        EXPECT_EQ(stack.Below(1), nullptr);
+    }
+    EXPECT_EQ(StackProbe::Live, 0);
+    EXPECT_EQ(source.Frees, source.Allocs);
+}
+
 class EnvironmentRecordTest : public StringTest {};
 
 TEST_F(EnvironmentRecordTest, TeardownReleasesCallStackAndFrames)
