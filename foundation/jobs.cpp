@@ -124,7 +124,28 @@ struct PendingReturns {
 
 thread_local PendingReturns t_PendingReturns;
 
-constexpr int kSpinsBeforeSleep = 256;
+// An idle worker looks for work at growing intervals, up to this many pauses
+// (each some nanoseconds) apart, for about this many pauses in all; then it
+// looks between yields of its processor, and then it sleeps.
+constexpr int kMaxPausesBetweenLooks = 32;
+constexpr int kPausesBeforeYielding = 1024;
+constexpr int kYieldsBeforeSleep = 128;
+// The most jobs a move of the inbox takes while the priorities allow a part:
+// the lock is then held for a short while only.
+constexpr size_t kDrainShare = 256;
+// How far ahead of its claim a post asks for a slot's line.
+constexpr uint64_t kSlotsAhead = 16;
+// How far ahead of the one it lets go a thread asks for a returned job's lines.
+constexpr size_t kReturnsAhead = 4;
+
+// Asks for the lines of a job's record that running, finishing or letting go
+// of it touch: its shared count sits just before the job, in the same block.
+inline void PrefetchRecord(const JobInterface* job)
+{
+    const char* at = reinterpret_cast<const char*>(job);
+    __builtin_prefetch(at - 16, 1);
+    __builtin_prefetch(at + 64, 1);
+}
 
 void SpinPause()
 {
@@ -139,9 +160,13 @@ void SpinPause()
 // Job records
 
 namespace {
-// Sizes in steps of 32 bytes up to 512; larger records go straight to the heap.
-constexpr size_t kRecordStep = 32;
-constexpr size_t kRecordClasses = 16;
+// Sizes in whole cache lines up to 512 bytes, each block starting a line: no
+// two records share a line, so a worker reading the job it runs does not take
+// away the line of the next job its poster is making. Larger records go
+// straight to the heap.
+constexpr size_t kRecordStep = 64;
+constexpr size_t kRecordClasses = 8;
+constexpr std::align_val_t kRecordAlign{kRecordStep};
 // Enough for the jobs a thread has in flight in a long burst (a poster gets
 // its records back only as the workers finish them: tens of thousands of
 // small jobs), bounded to 4 MiB per size.
@@ -171,7 +196,7 @@ struct RecordListsCloser {
             while (FreeRecordNode* node = lists.mHead[c]) {
                 DRASK_UNPOISON_RECORD(node, (c + 1) * kRecordStep);
                 lists.mHead[c] = node->mNext;
-                ::operator delete(node);
+                ::operator delete(node, kRecordAlign);
             }
             lists.mCount[c] = 0;
         }
@@ -192,11 +217,17 @@ void* JobsDetail::AllocateRecord(size_t bytes)
         DRASK_UNPOISON_RECORD(node, (c + 1) * kRecordStep);
         lists.mHead[c] = node->mNext;
         --lists.mCount[c];
+        // A burst's records outgrow the nearer caches: the next one is asked
+        // for now, so that the next job made here does not wait for its lines.
+        if (FreeRecordNode* next = node->mNext) {
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(next) + 64, 1);
+        }
         return node;
     }
     // Every block of a size is made at that size's full step, so any of them
     // serves any record of the size.
-    return ::operator new((c + 1) * kRecordStep);
+    return ::operator new((c + 1) * kRecordStep, kRecordAlign);
 }
 
 void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
@@ -204,8 +235,12 @@ void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
     if (!block) return;
     const size_t c = RecordClass(bytes);
     RecordLists& lists = t_Records;
-    if (bytes == 0 || c >= kRecordClasses || lists.mClosed || lists.mCount[c] >= kRecordBytesKept / ((c + 1) * kRecordStep)) {
+    if (bytes == 0 || c >= kRecordClasses) {
         ::operator delete(block);
+        return;
+    }
+    if (lists.mClosed || lists.mCount[c] >= kRecordBytesKept / ((c + 1) * kRecordStep)) {
+        ::operator delete(block, kRecordAlign);
         return;
     }
     if (!lists.mArmed) t_RecordCloser.Arm();
@@ -528,18 +563,30 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
     ThreadWorkerInfo& info = s_instance->mInfo[job->mThreadType];
     job->mQueued.store(true, std::memory_order_relaxed);
     const int priority = job->mPriority;
-    if (PushInbox(info, job)) {
+    bool inRing = PushInbox(info, job);
+    while (!inRing) {
+        // The ring is full: this post moves its oldest jobs into the ordered
+        // queue, a share at a time so that takers are not held up for long,
+        // and tries again. If none can move (the oldest is still being put
+        // in) it queues the job itself.
+        {
+            std::lock_guard<QueueLock> lock(info.mLock);
+            const uint64_t head = info.mInboxHead.load(std::memory_order_relaxed);
+            DrainInbox(info, false, kDrainShare);
+            if (info.mInboxHead.load(std::memory_order_relaxed) == head) {
+                Enqueue(info, std::move(job));
+                info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
+                break;
+            }
+        }
+        inRing = PushInbox(info, job);
+    }
+    if (inRing) {
         // Raised after the claim: a drain that lowers the mark looks at the
         // claims afterwards, so either it sees this one or this sees its mark.
         int top = info.mInboxTop.load(std::memory_order_seq_cst);
         while (priority > top && !info.mInboxTop.compare_exchange_weak(top, priority, std::memory_order_seq_cst)) {
         }
-    } else {
-        // The ring is full: this post makes room and queues the job itself.
-        std::lock_guard<QueueLock> lock(info.mLock);
-        DrainInbox(info);
-        Enqueue(info, std::move(job));
-        info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
     }
     if (m_Finalizing.load(std::memory_order_seq_cst)) {
         // Finalize may have emptied the queues before this post: nothing would
@@ -568,6 +615,10 @@ bool ThreadManager::PushInbox(ThreadWorkerInfo& info, std::shared_ptr<JobInterfa
             if (info.mInboxTail.compare_exchange_weak(pos, pos + 1, std::memory_order_seq_cst,
                                                       std::memory_order_relaxed)) {
                 const int priority = job->mPriority;
+                // A slot's line was last written by the taker that emptied it
+                // a lap ago: asked for ahead, it is here when a later post
+                // fills it, rather than each post waiting for its own.
+                __builtin_prefetch(&info.mInboxSlots[(pos + kSlotsAhead) & (kInboxSlots - 1)], 1);
                 slot.mEntry = {std::move(job), priority};
                 slot.mSeq.store(pos + 1, std::memory_order_release);
                 return true;
@@ -580,7 +631,7 @@ bool ThreadManager::PushInbox(ThreadWorkerInfo& info, std::shared_ptr<JobInterfa
     }
 }
 
-void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all)
+void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all, size_t most)
 {
     uint64_t pos = info.mInboxHead.load(std::memory_order_relaxed);
     InboxSlot* slot = &info.mInboxSlots[pos & (kInboxSlots - 1)];
@@ -588,10 +639,11 @@ void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all)
     // A mark above the queue's best is what called for this drain: it is
     // lowered, and put back if a claim may have been missed. One at or below
     // the best calls for no drain, and is left alone.
-    const bool lower =
-        !info.mQueue.empty() && info.mInboxTop.load(std::memory_order_relaxed) > info.mQueue.back().mPriority;
+    const bool lower = most == kWholeInbox && !info.mQueue.empty() &&
+                       info.mInboxTop.load(std::memory_order_relaxed) > info.mQueue.back().mPriority;
+    const uint64_t end = most == kWholeInbox ? std::numeric_limits<uint64_t>::max() : pos + most;
     if (lower) info.mInboxTop.store(std::numeric_limits<int>::min(), std::memory_order_seq_cst);
-    for (;;) {
+    while (pos != end) {
         slot = &info.mInboxSlots[pos & (kInboxSlots - 1)];
         if (slot->mSeq.load(std::memory_order_acquire) != pos + 1) {
             // A claimed slot still being filled: only shut-down waits for it.
@@ -648,14 +700,24 @@ void ThreadManager::ReleaseReturnedJobs()
 {
     ReturnBox* box = t_ReturnBox.Peek();
     if (!box || !box->mWaiting.load(std::memory_order_acquire)) return;
-    std::vector<std::shared_ptr<JobInterface>>& spare = t_ReturnBox.mSpare;
+    // Taken out of the thread's spare, so that a destructor that posts (and
+    // so comes here again) finds a vector of its own.
+    std::vector<std::shared_ptr<JobInterface>> jobs = std::move(t_ReturnBox.mSpare);
     {
         std::lock_guard<std::mutex> lock(box->mLock);
-        spare.swap(box->mJobs);
+        jobs.swap(box->mJobs);
         box->mWaiting.store(false, std::memory_order_relaxed);
     }
-    // Outside the lock: a job's destructor may post or wait.
-    spare.clear();
+    // Outside the lock: a job's destructor may post or wait. The records were
+    // last written by the threads that ran them; their lines are asked for a
+    // few jobs ahead, so that each release does not wait for its own.
+    const size_t count = jobs.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kReturnsAhead < count) PrefetchRecord(jobs[i + kReturnsAhead].get());
+        jobs[i].reset();
+    }
+    jobs.clear();
+    if (t_ReturnBox.mSpare.capacity() == 0) t_ReturnBox.mSpare = std::move(jobs);
 }
 
 void ThreadManager::WakeOne(ThreadWorkerInfo& info)
@@ -691,21 +753,25 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
         bool more = false;
         {
             std::lock_guard<QueueLock> lock(info.mLock);
-            if (info.mQueue.empty() || info.mInboxTop.load(std::memory_order_acquire) > info.mQueue.back().mPriority)
+            // A queue that has run dry takes a share of the inbox, which is
+            // older than anything left there; only a mark above the best
+            // job taken calls for the whole of it.
+            if (info.mQueue.empty()) DrainInbox(info, false, kDrainShare);
+            if (!info.mQueue.empty() && info.mInboxTop.load(std::memory_order_acquire) > info.mQueue.back().mPriority)
                 DrainInbox(info);
             if (!info.mQueue.empty()) {
                 job = std::move(info.mQueue.back().mJob);
-                // The job's first line comes from the poster's cache: asked
-                // for now, it arrives while the lock is let go.
-                __builtin_prefetch(job.get(), 1);
+                // The job's lines come from the poster's cache: asked for
+                // now, they arrive while the lock is let go.
+                PrefetchRecord(job.get());
                 info.mQueue.pop_back();
                 info.mQueued.store(info.mQueue.size(), std::memory_order_relaxed);
                 // More is left while a worker sleeps: it takes a share, so a
                 // long job here does not hold up the ones behind it.
                 more = !info.mQueue.empty();
-                // And the next job's line is on its way while this one runs,
-                // for whichever taker comes first.
-                if (more) __builtin_prefetch(info.mQueue.back().mJob.get(), 1);
+                // And the next job's lines are on their way while this one
+                // runs, for whichever taker comes first.
+                if (more) PrefetchRecord(info.mQueue.back().mJob.get());
             }
         }
         if (!job) break;
@@ -733,9 +799,12 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
         ReleaseReturnedJobs();
         if (budgeted && !(timer.GetElapsedSeconds() < budgetSeconds)) break;
     }
-    // Nothing handed back waits for this thread's next turn, and what came
-    // back to this thread is freed once a frame.
-    FlushReturns();
+    // What came back to this thread is freed once a frame, and on the main
+    // thread nothing handed back waits for its next turn. A worker hands back
+    // full batches, and the rest only before it sleeps: one that runs dry
+    // and finds more at once would otherwise hand back a few jobs at a time,
+    // each time taking the poster's box and its line.
+    if (budgeted) FlushReturns();
     ReleaseReturnedJobs();
 }
 
@@ -755,18 +824,26 @@ bool ThreadManager::AreJobsComplete()
 
 void ThreadManager::WaitForJobs(ThreadType type)
 {
-    FlushReturns();
     ReleaseReturnedJobs();
     ThreadWorkerInfo& info = mInfo[type];
     // A worker that has just run dry looks again for a short while before it
     // sleeps: jobs posted in a burst then cost the poster no wake-up call.
-    for (int i = 0; i < kSpinsBeforeSleep; ++i) {
-        if (HasWork(info, std::memory_order_relaxed) || m_Finalizing.load(std::memory_order_relaxed)) return;
-        if (i < kSpinsBeforeSleep / 2)
-            SpinPause();
-        else
-            std::this_thread::yield();
+    // Each look reads the ring's claim count, which every post writes: looks
+    // at every turn of a spin would make post after post wait for that line
+    // to come back, so they grow apart.
+    auto idle = [&] {
+        return !HasWork(info, std::memory_order_relaxed) && !m_Finalizing.load(std::memory_order_relaxed);
+    };
+    for (int spent = 0, pauses = 1; spent < kPausesBeforeYielding;
+         spent += pauses, pauses = std::min(pauses * 2, kMaxPausesBetweenLooks)) {
+        if (!idle()) return;
+        for (int k = 0; k < pauses; ++k) SpinPause();
     }
+    for (int i = 0; i < kYieldsBeforeSleep; ++i) {
+        if (!idle()) return;
+        std::this_thread::yield();
+    }
+    FlushReturns();
     std::unique_lock<std::mutex> lock(info.mSleepLock);
     // Counted before the queue is tested, and a post pushes onto the inbox
     // (a taker stores the queue's size) before it looks at the count: either

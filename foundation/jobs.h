@@ -219,8 +219,9 @@ public:
         int mPriority;
     };
     // A slot of the inbox: its sequence is the slot's position while it is
-    // free for that position, and one past it once the job is in.
-    struct InboxSlot {
+    // free for that position, and one past it once the job is in. A line of
+    // its own, so that a post fills a slot while a taker empties its neighbour.
+    struct alignas(64) InboxSlot {
         std::atomic<uint64_t> mSeq{0};
         QueuedJob mEntry;
     };
@@ -228,28 +229,31 @@ public:
     // One queue per thread type. A post puts the job in the inbox, a ring of
     // slots, with no lock, and signals only when a worker sleeps with no
     // wake-up already on its way. A taker, under the queue's short lock,
-    // moves the whole inbox into the ordered queue when that queue has run
-    // dry or the inbox holds a job of higher priority than the queue's best,
-    // so it always takes the best job posted so far (equal priorities in
-    // posting order). Posters thus never wait for takers, takers share the
-    // lock only among themselves, a burst reaches them in a few large moves,
-    // and a move reads the ring's slots but no job. A post that finds the
-    // ring full moves it under the lock itself. The lock and the queue, the
-    // ring's claim count, the size that idle workers watch, and the sleepers'
-    // state sit on separate cache lines, so that a watching worker does not
-    // pull away the lines the others work on.
+    // moves the inbox's oldest jobs (a share of a few hundred) into the
+    // ordered queue when that queue has run dry, and the whole inbox when it
+    // may hold a job of higher priority than the queue's best, so it always
+    // takes the best job posted so far (equal priorities in posting order).
+    // Posters thus never wait for takers, takers share the lock only among
+    // themselves and hold it briefly, a burst reaches them in a few large
+    // moves, and a move reads the ring's slots but no job. A post that finds
+    // the ring full moves a share under the lock itself. The lock and the
+    // queue, the ring's claim count, what takers publish for idle workers to
+    // watch, the fields every post and take reads but seldom writes, and the
+    // sleepers' state sit on separate cache lines: a post then reads no line
+    // that a take writes, and a watching worker does not pull away the lines
+    // the others work on.
     struct ThreadWorkerInfo {
         ThreadWorkerInfo();
         alignas(64) QueueLock mLock;
         std::deque<QueuedJob> mQueue;  // ascending priority, taken from the end
+        alignas(64) std::unique_ptr<InboxSlot[]> mInboxSlots;
         // At least the highest priority in the inbox. Posts raise it only when
         // they exceed it, and a drain lowers it only when it is what called
         // for the drain, so with equal priorities nobody writes it.
         std::atomic<int> mInboxTop{std::numeric_limits<int>::min()};
-        std::atomic<uint64_t> mInboxHead{0};  // the next position to move; written under mLock
-        std::unique_ptr<InboxSlot[]> mInboxSlots;
         alignas(64) std::atomic<uint64_t> mInboxTail{0};  // the next position to claim
-        alignas(64) std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
+        alignas(64) std::atomic<uint64_t> mInboxHead{0};  // the next position to move; written under mLock
+        std::atomic<size_t> mQueued{0};                   // mQueue's size, for a look without the lock
         alignas(64) std::mutex mSleepLock;
         std::condition_variable mWake;
         std::atomic<int> mSleepers{0};  // workers waiting in WaitForJobs
@@ -297,8 +301,11 @@ private:
     // Puts the job in the inbox; false, leaving it, when the ring is full.
     static bool PushInbox(ThreadWorkerInfo& info, std::shared_ptr<JobInterface>& job);
     // Moves the inbox's jobs into the ordered queue, oldest first, up to the
-    // first slot still being filled; `all` waits for those too. Under mLock.
-    static void DrainInbox(ThreadWorkerInfo& info, bool all = false);
+    // first slot still being filled; `all` waits for those too. A move of
+    // `most` jobs leaves the priority mark alone: it stays a bound of what
+    // is left. Under mLock.
+    static constexpr size_t kWholeInbox = std::numeric_limits<size_t>::max();
+    static void DrainInbox(ThreadWorkerInfo& info, bool all = false, size_t most = kWholeInbox);
     // Puts a job in the ordered queue by its priority. Under mLock.
     static void Enqueue(ThreadWorkerInfo& info, std::shared_ptr<JobInterface> job);
     static bool HasWork(const ThreadWorkerInfo& info, std::memory_order order)

@@ -155,7 +155,7 @@ TEST_F(JobsTest, EqualPrioritiesRunInPostingOrderAndHigherPriorityFirst)
 // that picks the best waiting job by brute force: the highest priority, the
 // earliest post among equals. The runs are long enough to wrap the posts'
 // ring several times and to overflow it, and take while a better job waits
-// behind a long queue of worse ones.
+// behind a long queue of worse ones, in the ordered queue or far into the ring.
 TEST_F(JobsTest, TakesFollowPriorityThenPostingOrderThroughLongRuns)
 {
     ThreadManager::SetLogJobTimes(false);
@@ -171,6 +171,7 @@ TEST_F(JobsTest, TakesFollowPriorityThenPostingOrderThroughLongRuns)
         {"equal priorities, one overflowing burst", 3000, 3000, 1, 0},
         {"mixed priorities", 4000, 5, 4, 0},
         {"a rare better job behind a long queue", 5000, 50, 1, 997},
+        {"a better job far into a long burst", 3000, 1500, 1, 700},
         {"mixed, overflowing bursts", 3000, 2500, 3, 211},
     };
     for (const Case& c : cases) {
