@@ -120,6 +120,7 @@ void* GHeapAllocEngine::Alloc(unsigned size, unsigned align)
 void* GHeapAllocEngine::allocTiny(unsigned cls)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (TinyCache[cls]) return takeCachedTiny(cls, TinyCache[cls]);
         if (TinyFreeSegments[cls]) return takeTiny(cls, TinyFreeSegments[cls]);
         if (TinyCarves[cls].pNext != TinyCarves[cls].pEnd) return carveTiny(cls);
         bool retry = false;
@@ -144,6 +145,24 @@ void GHeapAllocEngine::flushQuick(const GHeapSegment* only)
             GHeapSegment* seg = q->pSegment;
             GHeapUnpoison(q, n << MinAlignShift);
             BitSet.Free(seg, q);
+        }
+    }
+}
+
+void GHeapAllocEngine::flushTinyCache(const GHeapSegment* only)
+{
+    for (unsigned cls = only ? only->Kind : 0; cls < (only ? only->Kind + 1u : 8u); ++cls) {
+        TinyCachedBlock** link = &TinyCache[cls];
+        while (TinyCachedBlock* b = *link) {
+            GHeapSegment* seg = b->pSegment;
+            if (only && seg != only) {
+                link = &b->pNext;
+                continue;
+            }
+            *link = b->pNext;
+            --TinyCacheCount[cls];
+            // Free space already counts the block; it only changes lists.
+            pushTiny(seg, reinterpret_cast<TinyBlock*>(b));
         }
     }
 }
@@ -208,16 +227,37 @@ bool GHeapAllocEngine::newTinySegment(unsigned cls, bool* retry)
     // Growing must not cost a block that the least segment would give:
     // near the limit, or when the system has no room for the bigger one.
     if (Limit && pLimitHandler && uint64_t(Footprint) + dataSize > Limit) dataSize = least;
+    // The empty segment kept for reuse serves this class as it is: blocks of
+    // several sizes coming and going would otherwise keep giving one back to
+    // the system and the page table while taking another.
+    if (GHeapSegment* seg = CachedTinySegment; seg && seg->UseCount == 0 && seg->DataSize >= least) {
+        CachedTinySegment = nullptr;
+        const unsigned old = seg->Kind;
+        if (TinyCarves[old].pSegment == seg) TinyCarves[old] = TinyCarve();
+        if (tinyInfo(seg)->pFree) unlinkTinySegment(old, seg);
+        --TinySegmentCount[old];
+        // Counted again, whole, as free space when it starts over.
+        TinyFreeSpace -= seg->DataSize;
+        seg->Kind = static_cast<uint16_t>(cls);
+        startTinySegment(cls, seg);
+        return true;
+    }
     GHeapSegment* seg = allocSegment(cls, dataSize, kPageSize, sizeof(TinySegmentInfo), retry);
     if (!seg && !*retry && dataSize > least) seg = allocSegment(cls, least, kPageSize, sizeof(TinySegmentInfo), retry);
     if (!seg) return false;
+    startTinySegment(cls, seg);
+    return true;
+}
+
+void GHeapAllocEngine::startTinySegment(unsigned cls, GHeapSegment* seg)
+{
+    const unsigned block = (cls + 1) << MinAlignShift;
     *tinyInfo(seg) = TinySegmentInfo();
     ++TinySegmentCount[cls];
     const unsigned count = seg->DataSize / block;
     GHeapPoison(seg->pData, seg->DataSize);
     TinyCarves[cls] = {seg->pData, seg->pData + count * block, seg};
     TinyFreeSpace += seg->DataSize;
-    return true;
 }
 
 bool GHeapAllocEngine::newBitSetSegment(unsigned size, unsigned align, bool* retry)
@@ -388,6 +428,7 @@ void GHeapAllocEngine::emptyBitSetSegment(GHeapSegment* seg)
 
 void GHeapAllocEngine::emptyTinySegment(GHeapSegment* seg)
 {
+    flushTinyCache(seg);
     GLock::Locker lock(Ctx.pRootLock);
     if (CachedTinySegment && CachedTinySegment != seg && CachedTinySegment->UseCount == 0)
         releaseTinySegment(CachedTinySegment);
@@ -401,6 +442,7 @@ void GHeapAllocEngine::emptyTinySegment(GHeapSegment* seg)
 void GHeapAllocEngine::ReleaseCachedMem()
 {
     flushQuick();
+    flushTinyCache();
     GLock::Locker lock(Ctx.pRootLock);
     if (GHeapSegment* seg = CachedBitSetSegment; seg && seg->UseCount == 0) {
         BitSet.ReleaseSegment(seg);
@@ -420,6 +462,8 @@ void GHeapAllocEngine::FreeAll()
     while (Segments) freeSegment(Segments);
     BitSet.Reset();
     for (GHeapSegment*& list : TinyFreeSegments) list = nullptr;
+    for (TinyCachedBlock*& list : TinyCache) list = nullptr;
+    for (unsigned& n : TinyCacheCount) n = 0;
     for (TinyCarve& carve : TinyCarves) carve = TinyCarve();
     for (unsigned& n : TinySegmentCount) n = 0;
     for (QuickBlock*& list : QuickLists) list = nullptr;
@@ -544,6 +588,8 @@ void GHeapAllocEngine::VisitMem(GHeapMemVisitor* v, unsigned flags) const
             for (GHeapSegment* seg = TinyFreeSegments[cls]; seg; seg = tinyInfo(seg)->pNextFree)
                 for (TinyBlock* b = tinyInfo(seg)->pFree; b; b = b->pNext)
                     v->Visit(seg, HeapEngineAddrOf(b), (cls + 1) << MinAlignShift, 10);
+            for (const TinyCachedBlock* b = TinyCache[cls]; b; b = b->pNext)
+                v->Visit(b->pSegment, HeapEngineAddrOf(b), (cls + 1) << MinAlignShift, 10);
             const TinyCarve& carve = TinyCarves[cls];
             if (carve.pNext != carve.pEnd)
                 v->Visit(carve.pSegment, HeapEngineAddrOf(carve.pNext), UPInt(carve.pEnd - carve.pNext), 10);

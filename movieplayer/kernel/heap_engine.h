@@ -62,6 +62,7 @@ public:
         // A tiny block from a non-empty list is the common case: no call.
         if (size <= TinyMaxSize) {
             const unsigned cls = (std::max(size, 16u) - 1) >> MinAlignShift;
+            if (TinyCachedBlock* b = TinyCache[cls]) return takeCachedTiny(cls, b);
             if (GHeapSegment* seg = TinyFreeSegments[cls]) return takeTiny(cls, seg);
             if (TinyCarves[cls].pNext != TinyCarves[cls].pEnd) return carveTiny(cls);
         } else if (size < Threshold && size <= kMaxMediumRequest) {
@@ -83,6 +84,7 @@ public:
     void Free(GHeapSegment* seg, void* p)
     {
         if (seg->Kind < 8) {
+            if (FreeTinyInUse(seg, p)) return;
             if (giveBackTiny(seg, p) == 0) emptyTinySegment(seg);
             return;
         }
@@ -105,7 +107,11 @@ public:
     bool FreeTinyInUse(GHeapSegment* seg, void* p)
     {
         if (seg->Kind >= 8 || seg->UseCount < 2) return false;
-        giveBackTiny(seg, p);
+        const unsigned cls = seg->Kind;
+        if (TinyCacheCount[cls] < kTinyCacheMax)
+            cacheTiny(cls, seg, static_cast<TinyCachedBlock*>(p));
+        else
+            giveBackTiny(seg, p);
         return true;
     }
     void* Realloc(GHeapSegment* seg, void* p, unsigned newSize);
@@ -146,6 +152,16 @@ private:
         GHeapSegment* pPrevFree;
         GHeapSegment* pNextFree;
     };
+    // A freed tiny block waiting in its class's short list, whichever its
+    // segment: the next request of the class takes it back without a visit
+    // to the segment's own list or a change to the order of the class's
+    // segments. It is not counted in its segment's use, so a segment still
+    // empties; its waiting blocks then go back into its own list first.
+    struct TinyCachedBlock {
+        TinyCachedBlock* pNext;
+        GHeapSegment* pSegment;
+    };
+    static constexpr unsigned kTinyCacheMax = 32;  // blocks per class
     static TinySegmentInfo* tinyInfo(GHeapSegment* seg) { return reinterpret_cast<TinySegmentInfo*>(seg + 1); }
     static const TinySegmentInfo* tinyInfo(const GHeapSegment* seg)
     {
@@ -168,6 +184,8 @@ private:
     void* allocBitSet(unsigned size, unsigned align);
     void* allocLarge(unsigned size, unsigned align);
     bool newTinySegment(unsigned cls, bool* retry);
+    // Sets up an empty segment to be cut into blocks of the class.
+    void startTinySegment(unsigned cls, GHeapSegment* seg);
     bool newBitSetSegment(unsigned size, unsigned align, bool* retry);
     GHeapSegment* allocSegment(unsigned kind, uint64_t dataSize, unsigned align, unsigned bitmapBytes, bool* retry);
     GHeapSegment* allocSegmentNoGranulator(unsigned size, unsigned align, bool* retry);
@@ -206,6 +224,31 @@ private:
         TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
         return --seg->UseCount;
     }
+    void cacheTiny(unsigned cls, GHeapSegment* seg, TinyCachedBlock* b)
+    {
+        GHeapUnpoison(b, sizeof(TinyCachedBlock));
+        b->pNext = TinyCache[cls];
+        b->pSegment = seg;
+        TinyCache[cls] = b;
+        ++TinyCacheCount[cls];
+        seg->UseCount--;
+        const unsigned size = (cls + 1) << MinAlignShift;
+        TinyFreeSpace += size;
+        if (size > sizeof(TinyCachedBlock))
+            GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(TinyCachedBlock), size - sizeof(TinyCachedBlock));
+    }
+    void* takeCachedTiny(unsigned cls, TinyCachedBlock* b)
+    {
+        TinyCache[cls] = b->pNext;
+        --TinyCacheCount[cls];
+        b->pSegment->UseCount++;
+        const unsigned size = (cls + 1) << MinAlignShift;
+        TinyFreeSpace -= size;
+        GHeapUnpoison(b, size);
+        return b;
+    }
+    // Puts the waiting blocks (of one segment, or all) into their segments' lists.
+    void flushTinyCache(const GHeapSegment* only = nullptr);
     // Takes the first free block of seg, the head of its class's list.
     void* takeTiny(unsigned cls, GHeapSegment* seg)
     {
@@ -277,6 +320,8 @@ private:
     // The tiny path's fields sit together, ahead of the large bins.
     unsigned TinyMaxSize = 0;  // largest request served by tiny blocks; 0 when they are off
     unsigned TinyFreeSpace = 0;
+    unsigned TinyCacheCount[8] = {};
+    TinyCachedBlock* TinyCache[8] = {};
     GHeapSegment* TinyFreeSegments[8] = {};
     // A new tiny segment is cut a block at a time as blocks are asked for:
     // blocks are handed out in address order, and none is linked into a free

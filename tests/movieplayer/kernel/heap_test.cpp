@@ -473,6 +473,117 @@ TEST_F(GameHeapTest, AnEmptiedTinySegmentGoesWhileOthersKeepTheirFreeBlocks)
     }
 }
 
+// Freed tiny blocks of one class come back last first whichever segment
+// they belong to, and count as free space (and are visited as free blocks)
+// while they wait.
+TEST_F(GameHeapTest, FreedTinyBlocksComeBackLastFirstAcrossSegments)
+{
+    for (unsigned flags : {0u, unsigned(GMemoryHeap::HeapFlag_NoLocks)}) {
+        SCOPED_TRACE(flags);
+        GMemoryHeap* h =
+            Global->CreateHeap("tiny", Desc(GMemoryHeap::HeapFlag_TinyBlocks | flags, 16, 0x10000, 0));
+        ASSERT_NE(h, nullptr);
+        std::vector<void*> blocks;
+        for (unsigned i = 0; i < 64 + 64 + 1; ++i) blocks.push_back(h->Alloc(64));
+        ASSERT_NE(SegmentOf(blocks[0]), SegmentOf(blocks[64]));
+        const unsigned used = h->GetUsedSpace();
+        // Turns between the first two segments, from their ends inwards.
+        const std::vector<void*> freed = {blocks[0], blocks[64], blocks[63], blocks[127], blocks[1], blocks[65]};
+        for (void* p : freed) GMemoryHeap::Free(p);
+        EXPECT_EQ(h->GetUsedSpace(), used - 64 * freed.size());
+
+        struct FreeBlocks : GHeapMemVisitor {
+            std::vector<UPInt> Starts;
+            UPInt Bytes = 0;
+            void Visit(const GHeapSegment*, UPInt addr, UPInt size, unsigned cat) override
+            {
+                if (cat != 10) return;
+                Starts.push_back(addr);
+                Bytes += size;
+            }
+        } visited;
+        h->VisitMem(&visited, 0x20);
+        EXPECT_EQ(visited.Bytes, h->GetFootprint() - h->GetUsedSpace()) << "no bit-set segment in this heap";
+        for (void* p : freed)
+            EXPECT_NE(std::find(visited.Starts.begin(), visited.Starts.end(), UPInt(p)), visited.Starts.end());
+
+        for (auto it = freed.rbegin(); it != freed.rend(); ++it) EXPECT_EQ(h->Alloc(64), *it);
+        EXPECT_EQ(h->GetUsedSpace(), used);
+        for (void* p : blocks) GMemoryHeap::Free(p);
+        EXPECT_EQ(h->GetUsedSpace(), 0u);
+        h->Release();
+    }
+}
+
+// The one empty tiny segment a heap keeps serves the next class that needs a
+// segment, without a trip to the system, when it holds that class's least
+// segment; it is then cut from its start in blocks of the new size.
+TEST_F(GameHeapTest, TheKeptEmptyTinySegmentServesAnotherClass)
+{
+    struct Case {
+        const char* Name;
+        unsigned MinAlign, First, Next;
+        bool Reused;
+    };
+    const Case cases[] = {
+        {"64-byte blocks' page serves 128-byte blocks", 16, 64, 128, true},
+        {"128-byte blocks' page serves 16-byte blocks", 16, 128, 16, true},
+        {"a page is short of 8 KiB blocks' least segment", 1024, 1024, 8192, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GMemoryHeap* h = Global->CreateHeap("tiny", Desc(GMemoryHeap::HeapFlag_TinyBlocks, c.MinAlign, 0x10000, 0));
+        ASSERT_NE(h, nullptr);
+        void* keep = h->Alloc(0x3000);  // a bit-set block: the heap is not empty
+        ASSERT_NE(keep, nullptr);
+        ASSERT_EQ(SegmentOf(keep)->Kind, GHeapSegment::Seg_BitSet);
+        std::vector<void*> first;
+        for (unsigned i = 0; i < 0x1000 / c.First; ++i) first.push_back(h->Alloc(c.First));
+        GHeapSegment* seg = SegmentOf(first[0]);
+        ASSERT_EQ(seg->DataSize, 0x1000u);
+        for (void* p : first) ASSERT_EQ(SegmentOf(p), seg);
+        for (void* p : first) GMemoryHeap::Free(p);
+        const unsigned footprint = h->GetFootprint();
+        ASSERT_EQ(SegmentOf(first[0]), seg) << "kept while the heap has other blocks";
+
+        std::vector<uint8_t*> next;
+        const unsigned count = c.Reused ? 0x1000 / c.Next : 1;
+        for (unsigned i = 0; i < count; ++i) {
+            auto* p = static_cast<uint8_t*>(h->Alloc(c.Next));
+            ASSERT_NE(p, nullptr);
+            std::memset(p, int(i + 1), c.Next);
+            next.push_back(p);
+        }
+        if (c.Reused) {
+            EXPECT_EQ(h->GetFootprint(), footprint);
+            EXPECT_EQ(seg->Kind, (c.Next - 1) / c.MinAlign);
+            for (unsigned i = 0; i < count; ++i) EXPECT_EQ(next[i], seg->pData + i * c.Next) << i;
+        } else {
+            EXPECT_NE(SegmentOf(next[0]), seg);
+            EXPECT_GT(h->GetFootprint(), footprint);
+        }
+        // Both classes go on from other segments, no block handed out twice.
+        auto* more = static_cast<uint8_t*>(h->Alloc(c.Next));
+        auto* again = static_cast<uint8_t*>(h->Alloc(c.First));
+        ASSERT_NE(more, nullptr);
+        ASSERT_NE(again, nullptr);
+        if (c.Reused) {
+            EXPECT_NE(SegmentOf(more), seg);
+            EXPECT_NE(SegmentOf(again), seg);
+        }
+        std::memset(more, 0xEE, c.Next);
+        std::memset(again, 0xDD, c.First);
+        for (unsigned i = 0; i < count; ++i)
+            for (unsigned k = 0; k < c.Next; ++k) ASSERT_EQ(next[i][k], uint8_t(i + 1)) << i << " " << k;
+        for (uint8_t* p : next) GMemoryHeap::Free(p);
+        GMemoryHeap::Free(more);
+        GMemoryHeap::Free(again);
+        GMemoryHeap::Free(keep);
+        EXPECT_EQ(h->GetUsedSpace(), 0u);
+        h->Release();
+    }
+}
+
 TEST_F(GameHeapTest, ArenasFeedTheirHeapsFromTheirOwnHost)
 {
     CountingHost other;
