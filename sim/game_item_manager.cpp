@@ -25,6 +25,19 @@ bool PlatformOrder(const Sim::cGameItem* a, const Sim::cGameItem* b)
     return ax < bx || (ax == bx && a->GetGUID() < b->GetGUID());
 }
 
+// Items mostly keep their order from one step to the next, and a list in
+// order is one the stable sort leaves as it is. An x that is not a number
+// compares with nothing, so a list holding one may look in order while the
+// sort would still move items: such a list is always sorted.
+bool InPlatformOrder(const std::vector<cGameItem*>& list)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (std::isnan(list[i]->GetPosition().x)) return false;
+        if (i > 0 && PlatformOrder(list[i], list[i - 1])) return false;
+    }
+    return true;
+}
+
 constexpr uint32_t kActivePickupTag = Util::HashI("ActivePickup");
 constexpr uint32_t kCollectedEvent = Util::HashI("collected");
 constexpr uint32_t kBlockingShotTag = Util::HashI("blockingshot");
@@ -111,7 +124,19 @@ void cGameItemManager::PurgeGameItemList(ItemList& list)
     // Items may look each other up while they go; empty the list first.
     ItemList doomed;
     doomed.swap(list);
+    for (const auto& item : doomed) UnindexItem(item.get());
     doomed.clear();
+}
+
+void cGameItemManager::IndexItem(cGameItem* item)
+{
+    if (!mByGUID.emplace(item->GetGUID(), item).second) mGUIDClash = true;
+}
+
+void cGameItemManager::UnindexItem(const cGameItem* item)
+{
+    const auto it = mByGUID.find(item->GetGUID());
+    if (it != mByGUID.end() && it->second == item) mByGUID.erase(it);
 }
 
 void cGameItemManager::FlushPending()
@@ -127,6 +152,7 @@ void cGameItemManager::FlushPending()
 cGameItem* cGameItemManager::InsertNew(std::unique_ptr<cGameItem> item)
 {
     cGameItem* raw = item.get();
+    IndexItem(raw);
     if (mWalkDepth > 0)
         AddToGameItemList(mPending, std::move(item));
     else
@@ -170,6 +196,10 @@ cGameItem* cGameItemManager::AdoptGameItem(std::unique_ptr<cGameItem> item)
 cGameItem* cGameItemManager::GetGameItemByGUID(uint32_t guid) const
 {
     if (guid == kNone) return nullptr;
+    if (!mGUIDClash) {
+        const auto it = mByGUID.find(guid);
+        return it == mByGUID.end() ? nullptr : it->second;
+    }
     if (cGameItem* item = GetGameItemFromList(mActive, guid)) return item;
     if (cGameItem* item = GetGameItemFromList(mInactive, guid)) return item;
     if (cGameItem* item = GetGameItemFromList(mPowerups, guid)) return item;
@@ -189,7 +219,7 @@ void cGameItemManager::DoPreUpdate()
     for (const auto& item : mActive)
         if (item->IsHumanControlled()) mHumans.push_back(item.get());
     for (auto& [id, list] : mPlatformLists)
-        std::stable_sort(list.begin(), list.end(), PlatformOrder);
+        if (!InPlatformOrder(list)) std::stable_sort(list.begin(), list.end(), PlatformOrder);
 }
 
 void cGameItemManager::DoUpdate(float dt)
@@ -317,6 +347,7 @@ void cGameItemManager::PruneCharacters()
         if (!owned) owned = RemoveFromGameItemList(mInactive, guid);
         if (!owned) owned = RemoveFromGameItemList(mPowerups, guid);
         if (!owned) owned = RemoveFromGameItemList(mPending, guid);
+        if (owned) UnindexItem(owned.get());
         std::erase(mHumans, item);
         // Power-ups live only through their owner; left behind they would be
         // drawn forever.
@@ -727,6 +758,7 @@ void cGameItemManager::Serialize(Serializer& s)
                 db::Log(db::GAME_ID, "Game items: saved state repeats GUID %u", item->GetGUID());
                 continue;
             }
+            IndexItem(item.get());
             AddToGameItemList(*section.list, std::move(item));
         }
         if (s.Failed()) {

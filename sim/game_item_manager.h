@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/messages/messages.h"
@@ -16,7 +17,8 @@
 namespace Sim {
 
 // Owns every game item of the world. Items sit on lists sorted by GUID
-// (active, inactive, power-ups) so a GUID is found by binary search; the
+// (active, inactive, power-ups), and a GUID is found through an index of
+// every listed item; the
 // manager activates items near the first player, steps the active ones,
 // collects treasure, retires items, finds shot and melee hits, answers the
 // item queries and writes the visible items into the replay packet.
@@ -138,7 +140,9 @@ private:
     static void AddToGameItemList(ItemList& list, std::unique_ptr<cGameItem> item);
     static std::unique_ptr<cGameItem> RemoveFromGameItemList(ItemList& list, uint32_t guid);
     static cGameItem* GetGameItemFromList(const ItemList& list, uint32_t guid);
-    static void PurgeGameItemList(ItemList& list);
+    void PurgeGameItemList(ItemList& list);
+    void IndexItem(cGameItem* item);
+    void UnindexItem(const cGameItem* item);
 
     static cGameItem* FindClosestNear(const cItemSpatialIndex& index, float originX, const EligibilityFunctor& functor);
     uint32_t PlatformOfSegment(int segment) const;
@@ -157,6 +161,12 @@ private:
     mutable int mWalkDepth = 0;
     MessagePoster mPostMessage;
     mutable cItemSpatialIndex mActiveIndex;
+    // Every item on the four lists by GUID: items look each other up many
+    // times a step, and a search of the lists touches items all over memory.
+    std::unordered_map<uint32_t, cGameItem*> mByGUID;
+    // Set once two listed items shared a GUID (only a damaged save does
+    // that); lookups then search the lists, which decide which one is found.
+    bool mGUIDClash = false;
 };
 
 }  // namespace Sim

@@ -434,4 +434,47 @@ TEST_F(GameItemManagerTest, StateRoundTripsAndAShortStreamFailsCleanly)
     EXPECT_TRUE(copy->GetActiveList().empty());
 }
 
+TEST_F(GameItemManagerTest, LookupsFollowTheListsThroughResetsRestoresAndARepeatedGUID)
+{
+    Add("hero", Vect2(5, 6));
+    Item* medkit = Add("medkit");
+    Add("grunt", Vect2(90000, 0));
+    Step();
+    ASSERT_EQ(medkit->GetGUID(), 1u);
+    std::vector<char> bytes;
+    {
+        Serializer out(bytes, nullptr);
+        mItems->Serialize(out);
+    }
+
+    // A reset keeps only the power-ups; the rest is gone for lookups too.
+    mItems->OnResetPre();
+    EXPECT_EQ(mItems->GetGameItemByGUID(medkit->GetGUID()), medkit);
+    EXPECT_EQ(mItems->GetGameItemByGUID(0), nullptr);
+    EXPECT_EQ(mItems->GetGameItemByGUID(2), nullptr);
+    Item* late = Add("grunt", Vect2(90000, 0));
+    EXPECT_EQ(mItems->GetGameItemByGUID(late->GetGUID()), late);
+
+    // A damaged save whose next GUID is one already used: the newcomer sits
+    // before its namesake on the inactive list and is the one found.
+    bytes[0] = 2;
+    bytes[1] = bytes[2] = bytes[3] = 0;
+    Simulation other;
+    other.Reset();
+    Sim::cGameItemManager* copy = other.GetGameItemManager();
+    {
+        Serializer in{BinaryReaderChecked(bytes)};
+        copy->Serialize(in);
+        ASSERT_FALSE(in.Failed());
+    }
+    const cGameItem* restored = copy->GetGameItemByGUID(2);
+    ASSERT_NE(restored, nullptr);
+    const cGameItem* twin = copy->AddGameItem("grunt");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->GetGUID(), 2u);
+    EXPECT_EQ(copy->GetGameItemByGUID(2), twin);
+    EXPECT_EQ(copy->GetGameItemByGUID(0)->GetPosition(), Vect2(5, 6));
+    EXPECT_EQ(copy->GetGameItemByGUID(3), nullptr);
+}
+
 }  // namespace
