@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/messages/messages.h"
+#include "foundation/hash.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
@@ -54,6 +55,10 @@ double TimeCrowd(int thugs, int& active)
             // Spread along the ground around the player, dropped from a little above it.
             thug->GetPhysicsObject()->Teleport(Vect2(player.x + 64.0f + float(i % 40) * 16.0f, player.y + 40.0f),
                                                false);
+            // As a spawn puts it in the game: into its first state, then told
+            // it has spawned. Without a state its graph does nothing but log.
+            thug->GoToState(Util::HashI("idle"));
+            if (Sim::cItemStateGraph* graph = thug->GetStateGraph()) graph->ProcessEvent(Util::HashI("OnSpawn"));
         }
         using Clock = std::chrono::steady_clock;
         for (int step = 0; step < kTimedSteps; ++step) {
