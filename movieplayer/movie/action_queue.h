@@ -318,11 +318,7 @@ private:
         entry->Next = nullptr;
         if (!list.Head)
             list.InsertionPoint = list.Tail = nullptr;
-        else
-            // Entries of one priority lie far apart, among the others, and a
-            // long queue is out of the cache: the next one is fetched while
-            // the caller runs this one.
-        {
+        else {
             // A long queue is out of the cache. Entries of one priority
             // mostly follow one another in their block: those after the
             // next are fetched too, a few ahead, while the caller runs this
