@@ -8,6 +8,7 @@
 // Entries
 
 static_assert(sizeof(GMvActionEntry) <= 64, "an entry fits one cache line");
+static_assert(alignof(GMvActionEntry) <= 16, "entries sit at 64-byte steps in a heap block");
 // An event or a number is simply left behind when the entry changes kind.
 static_assert(std::is_trivially_destructible_v<GMvEventId>, "an event id holds nothing to release");
 
@@ -156,6 +157,31 @@ GMvActionQueue::~GMvActionQueue()
         DestroyEntry(e);
     }
     FreeCount = 0;
+    for (EntryBlock*& block : CurrentBlocks) {
+        if (block && block->Live == 0) GMemoryHeap::Free(block);
+        block = nullptr;
+    }
+}
+
+GMvActionQueue::EntryBlock* GMvActionQueue::NewBlock(int priority)
+{
+    GMemoryHeap* heap = EntryHeap ? EntryHeap : GMemory::pGlobalHeap;
+    void* mem = heap ? heap->Alloc(EntryStride * (EntriesPerBlock + 1)) : nullptr;
+    if (!mem) return nullptr;
+    EntryBlock*& current = CurrentBlocks[priority];
+    // The full block stays until its entries are gone.
+    if (current && current->Live == 0) GMemoryHeap::Free(current);
+    current = new (mem) EntryBlock;
+    current->Priority = priority;
+    return current;
+}
+
+void GMvActionQueue::ReleaseBlock(EntryBlock* block)
+{
+    if (CurrentBlocks[block->Priority] == block)
+        block->Used = 0;
+    else
+        GMemoryHeap::Free(block);
 }
 
 bool GMvActionQueue::IsEmpty() const

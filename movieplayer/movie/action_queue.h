@@ -6,6 +6,7 @@
 // so that per-frame actions do not allocate; sessions let a caller run only
 // the actions its own work queued.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "movieplayer/script/as_value.h"
 
 class GMvMovieRoot;
+class GMvActionQueue;
 
 // One cache line: a long queue is walked out of the cache, entry by entry,
 // so what an entry holds depends on its kind and shares one slot.
@@ -85,6 +87,7 @@ public:
     uint32_t Session = 0;
 
 private:
+    friend class GMvActionQueue;
     // Drops what the kind holds; the entry is of no kind before anything
     // it held goes, since that may run code. Only buffers and script
     // functions hold references.
@@ -117,6 +120,8 @@ private:
     // Built for the first call with arguments and kept while pooled; on the
     // heap of the entry.
     std::vector<GASValue>* pArguments = nullptr;
+    // The queue's block the entry lives in.
+    void* pBlock = nullptr;
 };
 
 class GMvActionQueue {
@@ -156,10 +161,15 @@ public:
             FreeList = entry->Next;
             --FreeCount;
         } else {
-            GMemoryHeap* heap = EntryHeap ? EntryHeap : GMemory::pGlobalHeap;
-            void* mem = heap ? heap->Alloc(unsigned(sizeof(GMvActionEntry))) : nullptr;
-            if (!mem) return nullptr;
-            entry = new (mem) GMvActionEntry;
+            EntryBlock* block = CurrentBlocks[priority];
+            if (!block || block->Used == EntriesPerBlock) {
+                block = NewBlock(priority);
+                if (!block) return nullptr;
+            }
+            entry = new (reinterpret_cast<char*>(block) + EntryStride * (1 + block->Used)) GMvActionEntry;
+            entry->pBlock = block;
+            ++block->Used;
+            ++block->Live;
             ++LiveEntries;
         }
 
@@ -224,16 +234,36 @@ public:
     GMemoryHeap* EntryHeap;
 
 private:
+    // Entries are made in blocks, one block per priority, one entry after
+    // another in the order they are queued: a drain then walks memory
+    // forwards, which the cache fetches ahead, instead of chasing entries
+    // scattered over the heap. A block goes back to the heap when its last
+    // entry is destroyed; the block its priority still makes entries in is
+    // kept and filled again from its start.
+    struct EntryBlock {
+        unsigned Used = 0;  // entries made in it
+        unsigned Live = 0;  // of those, not yet destroyed
+        int Priority = 0;
+    };
+    static constexpr unsigned EntryStride = 64;
+    static constexpr unsigned EntriesPerBlock = 63;  // after the header's line: one page
+    static_assert(sizeof(EntryBlock) <= EntryStride, "the header fits the first slot");
+    EntryBlock* NewBlock(int priority);
+    void ReleaseBlock(EntryBlock* block);
+
     void PoolEntry(GMvActionEntry* entry);
     // Its destructor drops what it holds: no clearing first, which would do
-    // that work twice.
+    // that work twice. What it drops may queue entries: its slot counts as
+    // live until it is gone.
     void DestroyEntry(GMvActionEntry* entry)
     {
+        EntryBlock* block = static_cast<EntryBlock*>(entry->pBlock);
         entry->~GMvActionEntry();
-        GMemoryHeap::Free(entry);
         --LiveEntries;
+        if (--block->Live == 0) ReleaseBlock(block);
     }
     unsigned LiveEntries = 0;
+    EntryBlock* CurrentBlocks[PriorityCount] = {};
 };
 
 // Takes entries off the queue most urgent first. Queuing anything while the
@@ -288,11 +318,16 @@ private:
         entry->Next = nullptr;
         if (!list.Head)
             list.InsertionPoint = list.Tail = nullptr;
-        else
-            // Entries of one priority lie far apart, among the others, and a
-            // long queue is out of the cache: the next one is fetched while
-            // the caller runs this one.
-            __builtin_prefetch(list.Head);
+        else {
+            // A long queue is out of the cache. Entries of one priority
+            // mostly follow one another in their block: those after the
+            // next are fetched too, a few ahead, while the caller runs this
+            // one.
+            const char* next = reinterpret_cast<const char*>(list.Head);
+            __builtin_prefetch(next);
+            const std::ptrdiff_t step = next - reinterpret_cast<const char*>(entry);
+            if (step > 0 && step <= 4 * 64) __builtin_prefetch(next + 4 * step);
+        }
         return entry;
     }
 };

@@ -24,7 +24,11 @@ bool EqualNoCase(const GString& a, const GString& b)
 {
     // Copies of a format share their strings, so most equal pairs are one.
     if (a.ToCStr() == b.ToCStr()) return true;
-    return a.GetSize() == b.GetSize() && GString::CompareNoCase(a.ToCStr(), b.ToCStr()) == 0;
+    if (a.GetSize() != b.GetSize()) return false;
+    // Names read from markup are mostly spelt as the interned one: bytes
+    // compare first, case only when they differ.
+    return std::memcmp(a.ToCStr(), b.ToCStr(), a.GetSize()) == 0 ||
+           GString::CompareNoCase(a.ToCStr(), b.ToCStr()) == 0;
 }
 
 GMemoryHeap* OrGlobal(GMemoryHeap* heap)

@@ -308,6 +308,59 @@ TEST_F(ActionQueueTest, ThePoolKeepsFiftyEntries)
     EXPECT_EQ(Queue().GetLiveEntryCount(), 60u);
 }
 
+// Queues far longer than the pool, filled again while they drain: order
+// holds, and once drained the queue gives back what the long queue took.
+TEST_F(ActionQueueTest, LongQueuesKeepTheirOrderAndGiveTheirMemoryBack)
+{
+    GMemoryHeap* heap = GMemory::pGlobalHeap;
+    QueueCharacter* a = Char("a");
+    QueueCharacter* b = Char("b");
+    QueueCharacter* late = Char("late");
+    // Warm the pool and whatever the root makes on its first run.
+    for (int i = 0; i < 60; ++i) QueueNative(a, i % 6);
+    Drain();
+    const unsigned base = heap->GetUsedSpace();
+
+    for (const int count : {500, 5000, 5000}) {
+        SCOPED_TRACE(count);
+        // Every 100th run of a queues one more entry at each end of the
+        // priorities.
+        int runs = 0;
+        a->Hook = [&] {
+            if (++runs % 100 == 0) {
+                QueueNative(late, 0);
+                QueueNative(late, 5);
+            }
+        };
+        Names expected;
+        for (int p = 0; p < 6; ++p)
+            for (int i = 0; i < count; ++i)
+                if ((i * 5) % 6 == p) expected.push_back(i % 7 == 0 ? "b()" : "a()");
+        for (int i = 0; i < count; ++i) ASSERT_NE(QueueNative(i % 7 == 0 ? b : a, (i * 5) % 6), nullptr);
+        const unsigned full = heap->GetUsedSpace();
+        const Names ran = Drain();
+        a->Hook = nullptr;
+
+        Names queued;
+        size_t lateRuns = 0;
+        for (const std::string& r : ran) {
+            if (r == "late()")
+                ++lateRuns;
+            else
+                queued.push_back(r);
+        }
+        EXPECT_EQ(queued, expected);
+        EXPECT_EQ(lateRuns, 2 * size_t(runs / 100));
+        EXPECT_TRUE(Queue().IsEmpty());
+        EXPECT_EQ(Queue().GetLiveEntryCount(), GMvActionQueue::MaxPooledEntries);
+        // What stays is what the pooled entries and one block per priority
+        // keep, however long the queue was.
+        const unsigned after = heap->GetUsedSpace();
+        EXPECT_LE(after, base + (GMvActionQueue::MaxPooledEntries + 6) * 4096u);
+        if (count == 5000) EXPECT_LT(after - base, (full - base) / 2);
+    }
+}
+
 TEST_F(ActionQueueTest, ClearRunsNothingAndReleasesWhatEntriesHeld)
 {
     QueueCharacter* ch = Char("c");
