@@ -377,23 +377,9 @@ public:
         return Add(value);
     }
 
-    // Adds without looking for an equal entry.
-    bool Add(const C& value)
-    {
-        if (!GrowForInsert()) return false;
-        AddToTable(Table, SizeMask, HashF()(value), value);
-        ++EntryCount;
-        return true;
-    }
-    // The same, the value moved in rather than copied.
-    bool Add(C&& value)
-    {
-        if (!GrowForInsert()) return false;
-        const size_t hash = HashF()(value);
-        AddToTable(Table, SizeMask, hash, std::move(value));
-        ++EntryCount;
-        return true;
-    }
+    // Adds without looking for an equal entry; a temporary is moved in.
+    bool Add(const C& value) { return AddUnchecked(value); }
+    bool Add(C&& value) { return AddUnchecked(std::move(value)); }
     // The same with the entry make() answers, whose key is key. When its
     // slot is free and the table need not grow, the entry is built right
     // there, with no copy; otherwise entries move, and it is made first.
@@ -535,6 +521,15 @@ private:
         }
     }
 
+    template <class V>
+    bool AddUnchecked(V&& value)
+    {
+        if (!GrowForInsert()) return false;
+        const size_t hash = HashF()(value);
+        AddToTable(Table, SizeMask, hash, std::forward<V>(value));
+        ++EntryCount;
+        return true;
+    }
     bool GrowForInsert()
     {
         if (!Table) return Rehash(FirstTableSlots);

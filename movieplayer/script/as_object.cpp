@@ -335,11 +335,7 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
                 break;
             }
         }
-        if (!chainHasProperties) {
-            if (value.IsProperty()) ArePropertiesSet = true;
-            return Members.AddBuilt(name,
-                                    [&] { return GASMemberEntry{name, GASMember{value, flags, ++MemberStamp}}; });
-        }
+        if (!chainHasProperties) return AddNewMember(name, value, flags);
     }
     return SetMemberSlow(env, sc, name, value, flags, own);
 }
@@ -396,11 +392,7 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         return true;
     }
     // A new member of an ordinary name goes straight in.
-    if (!MayBeSpecialName(name)) {
-        if (assigned->IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name,
-                                [&] { return GASMemberEntry{name, GASMember{*assigned, flags, ++MemberStamp}}; });
-    }
+    if (!MayBeSpecialName(name)) return AddNewMember(name, *assigned, flags);
     return StoreMemberRaw(sc, name, *assigned, flags, true);
 }
 
