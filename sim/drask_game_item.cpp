@@ -42,7 +42,7 @@ void cDraskGameItem::CreateComponents()
     if (mStateGraph) mStateGraph->SetStateGraph(attributes->mStateFileHash);
     mCombatInterface = AddComponent(services.CreateCombatInterface(*this));
     mQueryCache = AddComponent(services.CreateQueryCache(*this));
-    mPhysicsObject = AddComponent(services.CreatePhysicsObject(*this));
+    SetPhysicsObject(AddComponent(services.CreatePhysicsObject(*this)));
     if (attributes->mHasMissileBrain) AddComponent(services.CreateMissileBrain(*this));
 }
 

@@ -190,6 +190,18 @@ Vect2 cGameItem::GetPosition() const
     return mPhysicsObject ? mPhysicsObject->mPosition : Vect2();
 }
 
+void cGameItem::NoteMoved() const
+{
+    if (cGameItemManager* items = mSimulation ? mSimulation->GetGameItemManager() : nullptr) items->NoteMoved(*this);
+}
+
+void cGameItem::SetPhysicsObject(cItemPhysics* physics)
+{
+    if (physics == mPhysicsObject) return;
+    mPhysicsObject = physics;
+    NoteMoved();
+}
+
 bool cGameItem::IsFacingRight() const
 {
     return mPhysicsObject ? mPhysicsObject->mFacingRight : true;
@@ -536,7 +548,7 @@ void cGameItem::RemoveComponent(uint32_t componentID)
     // Drop the direct pointer too, so it never dangles.
     if (component == mBrain) mBrain = nullptr;
     if (component == mGrappleInterface) mGrappleInterface = nullptr;
-    if (component == mPhysicsObject) mPhysicsObject = nullptr;
+    if (component == mPhysicsObject) SetPhysicsObject(nullptr);
     if (component == mStateGraph) mStateGraph = nullptr;
     if (component == mCombatInterface) mCombatInterface = nullptr;
     if (component == mQueryCache) mQueryCache = nullptr;

@@ -91,6 +91,9 @@ public:
     bool GetCurrentAnimation(sItemAnimation& out) const;
     // The physics object's position and facing; the origin, facing right, without one.
     Vect2 GetPosition() const;
+    // Tells the item manager that the position changed, or the physics
+    // object that holds it: its index of positions reads only what moved.
+    void NoteMoved() const;
     bool IsFacingRight() const;
 
     // Values and tags: the components first, then the item's own keys.
@@ -173,6 +176,8 @@ protected:
         return static_cast<T*>(AddComponent(std::unique_ptr<cGameItemComponent>(std::move(component))));
     }
     void RemoveComponent(uint32_t componentID);
+    // The physics object, which holds the position: changed through here alone.
+    void SetPhysicsObject(cItemPhysics* physics);
 
     cSimulation* const mSimulation;
     float mLastUpdateTime = 0.0f;
@@ -184,7 +189,6 @@ protected:
     mutable const sGameItemAttributes* mAttributes = nullptr;
     cItemBrain* mBrain = nullptr;
     cItemGrapple* mGrappleInterface = nullptr;
-    cItemPhysics* mPhysicsObject = nullptr;
     cItemStateGraph* mStateGraph = nullptr;
     cItemCombat* mCombatInterface = nullptr;
     cGameItemComponent* mQueryCache = nullptr;
@@ -198,6 +202,8 @@ protected:
     std::set<uint32_t> mOwnedFX;
 
 private:
+    cItemPhysics* mPhysicsObject = nullptr;
+
     void UnloadSwapSkin();
     void ApplySwapSkinIndex(uint32_t index, bool raiseEvent);
     void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet, cStringBuilder& builder, int depth) const;

@@ -100,6 +100,7 @@ cGameItemManager::~cGameItemManager()
 
 void cGameItemManager::AddToGameItemList(ItemList& list, std::unique_ptr<cGameItem> item)
 {
+    ++mListVersion;
     const auto at = std::lower_bound(list.begin(), list.end(), item->GetGUID(), LessGUID);
     list.insert(at, std::move(item));
 }
@@ -108,6 +109,7 @@ std::unique_ptr<cGameItem> cGameItemManager::RemoveFromGameItemList(ItemList& li
 {
     const auto at = std::lower_bound(list.begin(), list.end(), guid, LessGUID);
     if (at == list.end() || (*at)->GetGUID() != guid) return nullptr;
+    ++mListVersion;
     std::unique_ptr<cGameItem> item = std::move(*at);
     list.erase(at);
     return item;
@@ -122,6 +124,7 @@ cGameItem* cGameItemManager::GetGameItemFromList(const ItemList& list, uint32_t 
 void cGameItemManager::PurgeGameItemList(ItemList& list)
 {
     // Items may look each other up while they go; empty the list first.
+    ++mListVersion;
     ItemList doomed;
     doomed.swap(list);
     for (const auto& item : doomed) UnindexItem(item.get());
@@ -252,7 +255,7 @@ void cGameItemManager::DoUpdate(float dt)
                 item.OnDeactivate();
                 item.mActivated = false;
                 AddToGameItemList(mInactive, std::move(mActive[i]));
-                mActive.erase(mActive.begin() + ptrdiff_t(i));
+                mActive.erase(mActive.begin() + ptrdiff_t(i));  // counted by the add
                 continue;
             }
             ++i;

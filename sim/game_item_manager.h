@@ -66,12 +66,14 @@ public:
     uint32_t GetNextID() const { return mNextID; }
 
     const ItemList& GetActiveList() const { return mActive; }
-    // The active list by position, with every position read again now.
+    // The active list by position, as the items stand now.
     const cItemSpatialIndex& GetActiveIndex() const
     {
-        mActiveIndex.Refresh(mActive);
+        mActiveIndex.Refresh(mActive, mListVersion, this);
         return mActiveIndex;
     }
+    // The item's position or physics object changed (cGameItem::NoteMoved).
+    void NoteMoved(const cGameItem& item) { mActiveIndex.NoteMoved(item.GetGUID()); }
     const ItemList& GetInactiveList() const { return mInactive; }
     const ItemList& GetPowerupList() const { return mPowerups; }
     const std::vector<cGameItem*>& GetHumanList() const { return mHumans; }
@@ -137,8 +139,9 @@ private:
     void FlushPending();
     cGameItem* InsertNew(std::unique_ptr<cGameItem> item);
 
-    static void AddToGameItemList(ItemList& list, std::unique_ptr<cGameItem> item);
-    static std::unique_ptr<cGameItem> RemoveFromGameItemList(ItemList& list, uint32_t guid);
+    // Every change of a list goes through these, which count it.
+    void AddToGameItemList(ItemList& list, std::unique_ptr<cGameItem> item);
+    std::unique_ptr<cGameItem> RemoveFromGameItemList(ItemList& list, uint32_t guid);
     static cGameItem* GetGameItemFromList(const ItemList& list, uint32_t guid);
     void PurgeGameItemList(ItemList& list);
     void IndexItem(cGameItem* item);
@@ -161,6 +164,7 @@ private:
     mutable int mWalkDepth = 0;
     MessagePoster mPostMessage;
     mutable cItemSpatialIndex mActiveIndex;
+    uint64_t mListVersion = 1;  // the index's cue to take the lists again
     // Every item on the four lists by GUID: items look each other up many
     // times a step, and a search of the lists touches items all over memory.
     std::unordered_map<uint32_t, cGameItem*> mByGUID;

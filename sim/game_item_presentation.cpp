@@ -38,7 +38,7 @@ void cGameItem::FillOutReplayPacket(Replay::sGameItemReplayPacket& packet, cStri
 {
     const sGameItemInfo& info = *mGameItemInfo;
     const sGameItemAttributes* attributes = GetAttributes();
-    const cItemPhysics* physics = mPhysicsObject;
+    const cItemPhysics* physics = GetPhysicsObject();
     const Vect2 position = GetPosition();
     const bool facingRight = IsFacingRight();
 

@@ -23,6 +23,12 @@ std::unique_ptr<cGameItemComponent> cGameItemServices::CreateQueryCache(cGameIte
     return std::make_unique<cGameItemQueryCache>(&item);
 }
 
+void cItemPhysics::SetPosition(const Vect2& position)
+{
+    mStoredPosition = position;
+    if (mOwner) mOwner->NoteMoved();
+}
+
 bool cItemPhysics::InBounds(float margin) const
 {
     const cSimulation* simulation = mOwner ? mOwner->GetSimulation() : nullptr;

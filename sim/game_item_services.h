@@ -123,13 +123,20 @@ public:
         return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;
     }
 
-    Vect2 mPosition;
+    // Where the item is. Read here; written through SetPosition alone, which
+    // tells the item manager's index of positions of the move.
+    const Vect2& mPosition = mStoredPosition;
+    void SetPosition(const Vect2& position);
+
     bool mFacingRight = true;
     Vect2 mAirVelocity;
     int32_t mCollisionStatus = COLLISION_LIMBO;  // an eCollisionStatus
     uint32_t mBouncesThisTick = 0;
     float mOutOfBoundsTime = 0.0f;
     float mProjectionSpeed = 0.0f;
+
+private:
+    Vect2 mStoredPosition;
 };
 
 class cItemCombat : public cGameItemComponent {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/game_item.h"
+#include "sim/simulation.h"
 
 namespace Sim {
 
@@ -30,7 +31,7 @@ bool Before(const cItemSpatialIndex::Entry& a, const cItemSpatialIndex::Entry& b
 
 }  // namespace
 
-void cItemSpatialIndex::Rebuild(const std::vector<std::unique_ptr<cGameItem>>& items)
+void cItemSpatialIndex::Rebuild(const std::vector<std::unique_ptr<cGameItem>>& items, const cGameItemManager* reportsTo)
 {
     const size_t n = items.size();
     mItems.resize(n);
@@ -38,10 +39,16 @@ void cItemSpatialIndex::Rebuild(const std::vector<std::unique_ptr<cGameItem>>& i
     mSlot.assign(n, kUnsorted);
     mSorted.clear();
     mUnsortedCount = 0;
+    mReadEveryTime = false;
     for (size_t i = 0; i < n; ++i) {
         cGameItem* item = items[i].get();
         mItems[i] = item;
         mGuids[i] = item->GetGUID();
+        // Moves are reported through the item's simulation, and found by
+        // GUID: a GUID out of order or found twice would lose reports.
+        const cSimulation* simulation = item->GetSimulation();
+        if (!simulation || simulation->GetGameItemManager() != reportsTo || (i > 0 && mGuids[i] <= mGuids[i - 1]))
+            mReadEveryTime = true;
         const Vect2 p = IndexedPosition(*item);
         if (!Sortable(p)) {
             ++mUnsortedCount;
@@ -53,17 +60,17 @@ void cItemSpatialIndex::Rebuild(const std::vector<std::unique_ptr<cGameItem>>& i
     for (size_t s = 0; s < mSorted.size(); ++s) mSlot[mSorted[s].listIndex] = uint32_t(s);
 }
 
-void cItemSpatialIndex::Refresh(const std::vector<std::unique_ptr<cGameItem>>& items)
+bool cItemSpatialIndex::ReadAll(const std::vector<std::unique_ptr<cGameItem>>& items)
 {
     const size_t n = items.size();
-    if (n != mItems.size()) return Rebuild(items);
+    if (n != mItems.size()) return false;
     for (size_t i = 0; i < n; ++i) {
         const cGameItem* item = items[i].get();
         // A new item may reuse a freed one's memory: the GUID tells them apart.
-        if (item != mItems[i] || item->GetGUID() != mGuids[i]) return Rebuild(items);
+        if (item != mItems[i] || item->GetGUID() != mGuids[i]) return false;
         const Vect2 p = IndexedPosition(*item);
         const uint32_t slot = mSlot[i];
-        if ((slot == kUnsorted) == Sortable(p)) return Rebuild(items);
+        if ((slot == kUnsorted) == Sortable(p)) return false;
         if (slot == kUnsorted) continue;
         mSorted[slot].x = p.x;
         mSorted[slot].y = p.y;
@@ -81,6 +88,71 @@ void cItemSpatialIndex::Refresh(const std::vector<std::unique_ptr<cGameItem>>& i
         mSorted[t] = moving;
         mSlot[moving.listIndex] = uint32_t(t);
     }
+    return true;
+}
+
+// Every other entry is in order: only this one need move.
+void cItemSpatialIndex::Resettle(size_t slot)
+{
+    const Entry moving = mSorted[slot];
+    size_t t = slot;
+    while (t > 0 && Before(moving, mSorted[t - 1])) {
+        mSorted[t] = mSorted[t - 1];
+        mSlot[mSorted[t].listIndex] = uint32_t(t);
+        --t;
+    }
+    while (t + 1 < mSorted.size() && Before(mSorted[t + 1], moving)) {
+        mSorted[t] = mSorted[t + 1];
+        mSlot[mSorted[t].listIndex] = uint32_t(t);
+        ++t;
+    }
+    if (t == slot) return;
+    mSorted[t] = moving;
+    mSlot[moving.listIndex] = uint32_t(t);
+}
+
+bool cItemSpatialIndex::ReadMoved()
+{
+    for (const uint32_t guid : mMoved) {
+        const auto at = std::lower_bound(mGuids.begin(), mGuids.end(), guid);
+        if (at == mGuids.end() || *at != guid) continue;  // not on the active list
+        const size_t i = size_t(at - mGuids.begin());
+        const Vect2 p = IndexedPosition(*mItems[i]);
+        const uint32_t slot = mSlot[i];
+        if ((slot == kUnsorted) == Sortable(p)) return false;
+        if (slot == kUnsorted) continue;
+        mSorted[slot].x = p.x;
+        mSorted[slot].y = p.y;
+        Resettle(slot);
+    }
+    return true;
+}
+
+void cItemSpatialIndex::Refresh(const std::vector<std::unique_ptr<cGameItem>>& items, uint64_t listVersion,
+                                const cGameItemManager* reportsTo)
+{
+    bool current;
+    if (listVersion != mListVersion)
+        current = false;
+    else if (mAllMoved || mReadEveryTime)
+        current = ReadAll(items);
+    else
+        current = ReadMoved();
+    if (!current) Rebuild(items, reportsTo);
+    mListVersion = listVersion;
+    mMoved.clear();
+    mAllMoved = false;
+}
+
+void cItemSpatialIndex::NoteMoved(uint32_t guid)
+{
+    if (mAllMoved || (!mMoved.empty() && mMoved.back() == guid)) return;
+    if (mMoved.size() >= mItems.size()) {
+        mMoved.clear();
+        mAllMoved = true;
+        return;
+    }
+    mMoved.push_back(guid);
 }
 
 }  // namespace Sim

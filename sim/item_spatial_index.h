@@ -10,14 +10,15 @@
 namespace Sim {
 
 class cGameItem;
+class cGameItemManager;
 
 // The active items sorted by x, for the queries that look near a point
 // (closest items, probe boxes, aura circles). Positions move under every
-// step, so Refresh reads them all again before each query: one pass over
-// the list and an insertion sort that has little to do, far cheaper than
-// asking every item the query's own questions. Items at a non-number
-// position cannot be sorted and are kept aside; callers walk the whole list
-// then.
+// step and queries come from every item's step, so reading every position
+// before each query would cost a crowd what each pair of its members does.
+// Instead every move is reported (NoteMoved), and Refresh puts only the
+// items that moved back in their place. Items at a non-number position
+// cannot be sorted and are kept aside; callers walk the whole list then.
 class cItemSpatialIndex {
 public:
     struct Entry {
@@ -28,8 +29,14 @@ public:
         uint32_t listIndex = 0;
     };
 
-    // Reads the items' positions; `items` is the active list, ascending GUID.
-    void Refresh(const std::vector<std::unique_ptr<cGameItem>>& items);
+    // Brings the index up to date with `items`, the active list (ascending
+    // GUID), whose every change changes `listVersion`. Moves are reported by
+    // the items that tell `reportsTo` of them; the moves of any other item
+    // are not, and while one is listed every position is read again.
+    void Refresh(const std::vector<std::unique_ptr<cGameItem>>& items, uint64_t listVersion,
+                 const cGameItemManager* reportsTo);
+    // The item's position, or its physics object, changed.
+    void NoteMoved(uint32_t guid);
 
     // Sorted by x, then by GUID; every position is a number.
     const std::vector<Entry>& Sorted() const { return mSorted; }
@@ -64,14 +71,28 @@ public:
     }
 
 private:
-    void Rebuild(const std::vector<std::unique_ptr<cGameItem>>& items);
+    void Rebuild(const std::vector<std::unique_ptr<cGameItem>>& items, const cGameItemManager* reportsTo);
+    // Read every position again, or those reported moved; false when the
+    // list or an item's sortability changed, which takes a Rebuild.
+    bool ReadAll(const std::vector<std::unique_ptr<cGameItem>>& items);
+    bool ReadMoved();
+    // Puts the entry at `slot` back in order after its x changed.
+    void Resettle(size_t slot);
 
     static constexpr uint32_t kUnsorted = 0xFFFFFFFFu;
     std::vector<Entry> mSorted;
     std::vector<uint32_t> mSlot;     // list index -> index in mSorted, or kUnsorted
-    std::vector<cGameItem*> mItems;  // list order, as at the last Refresh
+    std::vector<cGameItem*> mItems;  // list order, as at the last Rebuild
     std::vector<uint32_t> mGuids;
     size_t mUnsortedCount = 0;
+    uint64_t mListVersion = 0;
+    // GUIDs reported moved since the last Refresh; a GUID not listed is of
+    // an item off the active list. Past a list's worth of reports every
+    // position is read again instead, which bounds it.
+    std::vector<uint32_t> mMoved;
+    bool mAllMoved = true;
+    // Some listed item does not report its moves, or two share a GUID.
+    bool mReadEveryTime = false;
 };
 
 }  // namespace Sim

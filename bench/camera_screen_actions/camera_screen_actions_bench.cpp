@@ -26,8 +26,8 @@ class Player : public Sim::cGameItem {
 public:
     Player(Sim::cSimulation* sim, uint32_t guid) : cGameItem(sim, guid)
     {
-        mPhysicsObject = AddComponent(std::make_unique<Bench::StillPhysics>(this));
-        mPhysicsObject->mPosition = Vect2(500.0f, 0.0f);
+        SetPhysicsObject(AddComponent(std::make_unique<Bench::StillPhysics>(this)));
+        GetPhysicsObject()->SetPosition(Vect2(500.0f, 0.0f));
         SetControllerID(Sim::CONTROLLER_0);
         mActivated = true;
     }

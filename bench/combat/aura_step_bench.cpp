@@ -70,7 +70,7 @@ protected:
     {
         mStateGraph = AddComponent(std::make_unique<EventCounter>(this));
         mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Physics>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Physics>(this)));
     }
 };
 
@@ -150,11 +150,11 @@ struct Scene {
             item->mTeam = 1 + i % 2;
             item->SetControllerID(i == 0 ? Sim::eControllerID(0) : Sim::CONTROLLER_AI);
             auto* physics = item->GetPhysicsObject();
-            physics->mPosition = Vect2(rng.GetSingle(-2000.0f, 2000.0f), rng.GetSingle(-100.0f, 100.0f));
+            physics->SetPosition(Vect2(rng.GetSingle(-2000.0f, 2000.0f), rng.GetSingle(-100.0f, 100.0f)));
             physics->mProjectionSpeed = rng.GetSingle(-200.0f, 200.0f);
             physics->mFacingRight = physics->mProjectionSpeed > 0.0f;
             if (i == 0) {
-                physics->mPosition = Vect2();
+                physics->SetPosition(Vect2());
                 physics->mProjectionSpeed = 0.0f;
                 sim.mPrimary = item;
             }

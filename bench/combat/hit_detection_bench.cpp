@@ -129,14 +129,14 @@ public:
         Fighter::CreateComponents();
     }
     Sim::cCombatInterface* Combat() const { return static_cast<Sim::cCombatInterface*>(mCombatInterface); }
-    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(mPhysicsObject); }
+    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(GetPhysicsObject()); }
 
 protected:
     void CreateComponents() override
     {
         mStateGraph = AddComponent(std::make_unique<PoseState>(this));
         mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this)));
     }
 };
 
@@ -169,7 +169,7 @@ struct World {
         for (int i = 0; i < kItems; ++i) {
             fighters.push_back(std::make_unique<Fighter>(&sim, uint32_t(i), &attributes));
             Sim::cPhysicsObject& body = *fighters.back()->Body();
-            body.mPosition = Vect2(along(rng), 48.0f);
+            body.SetPosition(Vect2(along(rng), 48.0f));
             body.mFacingRight = i % 2 == 0;
             body.mCollisionStatus = Sim::COLLISION_GROUND;
             fighters.back()->mTeam = 1;

@@ -46,13 +46,10 @@ public:
         Walker::CreateComponents();
     }
     const Sim::sPhysicsObjectAttributes* GetPhysicsAttributes() const override { return mTuning; }
-    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(mPhysicsObject); }
+    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(GetPhysicsObject()); }
 
 protected:
-    void CreateComponents() override
-    {
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
-    }
+    void CreateComponents() override { SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this))); }
 
 private:
     const Sim::sPhysicsObjectAttributes* mTuning;
@@ -109,7 +106,7 @@ struct World {
             walkers.push_back(std::make_unique<Walker>(&sim, uint32_t(i + 1), &tuning));
             Sim::cPhysicsObject& body = *walkers.back()->Body();
             const float x = width * (float(i) + 0.5f) / float(kCharacters);
-            body.mPosition = Vect2(x, 2000);
+            body.SetPosition(Vect2(x, 2000));
             body.mFacingRight = i % 2 == 0;
             body.SetOnGround(body.mPosition);
             clocks.push_back(i * 7);

@@ -54,10 +54,10 @@ public:
         mCurrentAttributesHash = attributes->mNameHash;
         Item::CreateComponents();
     }
-    Sim::cItemPhysics* Body() const { return mPhysicsObject; }
+    Sim::cItemPhysics* Body() const { return GetPhysicsObject(); }
 
 protected:
-    void CreateComponents() override { mPhysicsObject = AddComponent(std::make_unique<Bench::StillPhysics>(this)); }
+    void CreateComponents() override { SetPhysicsObject(AddComponent(std::make_unique<Bench::StillPhysics>(this))); }
 };
 
 struct World {
@@ -114,7 +114,7 @@ struct World {
                         Vect2 position, int team)
     {
         auto item = std::make_unique<Item>(&sim, guid, &attributes);
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         item->Body()->mCollisionStatus = 1;
         item->mTeam = team;
         item->mActivated = true;

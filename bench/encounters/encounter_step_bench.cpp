@@ -66,14 +66,14 @@ class Walker : public Sim::cGameItem {
 public:
     using cGameItem::cGameItem;
     Sim::cCombatInterface* Combat() const { return static_cast<Sim::cCombatInterface*>(mCombatInterface); }
-    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(mPhysicsObject); }
+    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(GetPhysicsObject()); }
 
 protected:
     void CreateComponents() override
     {
         mStateGraph = AddComponent(std::make_unique<StateGraph::cStateGraphState>(this));
         mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this)));
     }
 };
 
@@ -182,7 +182,7 @@ struct Encounter {
             walker->GetStateGraph()->SetStateGraph(graphHash);
             walker->GoToState(Util::HashI("walk"));
             Sim::cPhysicsObject* body = walker->Body();
-            body->mPosition = Vect2(rng.GetSingle(50.0f, kWidth - 50.0f), 20.0f);
+            body->SetPosition(Vect2(rng.GetSingle(50.0f, kWidth - 50.0f), 20.0f));
             body->mFacingRight = i % 2 == 0;
             body->SetOnGround(body->mPosition);
             Sim::cAura* aura = walker->Combat()->mAura.get();

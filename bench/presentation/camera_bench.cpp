@@ -30,8 +30,8 @@ class Item : public Sim::cGameItem {
 public:
     Item(Sim::cSimulation* sim, uint32_t guid, Vect2 position) : cGameItem(sim, guid)
     {
-        mPhysicsObject = AddComponent(std::make_unique<Physics>(this));
-        mPhysicsObject->mPosition = position;
+        SetPhysicsObject(AddComponent(std::make_unique<Physics>(this)));
+        GetPhysicsObject()->SetPosition(position);
         mActivated = true;
     }
 
@@ -75,8 +75,8 @@ public:
     void Move(int step)
     {
         const float x = 300.0f * std::sin(float(step) * 0.01f);
-        mPlayers[0]->GetPhysicsObject()->mPosition.x = 2000.0f + x;
-        mPlayers[1]->GetPhysicsObject()->mPosition.x = 2300.0f + x;
+        mPlayers[0]->GetPhysicsObject()->SetPosition(Vect2(2000.0f + x, mPlayers[0]->GetPhysicsObject()->mPosition.y));
+        mPlayers[1]->GetPhysicsObject()->SetPosition(Vect2(2300.0f + x, mPlayers[1]->GetPhysicsObject()->mPosition.y));
     }
 
     std::vector<Sim::cGameItem*> mPlayers;

@@ -50,8 +50,8 @@ public:
     using cGameItem::cGameItem;
     void Build()
     {
-        mPhysicsObject = AddComponent(std::make_unique<Bench::StillPhysics>(this));
-        mPhysicsObject->mPosition = Vect2(100.0f, 0.0f);
+        SetPhysicsObject(AddComponent(std::make_unique<Bench::StillPhysics>(this)));
+        GetPhysicsObject()->SetPosition(Vect2(100.0f, 0.0f));
     }
 
 protected:

@@ -14,7 +14,7 @@ public:
     using cItemPhysics::cItemPhysics;
     uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
     void Serialize(Serializer&) override {}
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
+    void Teleport(const Vect2& position, bool) override { SetPosition(position); }
     void SetVelocity(const Vect2& velocity) override { mAirVelocity = velocity; }
     void TurnAround() override { mFacingRight = !mFacingRight; }
 };
@@ -25,7 +25,7 @@ public:
     using StillPhysics::StillPhysics;
     void Update(float dt) override
     {
-        mPosition.x += mProjectionSpeed * dt;
+        SetPosition(Vect2(mPosition.x + mProjectionSpeed * dt, mPosition.y));
         if (mPosition.x > float(kBound) || mPosition.x < -float(kBound)) {
             mProjectionSpeed = -mProjectionSpeed;
             mFacingRight = mProjectionSpeed > 0.0f;

@@ -75,7 +75,7 @@ public:
 protected:
     void CreateComponents() override
     {
-        mPhysicsObject = AddComponent(std::make_unique<Physics>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Physics>(this)));
         mCombatInterface = AddComponent(std::make_unique<Combat>(this));
         if (!IsCharacter()) return;
         mQueryCache = AddComponent(std::make_unique<Sim::cGameItemQueryCache>(this));
@@ -157,7 +157,7 @@ void BM_Step300ItemsWithQueries(benchmark::State& state)
         item->mTeam = team;
         item->SetControllerID(controller);
         auto* physics = item->GetPhysicsObject();
-        physics->mPosition = Vect2(rng.GetSingle(-4000.0f, 4000.0f), rng.GetSingle(-200.0f, 200.0f));
+        physics->SetPosition(Vect2(rng.GetSingle(-4000.0f, 4000.0f), rng.GetSingle(-200.0f, 200.0f)));
         physics->mProjectionSpeed = rng.GetSingle(-200.0f, 200.0f);
         physics->mFacingRight = physics->mProjectionSpeed > 0.0f;
         return item;
@@ -165,7 +165,7 @@ void BM_Step300ItemsWithQueries(benchmark::State& state)
     // The players in the middle, so every character is within activation range.
     for (int i = 0; i < kPlayers; ++i)
         if (Sim::cGameItem* hero = place("hero", 1, Sim::eControllerID(i)))
-            hero->GetPhysicsObject()->mPosition = Vect2(float(i) * 50.0f, 0.0f);
+            hero->GetPhysicsObject()->SetPosition(Vect2(float(i) * 50.0f, 0.0f));
     for (int i = 0; i < kCharacters; ++i) place("grunt", 1 + i % 2, Sim::CONTROLLER_AI);
     for (int i = 0; i < kProps; ++i) place("crate", 4, Sim::CONTROLLER_NONE);
     sim.mPrimary = items->GetGameItemByGUID(0);

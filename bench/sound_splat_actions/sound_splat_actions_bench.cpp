@@ -45,9 +45,9 @@ public:
     Item(Sim::cSimulation* sim, uint32_t guid, const Sim::cCollisionSegment* floor) : cGameItem(sim, guid)
     {
         auto* physics = AddComponent(std::make_unique<StandingPhysics>(this));
-        physics->mPosition = Vect2(10, 20);
+        physics->SetPosition(Vect2(10, 20));
         physics->mSegment = floor;
-        mPhysicsObject = physics;
+        SetPhysicsObject(physics);
         mActivated = true;
     }
 

@@ -57,7 +57,7 @@ protected:
     void CreateComponents() override
     {
         mStateGraph = AddComponent(std::make_unique<StateGraph>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Physics>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Physics>(this)));
     }
 };
 

@@ -274,7 +274,7 @@ float cPhysicsObject::UpdateInAirPhysics(float dt)
             }
         }
 
-        mPosition = next;
+        SetPosition(next);
 
         if (!hit && v.y > 0.0f && headHeight > 0.0f && sim) {
             const cCollisionSegment* ceiling = nullptr;
@@ -350,7 +350,7 @@ void cPhysicsObject::BounceOffSegment(const CollisionPoint& point, const cCollis
 
     const float k = std::fabs(mAirVelocity.Dot(n)), q = mAirVelocity.Dot(d);
     // A graze pushes the object clear of the surface.
-    mPosition = point.mPoint + point.mNormal * (k < 1e-6f ? mPhysicsRadius + 4.0f : 0.001f);
+    SetPosition(point.mPoint + point.mNormal * (k < 1e-6f ? mPhysicsRadius + 4.0f : 0.001f));
     const bool wall = IsWall(*segment);
     const float normalKept = wall ? attributes.mWallBouncePercent : attributes.mGroundBouncePercent;
     const float lateralKept = wall ? 1.0f : attributes.mGroundBounceLateralPercent;

@@ -95,7 +95,7 @@ void cPhysicsObject::UpdatePositionOnSegment()
             y = float(double(h) + double(o.y) + double(r) / cosAngle);
         }
         if (x != free && right > left) mSegmentProjection = (x - (o.x + left)) / (right - left);
-        mPosition = Vect2(x, y);
+        SetPosition(Vect2(x, y));
         return;
     }
 
@@ -109,7 +109,7 @@ void cPhysicsObject::UpdatePositionOnSegment()
     if (point.y != free && g.mLength > 0.0f)
         mSegmentProjection = g.GetProjection(Vect2(point.x - o.x, point.y - o.y)) / g.mLength;
     point.x += mFacingRight ? -r : r;
-    mPosition = point;
+    SetPosition(point);
 }
 
 float cPhysicsObject::UpdateOnGroundPhysics(float dt)
@@ -238,9 +238,10 @@ void cPhysicsObject::LandOnSegment(const Vect2& point, const cCollisionSegment* 
     if (p > 1.0f) p = 0.99f;
     if (p < 0.0f) p = 0.01f;
     mSegmentProjection = p;
-    mPosition = o + g.mStart + g.mDelta * p;
-    mPosition.y = SurfaceY(g, mPosition.x - o.x) + o.y;
-    mPosition += g.mNormal * GetPhysicsAttributes().mRadius;
+    Vect2 at = o + g.mStart + g.mDelta * p;
+    at.y = SurfaceY(g, at.x - o.x) + o.y;
+    at += g.mNormal * GetPhysicsAttributes().mRadius;
+    SetPosition(at);
 
     SetCollisionSegment(sCollisionSegmentIdentifier(segment->mWorldID, segment->mID));
     ClearSegmentCaches();
@@ -300,7 +301,7 @@ void cPhysicsObject::LeaveGround(bool stopSpeed)
         v += d * mProjectionSpeed;
         const float into = v.Dot(n);
         if (into < 0.0f) v = n * std::fabs(0.5f * into) + d * v.Dot(d);
-        mPosition += n;
+        SetPosition(mPosition + n);
         if (std::fabs(d.y) < 0.001f && v.y < kStepOffSpeed) {
             if (v.y == 0.0f) v.y = kStepOffSpeed;
             if (std::fabs(v.x) <= kStepOffSpeed) v.x = towardRight ? kStepOffSpeed : -kStepOffSpeed;

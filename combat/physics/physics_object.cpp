@@ -262,7 +262,7 @@ void cPhysicsObject::Update(float dt)
         mCollisionStatus = COLLISION_LIMBO;
         const cGameItem* owner = mOwner->FindItem(mOwner->mOwnerGUID);
         if (const cItemPhysics* body = owner ? owner->GetPhysicsObject() : nullptr) {
-            mPosition = body->mPosition;
+            SetPosition(body->mPosition);
             mFacingRight = body->mFacingRight;
         }
         return;
@@ -299,11 +299,12 @@ void cPhysicsObject::Update(float dt)
 // With the bounds of the step's start: a tether pins the object where it began.
 void cPhysicsObject::EnforceBounds(const Vect2& min, const Vect2& max)
 {
-    if (mCollisionStatus != COLLISION_AIR && mInXBounds) mPosition.x = std::clamp(mPosition.x, min.x, max.x);
+    if (mCollisionStatus != COLLISION_AIR && mInXBounds)
+        SetPosition(Vect2(std::clamp(mPosition.x, min.x, max.x), mPosition.y));
     if (!mInYBounds) return;
     if (mPosition.y < min.y) KillBelowBounds();
     if (mCollisionStatus != COLLISION_GROUND && mPosition.y > max.y) {
-        mPosition.y = max.y;
+        SetPosition(Vect2(mPosition.x, max.y));
         if (mCollisionStatus == COLLISION_AIR) mAirVelocity.y = -96.0f;
     }
 }

@@ -46,7 +46,9 @@ void cPhysicsObject::sShimmyLocation::Serialize(Serializer& s)
 void cPhysicsObject::Serialize(Serializer& s)
 {
     s.PushMeta("cPhysicsObject");
-    s.Serialize(mPosition, "mPosition");
+    Vect2 position = mPosition;
+    s.Serialize(position, "mPosition");
+    if (s.IsReading()) SetPosition(position);
     s.Serialize(mFacingRight, "mFacingRight");
     s.Serialize(mPhysicsRadius, "mPhysicsRadius");
     s.Serialize(mSegmentProjection, "mSegmentProjection");

@@ -62,7 +62,7 @@ const MapCollision* LevelOf(const cSimulation* sim)
 void cPhysicsObject::Teleport(const Vect2& target, bool sweep)
 {
     if (!sweep) {
-        mPosition = target;
+        SetPosition(target);
     } else {
         Vect2 min, max;
         GetBounds(min, max);
@@ -72,7 +72,7 @@ void cPhysicsObject::Teleport(const Vect2& target, bool sweep)
         const cCollisionSegment* hit = nullptr;
         CollisionPoint contact;
         if (mIgnoreCollisions || !sim || !sim->GetFirstCollision(mPosition, target, radius, hit, contact) || !hit) {
-            mPosition = target;
+            SetPosition(target);
         } else {
             Vect2 p = contact.mPoint + hit->mSegment.mNormal;
             if (IsWallSegment(*hit)) {
@@ -84,11 +84,10 @@ void cPhysicsObject::Teleport(const Vect2& target, bool sweep)
                 p.y = std::min(p.y, top + radius - 1.0f);
                 p.y = std::max(p.y, bottom + radius + 1.0f);
             }
-            mPosition = p;
+            SetPosition(p);
         }
         if (inside) {
-            mPosition.x = std::clamp(mPosition.x, min.x, max.x);
-            mPosition.y = std::clamp(mPosition.y, min.y, max.y);
+            SetPosition(Vect2(std::clamp(mPosition.x, min.x, max.x), std::clamp(mPosition.y, min.y, max.y)));
         }
     }
     ClearCurrentSegment();

@@ -86,7 +86,7 @@ bool cPhysicsObject::TestForShimmy(const Vect2& from, const Vect2& to)
             // Catching keeps the time counted since the flight began.
             mCollisionStatus = COLLISION_SHIMMY;
             mLastAirVelocity = mAirVelocity;
-            mPosition = probe->mStart + probe->mDelta * u;
+            SetPosition(probe->mStart + probe->mDelta * u);
             mAirVelocity = Vect2::Zero;
             mProjectionSpeed = 0.0f;
             mWallsRunUpon.clear();
@@ -120,7 +120,7 @@ bool cPhysicsObject::TestForPole(const Vect2& from, const Vect2& to)
         mCollisionStatus = COLLISION_POLE;
         mLastAirVelocity = mAirVelocity;
         // The offset is not mirrored here: the hands hang on the pole itself.
-        mPosition = pole.mPosition - attributes.mPoleGrabOffset;
+        SetPosition(pole.mPosition - attributes.mPoleGrabOffset);
         mAirVelocity = Vect2::Zero;
         mLastFallHeight = std::fabs(mHighestPoint - mPosition.y);
         mWallsRunUpon.clear();
@@ -231,7 +231,7 @@ float cPhysicsObject::UpdateShimmyPhysics(float dt)
         const Segment2d& at = segments[size_t(segIndex)].mSegment;
         const Vect2 hands =
             ShimmyMirrored(IsVertical(at) ? attributes.mPoleClimbOffset : attributes.mShimmyOffset, mFacingRight);
-        mPosition = at.mStart + at.mDelta * projection - hands;
+        SetPosition(at.mStart + at.mDelta * projection - hands);
     };
     mShimmyLocation.mShimmySegIndex = index;
     mShimmyLocation.mShimmySegProjection = q;
@@ -283,7 +283,7 @@ float cPhysicsObject::UpdateOnPolePhysics(float dt)
     const cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr;
     Vect2 named;
     if (pole && state && state->GetNamedPosition(mPinBone, named))
-        mPosition += pole->mPosition + GetPhysicsAttributes().mPoleGrabMPOffset - named;
+        SetPosition(mPosition + (pole->mPosition + GetPhysicsAttributes().mPoleGrabMPOffset - named));
     return 0.0f;
 }
 
@@ -304,7 +304,7 @@ float cPhysicsObject::UpdateFollowPathPhysics(float dt)
     const Vect2 carried = world ? world->GetMovement() : Vect2::Zero;
     Vect2 next = mPosition;
     if (mPhysicsPath.IntegratePosition(next, !mFacingRight, dt)) {
-        mPosition = next + carried;
+        SetPosition(next + carried);
         // A velocity set by anything else (a knockback) breaks the path off.
         if (std::fabs(mAirVelocity.y) >= 1e-6f) StopFollowingPath(mPosition, 0.0f, true);
     } else {
@@ -327,12 +327,12 @@ bool cPhysicsObject::StopFollowingPath(const Vect2& at, float /*unusedTime*/, bo
 
     mPhysicsPath.Clear();
     // The path's last move counts, then the object is pushed out of any wall it ended in.
-    mPosition = at;
+    SetPosition(at);
     const cSimulation* sim = GetSim();
     PenetrationDepth penetration;
     if (const MapCollision* level = ShimmyLevelOf(sim);
         level && level->CheckPenetration(at, mPhysicsRadius, mAirVelocity, penetration))
-        mPosition = at + penetration.mDirection * penetration.mDepth;
+        SetPosition(at + penetration.mDirection * penetration.mDepth);
     mProjectionSpeed = 0.0f;
     ChangeStatus(COLLISION_AIR);
     if (!interrupted) mAirVelocity = Vect2(mPhysicsPath.mEndAirVel.x * facing, mPhysicsPath.mEndAirVel.y);

@@ -212,7 +212,7 @@ float cPhysicsObject::UpdateOnLedgePhysics(float dt)
     const cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr;
     Vect2 named;
     if (state && state->GetNamedPosition(mPinBone, named))
-        mPosition += TopOf(wall->mSegment) + GetWorldOffset(wall) - named;
+        SetPosition(mPosition + (TopOf(wall->mSegment) + GetWorldOffset(wall) - named));
     return 0.0f;
 }
 
@@ -228,7 +228,7 @@ void cPhysicsObject::StartWallRun()
 float cPhysicsObject::UpdateWallRunPhysics(float dt)
 {
     // No gravity and no collision: the state graph steers the run.
-    mPosition += mAirVelocity * dt;
+    SetPosition(mPosition + mAirVelocity * dt);
     unsigned index = 0;
     if (StateHasTag(kTagWallRun) && InWallRunArea(index, 0.0f)) return 0.0f;
     LeaveWallRun();

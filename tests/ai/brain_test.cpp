@@ -415,12 +415,12 @@ TEST_F(BrainTest, ValuesAboutTheTarget)
     };
     for (const auto& s : states) {
         heroBody->mCollisionStatus = s.status;
-        heroBody->mPosition = Vect2(s.x, s.y);
+        heroBody->SetPosition(Vect2(s.x, s.y));
         EXPECT_EQ(BoolValue(grunt, "targetisinair"), s.air) << s.status;
         EXPECT_EQ(BoolValue(grunt, "target_is_on_wall"), s.wall) << s.status;
         EXPECT_EQ(BoolValue(grunt, "targetaboveme"), s.above) << s.status << " " << s.x << "," << s.y;
     }
-    heroBody->mPosition = Vect2(1300.0f, 400.0f);
+    heroBody->SetPosition(Vect2(1300.0f, 400.0f));
     heroBody->mFacingRight = true;
     EXPECT_FALSE(BoolValue(grunt, "targetfacingme"));
     PhysicsOf(grunt)->mFacingRight = false;
@@ -445,11 +445,11 @@ TEST_F(BrainTest, LineOfSightIsTestedAtEyeHeight)
     cGameItem* grunt = AddEnemy("grunt", 2800.0f);
     BrainOf(grunt)->SetTarget(hero->GetGUID());
     EXPECT_FALSE(BoolValue(grunt, "HASLINEOFSIGHTTOTARGET"));  // the wall at 3000 reaches 600
-    PhysicsOf(hero)->mPosition = Vect2(3200.0f, 600.0f);
-    PhysicsOf(grunt)->mPosition = Vect2(2800.0f, 600.0f);
+    PhysicsOf(hero)->SetPosition(Vect2(3200.0f, 600.0f));
+    PhysicsOf(grunt)->SetPosition(Vect2(2800.0f, 600.0f));
     EXPECT_TRUE(BoolValue(grunt, "HASLINEOFSIGHTTOTARGET"));  // eyes at 728 look over it
-    PhysicsOf(grunt)->mPosition = Vect2(2900.0f, 0.0f);
-    PhysicsOf(hero)->mPosition = Vect2(2950.0f, 0.0f);
+    PhysicsOf(grunt)->SetPosition(Vect2(2900.0f, 0.0f));
+    PhysicsOf(hero)->SetPosition(Vect2(2950.0f, 0.0f));
     EXPECT_TRUE(BoolValue(grunt, "HASLINEOFSIGHTTOTARGET"));
 }
 
@@ -489,8 +489,8 @@ TEST_F(BrainTest, DestDistOfAMeleeEnemy)
         {150, 100, true, -80},      // wants -50; the left end plus the radius is 20
     };
     for (const auto& c : cases) {
-        PhysicsOf(hero)->mPosition.x = c.heroX;
-        PhysicsOf(grunt)->mPosition.x = c.x;
+        PhysicsOf(hero)->SetPosition(Vect2(c.heroX, PhysicsOf(hero)->mPosition.y));
+        PhysicsOf(grunt)->SetPosition(Vect2(c.x, PhysicsOf(grunt)->mPosition.y));
         PhysicsOf(grunt)->mFacingRight = c.facingRight;
         EXPECT_FLOAT_EQ(brain->GetDestDist(), c.expected) << c.heroX << " " << c.x;
         EXPECT_FLOAT_EQ(NumberValue(grunt, "destdist"), c.expected) << c.heroX << " " << c.x;
@@ -519,7 +519,7 @@ TEST_F(BrainTest, DestDistOfAShooterAndAGuard)
         {1656, false, 0},     // 656 away: just within 256 of the range
     };
     for (const auto& c : cases) {
-        PhysicsOf(shooter)->mPosition.x = c.x;
+        PhysicsOf(shooter)->SetPosition(Vect2(c.x, PhysicsOf(shooter)->mPosition.y));
         PhysicsOf(shooter)->mFacingRight = c.facingRight;
         EXPECT_FLOAT_EQ(BrainOf(shooter)->GetDestDist(), c.expected) << c.x;
     }

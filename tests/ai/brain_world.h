@@ -235,7 +235,7 @@ protected:
     {
         Physics* physics = PhysicsOf(item);
         const Sim::cCollisionSegment* before = physics->GetCurrentCollisionSegment();
-        physics->mPosition = Vect2(x, y);
+        physics->SetPosition(Vect2(x, y));
         physics->mFacingRight = facingRight;
         physics->mPlatform = PlatformAt(x, y);
         physics->mCollisionStatus = physics->mPlatform >= 0 ? 1 : 2;

@@ -32,7 +32,7 @@ public:
     using cItemPhysics::cItemPhysics;
     uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
     void Serialize(Serializer&) override {}
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
+    void Teleport(const Vect2& position, bool) override { SetPosition(position); }
     void SetVelocity(const Vect2& velocity) override
     {
         mAirVelocity = velocity;
@@ -113,7 +113,7 @@ public:
         mAttributes = attributes;
         mCurrentAttributesHash = attributes->mNameHash;
         mPhysics = AddComponent(std::make_unique<RecordingPhysics>(this));
-        mPhysicsObject = mPhysics;
+        SetPhysicsObject(mPhysics);
         mState = AddComponent(std::make_unique<TagState>(this));
         mStateGraph = mState;
         mAIBrain = AddComponent(std::make_unique<AI::cBrain>(this));
@@ -175,7 +175,7 @@ public:
         CollisionPoint ground;
         ASSERT_TRUE(mSim.FindGroundPoint(Vect2(x, y), 0.0f, segment, ground)) << x << ", " << y;
         RecordingPhysics& p = *mEnemy.mPhysics;
-        p.mPosition = ground.mPoint;
+        p.SetPosition(ground.mPoint);
         p.mCollisionStatus = kGround;
         p.mCurrent = segment;
         p.mLastPlatform = int32_t(segment->mPlatformID);
@@ -187,7 +187,7 @@ public:
         RecordingPhysics& p = *mEnemy.mPhysics;
         if (p.mCurrent) p.mPrevious = p.mCurrent;
         p.mCurrent = nullptr;
-        p.mPosition = Vect2(x, y);
+        p.SetPosition(Vect2(x, y));
         p.mAirVelocity = velocity;
         p.mCollisionStatus = kAir;
     }

@@ -64,12 +64,14 @@ public:
     uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
     void Serialize(Serializer& s) override
     {
-        s.Serialize(mPosition, "mPosition");
+        Vect2 position = mPosition;
+        s.Serialize(position, "mPosition");
+        if (s.IsReading()) SetPosition(position);
         s.Serialize(mFacingRight, "mFacingRight");
         s.Serialize(mAirVelocity, "mAirVelocity");
         s.Serialize(mCollisionStatus, "mCollisionStatus");
     }
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
+    void Teleport(const Vect2& position, bool) override { SetPosition(position); }
     void SetVelocity(const Vect2& velocity) override { mAirVelocity = velocity; }
     void TurnAround() override { mFacingRight = !mFacingRight; }
     const Sim::cCollisionSegment* GetCurrentCollisionSegment() const override { return mCurrent; }
@@ -137,7 +139,7 @@ private:
                 c.mJump = false;  // a jump is taken once, as the state graph does
             } else if (c.mJumpDown && mCurrent->mOneSided) {
                 Launch(Vect2());
-                mPosition.y -= 2.0f;
+                SetPosition(Vect2(mPosition.x, mPosition.y - 2.0f));
             } else if (c.mForward) {
                 Walk((mFacingRight ? 1.0f : -1.0f) * kWalkSpeed * dt);
             } else if (brain && !c.mBack && !brain->GetThoughtControl()) {
@@ -154,13 +156,18 @@ private:
         if (mCollisionStatus != kAir) return;
         const Sim::cCollisionSegment* hit = nullptr;
         Vect2 at;
-        if (Advance(mPosition, mAirVelocity, dt, hit, at) && hit) {
-            mPosition = at;
+        Vect2 p = mPosition;
+        const bool landed = Advance(p, mAirVelocity, dt, hit, at);
+        SetPosition(p);
+        if (landed && hit) {
+            SetPosition(at);
             mAirVelocity = Vect2();
             mCollisionStatus = kGround;
             SetSegment(hit);
-            if (const Sim::cPlatform* platform = Platform())
-                mPosition.x = std::fmin(std::fmax(mPosition.x, platform->GetLeftPos().x), platform->GetRightPos().x);
+            if (const Sim::cPlatform* platform = Platform()) {
+                const float x = std::fmin(std::fmax(mPosition.x, platform->GetLeftPos().x), platform->GetRightPos().x);
+                SetPosition(Vect2(x, mPosition.y));
+            }
         }
     }
 
@@ -168,12 +175,12 @@ public:
     // Stands the body on the floor at x (the one nearest below y + 8).
     void PlaceOn(float x, float y)
     {
-        mPosition = Vect2(x, y);
+        SetPosition(Vect2(x, y));
         const Sim::cCollisionSegment* segment = nullptr;
         CollisionPoint point;
         if (mMap->GetFirstCollision(Vect2(x, y + 8.0f), Vect2(x, y - 600.0f), 0.0f, segment, point) &&
             segment->IsFloorKind()) {
-            mPosition = point.mPoint;
+            SetPosition(point.mPoint);
             mCollisionStatus = kGround;
             SetSegment(segment);
         } else {
@@ -203,10 +210,10 @@ private:
         if (!platform || x < platform->GetLeftPos().x || x > platform->GetRightPos().x ||
             !platform->GetYPosForX(x, y)) {
             Launch(Vect2(dx > 0.0f ? kWalkSpeed : -kWalkSpeed, 0.0f));
-            mPosition.x = x;
+            SetPosition(Vect2(x, mPosition.y));
             return;
         }
-        mPosition = Vect2(x, y);
+        SetPosition(Vect2(x, y));
         if (const Sim::cCollisionSegment* segment = platform->GetSegmentAtX(x)) SetSegment(segment);
     }
     // One step of flight from p: true when it ends, on the floor `hit` at

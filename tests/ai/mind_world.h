@@ -90,7 +90,7 @@ public:
 class Item : public SimTest::TestItem {
 public:
     using TestItem::TestItem;
-    AIPhysics* Body() const { return static_cast<AIPhysics*>(mPhysicsObject); }
+    AIPhysics* Body() const { return static_cast<AIPhysics*>(GetPhysicsObject()); }
     SimTest::FakeStateGraph* State() const { return static_cast<SimTest::FakeStateGraph*>(mStateGraph); }
     Combat* Fight() const { return static_cast<Combat*>(mCombatInterface); }
     Grapple* Hold() const { return static_cast<Grapple*>(mGrappleInterface); }
@@ -99,7 +99,7 @@ public:
 protected:
     void CreateComponents() override
     {
-        mPhysicsObject = AddComponent(std::make_unique<AIPhysics>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<AIPhysics>(this)));
         mStateGraph = AddComponent(std::make_unique<SimTest::FakeStateGraph>(this));
         mCombatInterface = AddComponent(std::make_unique<Combat>(this));
         mGrappleInterface = AddComponent(std::make_unique<Grapple>(this));
@@ -216,7 +216,7 @@ protected:
         ASSERT_TRUE(p.GetYPosForX(x, y));
         AIPhysics* body = item->Body();
         const int old = body->mSegment ? int(body->mSegment->mID) : -1;
-        body->mPosition = Vect2(x, y);
+        body->SetPosition(Vect2(x, y));
         body->mFacingRight = facingRight;
         body->mSegment = segment;
         body->mCollisionStatus = 1;
@@ -232,7 +232,7 @@ protected:
             body->mPrevious = body->mSegment;
         }
         body->mSegment = nullptr;
-        body->mPosition = point;
+        body->SetPosition(point);
         body->mCollisionStatus = 2;
     }
 

@@ -275,7 +275,7 @@ TEST_F(StrategizerTest, ShootersOutsideTheWorldHoldFire)
     Item* gunner = Add("shooter", 0, 300);
     mSim->SetTime(1.0f);
     EXPECT_TRUE(mStrategizer->AICanShootCharacter(gunner, hero));
-    gunner->Body()->mPosition.x = -50.0f;
+    gunner->Body()->SetPosition(Vect2(-50.0f, gunner->Body()->mPosition.y));
     EXPECT_FALSE(mStrategizer->AICanShootCharacter(gunner, hero));
     EXPECT_TRUE(mStrategizer->AICanAttackCharacter(gunner, hero, true));
 }

@@ -139,7 +139,7 @@ TEST_F(ThinkerTest, CantReachSpotLiesInTheWindowTowardTheTarget)
         mSim->SetBounds(c.boundsMin, c.boundsMax);
         Item* brute = Add("melee", 0, 400);
         Item* hero = Add("hero", 1, 3000);
-        hero->Body()->mPosition.x = c.tx;  // still on platform 1 as far as anyone asks
+        hero->Body()->SetPosition(Vect2(c.tx, hero->Body()->mPosition.y));  // still on platform 1 as far as anyone asks
         brute->Brain()->SetTarget(hero->GetGUID());
         mSim->SetTime(5.0f);
         AI::cCantReachThinker thinker(brute);

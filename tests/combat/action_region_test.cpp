@@ -416,7 +416,7 @@ TEST_F(ActionRegionWorld, OnlyAFollowingBoxStaysWithItsMovingOwner)
         ASSERT_EQ(mCombat->GetActionRegions().size(), 1u);
         const Sim::cActionRegion& region = *mCombat->GetActionRegions()[0];
         EXPECT_EQ(region.mCenter.x, -50.0f);
-        a->Physics()->mPosition = Vect2(300, 20);
+        a->Physics()->SetPosition(Vect2(300, 20));
         Step();
         EXPECT_EQ(region.mCenter.x, follow ? 250.0f : -50.0f) << follow;
         EXPECT_EQ(region.mCenter.y, follow ? 20.0f : 0.0f) << follow;

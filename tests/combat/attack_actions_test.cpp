@@ -380,7 +380,7 @@ TEST_F(AttackActions, SignalAttackTellsTheListenersWhomTheBrainTargets)
     thinker.mGUID = 7;
     ASSERT_TRUE(thinker.SetAttributes(HashI("fighter")));
     thinker.Reset();
-    thinker.Body()->mPosition = Vect2(12, 34);
+    thinker.Body()->SetPosition(Vect2(12, 34));
     struct Listener {
         std::vector<std::string> seen;
         void On(const Sim::cSimEvent& e)

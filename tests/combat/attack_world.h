@@ -196,7 +196,7 @@ protected:
         auto* item = static_cast<ArenaItem*>(mItems->AddGameItem(type));
         EXPECT_NE(item, nullptr) << type;
         if (!item) return nullptr;
-        item->Physics()->mPosition = position;
+        item->Physics()->SetPosition(position);
         item->Physics()->mFacingRight = facingRight;
         item->Physics()->mCollisionStatus = 1;
         item->mTeam = team;

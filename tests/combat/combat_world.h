@@ -54,7 +54,7 @@ public:
         : TestItem(sim, kNone), mLog(log), mGodMode(godMode)
     {
     }
-    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(mPhysicsObject); }
+    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(GetPhysicsObject()); }
     LoggingStateGraph* State() const { return static_cast<LoggingStateGraph*>(mStateGraph); }
     Sim::cCombatInterface* Combat() const { return static_cast<Sim::cCombatInterface*>(mCombatInterface); }
     void SetTag(const char* tag) { State()->mTags.insert(Util::HashI(tag)); }
@@ -65,7 +65,7 @@ protected:
         mStateGraph = AddComponent(std::make_unique<LoggingStateGraph>(this, mLog));
         mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this, mGodMode));
         mQueryCache = AddComponent(std::make_unique<Sim::cGameItemQueryCache>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this)));
     }
 
 private:
@@ -127,7 +127,7 @@ protected:
         auto* item = static_cast<CombatItem*>(mItems->AddGameItem(name));
         EXPECT_NE(item, nullptr) << name;
         if (!item) return nullptr;
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         item->Body()->mFacingRight = facingRight;
         item->Body()->mCollisionStatus = Sim::COLLISION_GROUND;
         item->mActivated = true;

@@ -268,7 +268,7 @@ TEST_F(GrappleActions, MatchGrappleePosByTheGrappleesStatus)
         GrappleItem* actor = Add(Vect2(-300, 300));
         GrappleItem* held = Add(Vect2(100, 200), false);
         ASSERT_TRUE(actor->Grapple()->StartGrapple(0, held->GetGUID(), 0, 0, false));
-        held->Body()->mPosition = c.grapplee;
+        held->Body()->SetPosition(c.grapplee);
         held->Body()->mCollisionStatus = c.status;
         Run("{}", &Sim::cMatchGrappleePosAction::ParseLua, actor);
         EXPECT_EQ(actor->Body()->mPosition, c.expected);

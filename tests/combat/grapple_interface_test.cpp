@@ -200,7 +200,7 @@ TEST_F(GrappleInterface, ReleasePlacement)
         ASSERT_TRUE(a->Body()->SetOnGround(Vect2(0, 10)));
         ASSERT_EQ(a->Body()->mPosition.y, up);
         ASSERT_TRUE(a->Grapple()->StartGrapple(0, b->GetGUID(), HashI("grapple_0"), 0, false));
-        b->Body()->mPosition = c.grapplee;
+        b->Body()->SetPosition(c.grapplee);
         mJournal.clear();
         a->Grapple()->ReleaseGrapplee(0, c.setOnGround, HashI("poke"));
         EXPECT_NEAR(b->Body()->mPosition.x, c.expected.x, 1e-3f);
@@ -222,19 +222,19 @@ TEST_F(GrappleInterface, ReleaseIntoTheBoundsAndOfAVanishedGrapplee)
     GrappleItem* b = Add(Vect2(60, 0), false);
     mSim->SetBounds(Vect2(-500, -500), Vect2(500, 500));
     ASSERT_TRUE(a->Grapple()->StartGrapple(0, b->GetGUID(), 0, 0, false));
-    b->Body()->mPosition = Vect2(900, -700);
+    b->Body()->SetPosition(Vect2(900, -700));
     a->Grapple()->ReleaseGrapplee(0, false, 0);
     EXPECT_EQ(b->Body()->mPosition, Vect2(500, -500));
 
     // Outside the bounds the grappler leaves the point alone.
-    a->Body()->mPosition = Vect2(-600, 0);
+    a->Body()->SetPosition(Vect2(-600, 0));
     ASSERT_TRUE(a->Grapple()->StartGrapple(0, b->GetGUID(), 0, 0, false));
-    b->Body()->mPosition = Vect2(900, -700);
+    b->Body()->SetPosition(Vect2(900, -700));
     a->Grapple()->ReleaseGrapplee(0, false, 0);
     EXPECT_EQ(b->Body()->mPosition, Vect2(900, -700));
 
     mSim->SetBounds(Vect2(-100000, -100000), Vect2(100000, 100000));
-    a->Body()->mPosition = Vect2(0, 0);
+    a->Body()->SetPosition(Vect2(0, 0));
     ASSERT_TRUE(a->Grapple()->StartGrapple(0, b->GetGUID(), 0, 0, false));
     const uint32_t gone = b->GetGUID();
     ASSERT_TRUE(mItems->Retire(gone));
@@ -370,7 +370,7 @@ TEST_F(GrappleInterface, CarryingFollowsTheNamedPositionAndSynchsOnce)
     EXPECT_FLOAT_EQ(b->GetStateGraph()->GetTimeInState(), a->GetStateGraph()->GetTimeInState());
 
     // The grapplee follows a turning, moving grappler.
-    a->Body()->mPosition = Vect2(100, 520);
+    a->Body()->SetPosition(Vect2(100, 520));
     a->Body()->mFacingRight = false;
     Step();
     EXPECT_EQ(b->Body()->mPosition, Held(a, Vect2(40, -10)));

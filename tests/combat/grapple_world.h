@@ -120,7 +120,7 @@ public:
     RecordingGraph* Graph() const { return static_cast<RecordingGraph*>(mStateGraph); }
     Sim::cGrappleInterface* Grapple() const { return static_cast<Sim::cGrappleInterface*>(mGrappleInterface); }
     Sim::cCombatInterface* Combat() const { return static_cast<Sim::cCombatInterface*>(mCombatInterface); }
-    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(mPhysicsObject); }
+    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(GetPhysicsObject()); }
     void Tag(const char* tag, bool on = true)
     {
         if (on)
@@ -136,7 +136,7 @@ protected:
         mStateGraph = AddComponent(std::make_unique<RecordingGraph>(this, mJournal));
         mGrappleInterface = AddComponent(std::make_unique<Sim::cGrappleInterface>(this));
         mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this)));
     }
 
 private:
@@ -219,7 +219,7 @@ protected:
         auto* item = static_cast<GrappleItem*>(mItems->AddGameItem(type));
         EXPECT_NE(item, nullptr) << type;
         if (!item) return nullptr;
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         item->Body()->mHighestPoint = position.y;
         item->Body()->mFacingRight = facingRight;
         item->mActivated = true;
@@ -229,7 +229,7 @@ protected:
     }
     GrappleItem* Put(GrappleItem* item, Vect2 position)
     {
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         return item;
     }
     void Step(int count = 1)

@@ -165,7 +165,7 @@ protected:
         item->Reset();
         item->mActivated = true;
         EXPECT_EQ(mItems->AdoptGameItem(std::move(made)), item);
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         item->Body()->mFacingRight = facingRight;
         item->Body()->mCollisionStatus = Sim::COLLISION_GROUND;
         item->State()->mAnim = Util::HashI("pose");

@@ -92,7 +92,7 @@ protected:
         mStateGraph = AddComponent(std::make_unique<SimTest::FakeStateGraph>(this));
         mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this));
         mQueryCache = AddComponent(std::make_unique<Sim::cGameItemQueryCache>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this)));
     }
 };
 
@@ -157,7 +157,7 @@ protected:
         auto* item = static_cast<MoverItem*>(mItems->AdoptGameItem(std::move(owned)));
         if (!item) return nullptr;
         item->mTeam = team;
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         item->Body()->mHighestPoint = position.y;
         item->Body()->mFacingRight = facingRight;
         mBodies.push_back(item);

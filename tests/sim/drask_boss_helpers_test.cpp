@@ -45,7 +45,7 @@ protected:
         auto item = std::make_unique<Item>(mSim.get(), mItems->GetNextID());
         auto* physics = item->AddComponent(std::make_unique<PlatformPhysics>(item.get()));
         EXPECT_TRUE(item->SetAttributes(HashI("grunt")));
-        physics->mPosition = position;
+        physics->SetPosition(position);
         physics->mFacingRight = facingRight;
         physics->mPlatform = platform;
         item->UsePhysics(physics);
@@ -90,7 +90,7 @@ TEST_F(BossHelpersTest, MeatQuestions)
     const Case cases[] = {{false, 0, -1}, {true, 300, 1}, {true, 60, 0}, {true, -300, -1}};
     for (const Case& c : cases) {
         mSim->mPrimary = c.player ? standing : nullptr;
-        standing->Physics()->mPosition.x = c.playerX;
+        standing->Physics()->SetPosition(Vect2(c.playerX, standing->Physics()->mPosition.y));
         const cVariant v = Ask(helpers, "meatisbetweenmeanddrask");
         if (c.expected < 0)
             EXPECT_TRUE(Unwritten(v)) << c.playerX;
@@ -183,7 +183,7 @@ TEST_F(BossHelpersTest, OscillationDrawsTurningPointsAndSteersWithBoundedAcceler
     // Off the platform list: nothing moves and nothing is drawn.
     static_cast<PlatformPhysics*>(boss->Physics())->mPlatform = 5;
     const uint32_t seed = mSim->GetRng().GetSeed();
-    boss->Physics()->mPosition.x = -1000 + 700;
+    boss->Physics()->SetPosition(Vect2(-1000 + 700, boss->Physics()->mPosition.y));
     helpers.Update(dt);
     EXPECT_EQ(mSim->GetRng().GetSeed(), seed);
     EXPECT_TRUE(Unwritten(Ask(helpers, "OSCILLATEPOS")));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
 #include "sim/sim_events.h"
+#include "support/active_index_check.h"
 
 namespace {
 
@@ -65,11 +68,11 @@ TEST_F(GameItemManagerTest, ActivationFollowsTheRadiiAroundTheFirstPlayer)
         EXPECT_EQ(items[i]->mActivated, cases[i].active) << cases[i].name << " at " << cases[i].distance;
 
     // Once active, an AI character stays until beyond 7680.
-    items[0]->Physics()->mPosition = Vect2(100 + 7680, 100);
+    items[0]->Physics()->SetPosition(Vect2(100 + 7680, 100));
     Step();
     EXPECT_TRUE(items[0]->mActivated);
-    items[0]->Physics()->mPosition = Vect2(100 + 7681, 100);
-    items.back()->Physics()->mPosition = Vect2(1e6f, 100);
+    items[0]->Physics()->SetPosition(Vect2(100 + 7681, 100));
+    items.back()->Physics()->SetPosition(Vect2(1e6f, 100));
     Step();
     EXPECT_FALSE(items[0]->mActivated);
     EXPECT_TRUE(items.back()->mActivated) << "human-controlled items stay active";
@@ -266,7 +269,7 @@ TEST_F(GameItemManagerTest, PlatformListsAreSortedByX)
     for (float x : {30.0f, -10.0f, 20.0f}) {
         auto item = std::make_unique<Item>(mSim.get(), mItems->GetNextID());
         auto* physics = item->AddComponent(std::make_unique<SegPhysics>(item.get()));
-        physics->mPosition = Vect2(x, 0);
+        physics->SetPosition(Vect2(x, 0));
         physics->mSegment = &ground;
         item->UsePhysics(physics);
         item->mActivated = true;
@@ -276,7 +279,7 @@ TEST_F(GameItemManagerTest, PlatformListsAreSortedByX)
     std::vector<cGameItem*> on;
     mItems->GetCharactersOnPlatform(4, on);
     EXPECT_EQ(on, (std::vector<cGameItem*>{items[1], items[2], items[0]}));
-    items[1]->GetPhysicsObject()->mPosition.x = 99;
+    items[1]->GetPhysicsObject()->SetPosition(Vect2(99, items[1]->GetPhysicsObject()->mPosition.y));
     mItems->DoPreUpdate();
     mItems->GetCharactersOnPlatform(4, on);
     EXPECT_EQ(on, (std::vector<cGameItem*>{items[2], items[0], items[1]}));
@@ -362,6 +365,81 @@ TEST_F(GameItemManagerTest, QueriesByTagDistanceAndDescendants)
     EXPECT_FALSE(mItems->AreAnyPlayersIrreparablyDead());
     p2->State()->mTags.insert(HashI("irreparably_dead"));
     EXPECT_TRUE(mItems->AreAnyPlayersIrreparablyDead());
+}
+
+// The index of the active list by position reads only the items that
+// reported a move since the last query. After every kind of change between
+// two queries it must still hold each active item at its position now, in
+// order of x and then GUID, and keep aside those at no number.
+TEST_F(GameItemManagerTest, TheActiveIndexKeepsUpWithEveryChangeBetweenQueries)
+{
+    std::vector<Item*> all;
+    for (int i = 0; i < 12; ++i) all.push_back(Add("grunt", Vect2(float(i) * 100, float(i % 3))));
+    Step();
+    auto expectCurrent = [this](const std::string& what) { test_support::ExpectActiveIndexCurrent(*mItems, what); };
+    SimTest::FakePhysics* own = all[4]->Physics();
+    SimTest::FakePhysics spare(all[4]);
+    spare.SetPosition(Vect2(-300, 7));
+    std::unique_ptr<Item> strayOwned;
+    Item* stray = nullptr;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"one item across all the others", [&] { all[0]->Physics()->SetPosition(Vect2(1050, 0)); }},
+        {"two items past each other",
+         [&] {
+             all[5]->Physics()->SetPosition(Vect2(720, 0));
+             all[7]->Physics()->SetPosition(Vect2(480, 0));
+         }},
+        {"a teleport of the physics object", [&] { all[9]->Physics()->Teleport(Vect2(-50, 3), false); }},
+        {"more moves than there are items",
+         [&] {
+             for (int k = 0; k < 40; ++k) all[size_t(k % 12)]->Physics()->SetPosition(Vect2(float(k * 37 % 1100), 0));
+         }},
+        {"a tie in x, which the GUID decides",
+         [&] {
+             all[2]->Physics()->SetPosition(Vect2(333, 1));
+             all[1]->Physics()->SetPosition(Vect2(333, 2));
+         }},
+        {"another physics object", [&] { all[4]->UsePhysics(&spare); }},
+        {"the physics object moved after it was put in", [&] { spare.SetPosition(Vect2(2000, 0)); }},
+        {"back to its own physics object", [&] { all[4]->UsePhysics(own); }},
+        {"to no number", [&] { all[6]->Physics()->SetPosition(Vect2(std::nanf(""), 0)); }},
+        {"moved while at no number", [&] { all[8]->Physics()->SetPosition(Vect2(-800, 0)); }},
+        {"back from no number", [&] { all[6]->Physics()->SetPosition(Vect2(10, 0)); }},
+        {"an item retired and pruned",
+         [&] {
+             mItems->Retire(all[11]->GetGUID());
+             Step();
+             all.pop_back();
+             all[3]->Physics()->SetPosition(Vect2(5000, 0));
+         }},
+        {"a new item added, then moved",
+         [&] {
+             all.push_back(Add("grunt", Vect2(77, 0)));
+             Step();
+             all.back()->Physics()->SetPosition(Vect2(-77, 0));
+         }},
+        // An item of no simulation cannot report its moves: while it is
+        // listed, every position is read again.
+        {"an item that reports no moves",
+         [&] {
+             strayOwned = std::make_unique<Item>(nullptr, mItems->GetNextID());
+             strayOwned->AddPhysics(Vect2(600, 0));
+             strayOwned->mActivated = true;
+             stray = static_cast<Item*>(mItems->AdoptGameItem(std::move(strayOwned)));
+             ASSERT_NE(stray, nullptr);
+         }},
+        {"that item moved", [&] { stray->Physics()->SetPosition(Vect2(-600, 0)); }},
+    };
+    for (const auto& c : changes) {
+        expectCurrent(std::string("before: ") + c.what);
+        c.change();
+        expectCurrent(c.what);
+        // A query that finds nothing new must leave it as it was.
+        expectCurrent(std::string("queried again after: ") + c.what);
+    }
 }
 
 TEST_F(GameItemManagerTest, PacketHoldsItemsNearTheViewAndEveryPowerup)

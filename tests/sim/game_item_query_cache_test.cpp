@@ -44,7 +44,7 @@ TEST_F(QueryCacheTest, EachSearchRunsOncePerStep)
     EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_FACING_ENEMY), far);
     EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_HUMAN_PLAYER), nullptr);
     EXPECT_EQ(cache.GetSearchCount(), 3u);
-    near->Physics()->mPosition.x = -500;
+    near->Physics()->SetPosition(Vect2(-500, near->Physics()->mPosition.y));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ENEMY), near) << "cached within the step";
         EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_HUMAN_PLAYER), nullptr) << "none is cached too";
@@ -149,7 +149,7 @@ TEST_F(QueryCacheTest, PlatformQuestionsAndTouching)
         auto item = std::make_unique<Item>(mSim.get(), mItems->GetNextID());
         auto* physics = item->AddComponent(std::make_unique<SegPhysics>(item.get()));
         ASSERT_TRUE(item->SetAttributes(HashI("grunt")));  // keeps the physics added first
-        physics->mPosition = Vect2(l.x, 0);
+        physics->SetPosition(Vect2(l.x, 0));
         physics->mSegment = &ground;
         physics->mCollisionStatus = 1;
         item->UsePhysics(physics);
@@ -168,7 +168,7 @@ TEST_F(QueryCacheTest, PlatformQuestionsAndTouching)
     EXPECT_EQ(Ask(cache, "DISTANCETOCLOSESTFACINGENEMYONPLATFORM").GetNumber(), 128.0f);
     items[0]->Physics()->mFacingRight = false;
     EXPECT_EQ(Ask(cache, "FACINGALLYONPLATFORM", cVariant(7.0f)).GetNumber(), 7.0f) << "left as passed when false";
-    items[1]->GetPhysicsObject()->mPosition.x = 127;
+    items[1]->GetPhysicsObject()->SetPosition(Vect2(127, items[1]->GetPhysicsObject()->mPosition.y));
     items[0]->Physics()->mFacingRight = true;
     cache.ClearFrameCaches();
     EXPECT_EQ(cache.GetCachedCharacter(C::TOUCHING_ENEMY), items[1]);
@@ -211,11 +211,11 @@ TEST_F(QueryCacheTest, RandomWorldsMatchAskingEveryItem)
     };
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     for (int round = 0; round < 400; ++round) {
-        for (int k = 0; k < 6; ++k) all[size_t(next(int(all.size())))]->Physics()->mPosition = spot();
+        for (int k = 0; k < 6; ++k) all[size_t(next(int(all.size())))]->Physics()->SetPosition(spot());
         // Now and then an item far away, or at a position that is no number.
-        if (round % 40 == 13) all[size_t(next(int(all.size())))]->Physics()->mPosition = Vect2(1e30f, -1e30f);
+        if (round % 40 == 13) all[size_t(next(int(all.size())))]->Physics()->SetPosition(Vect2(1e30f, -1e30f));
         Item* odd = round % 50 == 21 ? all[size_t(next(int(all.size())))] : nullptr;
-        if (odd) odd->Physics()->mPosition.y = kNaN;
+        if (odd) odd->Physics()->SetPosition(Vect2(odd->Physics()->mPosition.x, kNaN));
         Item* owner = all[size_t(next(int(all.size())))];
         const Vect2 at = owner->GetPosition();
         const Sim::sClosestEnemyCharacterEligibilityFunctor enemy(owner, false), facingEnemy(owner, true);
@@ -228,7 +228,7 @@ TEST_F(QueryCacheTest, RandomWorldsMatchAskingEveryItem)
         for (const auto& search : searches)
             EXPECT_EQ(mItems->FindClosestGameItem(at, 4000.0f, search.functor), everyItem(search.functor))
                 << "round " << round << ", " << search.what;
-        if (odd) odd->Physics()->mPosition = spot();
+        if (odd) odd->Physics()->SetPosition(spot());
     }
 }
 

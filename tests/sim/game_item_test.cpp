@@ -519,7 +519,7 @@ TEST_F(GameItemTest, CountdownsDrawFromTheSimulationGenerator)
 TEST_F(GameItemTest, BaseMatrix)
 {
     cGameItem* prop = Make("prop", 1);
-    prop->GetPhysicsObject()->mPosition = Vect2(100, 50);
+    prop->GetPhysicsObject()->SetPosition(Vect2(100, 50));
     Mat3x2 m;
     prop->GetBaseMatrix(m);
     EXPECT_EQ(m.a, 1.0f);
@@ -531,7 +531,7 @@ TEST_F(GameItemTest, BaseMatrix)
 
     // Facing left, scaled by 2, with the animation file's transform.
     cGameItem* hero = Make("hero", 2);
-    hero->GetPhysicsObject()->mPosition = Vect2(10, 20);
+    hero->GetPhysicsObject()->SetPosition(Vect2(10, 20));
     hero->GetPhysicsObject()->mFacingRight = false;
     static_cast<FakeStateGraph*>(hero->GetStateGraph())->mAnim = HashI("run");
     mServices.mAnim = HashI("run");
@@ -550,7 +550,7 @@ TEST_F(GameItemTest, ReplayPacketShadowsFlashOverridesAndChildren)
 {
     cGameItem* hero = Make("hero", 1);
     auto* physics = hero->GetPhysicsObject();
-    physics->mPosition = Vect2(100, 200);
+    physics->SetPosition(Vect2(100, 200));
     physics->mCollisionStatus = 1;
     Sim::sGameItemInfo& info = hero->GetGameItemInfo();
     Sim::sSymbolOverride symbol;
@@ -673,7 +673,7 @@ TEST_F(GameItemTest, SerialiseRoundTripsByteIdentically)
     info.mHudName = "Zed";
     info.mInvisibleSymbols = {8, 9};
     hero->GetTimeWarper().SetTimeWarpLevel(0.25f);
-    hero->GetPhysicsObject()->mPosition = Vect2(3, 4);
+    hero->GetPhysicsObject()->SetPosition(Vect2(3, 4));
 
     const std::vector<char> first = Save(*hero);
     auto copy = std::make_unique<Sim::cDraskGameItem>(mSim.get(), 0);

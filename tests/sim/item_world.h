@@ -52,7 +52,7 @@ class Item : public SimTest::TestItem {
 public:
     using TestItem::TestItem;
     HitCombat* Combat() const { return static_cast<HitCombat*>(mCombatInterface); }
-    void UsePhysics(Sim::cItemPhysics* physics) { mPhysicsObject = physics; }
+    void UsePhysics(Sim::cItemPhysics* physics) { SetPhysicsObject(physics); }
     void UseGrapple(Sim::cItemGrapple* grapple) { mGrappleInterface = grapple; }
     void UseBrain(Sim::cItemBrain* brain) { mBrain = brain; }
     SimTest::FakeStateGraph* State() const { return static_cast<SimTest::FakeStateGraph*>(mStateGraph); }
@@ -137,7 +137,7 @@ protected:
     {
         auto* item = static_cast<Item*>(mItems->AddGameItem(name));
         EXPECT_NE(item, nullptr) << name;
-        if (item) item->Physics()->mPosition = position;
+        if (item) item->Physics()->SetPosition(position);
         return item;
     }
     void Step(float dt = 1.0f / 60.0f)

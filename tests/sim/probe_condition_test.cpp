@@ -192,7 +192,7 @@ TEST_F(ProbeTest, MyTargetSkipsTheFiltersButNeedsABrain)
     brain->mTarget = target->GetGUID();
     EXPECT_TRUE(Probe(At(100) + "mytarget = true")) << "own-team prop, no filter flags";
     EXPECT_FALSE(Probe(At(200) + "mytarget = true"));
-    target->Physics()->mPosition = Vect2(2000, 0);
+    target->Physics()->SetPosition(Vect2(2000, 0));
     EXPECT_FALSE(Probe(At(2000) + "mytarget = true")) << "out of bounds";
 }
 

@@ -22,10 +22,12 @@ public:
     uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
     void Serialize(Serializer& s) override
     {
-        s.Serialize(mPosition, "mPosition");
+        Vect2 position = mPosition;
+        s.Serialize(position, "mPosition");
+        if (s.IsReading()) SetPosition(position);
         s.Serialize(mFacingRight, "mFacingRight");
     }
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
+    void Teleport(const Vect2& position, bool) override { SetPosition(position); }
     void SetVelocity(const Vect2& velocity) override
     {
         mVelocity = velocity;
@@ -95,9 +97,9 @@ public:
     FakePhysics* AddPhysics(Vect2 position = Vect2(), bool facingRight = true)
     {
         auto* physics = AddComponent(std::make_unique<FakePhysics>(this));
-        physics->mPosition = position;
+        physics->SetPosition(position);
         physics->mFacingRight = facingRight;
-        mPhysicsObject = physics;
+        SetPhysicsObject(physics);
         return physics;
     }
     FakeStateGraph* AddStateGraph()
@@ -112,7 +114,7 @@ public:
         mCombatInterface = combat;
         return combat;
     }
-    FakePhysics* Physics() const { return static_cast<FakePhysics*>(mPhysicsObject); }
+    FakePhysics* Physics() const { return static_cast<FakePhysics*>(GetPhysicsObject()); }
 
 protected:
     void CreateComponents() override {}

@@ -84,7 +84,7 @@ TEST_F(EventActions, SendEventRangeTeamAndFacing)
         items[2]->mTeam = 2;
         items[3]->mTeam = 1;
         // Item 3 sits at x = 0 facing right, so it does not face the origin; move it left a little.
-        items[3]->Physics()->mPosition = Vect2(-10, 60);
+        items[3]->Physics()->SetPosition(Vect2(-10, 60));
         const std::string table = std::string("{ Type = 'sendevent', event = 'Alert', ") + c.extra + " }";
         Parse(table)->Do(ItemContext(sender));
         for (int i = 0; i < int(items.size()); ++i) {

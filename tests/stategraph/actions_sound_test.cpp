@@ -41,8 +41,8 @@ public:
     StandingPhysics* AddStandingPhysics(Vect2 position)
     {
         auto* physics = AddComponent(std::make_unique<StandingPhysics>(this));
-        physics->mPosition = position;
-        mPhysicsObject = physics;
+        physics->SetPosition(position);
+        SetPhysicsObject(physics);
         return physics;
     }
 };

@@ -68,7 +68,7 @@ class PhysicsItem : public SimTest::TestItem {
 public:
     using TestItem::TestItem;
 
-    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(mPhysicsObject); }
+    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(GetPhysicsObject()); }
     SimTest::FakeStateGraph* State() const { return static_cast<SimTest::FakeStateGraph*>(mStateGraph); }
     KillRecordingCombat* Combat() const { return static_cast<KillRecordingCombat*>(mCombatInterface); }
     FakeGrapple* AddGrapple()
@@ -98,7 +98,7 @@ protected:
         mStateGraph = AddComponent(std::make_unique<SimTest::FakeStateGraph>(this));
         mCombatInterface = AddComponent(std::make_unique<KillRecordingCombat>(this));
         mQueryCache = AddComponent(std::make_unique<Sim::cGameItemQueryCache>(this));
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this)));
     }
 };
 
@@ -191,7 +191,7 @@ protected:
         auto* item = static_cast<PhysicsItem*>(mItems->AddGameItem(name));
         EXPECT_NE(item, nullptr) << name;
         if (!item) return nullptr;
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         item->Body()->mHighestPoint = position.y;
         item->Body()->mFacingRight = facingRight;
         item->mActivated = true;

@@ -35,13 +35,10 @@ public:
         Ball::CreateComponents();
     }
     const Sim::sPhysicsObjectAttributes* GetPhysicsAttributes() const override { return &mAttributes; }
-    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(mPhysicsObject); }
+    Sim::cPhysicsObject* Body() const { return static_cast<Sim::cPhysicsObject*>(GetPhysicsObject()); }
 
 protected:
-    void CreateComponents() override
-    {
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
-    }
+    void CreateComponents() override { SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this))); }
 
 private:
     Sim::sPhysicsObjectAttributes mAttributes;
@@ -62,7 +59,7 @@ int main()
     sim.SetBounds(Vect2(-10000, -10000), Vect2(10000, 10000));
     Ball ball(&sim);
     Sim::cPhysicsObject& body = *ball.Body();
-    body.mPosition = Vect2(512, 200);
+    body.SetPosition(Vect2(512, 200));
     body.mHighestPoint = 200;
 
     int step = 0;

@@ -38,8 +38,8 @@ public:
     ProbeItem(Sim::cSimulation* sim, uint32_t guid, const Vect2& position) : cGameItem(sim, guid)
     {
         auto* physics = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
-        physics->mPosition = position;
-        mPhysicsObject = physics;
+        physics->SetPosition(position);
+        SetPhysicsObject(physics);
         mActivated = true;
     }
 

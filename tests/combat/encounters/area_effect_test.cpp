@@ -50,7 +50,7 @@ protected:
             return;
         }
         mStateGraph = AddComponent(std::make_unique<combattest::LoggingStateGraph>(this, nullptr));
-        mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
+        SetPhysicsObject(AddComponent(std::make_unique<Sim::cPhysicsObject>(this)));
     }
 };
 
@@ -268,9 +268,9 @@ TEST_F(AreaEffects, TheBoxHoldsItsEdges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mAreas->KillAreaEffectsbyTag(HashI("box"));
-        grunt->Body()->mPosition = Vect2(1e4f, 1e4f);
+        grunt->Body()->SetPosition(Vect2(1e4f, 1e4f));
         cAreaEffect* effect = mAreas->AddEffect(Box(c.lower, c.upper));
-        grunt->Body()->mPosition = c.point;
+        grunt->Body()->SetPosition(c.point);
         mAreas->Update(kDt);
         EXPECT_EQ(Inside(effect, grunt), c.inside);
         EXPECT_EQ(mAreas->HasTag(c.point, HashI("box")), c.inside);
@@ -314,7 +314,7 @@ TEST_F(AreaEffects, WhichItemsItActsOn)
         p.mHealthRate = -60.0f;
         cAreaEffect* effect = mAreas->AddEffect(p);
         EXPECT_EQ(effect->AppliesToGameItem(item), c.applies);
-        item->Body()->mPosition = Vect2(0, 0);
+        item->Body()->SetPosition(Vect2(0, 0));
         mAreas->Update(kDt);
         EXPECT_EQ(Inside(effect, item), c.applies);
         if (item->Combat()) {
@@ -349,7 +349,7 @@ TEST_F(AreaEffects, WalkingInAndOutSendsOneEventEachWay)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.x);
-        grunt->Body()->mPosition.x = step.x;
+        grunt->Body()->SetPosition(Vect2(step.x, grunt->Body()->mPosition.y));
         Take();
         mAreas->Update(kDt);
         EXPECT_EQ(Take(), step.events);
@@ -367,7 +367,7 @@ TEST_F(AreaEffects, AFatalAreaKillsOnEntryOnce)
     p.mFatal = true;
     p.mKillEvent = HashI("doomed");
     mAreas->AddEffect(p);
-    grunt->Body()->mPosition = Vect2(0, 0);
+    grunt->Body()->SetPosition(Vect2(0, 0));
     Take();
     mAreas->Update(kDt);
     const std::string g = G(grunt);
@@ -402,7 +402,7 @@ TEST_F(AreaEffects, KillingNeedsLifeAndAKillEvent)
         p.mFatal = true;
         p.mKillEvent = c.killEvent ? HashI("doomed") : 0;
         mAreas->AddEffect(p);
-        grunt->Body()->mPosition = Vect2(0, 0);
+        grunt->Body()->SetPosition(Vect2(0, 0));
         Take();
         mAreas->Update(kDt);
         AreaEffectStrings expected{G(grunt) + " enter"};
@@ -425,7 +425,7 @@ TEST_F(AreaEffects, ItemsWithoutCombatOnlyFeelTheWind)
     p.mKillEvent = HashI("doomed");
     p.mWindForce = Vect2(3, 4);
     cAreaEffect* effect = mAreas->AddEffect(p);
-    barrel->Body()->mPosition = Vect2(0, 0);
+    barrel->Body()->SetPosition(Vect2(0, 0));
     Take();
     mAreas->Update(kDt);
     EXPECT_EQ(Take(), AreaEffectStrings{G(barrel) + " enter"});
@@ -554,8 +554,8 @@ TEST_F(AreaEffects, SwitchingResendsTheEventsToEveryItemInside)
 
     // Off, it neither acts nor tracks; switching it off again sends nothing.
     mAreas->ToggleAreaEffectsByTag(HashI("gate"), false);
-    grunt->Body()->mPosition = Vect2(50, 0);
-    far->Body()->mPosition = Vect2(0, 0);
+    grunt->Body()->SetPosition(Vect2(50, 0));
+    far->Body()->SetPosition(Vect2(0, 0));
     mAreas->Update(kDt);
     EXPECT_EQ(Take(), AreaEffectStrings{});
     EXPECT_TRUE(effect->GetCurrentlyIn().empty());
@@ -640,7 +640,7 @@ TEST_F(AreaEffects, PointsTakeTheTagsOfTheActiveAreasHoldingThem)
     cStringBuilder text(4096);
     grunt->GetDebugString(text);
     EXPECT_NE(std::string(text.c_str()).find("RegionTags: "), std::string::npos);
-    grunt->Body()->mPosition = Vect2(150, 500);
+    grunt->Body()->SetPosition(Vect2(150, 500));
     cStringBuilder none(4096);
     grunt->GetDebugString(none);
     EXPECT_EQ(std::string(none.c_str()).find("RegionTags: "), std::string::npos);
@@ -685,7 +685,8 @@ TEST_F(AreaEffects, HandlersMayKillAddAndRetireMidStep)
         mItems->Retire(secondGUID);
         mAreas->AddEffect(Box(Vect2(-10, -10), Vect2(10, 10), "new"));
     };
-    first->Body()->mPosition = second->Body()->mPosition = Vect2(0, 0);
+    first->Body()->SetPosition(Vect2(0, 0));
+    second->Body()->SetPosition(Vect2(0, 0));
     Take();
     mAreas->Update(kDt);
     ASSERT_EQ(mAreas->GetEffects().size(), 2u);

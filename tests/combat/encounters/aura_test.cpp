@@ -123,7 +123,7 @@ TEST_F(Aura, HurtsEnemiesInsideAndSendsOneEntryEvent)
     EXPECT_EQ(Take(), AuraStrings{G(enemy) + " enter"}) << "no heal events from an aura";
 
     // Walking out sends the exit event and stops the change.
-    enemy->Body()->mPosition = Vect2(500, 0);
+    enemy->Body()->SetPosition(Vect2(500, 0));
     Step();
     Step();
     EXPECT_FLOAT_EQ(enemy->Combat()->GetHealth(), previous);
@@ -249,9 +249,9 @@ TEST_F(Aura, RandomWorldsMatchAWalkOfTheWholeList)
     Take();
     std::set<uint32_t> members;
     for (int round = 0; round < 300; ++round) {
-        for (int k = 0; k < 8; ++k) all[size_t(next(int(all.size())))]->Body()->mPosition = spot();
+        for (int k = 0; k < 8; ++k) all[size_t(next(int(all.size())))]->Body()->SetPosition(spot());
         CombatItem* odd = round % 30 == 11 ? all[size_t(1 + next(int(all.size()) - 1))] : nullptr;
-        if (odd) odd->Body()->mPosition.x = std::numeric_limits<float>::quiet_NaN();
+        if (odd) odd->Body()->SetPosition(Vect2(std::numeric_limits<float>::quiet_NaN(), odd->Body()->mPosition.y));
         mOwner->Body()->mFacingRight = next(2) == 0;
         aura->mParams.mRadius = float(next(200));
         aura->mParams.mOffset = Vect2(float(next(100) - 50), float(next(100) - 50));
@@ -282,7 +282,7 @@ TEST_F(Aura, RandomWorldsMatchAWalkOfTheWholeList)
         aura->Update(kDt);
         EXPECT_EQ(Take(), expected) << "round " << round;
         EXPECT_EQ(aura->GetCurrentlyHitting(), members) << "round " << round;
-        if (odd) odd->Body()->mPosition = spot();
+        if (odd) odd->Body()->SetPosition(spot());
     }
 }
 

@@ -549,8 +549,8 @@ TEST_F(EnemyGenerator, RetiresStragglersThatStayedOutAndDidNotFight)
     auto* fighter = static_cast<CombatItem*>(thugs[1]);
     auto* inside = static_cast<CombatItem*>(thugs[2]);
     const uint32_t idleGuid = idle->GetGUID(), fighterGuid = fighter->GetGUID(), insideGuid = inside->GetGUID();
-    idle->Body()->mPosition = Vect2(1500, 100);
-    fighter->Body()->mPosition = Vect2(1600, 100);
+    idle->Body()->SetPosition(Vect2(1500, 100));
+    fighter->Body()->SetPosition(Vect2(1600, 100));
 
     Run(300);  // 5 s out of bounds; the fighter lands a hit
     fighter->Combat()->OnHitOther(insideGuid, true, Sim::sDamageDescription());
@@ -564,7 +564,7 @@ TEST_F(EnemyGenerator, RetiresStragglersThatStayedOutAndDidNotFight)
     EXPECT_EQ(mItems->GetGameItemByGUID(fighterGuid), nullptr);
     EXPECT_NE(mItems->GetGameItemByGUID(insideGuid), nullptr);
     // A dead one outside is left to its own end.
-    inside->Body()->mPosition = Vect2(-500, 100);
+    inside->Body()->SetPosition(Vect2(-500, 100));
     inside->Combat()->KillOutright();
     Run(700);
     EXPECT_NE(mItems->GetGameItemByGUID(insideGuid), nullptr);
@@ -589,7 +589,7 @@ TEST_F(EnemyGenerator, TeleportsPlayersOutsideTheBoundsOnceAfterOneSecond)
             Run(1);
             if (!teleportStep && outside->Body()->mPosition == Vect2(300, 40)) {
                 teleportStep = step;
-                outside->Body()->mPosition = Vect2(2000, 100);  // out again: not brought back
+                outside->Body()->SetPosition(Vect2(2000, 100));  // out again: not brought back
             }
         }
         if (multiplayer) {

@@ -285,7 +285,7 @@ TEST_F(Gauntlet, LaunchesDrawWhatTheReferenceDraws)
     test_support::FakeGrapple* grapple = mPlayer->AddGrapple();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mPlayer->Body()->mPosition = c.position;
+        mPlayer->Body()->SetPosition(c.position);
         mPlayer->Body()->mAirVelocity = c.airVelocity;
         mPlayer->Body()->mCollisionStatus = c.airVelocity.x != 0.0f ? Sim::COLLISION_AIR : Sim::COLLISION_LIMBO;
         mPlayer->SetTag("hit", c.spare == kHitTag);
@@ -326,7 +326,7 @@ TEST_F(Gauntlet, LaunchesDrawWhatTheReferenceDraws)
 TEST_F(Gauntlet, DefaultShotsAllMissAndAboutHalfLandAhead)
 {
     LoadBullet("gauntlet_shell");
-    mPlayer->Body()->mPosition = Vect2(300, -50);
+    mPlayer->Body()->SetPosition(Vect2(300, -50));
     mGauntlet->mParams.mBulletType = kShell;
     mGauntlet->mParams.mMaxAliveAtOnce = kRoomForAll;
     mGauntlet->mParams.mPeriodMean = 0.0f;

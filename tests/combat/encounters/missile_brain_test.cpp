@@ -141,7 +141,7 @@ TEST_F(MissileBrain, WithoutAnEnemyInRangeItFliesStraightWithoutGravity)
     EXPECT_NEAR(mMissile->Body()->mPosition.x, start.x + velocity.x, 0.05f);
     EXPECT_NEAR(mMissile->Body()->mPosition.y, start.y + velocity.y, 0.05f);
     // Within range it homes.
-    enemy->Body()->mPosition = mMissile->Body()->mPosition + Vect2(0, -3900);
+    enemy->Body()->SetPosition(mMissile->Body()->mPosition + Vect2(0, -3900));
     Step();
     EXPECT_EQ(static_cast<cMissileBrain*>(mMissile->GetComponent(cMissileBrain::mComponentID))->mTargetGUID,
               enemy->GetGUID());
@@ -160,7 +160,7 @@ TEST_F(MissileBrain, KeepsItsTargetAndPicksTheClosestEnemyWhenItIsGone)
     Step();
     EXPECT_EQ(brain->mTargetGUID, near->GetGUID());
     // A closer enemy does not steal the target while it exists.
-    far->Body()->mPosition = Vect2(0, 10);
+    far->Body()->SetPosition(Vect2(0, 10));
     Step();
     EXPECT_EQ(brain->mTargetGUID, near->GetGUID());
     mItems->Retire(near->GetGUID());

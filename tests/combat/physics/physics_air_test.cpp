@@ -245,7 +245,8 @@ TEST_F(PhysicsAir, AHitCharacterIsPushedAwayFromItsNeighbour)
         EXPECT_NEAR(hit->Body()->mAirVelocity.y, expected.y, 1e-2f) << c.neighbour.x;
         EXPECT_EQ(other->Body()->mAirVelocity, Vect2()) << "only the hit one moves";
         EXPECT_TRUE(hit->Body()->mShouldPushAway) << "the nearest ally, however far";
-        hit->Body()->mPosition = other->Body()->mPosition = Vect2(-50000, -50000);
+        hit->Body()->SetPosition(Vect2(-50000, -50000));
+        other->Body()->SetPosition(Vect2(-50000, -50000));
     }
 }
 

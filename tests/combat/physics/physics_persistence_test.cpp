@@ -128,7 +128,7 @@ TEST_F(PhysicsPersistence, EveryStatusRestoresToTheSameBytes)
         {Sim::COLLISION_AIR, [](PhysicsItem& item) { item.Body()->SetJumpVelocity(Vect2(150, 600), true); }},
         {Sim::COLLISION_WALL,
          [&](PhysicsItem& item) {
-             item.Body()->mPosition = Vect2(580, 100);
+             item.Body()->SetPosition(Vect2(580, 100));
              item.Body()->AttachToWallSegment(Vect2(600, 100), wall);
              item.Body()->mProjectionSpeed = 60;
          }},
@@ -141,7 +141,7 @@ TEST_F(PhysicsPersistence, EveryStatusRestoresToTheSameBytes)
          }},
         {Sim::COLLISION_WALLRUN,
          [](PhysicsItem& item) {
-             item.Body()->mPosition = Vect2(4100, 200);
+             item.Body()->SetPosition(Vect2(4100, 200));
              item.Body()->mAirVelocity = Vect2(0, 250);
              item.Body()->StartWallRun();
          }},

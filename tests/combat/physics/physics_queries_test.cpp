@@ -569,7 +569,7 @@ TEST_F(PhysicsQueries, PredictionSpeedsAndBounds)
     const Case cases[] = {{Vect2(0, 250), 0, true},  {Vect2(0, 300), 0, false}, {Vect2(0, 300), 50, true},
                           {Vect2(-151, 0), 50, false}, {Vect2(100, -100), 0, true}};
     for (const Case& c : cases) {
-        flier->Body()->mPosition = c.at;
+        flier->Body()->SetPosition(c.at);
         EXPECT_EQ(flier->Body()->InBounds(c.margin), c.in) << c.at.x << "," << c.at.y << " margin " << c.margin;
         if (c.margin == 0) {
             EXPECT_EQ(walker->Body()->IsPointInBounds(c.at), c.in);

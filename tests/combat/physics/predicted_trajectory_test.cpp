@@ -90,7 +90,7 @@ TEST_F(Trajectory, FreeFlightFollowsTheClosedForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "v=(" << c.velocity.x << "," << c.velocity.y << ") g=" << c.gravity);
-        mBody->mPosition = c.start;
+        mBody->SetPosition(c.start);
         mBody->mAirVelocity = c.velocity;
         mFlier.mPhysics.mGravityMultiplier = c.gravity;
         mTrajectory.Reset();
@@ -113,7 +113,7 @@ TEST_F(Trajectory, FreeFlightFollowsTheClosedForm)
         }
     }
     // From rest the first move already feels one step of gravity.
-    mBody->mPosition = Vect2();
+    mBody->SetPosition(Vect2());
     mBody->mAirVelocity = Vect2();
     mFlier.mPhysics.mGravityMultiplier = 1.0f;
     mTrajectory.Reset();
@@ -145,7 +145,7 @@ TEST_F(Trajectory, StopsAtTheFirstCollision)
 
     // Dropping from rest onto the floor 1000 below: vertex k lies 4.7088 k (k + 1) below the start, so the
     // centre (radius 8) reaches y = -992 inside the 15th segment, 3.152 / 141.264 of the way along it.
-    mBody->mPosition = Vect2(-200, 0);
+    mBody->SetPosition(Vect2(-200, 0));
     mBody->mAirVelocity = Vect2();
     mTrajectory.Reset();
     Predict();
@@ -157,7 +157,7 @@ TEST_F(Trajectory, StopsAtTheFirstCollision)
 
 TEST_F(Trajectory, ClosestPointMatchesDenseSampling)
 {
-    mBody->mPosition = Vect2(-40, 100);
+    mBody->SetPosition(Vect2(-40, 100));
     mBody->mAirVelocity = Vect2(180, 420);
     Predict();
     ASSERT_EQ(mTrajectory.mSegments.size(), 15u);
@@ -218,14 +218,14 @@ TEST_F(Trajectory, ReusesAPredictionOnlyWhileItReachesTheHorizon)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "after " << c.elapsed << " s, stale " << c.stale);
         mWorld.SetTime(0.0f);
-        mBody->mPosition = Vect2(0, 0);
+        mBody->SetPosition(Vect2(0, 0));
         mBody->mAirVelocity = Vect2(100, 0);
         mTrajectory.Reset();
         Predict();
         ASSERT_EQ(mTrajectory.mSegments.size(), 15u);
 
         mWorld.SetTime(c.elapsed);
-        mBody->mPosition = Vect2(500, 500);  // a recomputation starts from here
+        mBody->SetPosition(Vect2(500, 500));  // a recomputation starts from here
         if (c.stale) mTrajectory.MarkStale();
         Predict();
         EXPECT_EQ(mTrajectory.mSegments[0].mStart == Vect2(500, 500), c.recomputed);
@@ -240,7 +240,7 @@ TEST_F(Trajectory, KeepsACollisionUntilReset)
     Predict();
     ASSERT_TRUE(mTrajectory.mCollides);
     mWorld.SetTime(0.05f);
-    mBody->mPosition = Vect2(-500, 0);
+    mBody->SetPosition(Vect2(-500, 0));
     Predict();
     EXPECT_EQ(mTrajectory.mSegments[0].mStart, Vect2(0, 0));
     mTrajectory.MarkStale();

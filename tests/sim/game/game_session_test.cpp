@@ -445,7 +445,7 @@ TEST_F(GameTest, WarpKeysAssignTheNextSpawn)
         {126, "B", false},
     };
     Sim::LocalGame& game = StartRunning();
-    PhysicsOf(Sim().GetPrimaryCharacter())->mPosition = Vect2(55, 66);
+    PhysicsOf(Sim().GetPrimaryCharacter())->SetPosition(Vect2(55, 66));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         Sim().SetSpawnCheckpointName("zzz");

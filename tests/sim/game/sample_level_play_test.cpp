@@ -14,6 +14,7 @@
 #include "sample_level.h"
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game_item_manager.h"
+#include "support/active_index_check.h"
 
 namespace {
 
@@ -162,6 +163,49 @@ TEST_F(SamplePlay, TheThugDiesThroughItsHealth)
     Steps(1);
     EXPECT_TRUE(thug->GetStateGraph()->HasTag(Util::HashI("dead")));
     EXPECT_TRUE(thug->IsDead());
+}
+
+}  // namespace
+
+namespace {
+
+// A crowd dropped around the player falls, lands, walks and swings, each
+// thug's probes asking the index of positions while the others move with
+// the real physics. After every step, and after a teleport between two
+// queries, the index holds every active item where it stands now.
+TEST_F(SamplePlay, TheIndexOfPositionsFollowsACrowdThroughItsSteps)
+{
+    Play();
+    Sim::cGameItemManager* items = Sim().GetGameItemManager();
+    const Vect2 player = Sim().GetCharacterByPlayerIndex(0)->GetPosition();
+    std::vector<uint32_t> crowd;
+    for (int i = 0; i < 30; ++i) {
+        Sim::cGameItem* thug = items->AddGameItem("thug");
+        ASSERT_NE(thug, nullptr);
+        ASSERT_NE(thug->GetPhysicsObject(), nullptr);
+        thug->GetPhysicsObject()->Teleport(Vect2(player.x + 64.0f + float(i % 10) * 16.0f, player.y + 40.0f), false);
+        thug->GoToState(Util::HashI("idle"));
+        thug->GetStateGraph()->ProcessEvent(Util::HashI("OnSpawn"));
+        crowd.push_back(thug->GetGUID());
+    }
+    int landed = 0;
+    for (int step = 1; step <= 240; ++step) {
+        Steps(1);
+        test_support::ExpectActiveIndexCurrent(*items, "after step " + std::to_string(step));
+        if (step % 20 != 0) continue;
+        // Across the crowd and back, with queries between.
+        if (Sim::cGameItem* thug = items->GetGameItemByGUID(crowd[size_t(step / 20) % crowd.size()])) {
+            const Vect2 was = thug->GetPosition();
+            thug->GetPhysicsObject()->Teleport(Vect2(was.x - 400.0f, was.y + 200.0f), false);
+            test_support::ExpectActiveIndexCurrent(*items, "teleported at step " + std::to_string(step));
+            thug->GetPhysicsObject()->Teleport(was, false);
+            test_support::ExpectActiveIndexCurrent(*items, "back at step " + std::to_string(step));
+        }
+    }
+    for (uint32_t guid : crowd)
+        if (Sim::cGameItem* thug = items->GetGameItemByGUID(guid))
+            if (Body(thug) && Body(thug)->mCollisionStatus == Sim::COLLISION_GROUND) ++landed;
+    EXPECT_GT(landed, 20) << "the crowd came down and moves on the ground";
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ protected:
     {
         auto* item = static_cast<SpawnItem*>(mItems->AddGameItem(name));
         EXPECT_NE(item, nullptr);
-        item->Body()->mPosition = position;
+        item->Body()->SetPosition(position);
         item->Body()->mFacingRight = facingRight;
         return item;
     }

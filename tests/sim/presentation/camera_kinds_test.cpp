@@ -121,7 +121,7 @@ TEST_F(CameraKindsTest, FollowCameraTracksItsItemOrItsSymbol)
     EXPECT_EQ(camera.GetTarget(), Vect2(2000, 1000));
     // A gone item keeps the last target.
     camera.SetSimTarget(999);
-    grunt->Physics()->mPosition = Vect2(0, 0);
+    grunt->Physics()->SetPosition(Vect2(0, 0));
     camera.UpdateBehaviour(mSim.get(), 0.1f);
     EXPECT_EQ(camera.GetTarget(), Vect2(2000, 1000));
 }
@@ -141,7 +141,7 @@ TEST_F(CameraKindsTest, ZoomCameraStopsFollowingOnceItsZoomArrives)
     camera.Update(mSim.get(), 1.0f / 60.0f);
     const Vect2 held = camera.GetEye();
     EXPECT_EQ(camera.GetTarget(), held);
-    grunt->Physics()->mPosition = Vect2(1000, 1000);
+    grunt->Physics()->SetPosition(Vect2(1000, 1000));
     for (int i = 0; i < 10; ++i) camera.Update(mSim.get(), 1.0f / 60.0f);
     EXPECT_EQ(camera.GetEye(), held);
     EXPECT_EQ(camera.GetTarget(), held);

@@ -203,7 +203,7 @@ TEST_F(CameraManagerTest, WarpJumpsInTheSameStep)
     CameraManager& manager = Make();
     manager.Update(kStep);
     PushPositional(Vect2(3000, 1500), 1.0f, CameraEase(1.0f, CameraEase::Normal, CameraEase::Linear));
-    mSim->mPlayers[0]->GetPhysicsObject()->mPosition = Vect2(1500, 1200);
+    mSim->mPlayers[0]->GetPhysicsObject()->SetPosition(Vect2(1500, 1200));
     Steps(3);
     ASSERT_NE(manager.GetCameraView().m_position.x, 2360.0f) << "still blending";
     ASSERT_NE(manager.GetCameras()[0].mCamera->GetEye(), manager.GetCameras()[0].mCamera->GetTarget());
@@ -443,7 +443,7 @@ TEST_F(CameraManagerTest, SameSequenceSameViews)
         CameraManager& manager = Make();
         for (int i = 0; i < 240; ++i) {
             for (Sim::cGameItem* p : mSim->mPlayers)
-                p->GetPhysicsObject()->mPosition += Vect2(3.0f, std::sin(i * 0.1f));
+                p->GetPhysicsObject()->SetPosition(p->GetPhysicsObject()->mPosition + Vect2(3.0f, std::sin(i * 0.1f)));
             if (i == 20)
                 PushPositional(Vect2(3000, 1500), 0.6f, CameraEase(1.0f, CameraEase::Fast, CameraEase::Linear));
             if (i == 60) {
@@ -474,7 +474,7 @@ TEST_F(CameraManagerTest, SameSequenceSameViews)
         }
         mManager.reset();
         for (size_t i = 0; i < mSim->mPlayers.size(); ++i)
-            mSim->mPlayers[i]->GetPhysicsObject()->mPosition = i ? Vect2(1400, 1100) : Vect2(1000, 1000);
+            mSim->mPlayers[i]->GetPhysicsObject()->SetPosition(i ? Vect2(1400, 1100) : Vect2(1000, 1000));
         return views;
     };
     const std::vector<CameraView> first = run();

@@ -79,7 +79,7 @@ protected:
         auto* item = static_cast<Item*>(mItems->AddGameItem(name));
         EXPECT_NE(item, nullptr) << name;
         if (!item) return nullptr;
-        item->Physics()->mPosition = position;
+        item->Physics()->SetPosition(position);
         item->Physics()->mFacingRight = facingRight;
         return item;
     }

@@ -135,7 +135,7 @@ TEST_F(RailWorldTest, OnePlayerIsLedAlongTheRailByFacing)
     EXPECT_EQ(camera.GetTarget(), Vect2(2350, 1500));
 
     // On the first segment the default eye gain comes back.
-    hero->Physics()->mPosition = Vect2(1200, 1500);
+    hero->Physics()->SetPosition(Vect2(1200, 1500));
     camera.UpdateBehaviour(mSim.get(), 0.1f);
     EXPECT_EQ(camera.GetCurrentNode(), 0);
     EXPECT_EQ(camera.GetParameters().mEyeGain, Vect2(0.7f, 0.6f));

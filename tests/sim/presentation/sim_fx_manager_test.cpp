@@ -187,7 +187,7 @@ TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
 
     // The path records moves of more than 10 units only.
     state.mNamedPositions[Util::HashI("hand")] = Vect2(30, 40);
-    owner->Physics()->mPosition = Vect2(200, 50);
+    owner->Physics()->SetPosition(Vect2(200, 50));
     fx->Update(0.5f);
     EXPECT_EQ(Position(fx->GetFX(1)->mFXObject), Vect2(190, 55));
     EXPECT_TRUE(fx->GetFX(3)->mVisible);
@@ -278,7 +278,7 @@ TEST_F(SimFXManagerTest, ARestoredSnapshotStepsOnExactlyAsTheOriginal)
     };
     // The owner runs right and bobs; following effects record its path.
     auto step = [](cSimFXManager& m, SimTest::TestItem& item, int i) {
-        item.Physics()->mPosition = Vect2(float(i) * 7.0f, float(i % 3) * 4.0f);
+        item.Physics()->SetPosition(Vect2(float(i) * 7.0f, float(i % 3) * 4.0f));
         m.Update(1.0f / 30.0f);
     };
     for (int i = 0; i < 15; ++i) step(*fx, *owner, i);

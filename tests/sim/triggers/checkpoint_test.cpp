@@ -171,7 +171,7 @@ TEST_F(CheckpointChain, ActivationRecordsPostsRaisesAndArmsTheNext)
     auto* player = Player({0, 0});
     mSim->Update(false);
     EXPECT_EQ(mSim->GetCurrentCheckpointName(), "start");
-    player->Physics()->mPosition = Vect2(103, 2);
+    player->Physics()->SetPosition(Vect2(103, 2));
     mSim->Update(false);
     EXPECT_EQ(mSim->GetCurrentCheckpointName(), "A");
     EXPECT_EQ(TakeMessages(), (std::vector<std::pair<int, std::string>>{{12, ""}, {10, ""}}));

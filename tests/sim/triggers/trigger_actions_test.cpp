@@ -125,13 +125,13 @@ TEST_F(TriggerActions, RegionTriggerFromLua)
     RefreshHumans();
     Run(action);
     Pass();
-    a->Physics()->mPosition = Vect2(5, 5);
+    a->Physics()->SetPosition(Vect2(5, 5));
     Pass();
-    b->Physics()->mPosition = Vect2(6, 6);
+    b->Physics()->SetPosition(Vect2(6, 6));
     Pass();
-    a->Physics()->mPosition = Vect2(100, 0);
+    a->Physics()->SetPosition(Vect2(100, 0));
     Pass();
-    b->Physics()->mPosition = Vect2(100, 0);
+    b->Physics()->SetPosition(Vect2(100, 0));
     Pass();
     ASSERT_EQ(mFactory.Log()->size(), 2u);
     EXPECT_EQ(mFactory.Log()->at(0).mLabel, "in");
@@ -159,7 +159,7 @@ TEST_F(TriggerActions, RegionTriggerFromLua)
         {b, {100, 0}, {"in", "out"}},
     };
     for (const auto& m : moves) {
-        static_cast<SimTest::TestItem*>(m.player)->Physics()->mPosition = m.to;
+        static_cast<SimTest::TestItem*>(m.player)->Physics()->SetPosition(m.to);
         Pass();
         EXPECT_EQ(Labels(), m.labels);
     }

@@ -131,7 +131,7 @@ TEST_F(TriggerWorld, RegionTriggerFiresOnEnterAndExit)
         size_t fired = 0;
         for (size_t i = 0; i < c.moves.size(); ++i) {
             const Move& m = c.moves[i];
-            players[m.player]->Physics()->mPosition = m.to;
+            players[m.player]->Physics()->SetPosition(m.to);
             Pass();
             const size_t now = enter.Count() + exit.Count();
             EXPECT_EQ(now - fired, m.fires ? 1u : 0u) << "all " << c.intersectAll << " move " << i;
