@@ -128,34 +128,26 @@ bool cProbeCondition::FindInBox(const cGameItemManager& items, cGameItem* prober
     // The box test of TestFound, on the indexed positions.
     const auto [lo, hi] =
         index.Range([&](float x) { return x - probePoint.x < -hx; }, [&](float x) { return x - probePoint.x > hx; });
-    // Taken out of the member while in use: a candidate's handlers may
-    // evaluate this probe again and get a list of their own.
-    std::vector<std::pair<uint32_t, cGameItem*>> inBox = std::move(mScratch);
-    inBox.clear();
+    // A walk of the list would test first the lowest GUID in the box that
+    // passes the tests free of side effects: only that one need be found.
+    cGameItem* first = nullptr;
+    uint32_t firstGUID = 0;
     for (size_t s = lo; s < hi; ++s) {
         const cItemSpatialIndex::Entry& e = index.Sorted()[s];
-        if (!(std::fabs(e.x - probePoint.x) > hx) && !(std::fabs(e.y - probePoint.y) > hy))
-            inBox.emplace_back(e.guid, e.item);
+        if (std::fabs(e.x - probePoint.x) > hx || std::fabs(e.y - probePoint.y) > hy) continue;
+        if (first && e.guid >= firstGUID) continue;
+        if (!PassesTeamAndKind(prober, e.item) || !IsEligible(prober, e.item)) continue;
+        first = e.item;
+        firstGUID = e.guid;
     }
-    // In list order, as a walk of the list meets them.
-    std::sort(inBox.begin(), inBox.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    bool found = false;
-    for (size_t c = 0; c < inBox.size(); ++c) {
-        cGameItem* candidate = inBox[c].second;
-        if (!PassesTeamAndKind(prober, candidate) || !IsEligible(prober, candidate)) continue;
-        found = TestFound(prober, candidate, probePoint);
-        if (found) break;
-        // Its inner condition or a grapple may have changed the world: the
-        // rest of the list is tried as it now stands.
-        const cGameItemManager::ItemList& active = items.GetActiveList();
-        const uint32_t guid = inBox[c].first;
-        const auto next = std::upper_bound(active.begin(), active.end(), guid,
-                                           [](uint32_t g, const auto& item) { return g < item->GetGUID(); });
-        found = TryFrom(items, prober, probePoint, size_t(next - active.begin()));
-        break;
-    }
-    mScratch = std::move(inBox);
-    return found;
+    if (!first) return false;
+    if (TestFound(prober, first, probePoint)) return true;
+    // Its inner condition or a grapple may have changed the world: the rest
+    // of the list is tried as it now stands.
+    const cGameItemManager::ItemList& active = items.GetActiveList();
+    const auto next = std::upper_bound(active.begin(), active.end(), firstGUID,
+                                       [](uint32_t g, const auto& item) { return g < item->GetGUID(); });
+    return TryFrom(items, prober, probePoint, size_t(next - active.begin()));
 }
 
 bool cProbeCondition::TestGameItem(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const

@@ -54,8 +54,6 @@ private:
     bool FindInBox(const cGameItemManager& items, cGameItem* prober, const Vect2& probePoint) const;
     // Tries the active list from the index `first` on.
     bool TryFrom(const cGameItemManager& items, cGameItem* prober, const Vect2& probePoint, size_t first) const;
-
-    mutable std::vector<std::pair<uint32_t, cGameItem*>> mScratch;
 };
 
 }  // namespace Sim
