@@ -355,6 +355,30 @@ TEST_F(HtmlReaderTest, Utf8FormAndDefaultFormats)
     EXPECT_EQ(ParagraphFormatAt(*t, 0)->GetLeftMargin(), 9);
 }
 
+// ASCII runs are copied a block at a time: characters that are not ASCII,
+// and a 0 that ends the text, must read the same wherever they fall.
+TEST_F(HtmlReaderTest, Utf8FormReadsTheSameAtEveryOffset)
+{
+    struct Insert {
+        const char* Utf8;
+        const wchar_t* Wide;
+    };
+    const Insert inserts[] = {{"\xC3\xA9", L"\u00E9"}, {"\xE2\x82\xAC", L"\u20AC"}, {"\xF0\x9F\x98\x80", L"\uFFFD"}};
+    for (unsigned at = 0; at < 18; ++at) {
+        SCOPED_TRACE(at);
+        for (const Insert& in : inserts) {
+            const std::string html = std::string(at, 'a') + in.Utf8 + std::string(17 - at, 'b');
+            GMvStyledText* t = New();
+            EXPECT_TRUE(t->ParseHtml(html.c_str(), unsigned(html.size())));
+            EXPECT_EQ(Whole(*t), std::wstring(at, L'a') + in.Wide + std::wstring(17 - at, L'b'));
+        }
+        const std::string withZero = std::string(at, 'a') + '\0' + std::string(17 - at, 'b');
+        GMvStyledText* t = New();
+        EXPECT_EQ(t->ParseHtml(withZero.c_str(), unsigned(withZero.size())), at > 0);
+        EXPECT_EQ(Whole(*t), std::wstring(at, L'a'));
+    }
+}
+
 }  // namespace
 
 namespace {
