@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "movieplayer/kernel/utf8_util.h"
 
 namespace {
 
 const unsigned MaxChars = 0x3FFFFFFFu;
+
+// The format characters in a run of format was get when format is set over
+// them: a format that sets all that was sets is the merge itself.
+GMvTextFormat* FormatOver(GMvTextAllocator* allocator, const GMvTextFormat* was, const GMvTextFormat& format)
+{
+    if (was && !was->MergeTakes(format)) return allocator->AllocateMergedTextFormat(*was, format);
+    return allocator->AllocateTextFormat(format);
+}
 
 }  // namespace
 
@@ -456,16 +465,11 @@ void GMvTextParagraph::SetTextFormat(GMvTextAllocator* allocator, const GMvTextF
         // A run whose format the merge leaves as it is keeps its interned
         // format: the pool would hand the same one back.
         if (n > 0 && !(piece.pFormat && piece.pFormat->MergeKeeps(format))) {
-            // A format that sets all the run's format sets is the merge itself.
-            GPtr<GMvTextFormat> f;
-            if (piece.pFormat && !piece.pFormat->MergeTakes(format))
-                f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(piece.pFormat->Merge(format)));
-            else
-                f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(format));
+            GPtr<GMvTextFormat> f = GPtr<GMvTextFormat>::Adopt(FormatOver(allocator, piece.pFormat, format));
             if (first.Length == 0)
-                first = Stretch{begin, n, f};
+                first = Stretch{begin, n, std::move(f)};
             else
-                more.PushBack(Stretch{begin, n, f});
+                more.PushBack(Stretch{begin, n, std::move(f)});
         }
         it.SetTextPos(piece.End());
         count -= n;
