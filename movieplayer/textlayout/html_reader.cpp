@@ -1,5 +1,7 @@
 // The reader of the text fields' HTML dialect.
 
+#include <cstring>
+
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/textlayout/css.h"
 #include "movieplayer/textlayout/sgml_parser.h"
@@ -208,24 +210,37 @@ bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTa
     HtmlWideText wide(GMemory::pGlobalHeap, room);
     if (!wide.Data) return false;
     const char* cur = utf8;
-    const char* end = utf8 + byteLength;
-    unsigned n = 0;
+    const char* const end = utf8 + byteLength;
+    wchar_t* out = wide.Data;
+    wchar_t* const outEnd = wide.Data + limit;
     while (cur < end) {
-        if (n >= limit) {
+        // Markup is mostly ASCII, which needs no decoder (0 still ends it):
+        // its runs go eight bytes at a time while none has its top bit set
+        // or is 0, then byte by byte, never past the character limit.
+        const char* const stop = size_t(end - cur) < size_t(outEnd - out) ? end : cur + (outEnd - out);
+        while (stop - cur >= 8) {
+            uint64_t w;
+            std::memcpy(&w, cur, 8);
+            if (((w - 0x0101010101010101ull) | w) & 0x8080808080808080ull) break;
+            for (int i = 0; i < 8; ++i) out[i] = wchar_t(static_cast<unsigned char>(cur[i]));
+            cur += 8;
+            out += 8;
+        }
+        while (cur < stop && static_cast<unsigned char>(*cur) - 1u < 0x7Fu)
+            *out++ = wchar_t(static_cast<unsigned char>(*cur++));
+        if (cur >= end) break;
+        if (out >= outEnd) {
             if (log) log->LogWarning("HTML text is longer than 1048576 characters; the rest is dropped.");
             break;
         }
-        // Markup is mostly ASCII, which needs no decoder (0 still ends it).
-        const unsigned char b = static_cast<unsigned char>(*cur);
-        if (b - 1u < 0x7Fu) {
-            wide.Data[n++] = wchar_t(b);
-            ++cur;
-            continue;
-        }
-        const uint32_t c = GUTF8Util::DecodeNextCharBounded(&cur, end);
+        // The decoder gets a cursor of its own, so that the run's stays in a register.
+        const char* next = cur;
+        const uint32_t c = GUTF8Util::DecodeNextCharBounded(&next, end);
         if (c == 0) break;
-        wide.Data[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);
+        cur = next;
+        *out++ = wchar_t(c > 0xFFFE ? 0xFFFD : c);
     }
+    const unsigned n = unsigned(out - wide.Data);
     wide.Data[n] = 0;
     return ParseHtmlImpl(wide.Data, n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat, log);
 }

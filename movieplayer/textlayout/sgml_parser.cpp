@@ -1,5 +1,11 @@
 #include "movieplayer/textlayout/sgml_parser.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+
 #include "movieplayer/textlayout/css.h"
 
 namespace {
@@ -22,15 +28,75 @@ int CompareNoCase(const wchar_t* name, unsigned length, const char* ascii)
     return ascii[i] ? -1 : 0;
 }
 
-template <class Row, size_t N>
-const Row* FindRow(const Row (&rows)[N], const wchar_t* name, unsigned length)
+// A name of up to 16 ASCII characters, upper-cased, in two words with the
+// first character highest: the words order as the names do.
+struct PackedName {
+    uint64_t High = 0, Low = 0;
+};
+
+constexpr bool operator<(const PackedName& a, const PackedName& b)
 {
+    return a.High < b.High || (a.High == b.High && a.Low < b.Low);
+}
+
+constexpr bool operator==(const PackedName& a, const PackedName& b)
+{
+    return a.High == b.High && a.Low == b.Low;
+}
+
+// False for a name that no row can have: empty, longer than 16, or with a
+// character outside ASCII, or 0.
+template <class C>
+constexpr bool PackName(const C* name, unsigned length, PackedName* out)
+{
+    if (length == 0 || length > 16) return false;
+    uint8_t bytes[16] = {};
+    for (unsigned i = 0; i < length; ++i) {
+        const uint32_t c = uint32_t(name[i]);
+        if (c - 1u >= 0x7Fu) return false;
+        bytes[i] = uint8_t(c - 'a' < 26u ? c - ('a' - 'A') : c);
+    }
+    auto word = [&bytes](unsigned at) {
+        uint64_t w = 0;
+        if (std::is_constant_evaluated()) {
+            for (unsigned i = 0; i < 8; ++i) w = (w << 8) | bytes[at + i];
+        } else {
+            std::memcpy(&w, bytes + at, 8);
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        }
+        return w;
+    };
+    out->High = word(0);
+    out->Low = word(8);
+    return true;
+}
+
+constexpr unsigned NameLength(const char* name)
+{
+    unsigned n = 0;
+    while (name[n]) ++n;
+    return n;
+}
+
+// The rows' names packed, in the rows' (alphabetical) order.
+template <size_t N, class Row>
+constexpr std::array<PackedName, N> PackRows(const Row (&rows)[N])
+{
+    std::array<PackedName, N> packed{};
+    for (size_t i = 0; i < N; ++i) PackName(rows[i].Name, NameLength(rows[i].Name), &packed[i]);
+    return packed;
+}
+
+template <class Row, size_t N>
+const Row* FindRow(const Row (&rows)[N], const std::array<PackedName, N>& packed, const wchar_t* name, unsigned length)
+{
+    PackedName key;
+    if (!PackName(name, length, &key)) return nullptr;
     size_t lo = 0, hi = N;
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        const int c = CompareNoCase(name, length, rows[mid].Name);
-        if (c == 0) return &rows[mid];
-        if (c < 0)
+        if (packed[mid] == key) return &rows[mid];
+        if (key < packed[mid])
             hi = mid;
         else
             lo = mid + 1;
@@ -38,7 +104,7 @@ const Row* FindRow(const Row (&rows)[N], const wchar_t* name, unsigned length)
     return nullptr;
 }
 
-const GMvSGMLElementDesc Elements[] = {
+constexpr GMvSGMLElementDesc Elements[] = {
     {"A", GMvSGMLElementDesc::Elem_A, false},    {"B", GMvSGMLElementDesc::Elem_B, false},
     {"BR", GMvSGMLElementDesc::Elem_BR, true},   {"FONT", GMvSGMLElementDesc::Elem_FONT, false},
     {"I", GMvSGMLElementDesc::Elem_I, false},    {"IMG", GMvSGMLElementDesc::Elem_IMG, true},
@@ -48,7 +114,7 @@ const GMvSGMLElementDesc Elements[] = {
     {"U", GMvSGMLElementDesc::Elem_U, false},
 };
 
-const GMvSGMLAttributeDesc Attributes[] = {
+constexpr GMvSGMLAttributeDesc Attributes[] = {
     {"ALIGN", GMvSGMLAttributeDesc::Attr_ALIGN},
     {"ALPHA", GMvSGMLAttributeDesc::Attr_ALPHA},
     {"BASELINE", GMvSGMLAttributeDesc::Attr_BASELINE},
@@ -77,6 +143,21 @@ const GMvSGMLAttributeDesc Attributes[] = {
     {"VSPACE", GMvSGMLAttributeDesc::Attr_VSPACE},
     {"WIDTH", GMvSGMLAttributeDesc::Attr_WIDTH},
 };
+
+constexpr std::array<PackedName, std::size(Elements)> PackedElements = PackRows(Elements);
+constexpr std::array<PackedName, std::size(Attributes)> PackedAttributes = PackRows(Attributes);
+
+// The lookup halves the tables: their names must be in order, and every one
+// must have packed (an unpacked row would be a zero, out of order).
+template <size_t N>
+constexpr bool StrictlyOrdered(const std::array<PackedName, N>& packed)
+{
+    for (size_t i = 1; i < N; ++i)
+        if (!(packed[i - 1] < packed[i])) return false;
+    return N > 0 && !(packed[0] == PackedName{});
+}
+static_assert(StrictlyOrdered(PackedElements), "element names out of order");
+static_assert(StrictlyOrdered(PackedAttributes), "attribute names out of order");
 
 bool IsDigit(uint32_t c)
 {
@@ -136,12 +217,12 @@ bool GMvEqualsNoCase(const wchar_t* text, unsigned count, const char* name)
 
 const GMvSGMLElementDesc* GMvSGMLElementDesc::FindElem(const wchar_t* name, unsigned length)
 {
-    return FindRow(Elements, name, length);
+    return FindRow(Elements, PackedElements, name, length);
 }
 
 GMvSGMLAttributeDesc::Kind GMvSGMLAttributeDesc::Find(const wchar_t* name, unsigned length)
 {
-    const GMvSGMLAttributeDesc* row = FindRow(Attributes, name, length);
+    const GMvSGMLAttributeDesc* row = FindRow(Attributes, PackedAttributes, name, length);
     return row ? row->AttrKind : Attr_Unknown;
 }
 
@@ -278,12 +359,10 @@ bool GMvSGMLParser::ReadReference(uint32_t* value, unsigned* length) const
     return true;
 }
 
-bool GMvSGMLParser::ScratchPush(wchar_t c)
+bool GMvSGMLParser::ScratchGrowPush(wchar_t c)
 {
-    if (ScratchLength >= Scratch.GetSize()) {
-        const unsigned grown = Scratch.GetSize() < 64 ? 64 : Scratch.GetSize() * 2;
-        if (grown <= Scratch.GetSize() || !Scratch.Resize(grown)) return false;
-    }
+    const unsigned grown = Scratch.GetSize() < 64 ? 64 : Scratch.GetSize() * 2;
+    if (grown <= Scratch.GetSize() || !Scratch.Resize(grown)) return false;
     Scratch[ScratchLength++] = c;
     return true;
 }
@@ -313,6 +392,8 @@ void GMvSGMLParser::AfterValue()
 bool GMvSGMLParser::ReadQuotedValue()
 {
     ScratchLength = 0;
+    Value = nullptr;
+    ValueLength = 0;
     if (Pos >= End) {
         State = S_Stop;
         return false;
@@ -328,13 +409,32 @@ bool GMvSGMLParser::ReadQuotedValue()
             Pos += n;
             if (!ScratchPush(wchar_t(v))) break;
         }
+        Value = Scratch.GetDataPtr();
+        ValueLength = ScratchLength;
         return true;
     }
     const wchar_t quote = *Pos++;
+    // A value without references is handed out in place.
+    const wchar_t* start = Pos;
+    while (Pos < End && *Pos != quote && *Pos != '&' && *Pos != 0) ++Pos;
+    if (Pos < End && *Pos == quote) {
+        Value = start;
+        ValueLength = unsigned(Pos - start);
+        ++Pos;
+        return true;
+    }
+    for (const wchar_t* c = start; c < Pos; ++c) {
+        if (!ScratchPush(*c)) {
+            State = S_Stop;
+            return false;
+        }
+    }
     while (Pos < End) {
         const wchar_t c = *Pos;
         if (c == quote) {
             ++Pos;
+            Value = Scratch.GetDataPtr();
+            ValueLength = ScratchLength;
             return true;
         }
         if (c == 0) break;
@@ -411,8 +511,8 @@ bool GMvSGMLParser::GetNextAttributeValue(const wchar_t** value, unsigned* lengt
 {
     if (State != S_AttrValue) return false;
     if (!ReadQuotedValue()) return false;
-    *value = Scratch.GetDataPtr();
-    *length = ScratchLength;
+    *value = Value;
+    *length = ValueLength;
     AfterValue();
     return true;
 }

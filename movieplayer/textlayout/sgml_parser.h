@@ -130,13 +130,20 @@ private:
     void SkipComment();
     // A character reference at Pos: its value and length, or false.
     bool ReadReference(uint32_t* value, unsigned* length) const;
-    // The value at Pos (quoted, or bare up to a space or '>') into the
-    // scratch buffer; false (and stop) when malformed.
+    // The value at Pos (quoted, or bare up to a space or '>') into Value: a
+    // quoted one without references in place, others in the scratch buffer;
+    // false (and stop) when malformed.
     bool ReadQuotedValue();
     void SkipAttributes();
     void AfterTagName();
     void AfterValue();
-    bool ScratchPush(wchar_t c);
+    bool ScratchPush(wchar_t c)
+    {
+        if (ScratchLength >= Scratch.GetSize()) return ScratchGrowPush(c);
+        Scratch[ScratchLength++] = c;
+        return true;
+    }
+    bool ScratchGrowPush(wchar_t c);
 
     const wchar_t* Pos;
     const wchar_t* End;
@@ -144,5 +151,7 @@ private:
     bool CondenseWhite;
     GArray<wchar_t> Scratch;
     unsigned ScratchLength = 0;
+    const wchar_t* Value = nullptr;
+    unsigned ValueLength = 0;
     bool UnquotedValue = false;
 };

@@ -347,12 +347,14 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
         const unsigned n = piece.Length;
         const bool newline = piece.NewLine, zero = piece.Zero;
         if (n == 0) break;
-        // Most pieces read from markup only lengthen the last run.
+        // Most pieces read from markup lengthen the last run or start one
+        // at the end.
         GMvTextParagraph* last = first ? GetLastParagraph() : nullptr;
         const unsigned lastEnd = last ? last->GetLength() : 0;
         bool appended = false;
         if (last && lastEnd > 0) {
-            appended = last->AppendInLastRun(alloc, p, n, *tf, newline);
+            appended =
+                last->AppendInLastRun(alloc, p, n, *tf, newline) || last->AppendNewRun(alloc, p, n, *tf, newline);
         } else if (last && last->FillEmptyLine(alloc, p, n, *tf, newline)) {
             appended = true;
             if (mergeParagraphFormat && pf) last->SetFormat(alloc, *pf);

@@ -33,6 +33,10 @@ public:
     // the heap cannot supply it. Formats with an image are never pooled.
     GMvTextFormat* AllocateTextFormat(const GMvTextFormat& f);
     GMvTextParagraphFormat* AllocateParagraphFormat(const GMvTextParagraphFormat& f);
+    // AllocateTextFormat(base.Merge(f)). Recent answers are remembered, so a
+    // run start that repeats a merge costs a comparison instead of a merge
+    // and a pool lookup.
+    GMvTextFormat* AllocateMergedTextFormat(const GMvTextFormat& base, const GMvTextFormat& f);
 
     // Drop every pooled format that only the pool refers to; true when any went.
     // With keepCapacity false the table is rebuilt to fit what is left.
@@ -65,11 +69,25 @@ private:
 
     template <class T, class Pool>
     static bool FlushPool(Pool& pool, unsigned& cap, bool keepCapacity);
+    // The pooled format equal to f, or a new one; *pooled tells whether the
+    // result is in the pool.
+    GMvTextFormat* InternTextFormat(const GMvTextFormat& f, bool* pooled);
+
+    // Recent interning and merge answers, found by a hash of plain fields.
+    // Every format they name is pooled, so the pool keeps it alive and
+    // unchanged while it stays there: a flush forgets the answers that name
+    // a format it drops, and a stripped copy that takes an equal format's
+    // place forgets them all. They hold no references.
+    static const unsigned RecentInternSlots = 64;  // a power of two
+    struct RecentMerges;
+    void ForgetRecentFormats(bool all);
 
     TextFormatPoolType TextFormatPool;
     ParagraphFormatPoolType ParagraphFormatPool;
     unsigned TextFormatPoolCap = DefaultPoolCap;
     unsigned ParagraphFormatPoolCap = DefaultPoolCap;
+    GMvTextFormat** pRecentInterned = nullptr;  // RecentInternSlots, made on first use
+    RecentMerges* pRecentMerges = nullptr;      // made on the first merge remembered
     uint32_t NextParagraphId = 1;
     GMemoryHeap* pHeap;
     GMvTextFormat EmptyTextFormat;

@@ -411,6 +411,53 @@ bool GMvTextFormat::MergeTakes(const GMvTextFormat& fmt) const
     return ((FormatFlags & ~taken) | (fmt.FormatFlags & taken)) == fmt.FormatFlags;
 }
 
+bool GMvTextFormat::MergeGives(const GMvTextFormat& fmt, const GMvTextFormat& result) const
+{
+    const uint16_t special = PresentMask_ImageDesc | PresentMask_FontHandle;
+    if (((PresentMask | fmt.PresentMask | result.PresentMask) & special) != 0) return false;
+    if (pImageDesc || fmt.pImageDesc || result.pImageDesc || pFontHandle || fmt.pFontHandle || result.pFontHandle)
+        return false;
+    // The merge's fields, as Merge sets them.
+    const uint16_t m = fmt.PresentMask;
+    uint8_t taken = 0;
+    if (m & PresentMask_Bold) taken |= Format_Bold;
+    if (m & PresentMask_Italic) taken |= Format_Italic;
+    if (m & PresentMask_Underline) taken |= Format_Underline;
+    if (m & PresentMask_Kerning) taken |= Format_Kerning;
+    const uint8_t flags = uint8_t((FormatFlags & ~taken) | (fmt.FormatFlags & taken));
+    const uint16_t plain = PresentMask_Bold | PresentMask_Italic | PresentMask_Underline | PresentMask_Kerning |
+                           PresentMask_Color | PresentMask_Alpha | PresentMask_LetterSpacing | PresentMask_FontSize |
+                           PresentMask_FontList;
+    uint16_t mask = uint16_t(PresentMask | (m & plain));
+    uint32_t color = (m & PresentMask_Color) ? fmt.ColorV : ColorV;
+    if (m & PresentMask_Alpha) color = (color & 0x00FFFFFFu) | (fmt.ColorV & 0xFF000000u);
+    const int16_t spacing = (m & PresentMask_LetterSpacing) ? fmt.LetterSpacing : LetterSpacing;
+    const uint16_t size = (m & PresentMask_FontSize) ? fmt.FontSize : FontSize;
+    const GString* url = &Url;
+    if (m & PresentMask_Url) {
+        // An empty URL clears the attribute, a non-empty one sets it.
+        if (fmt.Url.IsEmpty()) {
+            mask = uint16_t(mask & ~PresentMask_Url);
+            url = &EmptyString();
+        } else {
+            mask |= PresentMask_Url;
+            url = &fmt.Url;
+        }
+    }
+    // A list the merge takes brings its single-name bit: every list is
+    // stored with the bit that tells whether it has a comma.
+    const GString& list = (m & PresentMask_FontList) ? fmt.FontList : FontList;
+    if (m & PresentMask_FontList)
+        mask = uint16_t((mask & ~PresentMask_SingleFontName) | (m & PresentMask_SingleFontName));
+    // Compared as operator== compares.
+    if (flags != result.FormatFlags || mask != result.PresentMask) return false;
+    if (color != result.ColorV || size != result.FontSize || spacing != result.LetterSpacing) return false;
+    if ((mask & PresentMask_FontList) && !EqualNoCase(list, result.FontList)) return false;
+    const bool urlSet = (mask & PresentMask_Url) != 0 && !url->IsEmpty();
+    if (urlSet != result.IsUrlSet()) return false;
+    return !urlSet || EqualNoCase(*url, result.Url);
+}
+
 GMvTextFormat GMvTextFormat::Intersection(const GMvTextFormat& fmt) const
 {
     GMvTextFormat r(fmt.GetStringHeap());

@@ -226,6 +226,9 @@ public:
     // True when Merge(fmt) would equal fmt: fmt sets all this format sets.
     // False for any image or font handle, which the merge handles itself.
     bool MergeTakes(const GMvTextFormat& fmt) const;
+    // True when Merge(fmt) would equal result, told without building the
+    // merge. False for any image or font handle on the three.
+    bool MergeGives(const GMvTextFormat& fmt, const GMvTextFormat& result) const;
     GMvTextFormat Intersection(const GMvTextFormat& fmt) const;
     bool IsFontSame(const GMvTextFormat& fmt) const;
     bool IsHTMLFontTagSame(const GMvTextFormat& fmt) const;

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "movieplayer/kernel/utf8_util.h"
 
 namespace {
 
 const unsigned MaxChars = 0x3FFFFFFFu;
+
+// The format characters in a run of format was get when format is set over
+// them: a format that sets all that was sets is the merge itself.
+GMvTextFormat* FormatOver(GMvTextAllocator* allocator, const GMvTextFormat* was, const GMvTextFormat& format)
+{
+    if (was && !was->MergeTakes(format)) return allocator->AllocateMergedTextFormat(*was, format);
+    return allocator->AllocateTextFormat(format);
+}
 
 }  // namespace
 
@@ -321,6 +330,36 @@ bool GMvTextParagraph::AppendInLastRun(GMvTextAllocator* allocator, const wchar_
     return true;
 }
 
+bool GMvTextParagraph::AppendNewRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
+                                    const GMvTextFormat& format, bool endsLine)
+{
+    if (length == 0 || !text || !HasTermNull() || FormatInfo.IsEmpty()) return false;
+    const unsigned end = GetLength();
+    const unsigned last = FormatInfo.Count() - 1;
+    const int32_t runStart = FormatInfo[last].Index;
+    if (runStart < 0 || unsigned(runStart) >= end || unsigned(FormatInfo[last].NextIndex()) != end + 1) return false;
+    const GMvTextFormat* was = FormatInfo[last].Data.GetPtr();
+    if (!was || was->MergeKeeps(format)) return false;
+    GPtr<GMvTextFormat> f = GPtr<GMvTextFormat>::Adopt(FormatOver(allocator, was, format));
+    if (!f) return false;
+    const unsigned added = endsLine ? length - 1 : length;
+    // The new run goes in first, so that a failure can leave everything as it was.
+    const bool split = f.GetPtr() != was;
+    if (split && !FormatInfo.Append(GRangeData<GPtr<GMvTextFormat>>(int32_t(end), added + 1, f))) return false;
+    wchar_t* p = added > 0 ? Text.CreatePosition(allocator, end, added) : Text.GetCharPtrAt(end);
+    if (!p) {
+        if (split) FormatInfo.GetIteratorAt(int(last + 1)).Remove();
+        return false;
+    }
+    std::memcpy(p, text, size_t(length) * sizeof(wchar_t));
+    if (split)
+        FormatInfo[last].Length = end - unsigned(runStart);
+    else
+        FormatInfo[last].Length += added;
+    Touch();
+    return true;
+}
+
 bool GMvTextParagraph::FillEmptyLine(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
                                      const GMvTextFormat& format, bool endsLine)
 {
@@ -456,16 +495,11 @@ void GMvTextParagraph::SetTextFormat(GMvTextAllocator* allocator, const GMvTextF
         // A run whose format the merge leaves as it is keeps its interned
         // format: the pool would hand the same one back.
         if (n > 0 && !(piece.pFormat && piece.pFormat->MergeKeeps(format))) {
-            // A format that sets all the run's format sets is the merge itself.
-            GPtr<GMvTextFormat> f;
-            if (piece.pFormat && !piece.pFormat->MergeTakes(format))
-                f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(piece.pFormat->Merge(format)));
-            else
-                f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(format));
+            GPtr<GMvTextFormat> f = GPtr<GMvTextFormat>::Adopt(FormatOver(allocator, piece.pFormat, format));
             if (first.Length == 0)
-                first = Stretch{begin, n, f};
+                first = Stretch{begin, n, std::move(f)};
             else
-                more.PushBack(Stretch{begin, n, f});
+                more.PushBack(Stretch{begin, n, std::move(f)});
         }
         it.SetTextPos(piece.End());
         count -= n;

@@ -147,6 +147,13 @@ public:
     // nothing changed, in any other case.
     bool AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length, const GMvTextFormat& format,
                          bool endsLine = false);
+    // The same where format does change that run: the characters start a run
+    // of their own, in the run's format merged with format, which the
+    // terminator shares. False, and nothing changed, where that run would go
+    // on unchanged or where the last run does not hold both the last
+    // character and the terminator.
+    bool AppendNewRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length, const GMvTextFormat& format,
+                      bool endsLine = false);
     // The same for a paragraph that holds only its terminator, in a run of
     // its own: the characters get exactly format, as appended text in an
     // empty paragraph does.

@@ -355,6 +355,85 @@ TEST_F(HtmlReaderTest, Utf8FormAndDefaultFormats)
     EXPECT_EQ(ParagraphFormatAt(*t, 0)->GetLeftMargin(), 9);
 }
 
+// ASCII runs are copied a block at a time: characters that are not ASCII,
+// and a 0 that ends the text, must read the same wherever they fall.
+TEST_F(HtmlReaderTest, Utf8FormReadsTheSameAtEveryOffset)
+{
+    struct Insert {
+        const char* Utf8;
+        const wchar_t* Wide;
+    };
+    const Insert inserts[] = {{"\xC3\xA9", L"\u00E9"}, {"\xE2\x82\xAC", L"\u20AC"}, {"\xF0\x9F\x98\x80", L"\uFFFD"}};
+    for (unsigned at = 0; at < 18; ++at) {
+        SCOPED_TRACE(at);
+        for (const Insert& in : inserts) {
+            const std::string html = std::string(at, 'a') + in.Utf8 + std::string(17 - at, 'b');
+            GMvStyledText* t = New();
+            EXPECT_TRUE(t->ParseHtml(html.c_str(), unsigned(html.size())));
+            EXPECT_EQ(Whole(*t), std::wstring(at, L'a') + in.Wide + std::wstring(17 - at, L'b'));
+        }
+        const std::string withZero = std::string(at, 'a') + '\0' + std::string(17 - at, 'b');
+        GMvStyledText* t = New();
+        EXPECT_EQ(t->ParseHtml(withZero.c_str(), unsigned(withZero.size())), at > 0);
+        EXPECT_EQ(Whole(*t), std::wstring(at, L'a'));
+    }
+}
+
+// Reading remembers recent format merges in the allocator. A document with
+// more formats than the pool holds (so that it flushes while reading), read
+// three times into texts that share the allocator, must give the same runs
+// as a fresh allocator each time, and only pooled formats.
+TEST_F(HtmlReaderTest, ReadingWithRememberedMergesGivesTheSameRuns)
+{
+    std::wstring html;
+    for (int i = 0; i < 160; ++i) {
+        wchar_t font[96];
+        swprintf(font, 96, L"<P><FONT FACE=\"%ls\" COLOR=\"#%06X\">", i % 2 ? L"Quillon" : L"QUILLON",
+                 unsigned(i * 0x010203));
+        html += font;
+        html += L"a <B>b</B> c <I>d</I> <A HREF=\"http://x/";
+        html += wchar_t(L'a' + i % 3);
+        html += L"\">e</A> f<BR>g <U>h</U></FONT></P>";
+    }
+    auto runs = [](const GMvStyledText& t) {
+        std::vector<std::pair<unsigned, const GMvTextFormat*>> out;
+        for (unsigned i = 0; i < t.GetParagraphsCount(); ++i)
+            for (auto it = t.GetParagraph(i)->GetIterator(); !it.IsFinished(); ++it)
+                out.push_back({(*it).Length, (*it).pFormat});
+        return out;
+    };
+    GMvStyledText* first = New();
+    ASSERT_TRUE(Parse(first, html));
+    const auto expected = runs(*first);
+    ASSERT_GT(expected.size(), 1400u);
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        GMvTextAllocator* fresh = new (Heap) GMvTextAllocator(Heap);
+        GMvStyledText* alone = new (Heap) GMvStyledText(fresh);
+        GMvTextFormat f(Heap);
+        f.InitByDefaultValues();
+        alone->SetDefaultTextFormat(f);
+        GMvStyledText* shared = New();
+        ASSERT_TRUE(Parse(alone, html));
+        ASSERT_TRUE(Parse(shared, html));
+        const auto a = runs(*alone), b = runs(*shared);
+        ASSERT_EQ(a.size(), expected.size());
+        ASSERT_EQ(b.size(), expected.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k].first, expected[k].first) << k;
+            ASSERT_EQ(b[k].first, expected[k].first) << k;
+            ASSERT_TRUE(a[k].second && b[k].second) << k;
+            ASSERT_TRUE(*a[k].second == *expected[k].second) << k;
+            // Texts sharing an allocator share its interned formats.
+            ASSERT_EQ(b[k].second, expected[k].second) << k;
+            ASSERT_TRUE(fresh->IsPooled(a[k].second)) << k;
+            ASSERT_TRUE(Allocator->IsPooled(b[k].second)) << k;
+        }
+        alone->Release();
+        fresh->Release();
+    }
+}
+
 }  // namespace
 
 namespace {

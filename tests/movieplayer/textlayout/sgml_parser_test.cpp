@@ -92,6 +92,9 @@ TEST_F(SgmlParserTest, CharacterReferences)
         {L"&#x1F600;", {"'{1F600}'", "eof"}},
         {L"&lt;b&gt;x", {"'<b>x'", "eof"}},
         {L"<a href=\"&quot;&amp;&lt;\">", {"<a>", "@href=\"&<", "eof"}},
+        // Values read in place and values with references, one after another.
+        {L"<a href=\"ab&amp;cd\" target=\"t\" id=\"\" x='&lt;'>",
+         {"<a>", "@href=ab&cd", "@target=t", "@id=", "@x=<", "eof"}},
         {L"<a b&amp;c=\"1\">", {"<a>", "@b&amp;c=1", "eof"}},
     };
     for (const Row& r : rows) EXPECT_EQ(Events(r.Html), r.Expected) << Narrow(r.Html.data(), unsigned(r.Html.size()));
@@ -208,12 +211,33 @@ TEST_F(SgmlParserTest, ElementAndAttributeTables)
         EXPECT_STREQ(row->Name, e);
     }
     EXPECT_EQ(GMvSGMLElementDesc::FindElem(L"sbr", 3)->ElemKind, GMvSGMLElementDesc::Elem_BR);
-    EXPECT_EQ(GMvSGMLElementDesc::FindElem(L"BRx", 3), nullptr);
-    EXPECT_EQ(GMvSGMLElementDesc::FindElem(L"", 0), nullptr);
-    EXPECT_EQ(GMvSGMLAttributeDesc::Find(L"letterSpacing", 13), GMvSGMLAttributeDesc::Attr_LETTERSPACING);
-    EXPECT_EQ(GMvSGMLAttributeDesc::Find(L"leftmargin", 10), GMvSGMLAttributeDesc::Attr_LEFTMARGIN);
-    EXPECT_EQ(GMvSGMLAttributeDesc::Find(L"width", 5), GMvSGMLAttributeDesc::Attr_WIDTH);
-    EXPECT_EQ(GMvSGMLAttributeDesc::Find(L"widths", 6), GMvSGMLAttributeDesc::Attr_Unknown);
+    // Names that only look like a row come last: a character past ASCII
+    // whose low byte is a row's letter, a 0 inside, a name running on.
+    using Attr = GMvSGMLAttributeDesc;
+    const std::pair<std::wstring, GMvSGMLElementDesc::Kind> elementRows[] = {
+        {L"BRx", GMvSGMLElementDesc::Elem_Unknown},
+        {L"", GMvSGMLElementDesc::Elem_Unknown},
+        {L"\u0141", GMvSGMLElementDesc::Elem_Unknown},
+        {L"\u0142r", GMvSGMLElementDesc::Elem_Unknown},
+        {std::wstring(L"B\0", 2), GMvSGMLElementDesc::Elem_Unknown},
+    };
+    for (const auto& [name, kind] : elementRows) {
+        const GMvSGMLElementDesc* row = GMvSGMLElementDesc::FindElem(name.data(), unsigned(name.size()));
+        EXPECT_EQ(row ? row->ElemKind : GMvSGMLElementDesc::Elem_Unknown, kind)
+            << Narrow(name.data(), unsigned(name.size()));
+    }
+    const std::pair<std::wstring, Attr::Kind> attributeRows[] = {
+        {L"letterSpacing", Attr::Attr_LETTERSPACING},
+        {L"leftmargin", Attr::Attr_LEFTMARGIN},
+        {L"width", Attr::Attr_WIDTH},
+        {L"widths", Attr::Attr_Unknown},
+        {L"widt\u0168", Attr::Attr_Unknown},
+        {L"letterspacingabc", Attr::Attr_Unknown},
+        {L"letterspacingabcd", Attr::Attr_Unknown},
+        {std::wstring(L"LEFTMARGIN\0", 11), Attr::Attr_Unknown},
+    };
+    for (const auto& [name, kind] : attributeRows)
+        EXPECT_EQ(Attr::Find(name.data(), unsigned(name.size())), kind) << Narrow(name.data(), unsigned(name.size()));
 }
 
 }  // namespace

@@ -414,9 +414,10 @@ TEST_F(TextFormatTest, HashesMatchAnIndependentReimplementation)
     for (auto* d : images) d->Release();
 }
 
-// MergeKeeps and MergeTakes are shortcuts for "the merge equals the format"
-// and "the merge equals the one laid over": over random pairs they must
-// agree with building the merge, images aside (never shortcut).
+// MergeKeeps, MergeTakes and MergeGives are shortcuts for "the merge equals
+// the format", "the merge equals the one laid over" and "the merge equals
+// this one": over random pairs they must agree with building the merge,
+// images aside (never shortcut).
 TEST_F(TextFormatTest, MergeShortcutsAgreeWithTheMerge)
 {
     std::mt19937 rng(115);
@@ -433,7 +434,7 @@ TEST_F(TextFormatTest, MergeShortcutsAgreeWithTheMerge)
         formats.push_back(part);
     }
     formats.push_back(Fmt());
-    unsigned kept = 0, taken = 0;
+    unsigned kept = 0, taken = 0, given = 0;
     for (size_t i = 0; i < formats.size(); ++i) {
         for (size_t j = 0; j < formats.size(); ++j) {
             const Fmt& a = formats[i];
@@ -448,10 +449,19 @@ TEST_F(TextFormatTest, MergeShortcutsAgreeWithTheMerge)
             const bool takes = !image && !handle && merged == b;
             ASSERT_EQ(a.MergeTakes(b), takes) << i << " takes " << j;
             taken += takes ? 1 : 0;
+            // MergeGives leaves images and handles to the merge, on any of the three.
+            const Fmt& other = formats[(i * 7 + j) % formats.size()];
+            for (const Fmt* r : {&merged, &a, &b, &other}) {
+                const bool special = image || handle || r->IsImageDescSet() || r->IsFontHandleSet();
+                const bool gives = !special && merged == *r;
+                ASSERT_EQ(a.MergeGives(b, *r), gives) << i << " over " << j << " gives " << (r - &formats[0]);
+                given += gives ? 1 : 0;
+            }
         }
     }
     EXPECT_GE(kept, 300u);
     EXPECT_GE(taken, 300u);
+    EXPECT_GE(given, 20000u);
     for (auto* h : handles) h->Release();
     for (auto* d : images) d->Release();
 }
@@ -609,6 +619,113 @@ TEST_F(TextAllocatorTest, FullPoolGrowsItsCapAndFallsBackAfterAFlush)
     pf->Release();
     EXPECT_TRUE(Allocator->FlushParagraphFormatCache(true));
     EXPECT_EQ(Allocator->GetParagraphFormatPoolSize(), 0u);
+}
+
+// A merge through the allocator is the interned merge, whether it was
+// remembered or not; formats that differ anywhere never share an answer,
+// even where the allocator's hash does not look (string contents).
+TEST_F(TextAllocatorTest, MergedFormatsAreTheInternedMerge)
+{
+    Fmt b(Heap);
+    b.SetFontList("Quillon");
+    b.SetColor(0x102030);
+    b.SetFontSizeInTwips(240);
+    b.SetUrl("");
+    GMvTextFormat* base = Allocator->AllocateTextFormat(b);
+    using Set = void (*)(Fmt&);
+    const Set overs[] = {
+        [](Fmt& f) { f.SetBold(true); },
+        [](Fmt& f) { f.SetItalic(true); },
+        [](Fmt& f) { f.SetUrl("http://x/a"); },
+        [](Fmt& f) { f.SetUrl("http://x/b"); },
+        [](Fmt& f) { f.SetUrl("HTTP://X/A"); },
+        [](Fmt& f) { f.SetUrl(""); },
+        [](Fmt& f) { f.SetFontList("Marrows"); },
+        [](Fmt& f) { f.SetFontList("QUILLON"); },
+        [](Fmt& f) { f.SetFontList("Quillon,Serif"); },
+        [](Fmt& f) { f.SetAlpha(0x7F); },
+        [](Fmt& f) { f.SetColor(0x102031); },
+        [](Fmt& f) { f.SetLetterSpacingInTwips(-20); },
+        [](Fmt&) {},
+    };
+    std::vector<GMvTextFormat*> held;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(overs); ++i) {
+            Fmt over(Heap);
+            over.SetFontList("Quillon");
+            over.SetColor(0x102030);
+            over.SetFontSizeInTwips(240);
+            overs[i](over);
+            GMvTextFormat* expected = Allocator->AllocateTextFormat(base->Merge(over));
+            GMvTextFormat* merged = Allocator->AllocateMergedTextFormat(*base, over);
+            EXPECT_EQ(merged, expected) << round << " " << i;
+            EXPECT_TRUE(*merged == base->Merge(over)) << round << " " << i;
+            held.push_back(expected);
+            held.push_back(merged);
+        }
+    }
+    // "http://x/a" and its upper-case form are one format; "b" is another.
+    EXPECT_EQ(held[4], held[8]);
+    EXPECT_NE(held[4], held[6]);
+    for (GMvTextFormat* f : held) f->Release();
+    base->Release();
+}
+
+// Remembered merges and interned formats name pooled formats without
+// holding them: once a flush or a replacement takes a format from the pool,
+// it must not be handed out again (the test build's checker sees a freed
+// one), even when a new format takes its address.
+TEST_F(TextAllocatorTest, RememberedFormatsGoWithThePool)
+{
+    Fmt b(Heap), over(Heap), other(Heap);
+    b.SetBold(true);
+    over.SetColor(0x405060);
+    other.SetItalic(true);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        GMvTextFormat* base = Allocator->AllocateTextFormat(round % 2 ? other : b);
+        GMvTextFormat* merged = Allocator->AllocateMergedTextFormat(*base, over);
+        merged->Release();
+        // Only the pool holds the merge now: a flush drops it.
+        EXPECT_TRUE(Allocator->FlushTextFormatCache(false));
+        GMvTextFormat* again = Allocator->AllocateMergedTextFormat(*base, over);
+        EXPECT_TRUE(*again == base->Merge(over));
+        EXPECT_TRUE(Allocator->IsPooled(again));
+        EXPECT_EQ(again->GetRefCount(), 2);
+        again->Release();
+        GMvTextFormat* plain = Allocator->AllocateTextFormat(over);
+        plain->Release();
+        // The base goes too; the next round's base may take its address.
+        base->Release();
+        EXPECT_TRUE(Allocator->FlushTextFormatCache(false));
+        EXPECT_EQ(Allocator->GetTextFormatPoolSize(), 0u);
+        GMvTextFormat* fresh = Allocator->AllocateTextFormat(over);
+        EXPECT_TRUE(Allocator->IsPooled(fresh));
+        EXPECT_EQ(fresh->GetRefCount(), 2);
+        fresh->Release();
+        EXPECT_TRUE(Allocator->FlushTextFormatCache(false));
+    }
+
+    // A stripped copy takes the place of an equal pooled format, which goes.
+    FakeFontHandle* handle = new FakeFontHandle;
+    GMvTextAllocator* clip = new (Heap) GMvTextAllocator(Heap, GMvTextAllocator::Flags_StripFontHandles);
+    GMvTextFormat* base = clip->AllocateTextFormat(b);
+    clip->AllocateMergedTextFormat(*base, over)->Release();
+    clip->AllocateTextFormat(over)->Release();
+    Fmt withHandle(base->Merge(over));
+    withHandle.SetFontHandle(handle);
+    GMvTextFormat* replacement = clip->AllocateTextFormat(withHandle);
+    EXPECT_FALSE(replacement->IsFontHandleSet());
+    Fmt overWithHandle(over);
+    overWithHandle.SetFontHandle(handle);
+    GMvTextFormat* overReplacement = clip->AllocateTextFormat(overWithHandle);
+    GMvTextFormat* merged = clip->AllocateMergedTextFormat(*base, over);
+    EXPECT_EQ(merged, replacement);
+    GMvTextFormat* plain = clip->AllocateTextFormat(over);
+    EXPECT_EQ(plain, overReplacement);
+    for (GMvTextFormat* f : {merged, replacement, plain, overReplacement, base}) f->Release();
+    clip->Release();
+    handle->Release();
 }
 
 TEST_F(TextAllocatorTest, FormatsOutliveTheirAllocator)

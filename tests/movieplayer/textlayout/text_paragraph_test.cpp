@@ -33,6 +33,37 @@ protected:
         Made.push_back(p);
         return p;
     }
+    // What appending piece with format at the end comes to through the
+    // general edits, which the shortcuts must match.
+    void AppendByGeneralEdits(GMvTextParagraph* p, const wchar_t* piece, unsigned length, const GMvTextFormat& format,
+                              bool endsLine)
+    {
+        const uint16_t counter = p->GetModCounter();
+        p->RemoveTermNull();
+        const unsigned end = p->GetLength();
+        wchar_t* room = p->CreatePosition(Allocator, end, length);
+        ASSERT_NE(room, nullptr);
+        std::copy(piece, piece + length, room);
+        p->SetTextFormat(Allocator, format, end, end + length);
+        if (!endsLine) p->AppendTermNull(Allocator, &format);
+        ASSERT_NE(p->GetModCounter(), counter);
+    }
+    // The same text and runs; the same interned formats (image formats,
+    // each their own, only equal).
+    static void ExpectSameRuns(const GMvTextParagraph& a, const GMvTextParagraph& b)
+    {
+        EXPECT_EQ(Text(a), Text(b));
+        EXPECT_EQ(Runs(a), Runs(b));
+        ASSERT_EQ(a.GetFormatRuns().Count(), b.GetFormatRuns().Count());
+        for (unsigned k = 0; k < a.GetFormatRuns().Count(); ++k) {
+            const GMvTextFormat* x = a.GetFormatRuns()[k].Data.GetPtr();
+            const GMvTextFormat* y = b.GetFormatRuns()[k].Data.GetPtr();
+            if (x && x->IsImageDescSet())
+                EXPECT_TRUE(y && *x == *y) << k;
+            else
+                EXPECT_EQ(x, y) << k;
+        }
+    }
     GPtr<GMvTextFormat> Intern(void (*set)(GMvTextFormat&))
     {
         GMvTextFormat f(Heap);
@@ -358,26 +389,95 @@ TEST_F(TextParagraphTest, AppendInLastRunMatchesTheGeneralEdits)
                 EXPECT_EQ(Text(*fast), textBefore);
                 continue;
             }
-            const uint16_t counter = general->GetModCounter();
-            general->RemoveTermNull();
-            const unsigned end = general->GetLength();
-            wchar_t* room = general->CreatePosition(Allocator, end, 3);
-            ASSERT_NE(room, nullptr);
-            std::copy(piece, piece + 3, room);
-            general->SetTextFormat(Allocator, format, end, end + 3);
-            if (!endsLine) general->AppendTermNull(Allocator, &format);
-            ASSERT_NE(general->GetModCounter(), counter);
-            EXPECT_EQ(Text(*fast), Text(*general));
-            EXPECT_EQ(Runs(*fast), Runs(*general));
-            ASSERT_EQ(fast->GetFormatRuns().Count(), general->GetFormatRuns().Count());
-            for (unsigned k = 0; k < fast->GetFormatRuns().Count(); ++k)
-                EXPECT_EQ(fast->GetFormatRuns()[k].Data.GetPtr(), general->GetFormatRuns()[k].Data.GetPtr()) << k;
+            AppendByGeneralEdits(general, piece, 3, format, endsLine);
+            ExpectSameRuns(*fast, *general);
             EXPECT_EQ(fast->HasNewLine(), endsLine);
         }
     // The shortcut never applies with an empty format over an empty paragraph.
     GMvTextParagraph* empty = Make(L"");
     empty->AppendTermNull(Allocator, &none);
     EXPECT_FALSE(empty->AppendInLastRun(Allocator, L"xyz", 3, none));
+}
+
+// Starting a run at the end must leave what the general edits leave (the
+// same formats, interned alike), and nothing changed when it declines.
+TEST_F(TextParagraphTest, AppendNewRunMatchesTheGeneralEdits)
+{
+    GMvTextHTMLImageTagDesc* image = new GMvTextHTMLImageTagDesc;
+    GMvTextFormat bold(Heap), italic(Heap), plainItalic(Heap), pictured(Heap);
+    bold.SetBold(true);
+    italic.SetItalic(true);
+    plainItalic.SetBold(false);
+    plainItalic.SetItalic(true);
+    pictured.SetImageDesc(image);
+    using A = GMvTextAllocator;
+    using F = GMvTextFormat;
+    struct Case {
+        const char* Name;
+        void (*Build)(GMvTextParagraph*, A*, const F& first, const F& second);
+        const F* First;
+        const F* Second;
+        const F* Appended;
+        bool Taken;
+    };
+    auto oneRun = [](GMvTextParagraph* p, A* a, const F& b, const F&) {
+        p->SetTextFormat(a, b, 0, 2);
+        p->AppendTermNull(a, nullptr);
+    };
+    auto twoRuns = [](GMvTextParagraph* p, A* a, const F& b, const F& i) {
+        p->SetTextFormat(a, b, 0, 1);
+        p->SetTextFormat(a, i, 1, 2);
+        p->AppendTermNull(a, nullptr);
+    };
+    const Case cases[] = {
+        {"one run, a format merged over it", oneRun, &bold, nullptr, &italic, true},
+        {"one run, a format that sets all it sets", oneRun, &bold, nullptr, &plainItalic, true},
+        {"one run, the same format", oneRun, &bold, nullptr, &bold, false},
+        {"an image run", oneRun, &pictured, nullptr, &bold, true},
+        {"an image over a run", oneRun, &bold, nullptr, &pictured, true},
+        {"two runs, back to the first format", twoRuns, &bold, &italic, &bold, true},
+        {"terminator in a gap",
+         [](GMvTextParagraph* p, A* a, const F& b, const F&) {
+             p->AppendTermNull(a, nullptr);
+             p->SetTextFormat(a, b, 0, 2);
+         },
+         &bold, nullptr, &italic, false},
+        {"terminator in a run of its own",
+         [](GMvTextParagraph* p, A* a, const F& b, const F& i) {
+             p->AppendTermNull(a, nullptr);
+             p->SetTextFormat(a, b, 0, 2);
+             p->SetTextFormat(a, i, 2, 3);
+         },
+         &bold, &italic, &bold, false},
+        {"no terminator", [](GMvTextParagraph* p, A* a, const F& b, const F&) { p->SetTextFormat(a, b, 0, 2); }, &bold,
+         nullptr, &italic, false},
+    };
+    for (const Case& c : cases)
+        for (const bool endsLine : {false, true})
+            for (const unsigned length : {1u, 3u}) {
+                SCOPED_TRACE(c.Name);
+                SCOPED_TRACE(endsLine ? "ending the line" : "within the line");
+                SCOPED_TRACE(length);
+                const wchar_t* piece = endsLine ? (length == 1 ? L"\n" : L"xy\n") : (length == 1 ? L"x" : L"xyz");
+                GMvTextParagraph* fast = Make(L"ab");
+                GMvTextParagraph* general = Make(L"ab");
+                const F& second = c.Second ? *c.Second : *c.First;
+                c.Build(fast, Allocator, *c.First, second);
+                c.Build(general, Allocator, *c.First, second);
+                const std::string runsBefore = Runs(*fast);
+                const std::wstring textBefore = Text(*fast);
+                const bool taken = fast->AppendNewRun(Allocator, piece, length, *c.Appended, endsLine);
+                EXPECT_EQ(taken, c.Taken);
+                if (!taken) {
+                    EXPECT_EQ(Runs(*fast), runsBefore);
+                    EXPECT_EQ(Text(*fast), textBefore);
+                    continue;
+                }
+                AppendByGeneralEdits(general, piece, length, *c.Appended, endsLine);
+                ExpectSameRuns(*fast, *general);
+                EXPECT_EQ(fast->HasNewLine(), endsLine);
+            }
+    image->Release();
 }
 
 // Filling a line that holds only its terminator must leave what the general
