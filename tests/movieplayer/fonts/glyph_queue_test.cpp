@@ -176,6 +176,64 @@ TEST_F(GlyphQueueTest, ParamComparesAndHashesEveryField)
     EXPECT_TRUE(CheckQueue(q));
 }
 
+// The table picks chains by the low bits of the hash. A screen of text is
+// dense glyph indices in a few fonts, sizes and styles; its keys must not
+// share hashes, nor crowd a few chains.
+TEST_F(GlyphQueueTest, KeysOfAScreenOfTextHashApart)
+{
+    alignas(64) static char fontObjects[3][320];
+    struct Screen {
+        const char* name;
+        std::vector<GMvGlyphParam> keys;
+    };
+    std::vector<Screen> screens(3);
+    screens[0].name = "fonts at adjacent bytes";
+    for (unsigned i = 0; i < 1000; ++i) {
+        GMvGlyphParam p = Key(int(i % 4), i);
+        p.FontSize = uint8_t(12 + i % 4 * 6);
+        screens[0].keys.push_back(p);
+    }
+    screens[1].name = "separate font objects, four sizes, some blurred";
+    for (int f = 0; f < 3; ++f)
+        for (uint8_t size : {12, 14, 18, 24})
+            for (unsigned glyph = 3; glyph < 100; ++glyph) {
+                GMvGlyphParam p;
+                p.pFont = reinterpret_cast<const GMvFontResource*>(fontObjects[f]);
+                p.GlyphIndex = uint16_t(glyph);
+                p.FontSize = size;
+                if (size == 24 && glyph % 2) p.BlurX = p.BlurY = 0x18;
+                screens[1].keys.push_back(p);
+            }
+    screens[2].name = "one font and size in eight styles";
+    for (unsigned style = 0; style < 8; ++style)
+        for (unsigned glyph = 3; glyph < 130; ++glyph) {
+            GMvGlyphParam p = Key(0, glyph);
+            p.FontSize = 20;
+            p.Flags = style & 1 ? GMvGlyphParam::FlagFauxBold : 0;
+            p.BlurStrength = style & 2 ? 32 : 16;
+            p.Flags2 = uint8_t(style >> 2);
+            screens[2].keys.push_back(p);
+        }
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const size_t n = screen.keys.size();
+        std::unordered_set<uint32_t> hashes;
+        size_t slots = 8;
+        while (n * 100 > slots * 80) slots *= 2;
+        std::unordered_map<size_t, size_t> chains;
+        for (const GMvGlyphParam& k : screen.keys) {
+            hashes.insert(k.ComputeHash());
+            ++chains[k.ComputeHash() & (slots - 1)];
+        }
+        EXPECT_EQ(hashes.size(), n);
+        // The mean length of the chain a key is on; about 1 + n / slots for
+        // a hash that looks random to the table.
+        double keyChain = 0;
+        for (const auto& [slot, length] : chains) keyChain += double(length) * double(length);
+        EXPECT_LT(keyChain / double(n), 2.0);
+    }
+}
+
 TEST_F(GlyphQueueTest, RefusedSizesChangeNothing)
 {
     GMvGlyphSlotQueue q;
