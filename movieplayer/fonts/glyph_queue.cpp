@@ -45,6 +45,10 @@ void GMvGlyphSlotQueue::Init(unsigned firstTexture, unsigned numTextures, unsign
         }
     }
     if (bands <= BandCapacity) NumBands = unsigned(bands);
+    FirstTableGlyphs = NumBands && MaxSlotHeight
+                           ? unsigned(std::min<uint64_t>(uint64_t(NumBands) * (TextureWidth / MaxSlotHeight),
+                                                         MaxFirstTableGlyphs))
+                           : 0;
 }
 
 void GMvGlyphSlotQueue::Clear()
@@ -187,6 +191,11 @@ GMvGlyphNode* GMvGlyphSlotQueue::AllocateGlyph(const GMvGlyphParam& param, unsig
 
     node->Param = param;
     node->OriginX = node->OriginY = 0;
+    // At the first glyph the table takes a size a queue of text soon needs,
+    // one glyph per band-high square of the textures: doubling up from a few
+    // slots rehashed every entry again and again while the first screen of
+    // text filled it. Failing is harmless; Add grows the table as it must.
+    if (!GlyphHash.GetTableSize()) GlyphHash.Reserve(FirstTableGlyphs);
     if (!GlyphHash.Add(param, node)) {
         node->Param.pFont = nullptr;
         node->pSlot->ForgetFreeSpace();

@@ -234,6 +234,32 @@ TEST_F(GlyphQueueTest, KeysOfAScreenOfTextHashApart)
     }
 }
 
+// The first glyph sizes the key table for a filled queue; glyphs past that
+// size, and a refill after Clear, are all found.
+TEST_F(GlyphQueueTest, ClearAndRefillFindEveryGlyph)
+{
+    GMvGlyphSlotQueue q;
+    q.Init(0, 1, 1024, 1024, 48);
+    std::mt19937 rng(3);
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (unsigned i = 0; i < 1200; ++i) sizes.push_back({4 + rng() % 20, 6 + rng() % 30});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (unsigned i = 0; i < sizes.size(); ++i)
+            ASSERT_NE(q.AllocateGlyph(Key(int(i % 3), i), sizes[i].first, sizes[i].second), nullptr) << i;
+        EXPECT_EQ(q.GetNumGlyphs(), sizes.size());
+        for (unsigned i = 0; i < sizes.size(); ++i) {
+            const GMvGlyphNode* n = q.FindGlyph(Key(int(i % 3), i));
+            ASSERT_NE(n, nullptr) << i;
+            EXPECT_EQ(n->W, sizes[i].first);
+        }
+        EXPECT_TRUE(CheckQueue(q));
+        q.Clear();
+        EXPECT_EQ(q.GetNumGlyphs(), 0u);
+        EXPECT_EQ(q.FindGlyph(Key(0, 0)), nullptr);
+    }
+}
+
 TEST_F(GlyphQueueTest, RefusedSizesChangeNothing)
 {
     GMvGlyphSlotQueue q;
