@@ -234,6 +234,40 @@ TEST_F(GlyphQueueTest, KeysOfAScreenOfTextHashApart)
     }
 }
 
+// A slot whose walk failed remembers the largest free sizes it met; a
+// request of exactly those sizes, or smaller, still goes in there.
+TEST_F(GlyphQueueTest, ExactFitsAreTakenAndOnePixelMoreIsNot)
+{
+    const struct {
+        unsigned w, h;
+        bool inFirstSlot;
+    } cases[] = {{10, 12, true}, {9, 12, true}, {10, 11, true}, {11, 12, false}, {10, 13, false}, {11, 13, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        GMvGlyphSlotQueue q;
+        q.Init(0, 1, 256, 64, 32);
+        // A 10 wide slot with 10 x 12 free under its glyph, and a full slot
+        // beside it; the first slot learns its free sizes from the second glyph.
+        GMvGlyphNode* first = q.AllocateGlyph(Key(0, 1), 10, 20);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(q.AllocateGlyph(Key(0, 2), 11, 32), nullptr);
+        ASSERT_EQ(first->pSlot->FreeW, 10);
+        ASSERT_EQ(first->pSlot->FreeH, 12);
+        GMvGlyphNode* n = q.AllocateGlyph(Key(0, 3), c.w, c.h);
+        ASSERT_NE(n, nullptr);
+        if (c.inFirstSlot) {
+            EXPECT_EQ(n->pSlot, first->pSlot);
+            EXPECT_EQ(n->X, 0);
+            EXPECT_EQ(n->Y, 20);
+        } else {
+            EXPECT_NE(n->pSlot, first->pSlot);
+            EXPECT_EQ(n->X, 21);
+            EXPECT_EQ(n->Y, 0);
+        }
+        EXPECT_TRUE(CheckQueue(q));
+    }
+}
+
 // The first glyph sizes the key table for a filled queue; glyphs past that
 // size, and a refill after Clear, are all found.
 TEST_F(GlyphQueueTest, ClearAndRefillFindEveryGlyph)
