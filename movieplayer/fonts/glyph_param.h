@@ -33,21 +33,28 @@ struct GMvGlyphParam {
 
     void Clear() { *this = GMvGlyphParam(); }
 
-    bool operator==(const GMvGlyphParam& o) const
+    // Every field but the font, one byte range each, in one word: a compiler
+    // reads it with one load, and no padding gets into it.
+    uint64_t PackFields() const
     {
-        return pFont == o.pFont && GlyphIndex == o.GlyphIndex && FontSize == o.FontSize && Flags == o.Flags &&
-               BlurX == o.BlurX && BlurY == o.BlurY && BlurStrength == o.BlurStrength && Flags2 == o.Flags2;
+        return uint64_t(GlyphIndex) | uint64_t(FontSize) << 16 | uint64_t(Flags) << 24 | uint64_t(BlurX) << 32 |
+               uint64_t(BlurY) << 40 | uint64_t(BlurStrength) << 48 | uint64_t(Flags2) << 56;
     }
+
+    bool operator==(const GMvGlyphParam& o) const { return pFont == o.pFont && PackFields() == o.PackFields(); }
     bool operator!=(const GMvGlyphParam& o) const { return !(*this == o); }
 
-    // The pointer is folded to 32 bits first, so 64-bit addresses spread like
-    // the 32-bit ones the mix was made for.
+    // The queue's table picks chains by the low bits, and a screen of text is
+    // dense glyph indices in a few fonts, sizes and styles: xor-ing the fields
+    // gave whole families of keys one hash. The fields go into one word, and
+    // two multiplies, each followed by folding the high half down, carry
+    // every bit of them and of the pointer into the low bits.
     uint32_t ComputeHash() const
     {
-        const uint64_t p = uint64_t(reinterpret_cast<uintptr_t>(pFont));
-        const uint32_t font = uint32_t(p) ^ uint32_t(p >> 32);
-        return font ^ (font >> 6) ^ GlyphIndex ^ FontSize ^ Flags ^ BlurX ^ (uint32_t(BlurY) * 2) ^ BlurStrength ^
-               Flags2;
+        uint64_t h = PackFields() * 0x9E3779B97F4A7C15u ^ uint64_t(reinterpret_cast<uintptr_t>(pFont));
+        h ^= h >> 32;
+        h *= 0xBF58476D1CE4E5B9u;
+        return uint32_t(h ^ (h >> 32));
     }
 
     struct HashFunctor {

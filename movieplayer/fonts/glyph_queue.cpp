@@ -6,6 +6,14 @@ namespace {
 // Slot and node fields are 16 bits wide; texture indices have 14.
 constexpr unsigned MaxTextureSide = 0xFFFF;
 constexpr unsigned MaxTextureIndex = GMvGlyphDynaSlot::TextureMask;
+
+// w x h fits in freeW x freeH, tested with one branch: the slot scan and the
+// packing walks meet fits and misses in no order a predictor learns, and a
+// branch per side mispredicted about twice per glyph more.
+inline bool FitsIn(unsigned w, unsigned h, unsigned freeW, unsigned freeH)
+{
+    return ((int64_t(freeW) - w) | (int64_t(freeH) - h)) >= 0;
+}
 }  // namespace
 
 GMvGlyphSlotQueue::GMvGlyphSlotQueue()
@@ -45,6 +53,10 @@ void GMvGlyphSlotQueue::Init(unsigned firstTexture, unsigned numTextures, unsign
         }
     }
     if (bands <= BandCapacity) NumBands = unsigned(bands);
+    FirstTableGlyphs = NumBands && MaxSlotHeight
+                           ? unsigned(std::min<uint64_t>(uint64_t(NumBands) * (TextureWidth / MaxSlotHeight),
+                                                         MaxFirstTableGlyphs))
+                           : 0;
 }
 
 void GMvGlyphSlotQueue::Clear()
@@ -187,6 +199,11 @@ GMvGlyphNode* GMvGlyphSlotQueue::AllocateGlyph(const GMvGlyphParam& param, unsig
 
     node->Param = param;
     node->OriginX = node->OriginY = 0;
+    // At the first glyph the table takes a size a queue of text soon needs,
+    // one glyph per band-high square of the textures: doubling up from a few
+    // slots rehashed every entry again and again while the first screen of
+    // text filled it. Failing is harmless; Add grows the table as it must.
+    if (!GlyphHash.GetTableSize()) GlyphHash.Reserve(FirstTableGlyphs);
     if (!GlyphHash.Add(param, node)) {
         node->Param.pFont = nullptr;
         node->pSlot->ForgetFreeSpace();
@@ -214,8 +231,10 @@ void GMvGlyphSlotQueue::ReleaseGlyph(GMvGlyphNode* node)
 
 GMvGlyphNode* GMvGlyphSlotQueue::fillSlot(GMvGlyphDynaSlot* s, unsigned w, unsigned h)
 {
+    // One branch for both tests, which is rarely taken: the width test alone
+    // passes for about every other slot, in no pattern.
     GMvGlyphNode* root = s->pRoot;
-    if (root->IsFree() && 2 * w < s->W) {
+    if ((2 * w < s->W) & root->IsFree()) {
         if (!root->pChild1 && !root->pChild2) {
             splitSlot(s, w);
         } else if (root->pChild1 && !root->pChild2 && root->H == s->pBand->H && 2 * w < root->W) {
@@ -225,7 +244,7 @@ GMvGlyphNode* GMvGlyphSlotQueue::fillSlot(GMvGlyphDynaSlot* s, unsigned w, unsig
         }
     }
     GMvGlyphNode* node = nullptr;
-    if (w <= s->FreeW && h <= s->FreeH) {
+    if (FitsIn(w, h, s->FreeW, s->FreeH)) {
         unsigned freeW, freeH;
         node = packGlyph(w, h, s->pRoot, &freeW, &freeH);
         if (node) {
@@ -249,32 +268,47 @@ GMvGlyphNode* GMvGlyphSlotQueue::packGlyph(unsigned w, unsigned h, GMvGlyphNode*
 {
     // Depth first, first child before second, as a recursive walk would go;
     // only second children wait on the stack. A failed walk reports the
-    // largest free sizes it met.
-    *freeW = *freeH = 0;
-    StackSize = 0;
+    // largest free sizes it met. The stack and the sizes stay in locals:
+    // most walks are a few nodes, and the members would be stored at every
+    // step.
+    const GMvGlyphNode** stack = pStack;
+    unsigned size = 0, maxW = 0, maxH = 0;
     GMvGlyphNode* node = root;
     for (;;) {
         if (!node->IsFree()) {
-            if (node->pChild1) {
-                if (node->pChild2 && !stackPush(node->pChild2)) {
-                    *freeW = *freeH = GMvGlyphDynaSlot::Unknown;
-                    return nullptr;
+            GMvGlyphNode* const first = node->pChild1;
+            GMvGlyphNode* const second = node->pChild2;
+            if (first) {
+                if (second) {
+                    if (size == StackCapacity) {
+                        StackSize = size;
+                        if (!stackGrow()) {
+                            *freeW = *freeH = GMvGlyphDynaSlot::Unknown;
+                            return nullptr;
+                        }
+                        stack = pStack;
+                    }
+                    stack[size++] = second;
                 }
-                node = node->pChild1;
+                node = first;
                 continue;
             }
-            if (node->pChild2) {
-                node = node->pChild2;
+            if (second) {
+                node = second;
                 continue;
             }
-        } else if (w <= node->W && h <= node->H) {
+        } else if (FitsIn(w, h, node->W, node->H)) {
             break;
         } else {
-            *freeW = std::max<unsigned>(*freeW, node->W);
-            *freeH = std::max<unsigned>(*freeH, node->H);
+            maxW = std::max<unsigned>(maxW, node->W);
+            maxH = std::max<unsigned>(maxH, node->H);
         }
-        if (!StackSize) return nullptr;
-        node = const_cast<GMvGlyphNode*>(pStack[--StackSize]);
+        if (!size) {
+            *freeW = maxW;
+            *freeH = maxH;
+            return nullptr;
+        }
+        node = const_cast<GMvGlyphNode*>(stack[--size]);
     }
 
     const unsigned dw = node->W - w;

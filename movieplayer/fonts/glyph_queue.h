@@ -255,6 +255,10 @@ private:
     unsigned NumBands = 0;
     unsigned BandCapacity = 0;
     NodeHash GlyphHash;
+    // What the table is sized for at the first glyph; a bound keeps a queue
+    // of many textures from taking a large table before it needs one.
+    enum : unsigned { MaxFirstTableGlyphs = 4096 };
+    unsigned FirstTableGlyphs = 0;
     unsigned NumUsedBands = 0;
 
     mutable const GMvGlyphNode** pStack = nullptr;

@@ -367,6 +367,22 @@ public:
         InitTable(static_cast<Entry*>(storage), FirstTableSlots);
     }
 
+    // Sizes the table in one step, as the doubling would, so that the set
+    // holds count entries in all before it needs another; never shrinks it.
+    // False when that table cannot be had (the set is then unchanged).
+    bool Reserve(unsigned count)
+    {
+        if (!count) return true;
+        const uint64_t current = Table ? uint64_t(SizeMask) + 1 : 0;
+        uint64_t slots = current ? current : FirstTableSlots;
+        // The count-th insertion finds count - 1 entries (see IsFull).
+        while (uint64_t(count - 1) * 100 > slots * GContainerDetail::MaxLoadPercent<HashF>()) {
+            if (slots >= (1u << 30)) return false;
+            slots *= 2;
+        }
+        return slots == current || Rehash(unsigned(slots));
+    }
+
     // Adds value, or replaces the equal one already there.
     bool Set(const C& value)
     {
@@ -690,6 +706,7 @@ public:
     bool IsEmpty() const { return Set_.IsEmpty(); }
     unsigned GetTableSize() const { return Set_.GetTableSize(); }
     void Clear() { Set_.Clear(); }
+    bool Reserve(unsigned count) { return Set_.Reserve(count); }
 
     // Adds the pair, or replaces the value of an equal key.
     bool Set(const K& key, const V& value)

@@ -176,6 +176,124 @@ TEST_F(GlyphQueueTest, ParamComparesAndHashesEveryField)
     EXPECT_TRUE(CheckQueue(q));
 }
 
+// The table picks chains by the low bits of the hash. A screen of text is
+// dense glyph indices in a few fonts, sizes and styles; its keys must not
+// share hashes, nor crowd a few chains.
+TEST_F(GlyphQueueTest, KeysOfAScreenOfTextHashApart)
+{
+    alignas(64) static char fontObjects[3][320];
+    struct Screen {
+        const char* name;
+        std::vector<GMvGlyphParam> keys;
+    };
+    std::vector<Screen> screens(3);
+    screens[0].name = "fonts at adjacent bytes";
+    for (unsigned i = 0; i < 1000; ++i) {
+        GMvGlyphParam p = Key(int(i % 4), i);
+        p.FontSize = uint8_t(12 + i % 4 * 6);
+        screens[0].keys.push_back(p);
+    }
+    screens[1].name = "separate font objects, four sizes, some blurred";
+    for (int f = 0; f < 3; ++f)
+        for (uint8_t size : {12, 14, 18, 24})
+            for (unsigned glyph = 3; glyph < 100; ++glyph) {
+                GMvGlyphParam p;
+                p.pFont = reinterpret_cast<const GMvFontResource*>(fontObjects[f]);
+                p.GlyphIndex = uint16_t(glyph);
+                p.FontSize = size;
+                if (size == 24 && glyph % 2) p.BlurX = p.BlurY = 0x18;
+                screens[1].keys.push_back(p);
+            }
+    screens[2].name = "one font and size in eight styles";
+    for (unsigned style = 0; style < 8; ++style)
+        for (unsigned glyph = 3; glyph < 130; ++glyph) {
+            GMvGlyphParam p = Key(0, glyph);
+            p.FontSize = 20;
+            p.Flags = style & 1 ? GMvGlyphParam::FlagFauxBold : 0;
+            p.BlurStrength = style & 2 ? 32 : 16;
+            p.Flags2 = uint8_t(style >> 2);
+            screens[2].keys.push_back(p);
+        }
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const size_t n = screen.keys.size();
+        std::unordered_set<uint32_t> hashes;
+        size_t slots = 8;
+        while (n * 100 > slots * 80) slots *= 2;
+        std::unordered_map<size_t, size_t> chains;
+        for (const GMvGlyphParam& k : screen.keys) {
+            hashes.insert(k.ComputeHash());
+            ++chains[k.ComputeHash() & (slots - 1)];
+        }
+        EXPECT_EQ(hashes.size(), n);
+        // The mean length of the chain a key is on; about 1 + n / slots for
+        // a hash that looks random to the table.
+        double keyChain = 0;
+        for (const auto& [slot, length] : chains) keyChain += double(length) * double(length);
+        EXPECT_LT(keyChain / double(n), 2.0);
+    }
+}
+
+// A slot whose walk failed remembers the largest free sizes it met; a
+// request of exactly those sizes, or smaller, still goes in there.
+TEST_F(GlyphQueueTest, ExactFitsAreTakenAndOnePixelMoreIsNot)
+{
+    const struct {
+        unsigned w, h;
+        bool inFirstSlot;
+    } cases[] = {{10, 12, true}, {9, 12, true}, {10, 11, true}, {11, 12, false}, {10, 13, false}, {11, 13, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        GMvGlyphSlotQueue q;
+        q.Init(0, 1, 256, 64, 32);
+        // A 10 wide slot with 10 x 12 free under its glyph, and a full slot
+        // beside it; the first slot learns its free sizes from the second glyph.
+        GMvGlyphNode* first = q.AllocateGlyph(Key(0, 1), 10, 20);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(q.AllocateGlyph(Key(0, 2), 11, 32), nullptr);
+        ASSERT_EQ(first->pSlot->FreeW, 10);
+        ASSERT_EQ(first->pSlot->FreeH, 12);
+        GMvGlyphNode* n = q.AllocateGlyph(Key(0, 3), c.w, c.h);
+        ASSERT_NE(n, nullptr);
+        if (c.inFirstSlot) {
+            EXPECT_EQ(n->pSlot, first->pSlot);
+            EXPECT_EQ(n->X, 0);
+            EXPECT_EQ(n->Y, 20);
+        } else {
+            EXPECT_NE(n->pSlot, first->pSlot);
+            EXPECT_EQ(n->X, 21);
+            EXPECT_EQ(n->Y, 0);
+        }
+        EXPECT_TRUE(CheckQueue(q));
+    }
+}
+
+// The first glyph sizes the key table for a filled queue; glyphs past that
+// size, and a refill after Clear, are all found.
+TEST_F(GlyphQueueTest, ClearAndRefillFindEveryGlyph)
+{
+    GMvGlyphSlotQueue q;
+    q.Init(0, 1, 1024, 1024, 48);
+    std::mt19937 rng(3);
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (unsigned i = 0; i < 1200; ++i) sizes.push_back({4 + rng() % 20, 6 + rng() % 30});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (unsigned i = 0; i < sizes.size(); ++i)
+            ASSERT_NE(q.AllocateGlyph(Key(int(i % 3), i), sizes[i].first, sizes[i].second), nullptr) << i;
+        EXPECT_EQ(q.GetNumGlyphs(), sizes.size());
+        for (unsigned i = 0; i < sizes.size(); ++i) {
+            const GMvGlyphNode* n = q.FindGlyph(Key(int(i % 3), i));
+            ASSERT_NE(n, nullptr) << i;
+            EXPECT_EQ(n->W, sizes[i].first);
+        }
+        EXPECT_TRUE(CheckQueue(q));
+        q.Clear();
+        EXPECT_EQ(q.GetNumGlyphs(), 0u);
+        EXPECT_EQ(q.FindGlyph(Key(0, 0)), nullptr);
+    }
+}
+
 TEST_F(GlyphQueueTest, RefusedSizesChangeNothing)
 {
     GMvGlyphSlotQueue q;

@@ -280,6 +280,47 @@ void RandomMapOps(uint32_t seed)
     }
 }
 
+// Reserve(count) takes at once the table that count insertions would have
+// grown to, so those insertions never rehash.
+template <class HashF>
+void ReserveMatchesGrowth()
+{
+    for (unsigned count : {1u, 7u, 8u, 13u, 14u, 17u, 100u, 410u, 1000u}) {
+        GHashSet<uint32_t, HashF> grown, reserved;
+        for (uint32_t n = 0; n < count; ++n) grown.Add(n * 7919u);
+        ASSERT_TRUE(reserved.Reserve(count));
+        const unsigned slots = reserved.GetTableSize();
+        EXPECT_EQ(slots, grown.GetTableSize()) << count;
+        for (uint32_t n = 0; n < count; ++n) {
+            ASSERT_TRUE(reserved.Add(n * 7919u));
+            ASSERT_EQ(reserved.GetTableSize(), slots) << count << " reserved, " << n + 1 << " added";
+        }
+    }
+}
+
+TEST_F(GHashTest, ReserveTakesTheTableTheInsertionsWouldGrowTo)
+{
+    ReserveMatchesGrowth<GFixedSizeHash<uint32_t>>();
+    ReserveMatchesGrowth<SparseHash>();
+
+    // No table for nothing; never a smaller one; the entries of a grown
+    // table, chains included, are all found after it.
+    GHashSet<uint32_t, FewBuckets> set;
+    EXPECT_TRUE(set.Reserve(0));
+    EXPECT_EQ(set.GetTableSize(), 0u);
+    for (uint32_t n = 0; n < 20; ++n) set.Add(n);
+    const unsigned before = set.GetTableSize();
+    EXPECT_TRUE(set.Reserve(5));
+    EXPECT_EQ(set.GetTableSize(), before);
+    ASSERT_TRUE(set.Reserve(500));
+    EXPECT_GT(set.GetTableSize(), before);
+    EXPECT_EQ(set.GetSize(), 20u);
+    for (uint32_t n = 0; n < 20; ++n) EXPECT_NE(set.Get(n), nullptr) << n;
+    EXPECT_EQ(set.Get(20u), nullptr);
+    for (uint32_t n = 0; n < 20; n += 3) EXPECT_TRUE(set.Remove(n));
+    for (uint32_t n = 0; n < 20; ++n) EXPECT_EQ(set.Get(n) != nullptr, n % 3 != 0) << n;
+}
+
 TEST_F(GHashTest, RandomOperationsMatchAnUnorderedMap)
 {
     RandomMapOps<GFixedSizeHash<uint32_t>>(1);
