@@ -636,7 +636,9 @@ public:
     virtual bool IsNull() const = 0;
     virtual bool IsEqual(const GASFunctionObject& other) const = 0;
     virtual bool IsCFunction() const { return false; }
-    virtual bool IsAsFunction() const { return false; }
+    // A byte-code function (GASAsFunctionObject). Every call by the
+    // interpreter asks: a field, not a virtual call.
+    bool IsAsFunction() const { return AsFunction; }
     // The object a derived class's constructor starts from; null: a plain object.
     virtual GASObject* CreateNewObject(GASEnvironment*) { return nullptr; }
     // The function as a value holds it: the function, no frame.
@@ -650,6 +652,9 @@ public:
     // Links the function to prototype and copies prototype's constructor
     // as the hidden member "constructor".
     void SetProtoAndCtor(GASStringContext* sc, GASObject* prototype);
+
+protected:
+    bool AsFunction = false;
 };
 
 // A function backed by a native function (possibly none: then calling it
