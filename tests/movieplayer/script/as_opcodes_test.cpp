@@ -870,8 +870,8 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
     nested.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(GASAction::DefineLocal);
     nested.PushItems(OpStr("y")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).PushItems(OpStr("x")).Op(GASAction::GetVariable).Op(GASAction::Add2).Return();
     // r1 = q(); var x = 5; return typeof(y) + x + r1, where q() { h(); var
-    // y = 2; return y }: two plain calls' entries lie under h's frame, and
-    // each then defines a local of its own.
+    // z = 2; return typeof(y) + z }: two plain calls' entries lie under h's
+    // frame, each then defines a local of its own, and h's y is gone.
     ActionBytes twice;
     twice.PushItems(OpItems({OpInt(0), OpStr("q")})).CallFunction().Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
     twice.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(GASAction::DefineLocal);
@@ -879,7 +879,8 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
     twice.PushItems({4, 1}).Op(GASAction::Add2).Return();
     ActionBytes callHThenY;
     callHThenY.PushItems(OpItems({OpInt(0), OpStr("h")})).CallFunction().Op(GASAction::Pop);
-    callHThenY.PushItems(OpItems({OpStr("y"), OpInt(2)})).Op(GASAction::DefineLocal).PushItems(OpStr("y")).Op(GASAction::GetVariable).Return();
+    callHThenY.PushItems(OpItems({OpStr("z"), OpInt(2)})).Op(GASAction::DefineLocal);
+    callHThenY.PushItems(OpStr("y")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).PushItems(OpStr("z")).Op(GASAction::GetVariable).Op(GASAction::Add2).Return();
     // h = function() { var y = 1 } with a frame of its own; p = function() {}
     ActionBytes defineY;
     defineY.PushItems(OpItems({OpStr("y"), OpInt(1)})).Op(GASAction::DefineLocal);
@@ -898,7 +899,7 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
         {"a closure reads a local defined after it", closing, true, "trace: 9\n"},
         {"a closure made in a catch section", catching, true, "trace: 5\n"},
         {"a local defined after nested calls", nested, false, "trace: undefined5\n"},
-        {"locals of two plain calls after a call with a frame", twice, false, "trace: undefined52\n"},
+        {"locals of two plain calls after a call with a frame", twice, false, "trace: undefined5undefined2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
