@@ -57,6 +57,7 @@ GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* b
     : GASFunctionObject(env), pActionBuffer(buffer), StartPc(start > unsigned(INT_MAX) ? INT_MAX : int(start)),
       Length(length > unsigned(INT_MAX) ? INT_MAX : int(length)), ExecType(execType)
 {
+    AsFunction = true;
     NotePlainBody();
     if (withStack) WithStack = *withStack;
     if (execType != GASActionBuffer::Exec_Event && execType != GASActionBuffer::Exec_SpecialEvent) {

@@ -47,7 +47,6 @@ public:
     bool IsNull() const override { return false; }
     // Two script functions never compare equal by their code.
     bool IsEqual(const GASFunctionObject&) const override { return false; }
-    bool IsAsFunction() const override { return true; }
     int GetNumArgs() const override { return int(Args.size()); }
     GASObject* CreateNewObject(GASEnvironment* env) override;
     // Invoke's own path for a call that needs none of its general work;

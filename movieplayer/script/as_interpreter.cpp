@@ -615,7 +615,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     if (!entered) return;
     GASGlobalContext::ExecutionGuard& guard = *entered;
 
-    GASExecutionContext ctx(env, this, result, execType, registerCount);
+    GASExecutionContext ctx(env, gc, this, result, execType, registerCount);
     // The code may drop the last reference to its buffer, unless the
     // function whose body this is holds it from the call stack.
     GPtr<GASActionBuffer> hold(registerCount < 0 ? this : nullptr);

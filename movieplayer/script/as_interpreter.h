@@ -23,15 +23,23 @@ public:
     // execution makes one, nested calls included.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount = -1)
+        : GASExecutionContext(env, env->GetGC(), buffer, result, type, registerCount)
+    {
+    }
+    // The same with env's global context (may be null), which Execute has
+    // looked up already.
+    GASExecutionContext(GASEnvironment* env, GASGlobalContext* gc, GASActionBuffer* buffer, GASValue* result,
+                        GASActionBuffer::ExecuteType type, int registerCount)
         : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
-          DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()), Logger(env),
-          StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
-          UsesLocalRegisters(type == GASActionBuffer::Exec_Function2), InvalidTargetAtEntry(env->IsInvalidTarget())
+          DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
+          Logger(ExecutionLogger(env, gc)), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
+          ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
+          InvalidTargetAtEntry(env->IsInvalidTarget())
     {
         IsSection = env->SectionStarting;
         env->SectionStarting = false;
         // Code run before is decoded; code run once is read from its bytes.
-        if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
+        if (gc) Decoded = buffer->NoteRun(gc->GetStringManager());
         if (!UsesLocalRegisters)
             GlobalRegs = env->GlobalRegisters;
         else
@@ -230,6 +238,15 @@ public:
     GASValue* GlobalRegs = nullptr;
 
 private:
+    // The environment's log with the movie's switches as they stand now
+    // (without a switch word: quiet actions, errors reported).
+    static GMvActionLogger ExecutionLogger(GASEnvironment* env, GASGlobalContext* gc)
+    {
+        const uint32_t* flags = gc ? gc->GetRootFlags() : nullptr;
+        const uint32_t word = flags ? *flags : 0;
+        return GMvActionLogger(env->GetLog(), (word & GASGlobalContext::RootFlag_VerboseAction) != 0,
+                               !(word & GASGlobalContext::RootFlag_SuppressActionErrors));
+    }
     // The registers of the call on top of the call stack; all of them when
     // no byte-code function is there.
     static unsigned RunningCallRegisterCount(GASEnvironment* env);

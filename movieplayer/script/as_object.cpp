@@ -1035,8 +1035,20 @@ GASLocalFrame* GASEnvironment::PushNewCallFrame(GASLocalFrame* prev)
     return frame;
 }
 
+void GASEnvironment::MaterializeLazyFrames()
+{
+    for (; LazyFrames; --LazyFrames) LocalFrames.emplace_back(GPtr<GASLocalFrame>(), true);
+}
+
+void GASEnvironment::PopLazyCallFrameSlow(unsigned count)
+{
+    MaterializeLazyFrames();
+    PopChangedCallFrame(count, LocalFrames.size() > count ? LocalFrames[count].Frame.GetPtr() : nullptr);
+}
+
 void GASEnvironment::PopChangedCallFrame(unsigned count, GASLocalFrame* frame)
 {
+    MaterializeLazyFrames();
     while (LocalFrames.size() > size_t(count) + 1) LocalFrames.pop_back();
     if (LocalFrames.size() != size_t(count) + 1) return;
     GPtr<GASLocalFrame> top = std::move(LocalFrames.back().Frame);

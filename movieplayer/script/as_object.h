@@ -636,7 +636,9 @@ public:
     virtual bool IsNull() const = 0;
     virtual bool IsEqual(const GASFunctionObject& other) const = 0;
     virtual bool IsCFunction() const { return false; }
-    virtual bool IsAsFunction() const { return false; }
+    // A byte-code function (GASAsFunctionObject). Every call by the
+    // interpreter asks: a field, not a virtual call.
+    bool IsAsFunction() const { return AsFunction; }
     // The object a derived class's constructor starts from; null: a plain object.
     virtual GASObject* CreateNewObject(GASEnvironment*) { return nullptr; }
     // The function as a value holds it: the function, no frame.
@@ -650,6 +652,9 @@ public:
     // Links the function to prototype and copies prototype's constructor
     // as the hidden member "constructor".
     void SetProtoAndCtor(GASStringContext* sc, GASObject* prototype);
+
+protected:
+    bool AsFunction = false;
 };
 
 // A function backed by a native function (possibly none: then calling it
@@ -969,30 +974,42 @@ public:
     // Inline when a spare frame is taken: every general call makes one.
     GASLocalFrame* CreateNewLocalFrame()
     {
+        if (LazyFrames) MaterializeLazyFrames();
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return CreateLocalFrameSlow();
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
         SpareFrames.pop_back();
         return frame;
     }
-    void PushNullLocalFrame() { LocalFrames.emplace_back(); }
+    void PushNullLocalFrame()
+    {
+        if (LazyFrames) MaterializeLazyFrames();
+        LocalFrames.emplace_back();
+    }
     // A plain call's frame, taken only when its code defines a local, reads
     // "arguments", closes over it or catches into it: until then the entry
-    // stands for an empty frame without a previous one.
-    void PushLazyCallFrame() { LocalFrames.emplace_back(GPtr<GASLocalFrame>(), true); }
+    // stands for an empty frame without a previous one. Lazy entries on top
+    // of the stack are only counted (nested plain calls push and pop them
+    // by the thousand); they become entries when anything goes above them.
+    void PushLazyCallFrame() { ++LazyFrames; }
     void PopLazyCallFrame(unsigned count)
     {
-        if (LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Lazy) {
+        if (LazyFrames && LocalFrames.size() + LazyFrames == size_t(count) + 1) {
+            --LazyFrames;
+            return;
+        }
+        if (!LazyFrames && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Lazy) {
             LocalFrames.pop_back();
             return;
         }
-        PopChangedCallFrame(count, LocalFrames.size() > count ? LocalFrames[count].Frame.GetPtr() : nullptr);
+        PopLazyCallFrameSlow(count);
     }
     // A call's frame, linked to the frame its function was defined in; null
     // (and a null entry) when there was no memory for one. Inline when a
     // spare frame is taken: every call of a closure makes one.
     GASLocalFrame* PushCallFrame(GASLocalFrame* prev)
     {
+        if (LazyFrames) MaterializeLazyFrames();
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return PushNewCallFrame(prev);
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
@@ -1007,7 +1024,7 @@ public:
     void PopCallFrame(unsigned count, GASLocalFrame* frame)
     {
         if (frame) frame->ClearCallData();
-        if (frame && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
+        if (frame && !LazyFrames && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
             KeepsAsItIs(frame)) {
             SpareFrames.push_back(std::move(LocalFrames.back().Frame));
             LocalFrames.pop_back();
@@ -1031,6 +1048,7 @@ public:
     // null entry or none.
     GASLocalFrame* GetTopLocalFrame(unsigned n = 0)
     {
+        if (LazyFrames) MaterializeLazyFrames();
         const size_t size = LocalFrames.size();
         if (n >= size) return nullptr;
         LocalFrameEntry& e = LocalFrames[size - 1 - n];
@@ -1040,12 +1058,13 @@ public:
     // be empty (lookups find nothing there, and no frame behind it).
     GASLocalFrame* FindTopLocalFrame() const
     {
-        return LocalFrames.empty() ? nullptr : LocalFrames.back().Frame.GetPtr();
+        return LazyFrames || LocalFrames.empty() ? nullptr : LocalFrames.back().Frame.GetPtr();
     }
-    bool IsTopLocalFrameLazy() const { return !LocalFrames.empty() && LocalFrames.back().Lazy; }
-    unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()); }
+    bool IsTopLocalFrameLazy() const { return LazyFrames || (!LocalFrames.empty() && LocalFrames.back().Lazy); }
+    unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()) + LazyFrames; }
     void ShrinkLocalFrames(unsigned count)
     {
+        while (LazyFrames && GetLocalFrameCount() > count) --LazyFrames;
         while (LocalFrames.size() > count) LocalFrames.pop_back();
     }
     // Defines or replaces a variable of the top frame (nothing when the top
@@ -1099,6 +1118,10 @@ private:
     GASLocalFrame* NewLocalFrame();
     struct LocalFrameEntry;
     GASLocalFrame* MakeLazyFrame(LocalFrameEntry& e);
+    // The counted lazy entries made entries of the stack.
+    void MaterializeLazyFrames();
+    // The rest of PopLazyCallFrame.
+    void PopLazyCallFrameSlow(unsigned count);
     bool TargetNeedsTermination(int execType) const;
 
     GASGlobalContext* pGlobalContext;
@@ -1122,6 +1145,8 @@ private:
         bool Lazy = false;  // no frame yet: made when something needs it
     };
     std::vector<LocalFrameEntry> LocalFrames;
+    // Lazy entries above LocalFrames' last one, counted only.
+    unsigned LazyFrames = 0;
     // Frames of calls that nothing else held when the calls ended, emptied,
     // for the next calls to take rather than make (a few: nested calls end
     // one after another).

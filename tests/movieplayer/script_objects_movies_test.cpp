@@ -144,6 +144,25 @@ TEST_F(ScriptObjectMovies, Function2FlagsDecideWhatThisSuperAndArgumentsRead)
     });
 }
 
+// A register-only body's arguments reach their registers in order wherever
+// they lie on the operand stack: on one page of it or across two (its pages
+// hold 32 values), with values of the caller's below them.
+TEST_F(ScriptObjectMovies, PlainFunctionArgumentsInRegistersAcrossStackPages)
+{
+    std::string program = "function2 f regs=4 flags=0x2a 1:a 2:b 3:c { push r1, r2; add2; push r3; add2; return }\n";
+    Lines expected;
+    for (int below = 0; below < 40; ++below) {
+        std::string fill;
+        for (int i = 0; i < below; ++i) fill += i ? ", 0" : "push 0";
+        if (below) program += fill + "; ";
+        program += "push 'c', 'b', 'a', 3, 'f'; callfunction; trace";
+        for (int i = 0; i < below; ++i) program += "; pop";
+        program += "\n";
+        expected.push_back("abc");
+    }
+    Check({{7, program, expected}});
+}
+
 // Three classes, each constructor calling the one above through a preloaded
 // super, give the same instances whether "arguments" is made or everything
 // lives in registers; a super kept by a constructor still calls up on its

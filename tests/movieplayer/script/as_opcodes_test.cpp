@@ -869,6 +869,18 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
     nested.PushItems(OpItems({OpInt(0), OpStr("p")})).CallFunction().Op(GASAction::Pop);
     nested.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(GASAction::DefineLocal);
     nested.PushItems(OpStr("y")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).PushItems(OpStr("x")).Op(GASAction::GetVariable).Op(GASAction::Add2).Return();
+    // r1 = q(); var x = 5; return typeof(y) + x + r1, where q() { h(); var
+    // z = 2; return typeof(y) + z }: two plain calls' entries lie under h's
+    // frame, each then defines a local of its own, and h's y is gone.
+    ActionBytes twice;
+    twice.PushItems(OpItems({OpInt(0), OpStr("q")})).CallFunction().Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
+    twice.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(GASAction::DefineLocal);
+    twice.PushItems(OpStr("y")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).PushItems(OpStr("x")).Op(GASAction::GetVariable).Op(GASAction::Add2);
+    twice.PushItems({4, 1}).Op(GASAction::Add2).Return();
+    ActionBytes callHThenY;
+    callHThenY.PushItems(OpItems({OpInt(0), OpStr("h")})).CallFunction().Op(GASAction::Pop);
+    callHThenY.PushItems(OpItems({OpStr("z"), OpInt(2)})).Op(GASAction::DefineLocal);
+    callHThenY.PushItems(OpStr("y")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).PushItems(OpStr("z")).Op(GASAction::GetVariable).Op(GASAction::Add2).Return();
     // h = function() { var y = 1 } with a frame of its own; p = function() {}
     ActionBytes defineY;
     defineY.PushItems(OpItems({OpStr("y"), OpInt(1)})).Op(GASAction::DefineLocal);
@@ -887,13 +899,15 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
         {"a closure reads a local defined after it", closing, true, "trace: 9\n"},
         {"a closure made in a catch section", catching, true, "trace: 5\n"},
         {"a local defined after nested calls", nested, false, "trace: undefined5\n"},
+        {"locals of two plain calls after a call with a frame", twice, false, "trace: undefined5undefined2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ActionBytes code;
         code.PushItems(OpStr("h"));
         OpAppend(code, OpFunction2(1, 0, {}, defineY)).Op(GASAction::SetVariable).PushItems(OpStr("p"));
-        OpAppend(code, OpFunction2(1, plain, {}, ActionBytes())).Op(GASAction::SetVariable).PushItems(OpStr("f"));
+        OpAppend(code, OpFunction2(1, plain, {}, ActionBytes())).Op(GASAction::SetVariable).PushItems(OpStr("q"));
+        OpAppend(code, OpFunction2(1, plain, {}, callHThenY)).Op(GASAction::SetVariable).PushItems(OpStr("f"));
         OpAppend(code, OpFunction2(2, plain, {}, c.Body)).Op(GASAction::SetVariable);
         code.PushItems(OpItems({OpInt(0), OpStr("f")})).CallFunction();
         if (c.CallResult) {
@@ -904,7 +918,7 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
         Run(code);
         EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{c.Traced});
         EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
-        for (const char* name : {"f", "h", "p"}) Env->Vars.erase(name);
+        for (const char* name : {"f", "h", "p", "q"}) Env->Vars.erase(name);
         EXPECT_EQ(Env->Vars.size(), 1u) << "only the fixture's own variable";
         EXPECT_EQ(Env->GetLocalFrameCount(), 0u);
     }
