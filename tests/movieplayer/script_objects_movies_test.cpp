@@ -495,4 +495,73 @@ TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
     EXPECT_EQ(Play(watch), (Lines{"before", "next block"}));
 }
 
+// What an instance of a subclass holds itself after new: "__proto__",
+// "__constructor__" and (version 6 on) "constructor", hidden, in that order
+// before the members its constructors store, as every look at it finds them:
+// reads in any letter case, hasOwnProperty, delete, for-in once
+// ASSetPropFlags shows them, and an object that inherits from it.
+TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
+{
+    const std::string classes =
+        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
+        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
+        "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n"
+        "push 'o', 0, 'Sub'; newobject; setvariable\n";
+    auto isSub = [](const std::string& name) {
+        return "push 'o'; getvariable; push '" + name + "'; getmember; push 'Sub'; getvariable; strictequals; trace\n";
+    };
+    auto own = [](const std::string& name) {
+        return "push '" + name + "', 1, 'o'; getvariable; push 'hasOwnProperty'; callmethod; trace\n";
+    };
+    const std::string showAll = "push 1, 0, null, 'o'; getvariable; push 4, 'ASSetPropFlags'; callfunction; pop\n";
+    const std::string reads = isSub("constructor") + isSub("__constructor__") +
+                              "push 'o'; getvariable; push 'Base'; getvariable; instanceof; trace\n"
+                              "push 'o'; getvariable; push '__proto__'; getmember; push 'Sub'; getvariable; "
+                              "push 'prototype'; getmember; strictequals; trace\n" +
+                              own("constructor") + own("__constructor__") + own("__proto__") + own("b");
+    const std::string listed = "push 'o'; getvariable; " + TraceNames("1") + "\n" + showAll +
+                               "push 'o'; getvariable; " + TraceNames("2") + "\n";
+    const std::string deletes = "push 'o'; getvariable; push '__constructor__'; delete; trace\n"
+                                "push 'o'; getvariable; push 'constructor'; delete; trace\n" +
+                                isSub("__constructor__") + own("constructor") + isSub("constructor");
+    // A function holds no "constructor" of its own: it reads the instance's.
+    const std::string inherited = "function F { }\n"
+                                  "push 'F'; getvariable; push '__proto__', 'o'; getvariable; setmember\n"
+                                  "push 'F'; getvariable; push 'constructor'; getmember; push 'Sub'; getvariable; "
+                                  "strictequals; trace\n"
+                                  "push 'q', 0; initobject; setvariable\n"
+                                  "push 'q'; getvariable; push '__proto__', 'o'; getvariable; setmember\n" +
+                                  showAll + "push 'q'; getvariable; " + TraceNames("4") + "\n";
+    const std::string cases = isSub("CONSTRUCTOR") + isSub("__Constructor__") +
+                              "push 'o'; getvariable; push 'Constructor', 3; setmember\n" + isSub("constructor") +
+                              "push 'o'; getvariable; push 'Constructor'; getmember; trace\n" + showAll +
+                              "push 'o'; getvariable; " + TraceNames("3") + "\n";
+    // The constructor's last other reference goes: the instance keeps it.
+    const std::string kept = "push 'Sub'; delete2; pop; push 'o'; getvariable; push 'constructor'; getmember; "
+                             "push 'prototype'; getmember; push 'o'; getvariable; push '__proto__'; getmember; "
+                             "strictequals; trace\n";
+    const Lines all6{"b", "a", "b", "a", "constructor", "__constructor__", "__proto__"};
+    Check({
+        // Version 5 gives no "constructor" of the instance's own.
+        {5, classes + reads, {"false", "true", "true", "true", "false", "true", "true", "true"}},
+        {6, classes + reads, {"true", "true", "true", "true", "true", "true", "true", "true"}},
+        {7, classes + reads, {"true", "true", "true", "true", "true", "true", "true", "true"}},
+        {5, classes + listed, {"b", "a", "b", "a", "__constructor__", "__proto__"}},
+        {6, classes + listed, all6},
+        {7, classes + listed, all6},
+        // "__constructor__" stays; without its own "constructor" the
+        // instance reads its prototype's.
+        {6, classes + deletes, {"false", "true", "true", "false", "false"}},
+        {7, classes + deletes, {"false", "true", "true", "false", "false"}},
+        {6, classes + inherited, {"true", "b", "a", "constructor", "__constructor__", "__proto__"}},
+        {7, classes + inherited, {"true", "b", "a", "constructor", "__constructor__", "__proto__"}},
+        // Version 6 names are blind to letter case: "Constructor" is the
+        // constructor member; version 7 makes a member of its own.
+        {6, classes + cases, {"true", "true", "false", "3", "b", "a", "constructor", "__constructor__", "__proto__"}},
+        {7, classes + cases,
+         {"false", "false", "true", "3", "Constructor", "b", "a", "constructor", "__constructor__", "__proto__"}},
+        {7, classes + kept, {"true"}},
+    });
+}
+
 }  // namespace

@@ -647,6 +647,31 @@ TEST_F(ObjectOpsTest, AnInstanceOfAScriptClassIsShapedAsAPlainObjectLinkedByHand
     Env->GlobalRegisters[3].SetUndefined();
 }
 
+// The constructor an instance of a script class holds is among its
+// collected children: a cycle through it (the class's prototype holding the
+// instance) is found and freed once nothing else holds it.
+TEST_F(ObjectOpsTest, ACycleThroughAnInstancesConstructorIsCollected)
+{
+    W w;
+    ObjOpsNewOfPreloadedSuperClasses(w);
+    Run(w);
+    GASStringContext* sc = Env->GetSC();
+    GASFunctionObject* sub = Var("Sub").ToFunction(Env.get()).Function;
+    GASObject* made = Env->GlobalRegisters[3].ToObject(Env.get());
+    ASSERT_TRUE(sub && made);
+    Proto(sub)->SetMemberRaw(sc, S("instance"), GASValue(made));
+    Env->GlobalRegisters[3].SetUndefined();
+    Env->Vars.erase("Sub");
+    GRefCountCollectorCore::Stats stats;
+    Collector.Collect(&stats);
+    // The instance, the class and its prototype at least.
+    EXPECT_GE(stats.ObjectsFreed, 3u);
+    // The base class stays with its variable, whole.
+    GASFunctionObject* base = Var("Base").ToFunction(Env.get()).Function;
+    ASSERT_NE(base, nullptr);
+    EXPECT_NE(Proto(base), nullptr);
+}
+
 TEST_F(ObjectOpsTest, InstanceOfAndCastFollowThePrototypeChain)
 {
     W setup;
