@@ -328,6 +328,11 @@ bool cApp::StepTime(bool ok)
             mGame->Update(mStepLength, packet);
             CheckStepLimit();
             CheckGameEnd();
+            if (mStepObserver && mStepObserver()) {
+                mTimeRemainder = static_cast<float>(static_cast<double>(mTimeRemainder) +
+                                                    static_cast<double>(n - 1 - i) * step);
+                break;
+            }
         }
     }
     if (packet && mRenderer) mRenderer->Update(mStepLength, packet);

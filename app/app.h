@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -105,6 +106,11 @@ public:
     // Before AppInitialize: the port the game's renderer draws through (it must
     // outlive the renderer); null, the default, is the graphics layer itself.
     void SetGraphicsPort(Rendering::GraphicsPort* port) { mGraphicsPort = port; }
+    // Asked after each game step of a frame: true ends the frame's steps
+    // there, so the frame shows that step; the time not stepped goes to the
+    // next frame. A capture uses it to see an event however many steps a
+    // slow frame would run.
+    void SetStepObserver(std::function<bool()> observer) { mStepObserver = std::move(observer); }
     UIFrontEnd* GetFrontEnd() const { return mFrontEnd; }
     // The movie player's manager while the application runs (null when FreeType could not start).
     cGMVManager* GetMovieManager() const { return mGMVManager.get(); }
@@ -175,6 +181,7 @@ private:
     cTimer mFrameTimer;
     RenderBuffer<Replay::sDraskReplayPacket> mRenderBuffer{1};
     float mTimeRemainder = 0.0f;
+    std::function<bool()> mStepObserver;
     float mStepLength = 1.0f / 60.0f;
     bool mLoadFailureShown = false;
     QGraphics::MonitorAdapter mSavedAdapter;

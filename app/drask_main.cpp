@@ -254,7 +254,16 @@ int main(int argc, char** argv)
     const bool watchEffect = game && !capture && captureEffect &&
                              std::sscanf(captureEffect, "%64[A-Za-z0-9_]:", effectName) == 1 &&
                              ParseCapture(("1" + std::string(captureEffect + std::strlen(effectName))).c_str());
-    if (watchEffect) gCapture.effect = std::string("FX/") + effectName + ".fx";
+    if (watchEffect) {
+        gCapture.effect = std::string("FX/") + effectName + ".fx";
+        // Watched after every step, not every frame: a slow frame that runs
+        // several steps would show the effect older than its first frame.
+        game->SetStepObserver([game] {
+            if (gCapture.armed) return false;
+            WatchForEffect(*game);
+            return gCapture.armed;
+        });
+    }
     capture = capture || watchEffect;
     const char* spawnFX = OptionValue(argc, argv, "spawnfx");
     // The capture reads frames through the renderer's own port, so it must be
@@ -276,12 +285,10 @@ int main(int argc, char** argv)
         while (app->AppUpdate()) {
             QGraphics::RunSDLEventPump();
             if (!capture || quitPosted) continue;
-            if (!gCapture.effect.empty()) {
-                if (!gCapture.armed) WatchForEffect(*game);
-            }
-            // Frames count from when the game plays, after any intro cinematic.
-            else if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME && game->GetGame() &&
-                game->GetGame()->GetPhase() == Sim::cGame::PHASE_RUNNING)
+            // Frames count from when the game plays, after any intro
+            // cinematic; the step observer arms an effect's capture.
+            if (gCapture.effect.empty() && !gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME &&
+                game->GetGame() && game->GetGame()->GetPhase() == Sim::cGame::PHASE_RUNNING)
                 gCapture.armed = true;
             // Late, so that the effect still runs whatever the machine's speed.
             if (gCapture.armed && !gCapture.spawned && gCapture.swaps >= std::max(gCapture.frame - 5, 1L) - 1) {

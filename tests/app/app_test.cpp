@@ -194,6 +194,27 @@ TEST_F(AppLoop, TenDueStepsAllRunAndRenderOnceWithTheLastPacket)
     EXPECT_FLOAT_EQ(mRenderer.dts[0], 1.0f / 60.0f);
 }
 
+// A step observer that answers true ends the frame at that step: the frame
+// shows its packet, and the steps not run are carried, not lost.
+TEST_F(AppLoop, AStepObserverEndsTheFrameAtItsStepAndCarriesTheRest)
+{
+    RecordingGame game;
+    mPeer.SetGame(&game);
+    mPeer.SetState(cApp::STATE_IN_GAME);
+    int asked = 0;
+    mApp.SetStepObserver([&] { return ++asked == 3; });
+    Frame(110);  // 6.6 due steps: the observer stops after the third
+    EXPECT_EQ(game.updates, 3);
+    EXPECT_EQ(asked, 3);
+    ASSERT_EQ(mRenderer.steps.size(), 1u);
+    EXPECT_EQ(mRenderer.steps[0], 3u);
+    EXPECT_NEAR(mApp.GetTimeRemainder(), 0.11 - 3.0 * double(1.0f / 60.0f), 1e-6);
+    Frame(0);  // the three carried steps
+    EXPECT_EQ(game.updates, 6);
+    ASSERT_EQ(mRenderer.steps.size(), 2u);
+    EXPECT_EQ(mRenderer.steps[1], 6u);
+}
+
 TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
 {
     mPeer.SetState(cApp::STATE_FRONT_END);
