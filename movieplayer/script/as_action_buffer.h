@@ -91,12 +91,6 @@ public:
     {
     }
 
-    // The same from switches its execution has read already.
-    GMvActionLogger(GMvLog* log, bool verboseAction, bool verboseActionErrors)
-        : pLog(log), VerboseAction(verboseAction), VerboseActionErrors(verboseActionErrors), Name(nullptr)
-    {
-    }
-
     GMvLog* GetLog() const { return pLog; }
     bool IsVerboseAction() const { return VerboseAction; }
     bool IsVerboseActionErrors() const { return VerboseActionErrors; }

@@ -32,7 +32,7 @@ public:
                         GASActionBuffer::ExecuteType type, int registerCount)
         : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
-          Logger(ExecutionLogger(env, gc)), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
+          Logger(env), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
           InvalidTargetAtEntry(env->IsInvalidTarget())
     {
@@ -238,15 +238,6 @@ public:
     GASValue* GlobalRegs = nullptr;
 
 private:
-    // The environment's log with the movie's switches as they stand now
-    // (without a switch word: quiet actions, errors reported).
-    static GMvActionLogger ExecutionLogger(GASEnvironment* env, GASGlobalContext* gc)
-    {
-        const uint32_t* flags = gc ? gc->GetRootFlags() : nullptr;
-        const uint32_t word = flags ? *flags : 0;
-        return GMvActionLogger(env->GetLog(), (word & GASGlobalContext::RootFlag_VerboseAction) != 0,
-                               !(word & GASGlobalContext::RootFlag_SuppressActionErrors));
-    }
     // The registers of the call on top of the call stack; all of them when
     // no byte-code function is there.
     static unsigned RunningCallRegisterCount(GASEnvironment* env);
