@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <atomic>
@@ -628,13 +629,33 @@ public:
     std::vector<std::string> unloaded;
 };
 
-class RecordingLogger : public db::Logger {
+// The lines logged so far. Load jobs log from the workers while the test
+// reads: the lines are read as a copy taken under the lock.
+class LoggedLines {
 public:
-    explicit RecordingLogger(std::vector<std::string>* lines) : mLines(lines) {}
-    void HandleInput(const char* line) override { mLines->push_back(line); }
+    void Add(const char* line)
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mLines.push_back(line);
+    }
+    std::vector<std::string> Get() const
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mLines;
+    }
 
 private:
-    std::vector<std::string>* mLines;
+    mutable std::mutex mLock;
+    std::vector<std::string> mLines;
+};
+
+class RecordingLogger : public db::Logger {
+public:
+    explicit RecordingLogger(LoggedLines* lines) : mLines(lines) {}
+    void HandleInput(const char* line) override { mLines->Add(line); }
+
+private:
+    LoggedLines* mLines;
 };
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text)
@@ -683,7 +704,7 @@ protected:
     FakeLevels mLevels;
     LoadTaskManager mLoads;
     ProfileManager mProfiles;
-    std::vector<std::string> mLog;
+    LoggedLines mLog;
 };
 
 TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
@@ -697,7 +718,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     mApp.PostMessage(sMessage(MSG_StartGame));
     Dispatch();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
-    EXPECT_TRUE(Contains(mLog, "MSG_StartGame"));
+    EXPECT_TRUE(Contains(mLog.Get(), "MSG_StartGame"));
     EXPECT_EQ(StateGraph::cStateGraphManager::s_instance->GetLuaOptions().at("difficulty"), 2.0f);
     PollUntilStateLeaves(cApp::STATE_LOADING_1, [&] { mPeer.UpdateLoadingStage1(); });
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
@@ -756,7 +777,7 @@ TEST_F(AppStates, ABootThatFailsStillReachesTheTitle)
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);
     PollUntilStateLeaves(cApp::STATE_BOOTING, [&] { mPeer.UpdateBootingState(); });
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
-    EXPECT_TRUE(Contains(mLog, "Application load failed!"));
+    EXPECT_TRUE(Contains(mLog.Get(), "Application load failed!"));
     EXPECT_EQ(mApp.GetUnlockManager(), nullptr);
     Dispatch();
     EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowIntro, MSG_ShowTitle}));
@@ -779,7 +800,7 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
     ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
     for (int i = 0; i < 5; ++i) mPeer.UpdateLoadingStage1();
     int shown = 0;
-    for (const std::string& line : mLog) shown += line.find("Load failed - quitting game") != std::string::npos;
+    for (const std::string& line : mLog.Get()) shown += line.find("Load failed - quitting game") != std::string::npos;
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
@@ -933,7 +954,7 @@ struct CountingCallback : Store::CallbackBase {
 TEST(AppLifecycle, InitialiseRunQuitAndFinalise)
 {
     FakeClock clock;
-    std::vector<std::string> log;
+    LoggedLines log;
     db::LogSystem::s_instance = new db::LogSystem();
     db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&log), false);
 
@@ -981,7 +1002,7 @@ TEST(AppLifecycle, InitialiseRunQuitAndFinalise)
     EXPECT_EQ(GetAppInstance(), nullptr);
 
     std::string joined;
-    for (const std::string& line : log) joined += line;
+    for (const std::string& line : log.Get()) joined += line;
     size_t at = 0;
     for (const char* text :
          {"ThreadManager::Initialize took", "Lua Initialization took", "TextureManager Initialization took",
