@@ -399,21 +399,23 @@ public:
     // The same with the entry make() answers, whose key is key. When its
     // slot is free and the table need not grow, the entry is built right
     // there, with no copy; otherwise entries move, and it is made first.
+    // Inline for that common case: most members go into a blank slot of a
+    // table with room (a new object's first ones always do).
     template <class K, class Make>
-    bool AddBuilt(const K& key, Make&& make)
+    __attribute__((always_inline)) bool AddBuilt(const K& key, Make&& make)
     {
         const size_t hash = HashF()(key);
-        if (!Table) {
-            if (!Rehash(FirstTableSlots)) return false;
-        } else if (IsFull() || !Table[hash & SizeMask].IsBlank()) {
-            return Add(make());
+        if (Table && !IsFull()) {
+            Entry& e = Table[hash & SizeMask];
+            if (e.IsBlank()) {
+                e.NextInChain = -1;
+                e.HashValue = hash;
+                new (e.Storage) C(make());
+                ++EntryCount;
+                return true;
+            }
         }
-        Entry& e = Table[hash & SizeMask];
-        e.NextInChain = -1;
-        e.HashValue = hash;
-        new (e.Storage) C(make());
-        ++EntryCount;
-        return true;
+        return AddBuiltSlow(hash, std::forward<Make>(make));
     }
 
     // The entry equal to key or, when there is none, a new one from make(),
@@ -520,6 +522,20 @@ public:
     }
 
 private:
+    // The rest of AddBuilt: no table yet, a full one, or a taken slot.
+    template <class Make>
+    __attribute__((noinline)) bool AddBuiltSlow(size_t hash, Make&& make)
+    {
+        if (Table) return Add(make());
+        if (!Rehash(FirstTableSlots)) return false;
+        Entry& e = Table[hash & SizeMask];
+        e.NextInChain = -1;
+        e.HashValue = hash;
+        new (e.Storage) C(make());
+        ++EntryCount;
+        return true;
+    }
+
     template <class K>
     int FindIndex(const K& key) const
     {

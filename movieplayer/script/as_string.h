@@ -76,6 +76,8 @@ public:
     explicit GASString(GASStringNode* node) : pNode(node) { pNode->AddRef(); }
     GASString(const GASString& other) : pNode(other.pNode) { pNode->AddRef(); }
     ~GASString() { pNode->Release(); }
+    // Takes over a reference the caller holds rather than adding one.
+    static GASString Adopt(GASStringNode* node) { return GASString(node, AdoptTag{}); }
 
     GASString& operator=(const GASString& other)
     {
@@ -127,6 +129,8 @@ public:
     static int HashFunction(const char* text, unsigned length);
 
 private:
+    struct AdoptTag {};
+    GASString(GASStringNode* node, AdoptTag) : pNode(node) {}
     void AssignNode(GASStringNode* node)
     {
         node->AddRef();

@@ -214,6 +214,15 @@ public:
     double GetNumberRaw() const { return NV; }
     int32_t GetIntRaw() const { return I32; }
     GASStringNode* GetStringNodeRaw() const { return pStringNode; }
+    // A string value's reference handed over to the string answered; the
+    // value is left undefined. Only for a value of the string type.
+    GASString TakeString() noexcept
+    {
+        GASString s = GASString::Adopt(pStringNode);
+        T = UNDEFINED;
+        SetWord(0);
+        return s;
+    }
     GMvCharacterHandle* GetCharacterHandleRaw() const { return pCharHandle; }
     GASValueProperty* GetPropertyRaw() const { return pProperty; }
     const GASFunctionRefBase& GetFunctionRefRaw() const { return FunctionValue; }

@@ -564,4 +564,41 @@ TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
     });
 }
 
+// Member names made while the script runs ("k" + 1) are held by the members
+// they name, not by the stack slots they were stored from: they read back,
+// replace, enumerate and reach a watch handler after other new texts were
+// made, and a store of such a name runs the setter it names.
+TEST_F(ScriptObjectMovies, MemberNamesMadeWhileRunningStayWithTheirMembers)
+{
+    const std::string stores = "push 'o', 0; initobject; setvariable\n"
+                               "push 'o'; getvariable; push 'k', 1; add2; push 10; setmember\n"
+                               "push 'o'; getvariable; push 'k', 2; add2; push 20; setmember\n"
+                               "push 'o'; getvariable; push 'k', 1; add2; push 11; setmember\n"
+                               "push 'z', 1; add2; pop; push 'z', 2; add2; pop; push 'y', 3; add2; pop\n";
+    const std::string reads = "push 'o'; getvariable; push 'k', 1; add2; getmember; trace\n"
+                              "push 'o'; getvariable; push 'k2'; getmember; trace\n"
+                              "push 'o'; getvariable; " + TraceNames() + "\n";
+    const std::string watched =
+        "push 'o', 0; initobject; setvariable\n"
+        "push null\n"
+        "function - name ov nv { push 'name'; getvariable; trace; push 'nv'; getvariable; return }\n"
+        "push 'w', 1; add2; push 3, 'o'; getvariable; push 'watch'; callmethod; pop\n"
+        "push 'o'; getvariable; push 'w', 1; add2; push 5; setmember\n"
+        "push 'z', 1; add2; pop\n"
+        "push 'o'; getvariable; push 'w1'; getmember; trace\n";
+    const std::string setter =
+        "push 'o', 0; initobject; setvariable\n"
+        "function - v { push 'set'; trace; push 'v'; getvariable; trace }\n"
+        "function - { push 'got'; return }\n"
+        "push 's', 1; add2; push 3, 'o'; getvariable; push 'addProperty'; callmethod; pop\n"
+        "push 'o'; getvariable; push 's', 1; add2; push 7; setmember\n"
+        "push 'o'; getvariable; push 's1'; getmember; trace\n";
+    Check({
+        {6, stores + reads, {"11", "20", "k2", "k1"}},
+        {7, stores + reads, {"11", "20", "k2", "k1"}},
+        {7, watched, {"w1", "5"}},
+        {7, setter, {"set", "7", "got"}},
+    });
+}
+
 }  // namespace
