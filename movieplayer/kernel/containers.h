@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
@@ -300,6 +301,14 @@ constexpr uint64_t MaxLoadPercent()
     else
         return 80;
 }
+// Whether a C may move by its bytes, the old copy then forgotten without its
+// destructor: trivially copyable types, and types that hold no pointer into
+// themselves and say so with a member type TriviallyRelocatable.
+template <class C>
+constexpr bool IsRelocatable()
+{
+    return std::is_trivially_copyable_v<C> || requires { typename C::TriviallyRelocatable; };
+}
 }  // namespace GContainerDetail
 
 template <class C, class HashF, class Eq, class Allocator>
@@ -522,11 +531,27 @@ public:
     }
 
 private:
-    // The rest of AddBuilt: no table yet, a full one, or a taken slot.
+    // The rest of AddBuilt: no table yet, a full one, or a taken slot. The
+    // entry is made before the table changes (its value may be read from
+    // one of the entries); a relocatable one then goes in by its bytes.
     template <class Make>
     __attribute__((noinline)) bool AddBuiltSlow(size_t hash, Make&& make)
     {
-        if (Table) return Add(make());
+        if (Table) {
+            if constexpr (GContainerDetail::IsRelocatable<C>()) {
+                alignas(C) unsigned char made[sizeof(C)];
+                C* value = new (made) C(make());
+                if (!GrowForInsert()) {
+                    value->~C();
+                    return false;
+                }
+                PlaceInTable(Table, SizeMask, hash, [&](void* storage) { Relocate(storage, *value); });
+                ++EntryCount;
+                return true;
+            } else {
+                return Add(make());
+            }
+        }
         if (!Rehash(FirstTableSlots)) return false;
         Entry& e = Table[hash & SizeMask];
         e.NextInChain = -1;
@@ -585,8 +610,7 @@ private:
             for (unsigned i = 0; i <= oldMask; ++i) {
                 Entry& e = old[i];
                 if (e.IsBlank()) continue;
-                AddToTable(table, SizeMask, e.HashValue, std::move(e.Value()));
-                e.Value().~C();
+                PlaceInTable(table, SizeMask, e.HashValue, [&](void* storage) { Relocate(storage, e.Value()); });
             }
             FreeTable(old);
         }
@@ -609,16 +633,33 @@ private:
         GMemoryHeap::Free(table);
     }
 
+    // Moves from into the raw storage to; from's storage is raw afterwards.
+    static void Relocate(void* to, C& from)
+    {
+        if constexpr (GContainerDetail::IsRelocatable<C>()) {
+            std::memcpy(to, static_cast<void*>(&from), sizeof(C));
+        } else {
+            new (to) C(std::move(from));
+            from.~C();
+        }
+    }
+
     // The new entry always lands in its natural slot.
     template <class V>
     static C& AddToTable(Entry* table, unsigned mask, size_t hash, V&& value)
+    {
+        return PlaceInTable(table, mask, hash, [&](void* storage) { new (storage) C(std::forward<V>(value)); });
+    }
+    // The same with the entry built in its slot by build(storage).
+    template <class Build>
+    static C& PlaceInTable(Entry* table, unsigned mask, size_t hash, Build&& build)
     {
         const unsigned index = unsigned(hash & mask);
         Entry* natural = &table[index];
         if (natural->IsBlank()) {
             natural->NextInChain = -1;
             natural->HashValue = hash;
-            new (natural->Storage) C(std::forward<V>(value));
+            build(natural->Storage);
             return natural->Value();
         }
         unsigned blank = index;
@@ -632,24 +673,22 @@ private:
             // new entry heads the chain (scripts enumerate in slot order).
             slot->NextInChain = natural->NextInChain;
             slot->HashValue = natural->HashValue;
-            new (slot->Storage) C(std::move(natural->Value()));
-            natural->Value().~C();
+            Relocate(slot->Storage, natural->Value());
             natural->NextInChain = int(blank);
             natural->HashValue = hash;
-            new (natural->Storage) C(std::forward<V>(value));
+            build(natural->Storage);
         } else {
             // The occupant overflowed from another chain: move it out of the way.
             unsigned prev = occupantHome;
             while (table[prev].NextInChain != int(index)) prev = unsigned(table[prev].NextInChain);
             slot->NextInChain = natural->NextInChain;
             slot->HashValue = natural->HashValue;
-            new (slot->Storage) C(std::move(natural->Value()));
-            natural->Value().~C();
+            Relocate(slot->Storage, natural->Value());
             table[prev].NextInChain = int(blank);
 
             natural->NextInChain = -1;
             natural->HashValue = hash;
-            new (natural->Storage) C(std::forward<V>(value));
+            build(natural->Storage);
         }
         return natural->Value();
     }

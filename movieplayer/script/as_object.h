@@ -75,6 +75,10 @@ struct GASMember {
 
 // One row of an object's member table: the name as spelled and the member.
 struct GASMemberEntry {
+    // The table moves rows by their bytes: neither the name nor the value
+    // points into the row, and a row's value never holds an uncounted
+    // function (every store counts what it keeps).
+    using TriviallyRelocatable = void;
     GASString Name;
     GASMember Member;
 };

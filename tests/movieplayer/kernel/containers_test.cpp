@@ -544,6 +544,82 @@ TEST_F(GHashTest, BuiltAndMovedEntriesAreNeverCopied)
     }
 }
 
+// An entry that may move by its bytes: it counts its copies, its moves
+// and the entries alive.
+struct Relocated {
+    using TriviallyRelocatable = void;
+    static int Copies, Moves, Live;
+    int Key = 0;
+    int Payload = 0;
+    Relocated(int key, int payload) : Key(key), Payload(payload) { ++Live; }
+    Relocated(const Relocated& o) : Key(o.Key), Payload(o.Payload)
+    {
+        ++Copies;
+        ++Live;
+    }
+    Relocated(Relocated&& o) noexcept : Key(o.Key), Payload(o.Payload)
+    {
+        ++Moves;
+        ++Live;
+    }
+    Relocated& operator=(const Relocated&) = default;
+    ~Relocated() { --Live; }
+};
+int Relocated::Copies = 0;
+int Relocated::Moves = 0;
+int Relocated::Live = 0;
+
+struct RelocatedFewBuckets {
+    size_t operator()(const Relocated& r) const { return size_t(r.Key % 5); }
+    size_t operator()(int k) const { return size_t(k % 5); }
+};
+struct RelocatedEq {
+    bool operator()(const Relocated& a, int k) const { return a.Key == k; }
+};
+
+// Entries that may move by their bytes do, through clashes with occupants
+// and growth: never copied or move-constructed, each destroyed once, in the
+// slots a set of entries that move by construction gives. An entry may be
+// made from another entry of the same set, here one of its own chain.
+TEST_F(GHashTest, RelocatableEntriesMoveByTheirBytes)
+{
+    Relocated::Copies = Relocated::Moves = Relocated::Live = 0;
+    MoveCounted::Copies = 0;
+    {
+        GHashSetBase<Relocated, RelocatedFewBuckets, RelocatedEq, GAllocatorGH> set;
+        GHashSet<MoveCounted, MoveCountedFewBuckets, MoveCountedEq> twin;
+        for (int k = 0; k < 5; ++k) {
+            ASSERT_TRUE(set.AddBuilt(k, [k] { return Relocated(k, 100 * k); }));
+            ASSERT_TRUE(twin.AddBuilt(k, [k] { return MoveCounted(k); }));
+        }
+        // Key k shares its chain with k - 5: its slot is taken, and the
+        // table doubles twice on the way.
+        for (int k = 5; k < 40; ++k) {
+            ASSERT_TRUE(set.AddBuilt(k, [&set, k] {
+                const Relocated* before = set.Get(k - 5);
+                return Relocated(k, before ? before->Payload + 1 : -1000);
+            })) << k;
+            ASSERT_TRUE(twin.AddBuilt(k, [k] { return MoveCounted(k); }));
+        }
+        EXPECT_EQ(Relocated::Copies, 0);
+        EXPECT_EQ(Relocated::Moves, 0);
+        EXPECT_EQ(Relocated::Live, 40);
+        EXPECT_GT(set.GetTableSize(), 8u);
+        for (int k = 0; k < 40; ++k) {
+            const Relocated* found = set.Get(k);
+            ASSERT_NE(found, nullptr) << k;
+            EXPECT_EQ(found->Payload, 100 * (k % 5) + k / 5) << k;
+        }
+        std::vector<int> order, twinOrder;
+        set.ForEach([&](const Relocated& r) { order.push_back(r.Key); });
+        twin.ForEach([&](const MoveCounted& m) { twinOrder.push_back(m.Value); });
+        EXPECT_EQ(order, twinOrder);
+        ASSERT_TRUE(set.Remove(7));
+        EXPECT_EQ(Relocated::Live, 39);
+    }
+    EXPECT_EQ(Relocated::Live, 0);
+}
+
 // Lends a set the first table the test made, and allocates the others on a heap.
 struct LendingAlloc {
     GMemoryHeap* pHeap = nullptr;
