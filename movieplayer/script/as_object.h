@@ -461,8 +461,9 @@ public:
 
     // A member a new object is known not to hold yet, stored without a
     // lookup; not for the names with rules of their own ("__proto__",
-    // "__resolve", "onEnterFrame").
-    bool AddNewMember(const GASString& name, const GASValue& value, const GASPropFlags& flags)
+    // "__resolve", "onEnterFrame"). Inline: the common store ends here.
+    __attribute__((always_inline)) bool AddNewMember(const GASString& name, const GASValue& value,
+                                                     const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
         return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, ++MemberStamp}}; });
