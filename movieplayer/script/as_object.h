@@ -90,10 +90,16 @@ struct GASLowerNameKey {
     const GASStringNode* Lower;
 };
 
+// The string hash keeps in its low five bits only the XOR of the
+// characters' (each step multiplies by 33), so names whose characters cancel
+// there ("constructor" and "__constructor__") would share a slot in every
+// table of up to 32; folding the next byte in brings the multiplication's
+// carries to the slot index.
 struct GASMemberHash {
-    size_t operator()(const GASMemberEntry& e) const { return e.Name.GetHash(); }
-    size_t operator()(const GASString& s) const { return s.GetHash(); }
-    size_t operator()(const GASLowerNameKey& k) const { return k.Hash; }
+    static size_t Mix(uint32_t h) { return h ^ (h >> 8); }
+    size_t operator()(const GASMemberEntry& e) const { return Mix(e.Name.GetHash()); }
+    size_t operator()(const GASString& s) const { return Mix(s.GetHash()); }
+    size_t operator()(const GASLowerNameKey& k) const { return Mix(k.Hash); }
 };
 struct GASMemberEqual {
     bool operator()(const GASMemberEntry& a, const GASMemberEntry& b) const { return a.Name == b.Name; }

@@ -2,6 +2,7 @@
 // special names, flags, inherited setters, enumeration order, computed
 // "constructor", interfaces, class prototypes and the collector's view.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -130,6 +131,39 @@ TEST_F(ObjectTest, NamesCompareByLowerCaseUpToVersion6AndExactlyFrom7)
         EXPECT_EQ(o->FindMember(SC(c.Version), N("fOO"), &m), c.Version == 6);
         // A delete by another spelling removes the one member in version 6.
         EXPECT_EQ(o->DeleteMember(SC(c.Version), N("FOO")), c.Version == 6);
+    }
+}
+
+// Names whose characters cancel in the string hash's low bits ("__" added)
+// share a slot of every table of up to 32 slots by that hash alone; the
+// member tables give these their own, as every instance's "constructor"
+// and "__constructor__" need. Letter-case variants still share one, and
+// each name is found in version 6.
+TEST_F(ObjectTest, MemberTablesSpreadNamesTheStringHashLeavesTogether)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"constructor", "__constructor__"}, {"value", "__value__"}, {"onLoad", "__onLoad__"}};
+    const GASMemberHash hash;
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(std::string(a) + " " + b);
+        const GASString x = N(a), y = N(b);
+        ASSERT_EQ(x.GetHash() & 31, y.GetHash() & 31) << "the string hash keeps them together";
+        for (size_t mask : {7u, 15u, 31u}) EXPECT_NE(hash(x) & mask, hash(y) & mask) << mask + 1 << " slots";
+    }
+    GASString lower = N("constructor"), upper = N("CONSTRUCTOR");
+    EXPECT_EQ(hash(lower), hash(upper));
+    EXPECT_EQ(hash(lower), hash(GASLowerNameKey{upper.GetHash(), upper.GetLowercaseNode()}));
+    GPtr<GASObject> o = Obj();
+    GASEnvironment* env = Env(6);
+    for (const auto& [a, b] : pairs) {
+        EXPECT_TRUE(o->SetMember(env, N(a), GASValue(1)));
+        EXPECT_TRUE(o->SetMember(env, N(b), GASValue(2)));
+    }
+    for (const auto& [a, b] : pairs) {
+        std::string upperA = a;
+        for (char& c : upperA) c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(Number(o.GetPtr(), upperA.c_str(), 6), 1) << a;
+        EXPECT_EQ(Number(o.GetPtr(), b, 6), 2) << b;
     }
 }
 
