@@ -1,6 +1,7 @@
 #include "foundation/jobs.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <thread>
@@ -46,6 +47,11 @@ ReturnBoxes& Boxes()
 
 // The calling thread's box, taken at its first post; when the thread ends it
 // frees what is left and gives the box up, so later jobs are freed where they ran.
+// The calling thread's box as plain data: the checks made on every post and
+// take read it without the guard that a thread-local object with a
+// destructor costs on each use.
+thread_local ReturnBox* t_OwnBox = nullptr;
+
 class ThreadReturnBox {
 public:
     ~ThreadReturnBox()
@@ -64,10 +70,12 @@ public:
     }
     ReturnBox* Get()
     {
-        if (!mBox) mBox = Take();
+        if (!mBox) {
+            mBox = Take();
+            t_OwnBox = mBox;
+        }
         return mBox;
     }
-    ReturnBox* Peek() const { return mBox; }
     std::vector<std::shared_ptr<JobInterface>> mSpare;  // keeps its capacity from drain to drain
 
 private:
@@ -206,6 +214,13 @@ struct RecordListsCloser {
 thread_local RecordListsCloser t_RecordCloser;
 
 size_t RecordClass(size_t bytes) { return (bytes + kRecordStep - 1) / kRecordStep - 1; }
+// How many free blocks of each size a thread keeps: worked out once, as a
+// division on every free would cost more than the rest of the free.
+constexpr auto kRecordsKept = [] {
+    std::array<unsigned, kRecordClasses> kept{};
+    for (size_t c = 0; c < kRecordClasses; ++c) kept[c] = unsigned(kRecordBytesKept / ((c + 1) * kRecordStep));
+    return kept;
+}();
 }  // namespace
 
 void* JobsDetail::AllocateRecord(size_t bytes)
@@ -239,7 +254,7 @@ void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
         ::operator delete(block);
         return;
     }
-    if (lists.mClosed || lists.mCount[c] >= kRecordBytesKept / ((c + 1) * kRecordStep)) {
+    if (lists.mClosed || lists.mCount[c] >= kRecordsKept[c]) {
         ::operator delete(block, kRecordAlign);
         return;
     }
@@ -265,6 +280,20 @@ namespace {
 thread_local const char t_LockMarker = 0;
 }  // namespace
 
+void JobsDetail::ShortLock::LockContended()
+{
+    // Reads while it is held, so that spinning does not take the line from the holder.
+    for (int i = 0; i < 64; ++i) {
+        SpinPause();
+        int expected = 0;
+        if (mState.load(std::memory_order_relaxed) == 0 &&
+            mState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+    // Marked as having sleepers, so the holder's unlock wakes one.
+    while (mState.exchange(2, std::memory_order_acquire) != 0) mState.wait(2, std::memory_order_relaxed);
+}
+
 void JobsDetail::JobLock::lock()
 {
     const void* me = &t_LockMarker;
@@ -273,16 +302,7 @@ void JobsDetail::JobLock::lock()
         ++mDepth;
         return;
     }
-    int expected = 0;
-    for (int i = 0; i < 64; ++i) {
-        expected = 0;
-        if (mState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) break;
-        SpinPause();
-    }
-    if (expected != 0) {
-        // Marked as having sleepers, so the holder's unlock wakes one.
-        while (mState.exchange(2, std::memory_order_acquire) != 0) mState.wait(2, std::memory_order_relaxed);
-    }
+    mLock.lock();
     mOwner.store(me, std::memory_order_relaxed);
     mDepth = 1;
 }
@@ -291,7 +311,7 @@ void JobsDetail::JobLock::unlock()
 {
     if (--mDepth > 0) return;
     mOwner.store(nullptr, std::memory_order_relaxed);
-    if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
+    mLock.unlock();
 }
 
 // ---------------------------------------------------------------------------
@@ -308,16 +328,25 @@ JobsDetail::Children& JobInterface::ChildrenLocked()
 {
     if (!mChildren) {
         mChildren = std::make_unique<JobsDetail::Children>();
-        mHasChildren.store(true, std::memory_order_release);
+        // Ordered before the look at the run state in AddChild, against the
+        // store of the end and the look at this flag when the queues let go.
+        mHasChildren.store(true, std::memory_order_seq_cst);
     }
     return *mChildren;
 }
 
 void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 {
-    child->mParent = mSelf.lock();
     std::lock_guard<JobsDetail::JobLock> region(mLock);
     JobsDetail::Children& children = ChildrenLocked();
+    // The child reports to this job only while this job is sure to be there
+    // to hear it: posted, not finished, and either still held by the queues
+    // or keeping itself for its children. A job never posted, or already
+    // finished, is not told.
+    child->mParent = mQueued.load(std::memory_order_relaxed) && !mLetGo &&
+                             mRunState.load(std::memory_order_seq_cst) != Finished
+                         ? this
+                         : nullptr;
     if (runNow) {
         children.mRunning.push_back(child);
         ThreadManager::AddJobPtr(child, false, true);
@@ -328,6 +357,14 @@ void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 }
 
 void JobInterface::SetFinished(Finished_Status status, const JobInterface* child)
+{
+    std::shared_ptr<JobInterface> unpinned;
+    SetFinishedLocked(status, child, unpinned);
+    if (unpinned) ThreadManager::Release(std::move(unpinned));
+}
+
+void JobInterface::SetFinishedLocked(Finished_Status status, const JobInterface* child,
+                                     std::shared_ptr<JobInterface>& unpinned)
 {
     // Most jobs post no child. Their own end is told only by the one thread
     // that ran (or cancelled) them, and no child will ever call back, so they
@@ -383,17 +420,29 @@ void JobInterface::SetFinished(Finished_Status status, const JobInterface* child
             }
         }
     }
-    // A dropped deferred child may already have finished this job re-entrantly.
-    if (!HasChildrenLocked() && mRunState.load() == WaitingForChildren) Finish();
+    if (!HasChildrenLocked()) {
+        // A dropped deferred child may already have finished this job re-entrantly.
+        if (mRunState.load() == WaitingForChildren) Finish();
+        // Let go once the lock is: that may be the last reference.
+        unpinned = std::move(children.mPin);
+    }
 }
 
 void JobInterface::Finish()
 {
-    mRunState.store(Finished, std::memory_order_release);
+    // Sequentially consistent: ordered before the queues' look at the
+    // children flag when they let go, against AddChild's store of it.
+    mRunState.store(Finished, std::memory_order_seq_cst);
     OnCompletion();
-    // Once told, the parent is no longer needed: letting go here means a
-    // parent that keeps its children does not keep itself alive through them.
-    if (std::shared_ptr<JobInterface> parent = std::move(mParent)) parent->SetFinished(GetStatus(), this);
+    // This job is still in its parent's lists, so the parent is still there.
+    if (JobInterface* parent = std::exchange(mParent, nullptr)) parent->SetFinished(GetStatus(), this);
+}
+
+void JobInterface::KeepWhileChildrenRemain(std::shared_ptr<JobInterface>& self)
+{
+    std::lock_guard<JobsDetail::JobLock> region(mLock);
+    mLetGo = true;
+    if (HasChildrenLocked()) mChildren->mPin = std::move(self);
 }
 
 int JobInterface::Cancel()
@@ -504,7 +553,7 @@ void ThreadManager::CancelQueuedJobs()
         }
         for (QueuedJob& queuedJob : queued) {
             queuedJob.mJob->Cancel();
-            Release(std::move(queuedJob.mJob));
+            LetGo(std::move(queuedJob.mJob));
         }
         FlushReturns();
     }
@@ -551,8 +600,7 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
         job->Cancel();
         return;
     }
-    job->mSelf = job;
-    if (!job->mReturnTo) job->mReturnTo = t_ReturnBox.Get();
+    if (!job->mReturnTo) job->mReturnTo = t_OwnBox ? t_OwnBox : t_ReturnBox.Get();
     ReleaseReturnedJobs();
 
     if (s_CurrentJob && asChild) {
@@ -574,7 +622,7 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
             const uint64_t head = info.mInboxHead.load(std::memory_order_relaxed);
             DrainInbox(info, false, kDrainShare);
             if (info.mInboxHead.load(std::memory_order_relaxed) == head) {
-                Enqueue(info, std::move(job));
+                Enqueue(info, {std::move(job), priority});
                 info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
                 break;
             }
@@ -651,10 +699,9 @@ void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all, size_t most)
             std::this_thread::yield();
             continue;
         }
-        QueuedJob entry = std::move(slot->mEntry);
+        Enqueue(info, std::move(slot->mEntry));
         slot->mSeq.store(pos + kInboxSlots, std::memory_order_release);
         ++pos;
-        Enqueue(info, std::move(entry.mJob));
     }
     info.mInboxHead.store(pos, std::memory_order_seq_cst);
     if (lower && info.mInboxTail.load(std::memory_order_seq_cst) != pos)
@@ -663,25 +710,37 @@ void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all, size_t most)
     info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
 }
 
-void ThreadManager::Enqueue(ThreadWorkerInfo& info, std::shared_ptr<JobInterface> job)
+void ThreadManager::Enqueue(ThreadWorkerInfo& info, QueuedJob&& entry)
 {
-    const int priority = job->mPriority;
+    const int priority = entry.mPriority;
     // Most posts share the lowest priority queued: they go to the front at
     // once, without a search through a long queue.
     if (info.mQueue.empty() || info.mQueue.front().mPriority >= priority) {
-        info.mQueue.push_front({std::move(job), priority});
+        info.mQueue.push_front(std::move(entry));
         return;
     }
     auto at = std::lower_bound(info.mQueue.begin(), info.mQueue.end(), priority,
                                [](const QueuedJob& queued, int p) { return queued.mPriority < p; });
-    info.mQueue.insert(at, {std::move(job), priority});
+    info.mQueue.insert(at, std::move(entry));
+}
+
+void ThreadManager::LetGo(std::shared_ptr<JobInterface> job)
+{
+    if (!job) return;
+    // A job that finished with no child needs nothing more. Its end is read
+    // before its children flag, so that an AddChild that this look misses
+    // sees the end and does not make the child report to it.
+    if (job->mRunState.load(std::memory_order_seq_cst) != JobInterface::Finished ||
+        job->mHasChildren.load(std::memory_order_seq_cst))
+        job->KeepWhileChildrenRemain(job);
+    Release(std::move(job));
 }
 
 void ThreadManager::Release(std::shared_ptr<JobInterface> job)
 {
     if (!job) return;
     ReturnBox* box = job->mReturnTo;
-    if (!box || box == t_ReturnBox.Peek()) return;
+    if (!box || box == t_OwnBox) return;
     PendingReturns& pending = t_PendingReturns;
     if (pending.mBox != box) {
         pending.Flush();
@@ -698,8 +757,12 @@ void ThreadManager::FlushReturns()
 
 void ThreadManager::ReleaseReturnedJobs()
 {
-    ReturnBox* box = t_ReturnBox.Peek();
-    if (!box || !box->mWaiting.load(std::memory_order_acquire)) return;
+    ReturnBox* box = t_OwnBox;
+    if (box && box->mWaiting.load(std::memory_order_acquire)) FreeReturnedJobs(box);
+}
+
+void ThreadManager::FreeReturnedJobs(ReturnBox* box)
+{
     // Taken out of the thread's spare, so that a destructor that posts (and
     // so comes here again) finds a vector of its own.
     std::vector<std::shared_ptr<JobInterface>> jobs = std::move(t_ReturnBox.mSpare);
@@ -795,7 +858,7 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
             }
             s_CurrentJob = outer;
         }
-        Release(std::move(job));
+        LetGo(std::move(job));
         ReleaseReturnedJobs();
         if (budgeted && !(timer.GetElapsedSeconds() < budgetSeconds)) break;
     }

@@ -26,9 +26,34 @@ class JobInterface;
 namespace JobsDetail {
 struct ReturnBox;
 
+// A lock for short holds: a waiter spins a little before it sleeps, so a
+// short hold costs no system call, while a holder that has lost its processor
+// is not spun on for a whole time slice. Taking and letting go of a free one
+// is one atomic operation each, and it needs no system call to make or free.
+class ShortLock {
+public:
+    ShortLock() = default;
+    ShortLock(const ShortLock&) = delete;
+    ShortLock& operator=(const ShortLock&) = delete;
+    void lock()
+    {
+        int expected = 0;
+        if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            LockContended();
+    }
+    void unlock()
+    {
+        if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
+    }
+
+private:
+    void LockContended();
+    std::atomic<int> mState{0};  // 0 free, 1 held, 2 held with sleepers
+};
+
 // A job's own lock: recursive (a job's completion may reach its parent's lock
-// again through a cancelled child) and small, with no system call to make or
-// free, since every job has one and most are never contended.
+// again through a cancelled child) and small, since every job has one and
+// most are never contended.
 class JobLock {
 public:
     JobLock() = default;
@@ -39,8 +64,8 @@ public:
 
 private:
     std::atomic<const void*> mOwner{nullptr};  // the holder's thread marker
-    std::atomic<int> mState{0};                // 0 free, 1 held, 2 held with sleepers
-    int mDepth = 0;                            // the holder's count, touched only by it
+    ShortLock mLock;
+    int mDepth = 0;  // the holder's count, touched only by it
 };
 
 // Job records (the job and its shared count, one block) come from per-thread
@@ -76,6 +101,9 @@ struct RecordAllocator {
 struct Children {
     std::vector<std::shared_ptr<JobInterface>> mDeferred;
     std::vector<std::shared_ptr<JobInterface>> mRunning;
+    // The job's reference to itself while children it was told about remain
+    // after the queues let go of it, so that they can still report to it.
+    std::shared_ptr<JobInterface> mPin;
 };
 }  // namespace JobsDetail
 
@@ -117,6 +145,12 @@ private:
     friend class DummyJob;
 
     void Finish();
+    // SetFinished's work; a reference the job kept to itself and no longer
+    // needs is moved to `unpinned`, to be let go once the lock is.
+    void SetFinishedLocked(Finished_Status status, const JobInterface* child, std::shared_ptr<JobInterface>& unpinned);
+    // The queues let go of the job: it keeps itself while children that will
+    // report to it remain, and `self` is then emptied.
+    void KeepWhileChildrenRemain(std::shared_ptr<JobInterface>& self);
 
     // Under mLock; made at the first child.
     JobsDetail::Children& ChildrenLocked();
@@ -131,8 +165,9 @@ private:
     unsigned char mThreadType;
     std::atomic<bool> mQueued{false};
     std::atomic<bool> mHasChildren{false};  // set once, when mChildren is made
-    std::shared_ptr<JobInterface> mParent;
-    std::weak_ptr<JobInterface> mSelf;
+    bool mLetGo = false;                    // the queues have let go of the job, under mLock
+    // Alive while this job is in its lists: the queues hold it, or it keeps itself.
+    JobInterface* mParent = nullptr;
     std::unique_ptr<JobsDetail::Children> mChildren;
     JobsDetail::JobLock mLock;
     // The thread that first posted the job: another thread that runs it hands
@@ -196,21 +231,8 @@ private:
 // The process-wide owner of the job queues and the worker threads.
 class ThreadManager {
 public:
-    // A lock held only for a push or a take: a waiter spins a little before it
-    // sleeps, so a short hold costs no system call, while a holder that has
-    // lost its processor is not spun on for a whole time slice.
-    class QueueLock {
-    public:
-        QueueLock() = default;
-        QueueLock(const QueueLock&) = delete;
-        QueueLock& operator=(const QueueLock&) = delete;
-        ~QueueLock() { pthread_mutex_destroy(&mMutex); }
-        void lock() { pthread_mutex_lock(&mMutex); }
-        void unlock() { pthread_mutex_unlock(&mMutex); }
-
-    private:
-        pthread_mutex_t mMutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
-    };
+    // Held only for a push or a take.
+    using QueueLock = JobsDetail::ShortLock;
 
     // A queued job with its priority beside it: ordering the queue and
     // choosing to drain read no job, whose lines the poster has just written.
@@ -295,6 +317,7 @@ public:
     static bool GetLogJobTimes() { return s_LogJobTimes.load(std::memory_order_relaxed); }
 
 private:
+    friend class JobInterface;
     explicit ThreadManager(const cClock& clock) : mClock(clock) {}
     ~ThreadManager();
     void CancelQueuedJobs();
@@ -307,7 +330,7 @@ private:
     static constexpr size_t kWholeInbox = std::numeric_limits<size_t>::max();
     static void DrainInbox(ThreadWorkerInfo& info, bool all = false, size_t most = kWholeInbox);
     // Puts a job in the ordered queue by its priority. Under mLock.
-    static void Enqueue(ThreadWorkerInfo& info, std::shared_ptr<JobInterface> job);
+    static void Enqueue(ThreadWorkerInfo& info, QueuedJob&& entry);
     static bool HasWork(const ThreadWorkerInfo& info, std::memory_order order)
     {
         return info.mQueued.load(order) != 0 || info.mInboxTail.load(order) != info.mInboxHead.load(order);
@@ -316,13 +339,17 @@ private:
     // wake-up on its way. Called after the queue has grown.
     static void WakeOne(ThreadWorkerInfo& info);
     void StopWaiting();
-    // Lets go of a job the queues are done with: on this thread when it posted
-    // the job, otherwise handed back to the thread that did.
+    // Lets go of a job the queues are done with; one whose children will
+    // still report to it keeps itself until they have.
+    static void LetGo(std::shared_ptr<JobInterface> job);
+    // Lets go of a reference: on this thread when it posted the job,
+    // otherwise handed back to the thread that did.
     static void Release(std::shared_ptr<JobInterface> job);
     // Hands back what Release has gathered on this thread.
     static void FlushReturns();
     // Frees the jobs other threads have handed back to this one.
     static void ReleaseReturnedJobs();
+    [[gnu::noinline]] static void FreeReturnedJobs(JobsDetail::ReturnBox* box);
 
     ThreadWorkerInfo mInfo[THREAD_TYPE_COUNT];
     const cClock& mClock;
