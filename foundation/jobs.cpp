@@ -104,8 +104,15 @@ thread_local ThreadReturnBox t_ReturnBox;
 // Jobs this thread ran for one other thread, handed back together: one lock
 // of the box per batch rather than per job.
 constexpr size_t kReturnBatch = 64;
+struct PendingReturns;
+// The thread's batch once it has been reached, as plain data like t_OwnBox.
+thread_local PendingReturns* t_Pending = nullptr;
 struct PendingReturns {
-    ~PendingReturns() { Flush(); }
+    ~PendingReturns()
+    {
+        t_Pending = nullptr;
+        Flush();
+    }
     void Flush()
     {
         if (mJobs.empty()) return;
@@ -358,14 +365,6 @@ void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 
 void JobInterface::SetFinished(Finished_Status status, const JobInterface* child)
 {
-    std::shared_ptr<JobInterface> unpinned;
-    SetFinishedLocked(status, child, unpinned);
-    if (unpinned) ThreadManager::Release(std::move(unpinned));
-}
-
-void JobInterface::SetFinishedLocked(Finished_Status status, const JobInterface* child,
-                                     std::shared_ptr<JobInterface>& unpinned)
-{
     // Most jobs post no child. Their own end is told only by the one thread
     // that ran (or cancelled) them, and no child will ever call back, so they
     // finish without their lock; a failure still goes the long way, to log it.
@@ -374,6 +373,14 @@ void JobInterface::SetFinishedLocked(Finished_Status status, const JobInterface*
         Finish();
         return;
     }
+    std::shared_ptr<JobInterface> unpinned;
+    SetFinishedLocked(status, child, unpinned);
+    if (unpinned) ThreadManager::Release(std::move(unpinned));
+}
+
+void JobInterface::SetFinishedLocked(Finished_Status status, const JobInterface* child,
+                                     std::shared_ptr<JobInterface>& unpinned)
+{
     std::lock_guard<JobsDetail::JobLock> region(mLock);
 
     // Under the lock, so that concurrent failing children log only once.
@@ -544,14 +551,15 @@ bool ThreadManager::Finalize()
 void ThreadManager::CancelQueuedJobs()
 {
     for (auto& info : mInfo) {
-        std::deque<QueuedJob> queued;
+        OrderedQueue queued;
         {
             std::lock_guard<QueueLock> lock(info.mLock);
             DrainInbox(info, true);
             queued.swap(info.mQueue);
             info.mQueued.store(0, std::memory_order_relaxed);
         }
-        for (QueuedJob& queuedJob : queued) {
+        for (size_t i = 0; i < queued.size(); ++i) {
+            QueuedJob& queuedJob = queued[i];
             queuedJob.mJob->Cancel();
             LetGo(std::move(queuedJob.mJob));
         }
@@ -715,13 +723,51 @@ void ThreadManager::Enqueue(ThreadWorkerInfo& info, QueuedJob&& entry)
     const int priority = entry.mPriority;
     // Most posts share the lowest priority queued: they go to the front at
     // once, without a search through a long queue.
-    if (info.mQueue.empty() || info.mQueue.front().mPriority >= priority) {
-        info.mQueue.push_front(std::move(entry));
+    OrderedQueue& queue = info.mQueue;
+    if (queue.empty() || queue.front().mPriority >= priority) {
+        queue.push_front(std::move(entry));
         return;
     }
-    auto at = std::lower_bound(info.mQueue.begin(), info.mQueue.end(), priority,
-                               [](const QueuedJob& queued, int p) { return queued.mPriority < p; });
-    info.mQueue.insert(at, std::move(entry));
+    // Before the first of at least its priority: after the jobs of its own
+    // priority posted earlier, which are taken first.
+    size_t low = 1, high = queue.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (queue[mid].mPriority < priority) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    queue.Insert(low, std::move(entry));
+}
+
+void ThreadManager::OrderedQueue::Grow()
+{
+    // Twice as long, the entries laid out from the start in their order.
+    std::vector<QueuedJob> longer(std::max<size_t>(64, mSlots.size() * 2));
+    for (size_t i = 0; i < mCount; ++i) longer[i] = std::move((*this)[i]);
+    mSlots.swap(longer);
+    mMask = mSlots.size() - 1;
+    mHead = 0;
+}
+
+void ThreadManager::OrderedQueue::Shrink()
+{
+    // A burst's length is not kept once it has been taken: an empty queue
+    // gives back a ring much longer than an inbox's move.
+    if (mSlots.size() <= 4 * kDrainShare) return;
+    std::vector<QueuedJob>().swap(mSlots);
+    mMask = 0;
+    mHead = 0;
+}
+
+void ThreadManager::OrderedQueue::Insert(size_t at, QueuedJob&& entry)
+{
+    push_front(std::move(entry));
+    // The entries before `at` move one place toward the front, and the new
+    // one goes where they leave room.
+    for (size_t i = 0; i < at; ++i) std::swap((*this)[i], (*this)[i + 1]);
 }
 
 void ThreadManager::LetGo(std::shared_ptr<JobInterface> job)
@@ -741,7 +787,9 @@ void ThreadManager::Release(std::shared_ptr<JobInterface> job)
     if (!job) return;
     ReturnBox* box = job->mReturnTo;
     if (!box || box == t_OwnBox) return;
-    PendingReturns& pending = t_PendingReturns;
+    PendingReturns* reached = t_Pending;
+    if (!reached) reached = t_Pending = &t_PendingReturns;
+    PendingReturns& pending = *reached;
     if (pending.mBox != box) {
         pending.Flush();
         pending.mBox = box;
@@ -752,7 +800,7 @@ void ThreadManager::Release(std::shared_ptr<JobInterface> job)
 
 void ThreadManager::FlushReturns()
 {
-    t_PendingReturns.Flush();
+    if (PendingReturns* pending = t_Pending) pending->Flush();
 }
 
 void ThreadManager::ReleaseReturnedJobs()

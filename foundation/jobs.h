@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -240,6 +239,47 @@ public:
         std::shared_ptr<JobInterface> mJob;
         int mPriority;
     };
+    // The ordered queue: a ring of entries in ascending priority, taken from
+    // the back and mostly added at the front, each in a few instructions and
+    // with no block to make or free as it moves along.
+    class OrderedQueue {
+    public:
+        bool empty() const { return mCount == 0; }
+        size_t size() const { return mCount; }
+        QueuedJob& front() { return mSlots[mHead]; }
+        QueuedJob& back() { return (*this)[mCount - 1]; }
+        QueuedJob& operator[](size_t i) { return mSlots[(mHead + i) & mMask]; }
+        void push_front(QueuedJob&& entry)
+        {
+            if (mCount == mSlots.size()) Grow();
+            mHead = (mHead - 1) & mMask;
+            ++mCount;
+            mSlots[mHead] = std::move(entry);
+        }
+        // Lets go of the back entry, whose job has been moved out.
+        void pop_back()
+        {
+            back().mJob.reset();
+            if (--mCount == 0) Shrink();
+        }
+        // Puts `entry` before the one now at `at`.
+        void Insert(size_t at, QueuedJob&& entry);
+        void swap(OrderedQueue& other) noexcept
+        {
+            mSlots.swap(other.mSlots);
+            std::swap(mMask, other.mMask);
+            std::swap(mHead, other.mHead);
+            std::swap(mCount, other.mCount);
+        }
+
+    private:
+        void Grow();
+        void Shrink();
+        std::vector<QueuedJob> mSlots;  // a power of two long, or empty
+        size_t mMask = 0;               // its length less one
+        size_t mHead = 0;
+        size_t mCount = 0;
+    };
     // A slot of the inbox: its sequence is the slot's position while it is
     // free for that position, and one past it once the job is in. A line of
     // its own, so that a post fills a slot while a taker empties its neighbour.
@@ -267,7 +307,7 @@ public:
     struct ThreadWorkerInfo {
         ThreadWorkerInfo();
         alignas(64) QueueLock mLock;
-        std::deque<QueuedJob> mQueue;  // ascending priority, taken from the end
+        OrderedQueue mQueue;
         alignas(64) std::unique_ptr<InboxSlot[]> mInboxSlots;
         // At least the highest priority in the inbox. Posts raise it only when
         // they exceed it, and a drain lowers it only when it is what called
