@@ -876,7 +876,9 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
                 // now, they arrive while the lock is let go.
                 PrefetchRecord(job.get());
                 info.mQueue.pop_back();
-                info.mQueued.store(info.mQueue.size(), std::memory_order_relaxed);
+                // Written only when the queue runs dry: a take in a long
+                // queue then leaves alone the line that idle workers watch.
+                if (info.mQueue.empty()) info.mQueued.store(0, std::memory_order_relaxed);
                 // More is left while a worker sleeps: it takes a share, so a
                 // long job here does not hold up the ones behind it.
                 more = !info.mQueue.empty();

@@ -315,7 +315,7 @@ public:
         std::atomic<int> mInboxTop{std::numeric_limits<int>::min()};
         alignas(64) std::atomic<uint64_t> mInboxTail{0};  // the next position to claim
         alignas(64) std::atomic<uint64_t> mInboxHead{0};  // the next position to move; written under mLock
-        std::atomic<size_t> mQueued{0};                   // mQueue's size, for a look without the lock
+        std::atomic<size_t> mQueued{0};  // non-zero while mQueue holds jobs, for a look without the lock
         alignas(64) std::mutex mSleepLock;
         std::condition_variable mWake;
         std::atomic<int> mSleepers{0};  // workers waiting in WaitForJobs
