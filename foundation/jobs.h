@@ -123,6 +123,8 @@ public:
     // Called once, when the job and all its children have finished.
     virtual void OnCompletion() {}
 
+    // The child reports to this job when this job has been posted and has not
+    // finished; a child of a job never posted, or already finished, reports to nobody.
     void AddChild(std::shared_ptr<JobInterface> child, bool runNow);
     void SetFinished(Finished_Status status, const JobInterface* child);
     // Claims a job that has not started and finishes it as cancelled (returns 3);
