@@ -252,25 +252,46 @@ void* JobsDetail::AllocateRecord(size_t bytes)
     return ::operator new((c + 1) * kRecordStep, kRecordAlign);
 }
 
-void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
+namespace {
+void PushFreeRecord(RecordLists& lists, size_t c, void* block)
 {
-    if (!block) return;
-    const size_t c = RecordClass(bytes);
-    RecordLists& lists = t_Records;
-    if (bytes == 0 || c >= kRecordClasses) {
-        ::operator delete(block);
-        return;
-    }
-    if (lists.mClosed || lists.mCount[c] >= kRecordsKept[c]) {
-        ::operator delete(block, kRecordAlign);
-        return;
-    }
-    if (!lists.mArmed) t_RecordCloser.Arm();
     FreeRecordNode* node = static_cast<FreeRecordNode*>(block);
     node->mNext = lists.mHead[c];
     lists.mHead[c] = node;
     ++lists.mCount[c];
     DRASK_POISON_RECORD(node, (c + 1) * kRecordStep);
+}
+
+// Everything but a push onto a list that is armed, open and not full: apart,
+// so that the push itself saves and restores nothing.
+[[gnu::noinline]] void FreeRecordSlow(void* block, size_t bytes) noexcept
+{
+    if (!block) return;
+    const size_t c = RecordClass(bytes);
+    if (bytes == 0 || c >= kRecordClasses) {
+        ::operator delete(block);
+        return;
+    }
+    RecordLists& lists = t_Records;
+    if (lists.mClosed || lists.mCount[c] >= kRecordsKept[c]) {
+        ::operator delete(block, kRecordAlign);
+        return;
+    }
+    if (!lists.mArmed) t_RecordCloser.Arm();
+    PushFreeRecord(lists, c, block);
+}
+}  // namespace
+
+void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
+{
+    const size_t c = RecordClass(bytes);
+    RecordLists& lists = t_Records;
+    if (block && bytes != 0 && c < kRecordClasses && lists.mArmed && !lists.mClosed &&
+        lists.mCount[c] < kRecordsKept[c]) {
+        PushFreeRecord(lists, c, block);
+        return;
+    }
+    FreeRecordSlow(block, bytes);
 }
 
 ThreadManager* ThreadManager::s_instance = nullptr;
