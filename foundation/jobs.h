@@ -232,8 +232,23 @@ private:
 // The process-wide owner of the job queues and the worker threads.
 class ThreadManager {
 public:
-    // Held only for a push or a take.
-    using QueueLock = JobsDetail::ShortLock;
+    // Held only for a push or a take, but taken by every worker on every
+    // take: the library's adaptive lock, whose spin before it sleeps follows
+    // how long waits have lately been. The job lock's fixed spin, cheaper by
+    // a few dozen instructions, left workers on a busy machine waiting on
+    // each other several times as long in one run out of three.
+    class QueueLock {
+    public:
+        QueueLock() = default;
+        QueueLock(const QueueLock&) = delete;
+        QueueLock& operator=(const QueueLock&) = delete;
+        ~QueueLock() { pthread_mutex_destroy(&mMutex); }
+        void lock() { pthread_mutex_lock(&mMutex); }
+        void unlock() { pthread_mutex_unlock(&mMutex); }
+
+    private:
+        pthread_mutex_t mMutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    };
 
     // A queued job with its priority beside it: ordering the queue and
     // choosing to drain read no job, whose lines the poster has just written.
