@@ -1,6 +1,7 @@
 #include "foundation/jobs.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <thread>
@@ -46,6 +47,11 @@ ReturnBoxes& Boxes()
 
 // The calling thread's box, taken at its first post; when the thread ends it
 // frees what is left and gives the box up, so later jobs are freed where they ran.
+// The calling thread's box as plain data: the checks made on every post and
+// take read it without the guard that a thread-local object with a
+// destructor costs on each use.
+thread_local ReturnBox* t_OwnBox = nullptr;
+
 class ThreadReturnBox {
 public:
     ~ThreadReturnBox()
@@ -64,10 +70,12 @@ public:
     }
     ReturnBox* Get()
     {
-        if (!mBox) mBox = Take();
+        if (!mBox) {
+            mBox = Take();
+            t_OwnBox = mBox;
+        }
         return mBox;
     }
-    ReturnBox* Peek() const { return mBox; }
     std::vector<std::shared_ptr<JobInterface>> mSpare;  // keeps its capacity from drain to drain
 
 private:
@@ -96,8 +104,15 @@ thread_local ThreadReturnBox t_ReturnBox;
 // Jobs this thread ran for one other thread, handed back together: one lock
 // of the box per batch rather than per job.
 constexpr size_t kReturnBatch = 64;
+struct PendingReturns;
+// The thread's batch once it has been reached, as plain data like t_OwnBox.
+thread_local PendingReturns* t_Pending = nullptr;
 struct PendingReturns {
-    ~PendingReturns() { Flush(); }
+    ~PendingReturns()
+    {
+        t_Pending = nullptr;
+        Flush();
+    }
     void Flush()
     {
         if (mJobs.empty()) return;
@@ -206,6 +221,13 @@ struct RecordListsCloser {
 thread_local RecordListsCloser t_RecordCloser;
 
 size_t RecordClass(size_t bytes) { return (bytes + kRecordStep - 1) / kRecordStep - 1; }
+// How many free blocks of each size a thread keeps: worked out once, as a
+// division on every free would cost more than the rest of the free.
+constexpr auto kRecordsKept = [] {
+    std::array<unsigned, kRecordClasses> kept{};
+    for (size_t c = 0; c < kRecordClasses; ++c) kept[c] = unsigned(kRecordBytesKept / ((c + 1) * kRecordStep));
+    return kept;
+}();
 }  // namespace
 
 void* JobsDetail::AllocateRecord(size_t bytes)
@@ -230,25 +252,46 @@ void* JobsDetail::AllocateRecord(size_t bytes)
     return ::operator new((c + 1) * kRecordStep, kRecordAlign);
 }
 
-void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
+namespace {
+void PushFreeRecord(RecordLists& lists, size_t c, void* block)
 {
-    if (!block) return;
-    const size_t c = RecordClass(bytes);
-    RecordLists& lists = t_Records;
-    if (bytes == 0 || c >= kRecordClasses) {
-        ::operator delete(block);
-        return;
-    }
-    if (lists.mClosed || lists.mCount[c] >= kRecordBytesKept / ((c + 1) * kRecordStep)) {
-        ::operator delete(block, kRecordAlign);
-        return;
-    }
-    if (!lists.mArmed) t_RecordCloser.Arm();
     FreeRecordNode* node = static_cast<FreeRecordNode*>(block);
     node->mNext = lists.mHead[c];
     lists.mHead[c] = node;
     ++lists.mCount[c];
     DRASK_POISON_RECORD(node, (c + 1) * kRecordStep);
+}
+
+// Everything but a push onto a list that is armed, open and not full: apart,
+// so that the push itself saves and restores nothing.
+[[gnu::noinline]] void FreeRecordSlow(void* block, size_t bytes) noexcept
+{
+    if (!block) return;
+    const size_t c = RecordClass(bytes);
+    if (bytes == 0 || c >= kRecordClasses) {
+        ::operator delete(block);
+        return;
+    }
+    RecordLists& lists = t_Records;
+    if (lists.mClosed || lists.mCount[c] >= kRecordsKept[c]) {
+        ::operator delete(block, kRecordAlign);
+        return;
+    }
+    if (!lists.mArmed) t_RecordCloser.Arm();
+    PushFreeRecord(lists, c, block);
+}
+}  // namespace
+
+void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
+{
+    const size_t c = RecordClass(bytes);
+    RecordLists& lists = t_Records;
+    if (block && bytes != 0 && c < kRecordClasses && lists.mArmed && !lists.mClosed &&
+        lists.mCount[c] < kRecordsKept[c]) {
+        PushFreeRecord(lists, c, block);
+        return;
+    }
+    FreeRecordSlow(block, bytes);
 }
 
 ThreadManager* ThreadManager::s_instance = nullptr;
@@ -265,6 +308,20 @@ namespace {
 thread_local const char t_LockMarker = 0;
 }  // namespace
 
+void JobsDetail::ShortLock::LockContended()
+{
+    // Reads while it is held, so that spinning does not take the line from the holder.
+    for (int i = 0; i < 64; ++i) {
+        SpinPause();
+        int expected = 0;
+        if (mState.load(std::memory_order_relaxed) == 0 &&
+            mState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+    // Marked as having sleepers, so the holder's unlock wakes one.
+    while (mState.exchange(2, std::memory_order_acquire) != 0) mState.wait(2, std::memory_order_relaxed);
+}
+
 void JobsDetail::JobLock::lock()
 {
     const void* me = &t_LockMarker;
@@ -273,16 +330,7 @@ void JobsDetail::JobLock::lock()
         ++mDepth;
         return;
     }
-    int expected = 0;
-    for (int i = 0; i < 64; ++i) {
-        expected = 0;
-        if (mState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) break;
-        SpinPause();
-    }
-    if (expected != 0) {
-        // Marked as having sleepers, so the holder's unlock wakes one.
-        while (mState.exchange(2, std::memory_order_acquire) != 0) mState.wait(2, std::memory_order_relaxed);
-    }
+    mLock.lock();
     mOwner.store(me, std::memory_order_relaxed);
     mDepth = 1;
 }
@@ -291,7 +339,7 @@ void JobsDetail::JobLock::unlock()
 {
     if (--mDepth > 0) return;
     mOwner.store(nullptr, std::memory_order_relaxed);
-    if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
+    mLock.unlock();
 }
 
 // ---------------------------------------------------------------------------
@@ -308,16 +356,25 @@ JobsDetail::Children& JobInterface::ChildrenLocked()
 {
     if (!mChildren) {
         mChildren = std::make_unique<JobsDetail::Children>();
-        mHasChildren.store(true, std::memory_order_release);
+        // Ordered before the look at the run state in AddChild, against the
+        // store of the end and the look at this flag when the queues let go.
+        mHasChildren.store(true, std::memory_order_seq_cst);
     }
     return *mChildren;
 }
 
 void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 {
-    child->mParent = mSelf.lock();
     std::lock_guard<JobsDetail::JobLock> region(mLock);
     JobsDetail::Children& children = ChildrenLocked();
+    // The child reports to this job only while this job is sure to be there
+    // to hear it: posted, not finished, and either still held by the queues
+    // or keeping itself for its children. A job never posted, or already
+    // finished, is not told.
+    child->mParent = mQueued.load(std::memory_order_relaxed) && !mLetGo &&
+                             mRunState.load(std::memory_order_seq_cst) != Finished
+                         ? this
+                         : nullptr;
     if (runNow) {
         children.mRunning.push_back(child);
         ThreadManager::AddJobPtr(child, false, true);
@@ -337,6 +394,14 @@ void JobInterface::SetFinished(Finished_Status status, const JobInterface* child
         Finish();
         return;
     }
+    std::shared_ptr<JobInterface> unpinned;
+    SetFinishedLocked(status, child, unpinned);
+    if (unpinned) ThreadManager::Release(std::move(unpinned));
+}
+
+void JobInterface::SetFinishedLocked(Finished_Status status, const JobInterface* child,
+                                     std::shared_ptr<JobInterface>& unpinned)
+{
     std::lock_guard<JobsDetail::JobLock> region(mLock);
 
     // Under the lock, so that concurrent failing children log only once.
@@ -383,17 +448,29 @@ void JobInterface::SetFinished(Finished_Status status, const JobInterface* child
             }
         }
     }
-    // A dropped deferred child may already have finished this job re-entrantly.
-    if (!HasChildrenLocked() && mRunState.load() == WaitingForChildren) Finish();
+    if (!HasChildrenLocked()) {
+        // A dropped deferred child may already have finished this job re-entrantly.
+        if (mRunState.load() == WaitingForChildren) Finish();
+        // Let go once the lock is: that may be the last reference.
+        unpinned = std::move(children.mPin);
+    }
 }
 
 void JobInterface::Finish()
 {
-    mRunState.store(Finished, std::memory_order_release);
+    // Sequentially consistent: ordered before the queues' look at the
+    // children flag when they let go, against AddChild's store of it.
+    mRunState.store(Finished, std::memory_order_seq_cst);
     OnCompletion();
-    // Once told, the parent is no longer needed: letting go here means a
-    // parent that keeps its children does not keep itself alive through them.
-    if (std::shared_ptr<JobInterface> parent = std::move(mParent)) parent->SetFinished(GetStatus(), this);
+    // This job is still in its parent's lists, so the parent is still there.
+    if (JobInterface* parent = std::exchange(mParent, nullptr)) parent->SetFinished(GetStatus(), this);
+}
+
+void JobInterface::KeepWhileChildrenRemain(std::shared_ptr<JobInterface>& self)
+{
+    std::lock_guard<JobsDetail::JobLock> region(mLock);
+    mLetGo = true;
+    if (HasChildrenLocked()) mChildren->mPin = std::move(self);
 }
 
 int JobInterface::Cancel()
@@ -495,16 +572,17 @@ bool ThreadManager::Finalize()
 void ThreadManager::CancelQueuedJobs()
 {
     for (auto& info : mInfo) {
-        std::deque<QueuedJob> queued;
+        OrderedQueue queued;
         {
             std::lock_guard<QueueLock> lock(info.mLock);
             DrainInbox(info, true);
             queued.swap(info.mQueue);
             info.mQueued.store(0, std::memory_order_relaxed);
         }
-        for (QueuedJob& queuedJob : queued) {
+        for (size_t i = 0; i < queued.size(); ++i) {
+            QueuedJob& queuedJob = queued[i];
             queuedJob.mJob->Cancel();
-            Release(std::move(queuedJob.mJob));
+            LetGo(std::move(queuedJob.mJob));
         }
         FlushReturns();
     }
@@ -551,8 +629,7 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
         job->Cancel();
         return;
     }
-    job->mSelf = job;
-    if (!job->mReturnTo) job->mReturnTo = t_ReturnBox.Get();
+    if (!job->mReturnTo) job->mReturnTo = t_OwnBox ? t_OwnBox : t_ReturnBox.Get();
     ReleaseReturnedJobs();
 
     if (s_CurrentJob && asChild) {
@@ -574,7 +651,7 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
             const uint64_t head = info.mInboxHead.load(std::memory_order_relaxed);
             DrainInbox(info, false, kDrainShare);
             if (info.mInboxHead.load(std::memory_order_relaxed) == head) {
-                Enqueue(info, std::move(job));
+                Enqueue(info, {std::move(job), priority});
                 info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
                 break;
             }
@@ -651,10 +728,9 @@ void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all, size_t most)
             std::this_thread::yield();
             continue;
         }
-        QueuedJob entry = std::move(slot->mEntry);
+        Enqueue(info, std::move(slot->mEntry));
         slot->mSeq.store(pos + kInboxSlots, std::memory_order_release);
         ++pos;
-        Enqueue(info, std::move(entry.mJob));
     }
     info.mInboxHead.store(pos, std::memory_order_seq_cst);
     if (lower && info.mInboxTail.load(std::memory_order_seq_cst) != pos)
@@ -663,26 +739,78 @@ void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all, size_t most)
     info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
 }
 
-void ThreadManager::Enqueue(ThreadWorkerInfo& info, std::shared_ptr<JobInterface> job)
+void ThreadManager::Enqueue(ThreadWorkerInfo& info, QueuedJob&& entry)
 {
-    const int priority = job->mPriority;
+    const int priority = entry.mPriority;
     // Most posts share the lowest priority queued: they go to the front at
     // once, without a search through a long queue.
-    if (info.mQueue.empty() || info.mQueue.front().mPriority >= priority) {
-        info.mQueue.push_front({std::move(job), priority});
+    OrderedQueue& queue = info.mQueue;
+    if (queue.empty() || queue.front().mPriority >= priority) {
+        queue.push_front(std::move(entry));
         return;
     }
-    auto at = std::lower_bound(info.mQueue.begin(), info.mQueue.end(), priority,
-                               [](const QueuedJob& queued, int p) { return queued.mPriority < p; });
-    info.mQueue.insert(at, {std::move(job), priority});
+    // Before the first of at least its priority: after the jobs of its own
+    // priority posted earlier, which are taken first.
+    size_t low = 1, high = queue.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (queue[mid].mPriority < priority) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    queue.Insert(low, std::move(entry));
+}
+
+void ThreadManager::OrderedQueue::Grow()
+{
+    // Twice as long, the entries laid out from the start in their order.
+    std::vector<QueuedJob> longer(std::max<size_t>(64, mSlots.size() * 2));
+    for (size_t i = 0; i < mCount; ++i) longer[i] = std::move((*this)[i]);
+    mSlots.swap(longer);
+    mMask = mSlots.size() - 1;
+    mHead = 0;
+}
+
+void ThreadManager::OrderedQueue::Shrink()
+{
+    // A burst's length is not kept once it has been taken: an empty queue
+    // gives back a ring much longer than an inbox's move.
+    if (mSlots.size() <= 4 * kDrainShare) return;
+    std::vector<QueuedJob>().swap(mSlots);
+    mMask = 0;
+    mHead = 0;
+}
+
+void ThreadManager::OrderedQueue::Insert(size_t at, QueuedJob&& entry)
+{
+    push_front(std::move(entry));
+    // The entries before `at` move one place toward the front, and the new
+    // one goes where they leave room.
+    for (size_t i = 0; i < at; ++i) std::swap((*this)[i], (*this)[i + 1]);
+}
+
+void ThreadManager::LetGo(std::shared_ptr<JobInterface> job)
+{
+    if (!job) return;
+    // A job that finished with no child needs nothing more. Its end is read
+    // before its children flag, so that an AddChild that this look misses
+    // sees the end and does not make the child report to it.
+    if (job->mRunState.load(std::memory_order_seq_cst) != JobInterface::Finished ||
+        job->mHasChildren.load(std::memory_order_seq_cst))
+        job->KeepWhileChildrenRemain(job);
+    Release(std::move(job));
 }
 
 void ThreadManager::Release(std::shared_ptr<JobInterface> job)
 {
     if (!job) return;
     ReturnBox* box = job->mReturnTo;
-    if (!box || box == t_ReturnBox.Peek()) return;
-    PendingReturns& pending = t_PendingReturns;
+    if (!box || box == t_OwnBox) return;
+    PendingReturns* reached = t_Pending;
+    if (!reached) reached = t_Pending = &t_PendingReturns;
+    PendingReturns& pending = *reached;
     if (pending.mBox != box) {
         pending.Flush();
         pending.mBox = box;
@@ -693,13 +821,17 @@ void ThreadManager::Release(std::shared_ptr<JobInterface> job)
 
 void ThreadManager::FlushReturns()
 {
-    t_PendingReturns.Flush();
+    if (PendingReturns* pending = t_Pending) pending->Flush();
 }
 
 void ThreadManager::ReleaseReturnedJobs()
 {
-    ReturnBox* box = t_ReturnBox.Peek();
-    if (!box || !box->mWaiting.load(std::memory_order_acquire)) return;
+    ReturnBox* box = t_OwnBox;
+    if (box && box->mWaiting.load(std::memory_order_acquire)) FreeReturnedJobs(box);
+}
+
+void ThreadManager::FreeReturnedJobs(ReturnBox* box)
+{
     // Taken out of the thread's spare, so that a destructor that posts (and
     // so comes here again) finds a vector of its own.
     std::vector<std::shared_ptr<JobInterface>> jobs = std::move(t_ReturnBox.mSpare);
@@ -765,7 +897,9 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
                 // now, they arrive while the lock is let go.
                 PrefetchRecord(job.get());
                 info.mQueue.pop_back();
-                info.mQueued.store(info.mQueue.size(), std::memory_order_relaxed);
+                // Written only when the queue runs dry: a take in a long
+                // queue then leaves alone the line that idle workers watch.
+                if (info.mQueue.empty()) info.mQueued.store(0, std::memory_order_relaxed);
                 // More is left while a worker sleeps: it takes a share, so a
                 // long job here does not hold up the ones behind it.
                 more = !info.mQueue.empty();
@@ -795,7 +929,7 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
             }
             s_CurrentJob = outer;
         }
-        Release(std::move(job));
+        LetGo(std::move(job));
         ReleaseReturnedJobs();
         if (budgeted && !(timer.GetElapsedSeconds() < budgetSeconds)) break;
     }

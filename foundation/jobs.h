@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -26,9 +25,34 @@ class JobInterface;
 namespace JobsDetail {
 struct ReturnBox;
 
+// A lock for short holds: a waiter spins a little before it sleeps, so a
+// short hold costs no system call, while a holder that has lost its processor
+// is not spun on for a whole time slice. Taking and letting go of a free one
+// is one atomic operation each, and it needs no system call to make or free.
+class ShortLock {
+public:
+    ShortLock() = default;
+    ShortLock(const ShortLock&) = delete;
+    ShortLock& operator=(const ShortLock&) = delete;
+    void lock()
+    {
+        int expected = 0;
+        if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            LockContended();
+    }
+    void unlock()
+    {
+        if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
+    }
+
+private:
+    void LockContended();
+    std::atomic<int> mState{0};  // 0 free, 1 held, 2 held with sleepers
+};
+
 // A job's own lock: recursive (a job's completion may reach its parent's lock
-// again through a cancelled child) and small, with no system call to make or
-// free, since every job has one and most are never contended.
+// again through a cancelled child) and small, since every job has one and
+// most are never contended.
 class JobLock {
 public:
     JobLock() = default;
@@ -39,8 +63,8 @@ public:
 
 private:
     std::atomic<const void*> mOwner{nullptr};  // the holder's thread marker
-    std::atomic<int> mState{0};                // 0 free, 1 held, 2 held with sleepers
-    int mDepth = 0;                            // the holder's count, touched only by it
+    ShortLock mLock;
+    int mDepth = 0;  // the holder's count, touched only by it
 };
 
 // Job records (the job and its shared count, one block) come from per-thread
@@ -76,6 +100,9 @@ struct RecordAllocator {
 struct Children {
     std::vector<std::shared_ptr<JobInterface>> mDeferred;
     std::vector<std::shared_ptr<JobInterface>> mRunning;
+    // The job's reference to itself while children it was told about remain
+    // after the queues let go of it, so that they can still report to it.
+    std::shared_ptr<JobInterface> mPin;
 };
 }  // namespace JobsDetail
 
@@ -96,6 +123,8 @@ public:
     // Called once, when the job and all its children have finished.
     virtual void OnCompletion() {}
 
+    // The child reports to this job when this job has been posted and has not
+    // finished; a child of a job never posted, or already finished, reports to nobody.
     void AddChild(std::shared_ptr<JobInterface> child, bool runNow);
     void SetFinished(Finished_Status status, const JobInterface* child);
     // Claims a job that has not started and finishes it as cancelled (returns 3);
@@ -117,6 +146,12 @@ private:
     friend class DummyJob;
 
     void Finish();
+    // SetFinished's work; a reference the job kept to itself and no longer
+    // needs is moved to `unpinned`, to be let go once the lock is.
+    void SetFinishedLocked(Finished_Status status, const JobInterface* child, std::shared_ptr<JobInterface>& unpinned);
+    // The queues let go of the job: it keeps itself while children that will
+    // report to it remain, and `self` is then emptied.
+    void KeepWhileChildrenRemain(std::shared_ptr<JobInterface>& self);
 
     // Under mLock; made at the first child.
     JobsDetail::Children& ChildrenLocked();
@@ -131,8 +166,9 @@ private:
     unsigned char mThreadType;
     std::atomic<bool> mQueued{false};
     std::atomic<bool> mHasChildren{false};  // set once, when mChildren is made
-    std::shared_ptr<JobInterface> mParent;
-    std::weak_ptr<JobInterface> mSelf;
+    bool mLetGo = false;                    // the queues have let go of the job, under mLock
+    // Alive while this job is in its lists: the queues hold it, or it keeps itself.
+    JobInterface* mParent = nullptr;
     std::unique_ptr<JobsDetail::Children> mChildren;
     JobsDetail::JobLock mLock;
     // The thread that first posted the job: another thread that runs it hands
@@ -196,9 +232,11 @@ private:
 // The process-wide owner of the job queues and the worker threads.
 class ThreadManager {
 public:
-    // A lock held only for a push or a take: a waiter spins a little before it
-    // sleeps, so a short hold costs no system call, while a holder that has
-    // lost its processor is not spun on for a whole time slice.
+    // Held only for a push or a take, but taken by every worker on every
+    // take: the library's adaptive lock, whose spin before it sleeps follows
+    // how long waits have lately been. The job lock's fixed spin, cheaper by
+    // a few dozen instructions, left workers on a busy machine waiting on
+    // each other several times as long in one run out of three.
     class QueueLock {
     public:
         QueueLock() = default;
@@ -217,6 +255,47 @@ public:
     struct QueuedJob {
         std::shared_ptr<JobInterface> mJob;
         int mPriority;
+    };
+    // The ordered queue: a ring of entries in ascending priority, taken from
+    // the back and mostly added at the front, each in a few instructions and
+    // with no block to make or free as it moves along.
+    class OrderedQueue {
+    public:
+        bool empty() const { return mCount == 0; }
+        size_t size() const { return mCount; }
+        QueuedJob& front() { return mSlots[mHead]; }
+        QueuedJob& back() { return (*this)[mCount - 1]; }
+        QueuedJob& operator[](size_t i) { return mSlots[(mHead + i) & mMask]; }
+        void push_front(QueuedJob&& entry)
+        {
+            if (mCount == mSlots.size()) Grow();
+            mHead = (mHead - 1) & mMask;
+            ++mCount;
+            mSlots[mHead] = std::move(entry);
+        }
+        // Lets go of the back entry, whose job has been moved out.
+        void pop_back()
+        {
+            back().mJob.reset();
+            if (--mCount == 0) Shrink();
+        }
+        // Puts `entry` before the one now at `at`.
+        void Insert(size_t at, QueuedJob&& entry);
+        void swap(OrderedQueue& other) noexcept
+        {
+            mSlots.swap(other.mSlots);
+            std::swap(mMask, other.mMask);
+            std::swap(mHead, other.mHead);
+            std::swap(mCount, other.mCount);
+        }
+
+    private:
+        void Grow();
+        void Shrink();
+        std::vector<QueuedJob> mSlots;  // a power of two long, or empty
+        size_t mMask = 0;               // its length less one
+        size_t mHead = 0;
+        size_t mCount = 0;
     };
     // A slot of the inbox: its sequence is the slot's position while it is
     // free for that position, and one past it once the job is in. A line of
@@ -245,7 +324,7 @@ public:
     struct ThreadWorkerInfo {
         ThreadWorkerInfo();
         alignas(64) QueueLock mLock;
-        std::deque<QueuedJob> mQueue;  // ascending priority, taken from the end
+        OrderedQueue mQueue;
         alignas(64) std::unique_ptr<InboxSlot[]> mInboxSlots;
         // At least the highest priority in the inbox. Posts raise it only when
         // they exceed it, and a drain lowers it only when it is what called
@@ -253,7 +332,7 @@ public:
         std::atomic<int> mInboxTop{std::numeric_limits<int>::min()};
         alignas(64) std::atomic<uint64_t> mInboxTail{0};  // the next position to claim
         alignas(64) std::atomic<uint64_t> mInboxHead{0};  // the next position to move; written under mLock
-        std::atomic<size_t> mQueued{0};                   // mQueue's size, for a look without the lock
+        std::atomic<size_t> mQueued{0};  // non-zero while mQueue holds jobs, for a look without the lock
         alignas(64) std::mutex mSleepLock;
         std::condition_variable mWake;
         std::atomic<int> mSleepers{0};  // workers waiting in WaitForJobs
@@ -295,6 +374,7 @@ public:
     static bool GetLogJobTimes() { return s_LogJobTimes.load(std::memory_order_relaxed); }
 
 private:
+    friend class JobInterface;
     explicit ThreadManager(const cClock& clock) : mClock(clock) {}
     ~ThreadManager();
     void CancelQueuedJobs();
@@ -307,7 +387,7 @@ private:
     static constexpr size_t kWholeInbox = std::numeric_limits<size_t>::max();
     static void DrainInbox(ThreadWorkerInfo& info, bool all = false, size_t most = kWholeInbox);
     // Puts a job in the ordered queue by its priority. Under mLock.
-    static void Enqueue(ThreadWorkerInfo& info, std::shared_ptr<JobInterface> job);
+    static void Enqueue(ThreadWorkerInfo& info, QueuedJob&& entry);
     static bool HasWork(const ThreadWorkerInfo& info, std::memory_order order)
     {
         return info.mQueued.load(order) != 0 || info.mInboxTail.load(order) != info.mInboxHead.load(order);
@@ -316,13 +396,17 @@ private:
     // wake-up on its way. Called after the queue has grown.
     static void WakeOne(ThreadWorkerInfo& info);
     void StopWaiting();
-    // Lets go of a job the queues are done with: on this thread when it posted
-    // the job, otherwise handed back to the thread that did.
+    // Lets go of a job the queues are done with; one whose children will
+    // still report to it keeps itself until they have.
+    static void LetGo(std::shared_ptr<JobInterface> job);
+    // Lets go of a reference: on this thread when it posted the job,
+    // otherwise handed back to the thread that did.
     static void Release(std::shared_ptr<JobInterface> job);
     // Hands back what Release has gathered on this thread.
     static void FlushReturns();
     // Frees the jobs other threads have handed back to this one.
     static void ReleaseReturnedJobs();
+    [[gnu::noinline]] static void FreeReturnedJobs(JobsDetail::ReturnBox* box);
 
     ThreadWorkerInfo mInfo[THREAD_TYPE_COUNT];
     const cClock& mClock;

@@ -330,6 +330,60 @@ TEST_F(JobsTest, ParentCompletesAfterAllChildrenInEveryOrder)
     EXPECT_GT(parent->mCompletedAt, std::max(a->mCompletedAt.load(), b->mCompletedAt.load()));
 }
 
+// Nobody outside holds the parent: the queues hold it until it has run, and
+// then it keeps itself until its children have reported, whether the child
+// was posted from inside it or added to it from outside while it was queued.
+TEST_F(JobsTest, AParentNobodyHoldsCompletesAfterItsChildren)
+{
+    for (const bool fromOutside : {false, true}) {
+        SCOPED_TRACE(fromOutside ? "child added while the parent is queued" : "child posted by the parent");
+        std::vector<std::string> completions;
+        auto child = MakeJob("C");
+        child->mOnCompletion = [&] { completions.emplace_back("C"); };
+        std::weak_ptr<FnJob> watch;
+        {
+            auto parent = MakeJob("P", [&, fromOutside] {
+                if (!fromOutside) ThreadManager::AddJobPtr(child, true, true);
+                return JobInterface::Succeeded;
+            });
+            parent->mOnCompletion = [&] { completions.emplace_back("P"); };
+            watch = parent;
+            ThreadManager::AddJobPtr(parent, true, true);
+            if (fromOutside) parent->AddChild(child, true);
+        }
+        RunOneMainJob();  // the parent's own work
+        ASSERT_FALSE(watch.expired());
+        EXPECT_EQ(watch.lock()->GetRunState(), JobInterface::WaitingForChildren);
+        EXPECT_TRUE(completions.empty());
+        RunOneMainJob();  // the child, which lets the parent complete and go
+        EXPECT_EQ(completions, (std::vector<std::string>{"C", "P"}));
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
+// A child given to a job that has finished, or was never posted, runs on its
+// own: nothing will ever be there to hear it report.
+TEST_F(JobsTest, AChildOfAFinishedOrUnpostedJobIsNotToldToReport)
+{
+    auto finished = MakeJob("Done");
+    ThreadManager::AddJobPtr(finished, true, true);
+    RunMainQueue();
+    ASSERT_EQ(finished->GetRunState(), JobInterface::Finished);
+    auto late = MakeJob("Late");
+    finished->AddChild(late, true);
+    RunMainQueue();
+    EXPECT_EQ(late->GetRunState(), JobInterface::Finished);
+    EXPECT_EQ(finished->mCompletions, 1);
+
+    auto unposted = MakeJob("Unposted");
+    auto child = MakeJob("Child");
+    unposted->AddChild(child, true);
+    unposted.reset();  // must not be reached when the child ends
+    RunMainQueue();
+    EXPECT_EQ(child->GetRunState(), JobInterface::Finished);
+    EXPECT_EQ(child->mCompletions, 1);
+}
+
 TEST_F(JobsTest, FailureClimbsTheTreeAndIsLoggedOncePerJob)
 {
     std::shared_ptr<FnJob> parent, bad1, bad2;
@@ -728,6 +782,70 @@ TEST_F(JobsStressTest, RandomTreesOnTheWorkers)
     EXPECT_GT(jobs, kRoots * 2);
     EXPECT_GT(cancelled, 0);
     EXPECT_GT(failed, 0);
+}
+
+// Trees on the workers that nobody outside holds, with children posted
+// right away or deferred and some cancelled: each parent keeps itself for
+// its children, completes after them, and every job is freed in the end.
+class UnheldTreeJob : public JobInterface {
+public:
+    struct Record {
+        std::atomic<int> made{0}, alive{0}, completed{0}, lateParents{0};
+        std::atomic<int> clock{0};
+    };
+    UnheldTreeJob(uint32_t seed, int depth, Record* record, const std::atomic<int>* parentDoneAt)
+        : JobInterface(THREAD_TYPE_WORKER, 0), mSeed(seed), mDepth(depth), mRecord(record), mParentDoneAt(parentDoneAt)
+    {
+        ++record->made;
+        ++record->alive;
+    }
+    ~UnheldTreeJob() override { --mRecord->alive; }
+    Status Execute() override
+    {
+        std::mt19937 rng(mSeed);
+        if (mDepth < 3) {
+            for (int i = int(rng() % 4); i > 0; --i) {
+                auto child = std::make_shared<UnheldTreeJob>(rng(), mDepth + 1, mRecord, &mDoneAt);
+                const bool runNow = rng() % 3 != 0;
+                const bool cancel = rng() % 5 == 0;
+                ThreadManager::AddJobPtr(child, true, runNow);
+                if (cancel) child->Cancel();
+            }
+        }
+        return Succeeded;
+    }
+    std::string GetDescription() override { return "UnheldTree"; }
+    void OnCompletion() override
+    {
+        mDoneAt = ++mRecord->clock;
+        // A parent that had completed already would have been told too early.
+        if (mParentDoneAt && mParentDoneAt->load() != 0) ++mRecord->lateParents;
+        ++mRecord->completed;
+    }
+
+private:
+    uint32_t mSeed;
+    int mDepth;
+    Record* mRecord;
+    const std::atomic<int>* mParentDoneAt;
+    std::atomic<int> mDoneAt{0};
+};
+
+TEST_F(JobsStressTest, TreesNobodyHoldsCompleteBottomUpAndAreFreed)
+{
+    UnheldTreeJob::Record record;
+    std::mt19937 rng(777);
+    constexpr int kRoots = 2000;
+    for (int i = 0; i < kRoots; ++i)
+        ThreadManager::AddJobPtr(std::make_shared<UnheldTreeJob>(rng(), 0, &record, nullptr), true, true);
+    for (int spins = 0; spins < 60000 && record.completed.load() < record.made.load(); ++spins)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(record.completed.load(), record.made.load());
+    EXPECT_GT(record.made.load(), kRoots * 2);
+    EXPECT_EQ(record.lateParents.load(), 0);
+    // What the workers ran comes back to this thread and is freed at its next turn.
+    ThreadManager::Finalize();
+    EXPECT_EQ(record.alive.load(), 0);
 }
 
 // Counts itself alive and remembers the thread that destroyed it.
