@@ -45,13 +45,13 @@ ReturnBoxes& Boxes()
     return *boxes;
 }
 
-// The calling thread's box, taken at its first post; when the thread ends it
-// frees what is left and gives the box up, so later jobs are freed where they ran.
 // The calling thread's box as plain data: the checks made on every post and
 // take read it without the guard that a thread-local object with a
 // destructor costs on each use.
 thread_local ReturnBox* t_OwnBox = nullptr;
 
+// The calling thread's box, taken at its first post; when the thread ends it
+// frees what is left and gives the box up, so later jobs are freed where they ran.
 class ThreadReturnBox {
 public:
     ~ThreadReturnBox()
@@ -308,7 +308,7 @@ namespace {
 thread_local const char t_LockMarker = 0;
 }  // namespace
 
-void JobsDetail::ShortLock::LockContended()
+void JobsDetail::JobLock::LockContended()
 {
     // Reads while it is held, so that spinning does not take the line from the holder.
     for (int i = 0; i < 64; ++i) {
@@ -330,7 +330,9 @@ void JobsDetail::JobLock::lock()
         ++mDepth;
         return;
     }
-    mLock.lock();
+    int expected = 0;
+    if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        LockContended();
     mOwner.store(me, std::memory_order_relaxed);
     mDepth = 1;
 }
@@ -339,7 +341,7 @@ void JobsDetail::JobLock::unlock()
 {
     if (--mDepth > 0) return;
     mOwner.store(nullptr, std::memory_order_relaxed);
-    mLock.unlock();
+    if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
 }
 
 // ---------------------------------------------------------------------------

@@ -25,34 +25,11 @@ class JobInterface;
 namespace JobsDetail {
 struct ReturnBox;
 
-// A lock for short holds: a waiter spins a little before it sleeps, so a
-// short hold costs no system call, while a holder that has lost its processor
-// is not spun on for a whole time slice. Taking and letting go of a free one
-// is one atomic operation each, and it needs no system call to make or free.
-class ShortLock {
-public:
-    ShortLock() = default;
-    ShortLock(const ShortLock&) = delete;
-    ShortLock& operator=(const ShortLock&) = delete;
-    void lock()
-    {
-        int expected = 0;
-        if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-            LockContended();
-    }
-    void unlock()
-    {
-        if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
-    }
-
-private:
-    void LockContended();
-    std::atomic<int> mState{0};  // 0 free, 1 held, 2 held with sleepers
-};
-
 // A job's own lock: recursive (a job's completion may reach its parent's lock
-// again through a cancelled child) and small, since every job has one and
-// most are never contended.
+// again through a cancelled child) and small, with no system call to make or
+// free, since every job has one and most are never contended. A waiter spins
+// a little before it sleeps, so a short hold costs no system call, while a
+// holder that has lost its processor is not spun on for a whole time slice.
 class JobLock {
 public:
     JobLock() = default;
@@ -62,9 +39,10 @@ public:
     void unlock();
 
 private:
+    void LockContended();
     std::atomic<const void*> mOwner{nullptr};  // the holder's thread marker
-    ShortLock mLock;
-    int mDepth = 0;  // the holder's count, touched only by it
+    std::atomic<int> mState{0};                // 0 free, 1 held, 2 held with sleepers
+    int mDepth = 0;                            // the holder's count, touched only by it
 };
 
 // Job records (the job and its shared count, one block) come from per-thread

@@ -537,26 +537,20 @@ private:
     template <class Make>
     __attribute__((noinline)) bool AddBuiltSlow(size_t hash, Make&& make)
     {
-        if (Table) {
-            if constexpr (GContainerDetail::IsRelocatable<C>()) {
-                alignas(C) unsigned char made[sizeof(C)];
-                C* value = new (made) C(make());
-                if (!GrowForInsert()) {
-                    value->~C();
-                    return false;
-                }
-                PlaceInTable(Table, SizeMask, hash, [&](void* storage) { Relocate(storage, *value); });
-                ++EntryCount;
-                return true;
-            } else {
-                return Add(make());
+        if (!Table) {
+            if (!Rehash(FirstTableSlots)) return false;
+            PlaceInTable(Table, SizeMask, hash, [&](void* storage) { new (storage) C(make()); });
+        } else if constexpr (GContainerDetail::IsRelocatable<C>()) {
+            alignas(C) unsigned char made[sizeof(C)];
+            C* value = new (made) C(make());
+            if (!GrowForInsert()) {
+                value->~C();
+                return false;
             }
+            PlaceInTable(Table, SizeMask, hash, [&](void* storage) { Relocate(storage, *value); });
+        } else {
+            return Add(make());
         }
-        if (!Rehash(FirstTableSlots)) return false;
-        Entry& e = Table[hash & SizeMask];
-        e.NextInChain = -1;
-        e.HashValue = hash;
-        new (e.Storage) C(make());
         ++EntryCount;
         return true;
     }

@@ -103,21 +103,19 @@ void HostSetMember(GASExecutionContext& ctx)
     const GASValue& object = run ? run[0] : ctx.Top(2);
     const GASValue& nameValue = run ? run[1] : ctx.Top(1);
     const GASValue& value = run ? run[2] : ctx.Top(0);
-    if (run && object.IsObject() && object.ToObject(env) && run[1].IsString()) {
+    if (GASObject* o = run && object.IsObject() && run[1].IsString() ? object.ToObject(env) : nullptr) {
         // The common store, a name on a script object: the object's and the
         // name's references move out of their slots, which are popped below
         // anyway, rather than being counted once more and let go of twice.
-        GASObject* o = object.ToObject(env);
         new (&run[0]) GASValue();
         o->SetMember(env, run[1].TakeString(), value);
         o->Release();
-        if (!env->DropWithinPage(3)) ctx.Pop(3);
-        ctx.ExceptionCheck();
-        return;
+    } else {
+        GASValueGuard guard(env, object.IsCharacter() ? object : GASExecutionContext::UndefinedOperand);
+        const GASValue& target = object.IsCharacter() ? guard.GetValue() : object;
+        HostStoreMember(env, target.IsObject() ? target.ToObject(env) : target.ToObjectInterface(env), nameValue,
+                        value);
     }
-    GASValueGuard guard(env, object.IsCharacter() ? object : GASExecutionContext::UndefinedOperand);
-    const GASValue& target = object.IsCharacter() ? guard.GetValue() : object;
-    HostStoreMember(env, target.IsObject() ? target.ToObject(env) : target.ToObjectInterface(env), nameValue, value);
     // Three of this execution's own above the page's first slot go in one
     // step; Pop takes every other case.
     if (ctx.GetOwnValueCount() < 3 || !env->DropWithinPage(3)) ctx.Pop(3);
