@@ -105,17 +105,19 @@ void HostSetMember(GASExecutionContext& ctx)
     const GASValue& value = run ? run[2] : ctx.Top(0);
     if (GASObject* o = run && object.IsObject() && run[1].IsString() ? object.ToObject(env) : nullptr) {
         // The common store, a name on a script object: the object's and the
-        // name's references move out of their slots, which are popped below
+        // name's references move out of their slots, which are popped here
         // anyway, rather than being counted once more and let go of twice.
+        // Its own end: the general path's guard and checks cost it time.
         new (&run[0]) GASValue();
         o->SetMember(env, run[1].TakeString(), value);
         o->Release();
-    } else {
-        GASValueGuard guard(env, object.IsCharacter() ? object : GASExecutionContext::UndefinedOperand);
-        const GASValue& target = object.IsCharacter() ? guard.GetValue() : object;
-        HostStoreMember(env, target.IsObject() ? target.ToObject(env) : target.ToObjectInterface(env), nameValue,
-                        value);
+        if (!env->DropWithinPage(3)) ctx.Pop(3);
+        ctx.ExceptionCheck();
+        return;
     }
+    GASValueGuard guard(env, object.IsCharacter() ? object : GASExecutionContext::UndefinedOperand);
+    const GASValue& target = object.IsCharacter() ? guard.GetValue() : object;
+    HostStoreMember(env, target.IsObject() ? target.ToObject(env) : target.ToObjectInterface(env), nameValue, value);
     // Three of this execution's own above the page's first slot go in one
     // step; Pop takes every other case.
     if (ctx.GetOwnValueCount() < 3 || !env->DropWithinPage(3)) ctx.Pop(3);
