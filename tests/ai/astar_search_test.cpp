@@ -84,6 +84,16 @@ Outcome<S> Solve(AStarSearch<S>& search, int from, int to)
     return out;
 }
 
+// S=0 A=1 B=2 C=3 D=4 G=5. C and D are closed through A before B, whose
+// high estimate holds it back, finds C for 2 instead of 6.
+ToyGraph ReopeningGraph()
+{
+    ToyGraph graph;
+    graph.edges = {{0, {{1, 1}, {2, 1}}}, {1, {{3, 5}}}, {2, {{3, 1}}}, {3, {{4, 1}}}, {4, {{5, 10}}}, {5, {}}};
+    graph.h = {{2, 10}};
+    return graph;
+}
+
 std::vector<cAStarNode> Successors(const cAStarNode& state, const cAStarNode& start, const cAStarNode& goal,
                                    const cAStarNode* parent = nullptr)
 {
@@ -96,11 +106,7 @@ std::vector<cAStarNode> Successors(const cAStarNode& state, const cAStarNode& st
 
 TEST(AStarSearch, ReopenedClosedNodesStayAliveUntilTheSearchIsFreed)
 {
-    // S=0 A=1 B=2 C=3 D=4 G=5. C and D are closed through A before B, whose
-    // high estimate holds it back, finds C for 2 instead of 6.
-    ToyGraph graph;
-    graph.edges = {{0, {{1, 1}, {2, 1}}}, {1, {{3, 5}}}, {2, {{3, 1}}}, {3, {{4, 1}}}, {4, {{5, 10}}}, {5, {}}};
-    graph.h = {{2, 10}};
+    const ToyGraph graph = ReopeningGraph();
     gToy = &graph;
     AStarSearch<Toy> search;
     search.SetStartAndGoalStates(Toy{0}, Toy{5});
@@ -121,10 +127,8 @@ TEST(AStarSearch, ReopenedClosedNodesStayAliveUntilTheSearchIsFreed)
 
 TEST(AStarSearch, KeyedStatesAreFoundWhateverTheSizeOfTheirKeys)
 {
-    // The graph of the test above, where C and D are reached again more cheaply.
-    ToyGraph graph;
-    graph.edges = {{0, {{1, 1}, {2, 1}}}, {1, {{3, 5}}}, {2, {{3, 1}}}, {3, {{4, 1}}}, {4, {{5, 10}}}, {5, {}}};
-    graph.h = {{2, 10}};
+    // C and D are reached again more cheaply.
+    const ToyGraph graph = ReopeningGraph();
     gToy = &graph;
     AStarSearch<Toy> plain;
     const std::pair<int, int> queries[] = {{0, 5}, {0, 4}, {1, 5}, {5, 0}, {0, 5}};

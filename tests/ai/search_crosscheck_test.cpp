@@ -42,6 +42,43 @@ bool RandomPoint(Rng& rng, const Sim::MapCollision& map, Vect2& point)
     return true;
 }
 
+// The platforms under both ends of a query; false where there is none, or
+// where the pathfinder already knows the way blocked. The pathfinder moves on
+// a step, so that its count of searches a step does not refuse the query.
+bool QueryPlatforms(PathWorld& world, const sPathingCaps& caps, const Vect2& from, const Vect2& to,
+                    unsigned& fromPlatform, unsigned& toPlatform)
+{
+    const Sim::cCollisionSegment *a = nullptr, *b = nullptr;
+    CollisionPoint ground;
+    if (!world.FindGroundPoint(from, 0, a, ground) || !world.FindGroundPoint(to, 0, b, ground)) return false;
+    fromPlatform = a->mPlatformID;
+    toPlatform = b->mPlatformID;
+    world.Pathfinder().Update(1.0f / 60.0f);
+    return !world.Pathfinder().IsKnownBlocked(fromPlatform, toPlatform, caps);
+}
+
+// Queries between random points of generated levels, `queries` per level and
+// kind of mover: query(world, caps, from, to, what) for each, until a fatal failure.
+template <class Query>
+void ForRandomQueries(uint64_t firstSeed, uint64_t lastSeed, int platforms, int width, int widthCells, int queries,
+                      Query&& query)
+{
+    for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
+        Rng rng(seed);
+        PathWorld world(RandomPlatforms(rng, platforms, width), widthCells, 30);
+        const sPathingCaps kinds[] = {Walker(), Jumper(), Acrobat()};
+        for (const sPathingCaps& kind : kinds) {
+            sPathingCaps caps = kind;
+            for (int q = 0; q < queries; ++q) {
+                Vect2 from, to;
+                if (!RandomPoint(rng, world.Map(), from) || !RandomPoint(rng, world.Map(), to)) continue;
+                query(world, caps, from, to, "seed " + std::to_string(seed) + " query " + std::to_string(q));
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
 // A* kept as plain as can be: nodes in a heap by f alone, keyed states found
 // through ordered maps, free states by a scan of the lists, and every step's
 // cost asked of GetCost. The pathfinder's search must answer exactly as this
@@ -171,16 +208,13 @@ void ExpectPlainSearchPath(PathWorld& world, sPathingCaps& caps, const Vect2& fr
                            ReferenceSearch& reference, Tally& tally, const std::string& what)
 {
     cPathfinder& pf = world.Pathfinder();
-    const Sim::cCollisionSegment *a = nullptr, *b = nullptr;
-    CollisionPoint ground;
-    if (!world.FindGroundPoint(from, 0, a, ground) || !world.FindGroundPoint(to, 0, b, ground)) return;
-    pf.Update(1.0f / 60.0f);
-    if (pf.IsKnownBlocked(a->mPlatformID, b->mPlatformID, caps)) return;
+    unsigned a, b;
+    if (!QueryPlatforms(world, caps, from, to, a, b)) return;
 
     cPath path;
     const bool ok = pf.CalculatePath(from, to, caps, path);
     const std::vector<cAStarNode> states =
-        reference.Run(cAStarNode(&pf, &caps, from, a->mPlatformID), cAStarNode(&pf, &caps, to, b->mPlatformID));
+        reference.Run(cAStarNode(&pf, &caps, from, a), cAStarNode(&pf, &caps, to, b));
     ASSERT_EQ(ok, !states.empty()) << what;
     (ok ? tally.found : tally.notFound)++;
     if (!ok) return;
@@ -241,21 +275,12 @@ TEST(SearchCrossCheck, PathsAreTheStepsOfThePlainSearch)
     test_support::LogCapture log;
     ReferenceSearch reference;
     Tally tally;
-    for (uint64_t seed = 101; seed <= 106; ++seed) {
-        Rng rng(seed);
-        PathWorld world(RandomPlatforms(rng, 160, 9600), 150, 30);
-        const sPathingCaps kinds[] = {Walker(), Jumper(), Acrobat()};
-        for (const sPathingCaps& kind : kinds) {
-            sPathingCaps caps = kind;
-            for (int q = 0; q < 24; ++q) {
-                Vect2 from, to;
-                if (!RandomPoint(rng, world.Map(), from) || !RandomPoint(rng, world.Map(), to)) continue;
-                ExpectPlainSearchPath(world, caps, from, to, reference, tally,
-                                      "seed " + std::to_string(seed) + " query " + std::to_string(q));
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    ForRandomQueries(
+        101, 106, 160, 9600, 150, 24,
+        [&](PathWorld& world, sPathingCaps& caps, const Vect2& from, const Vect2& to, const std::string& what) {
+            ExpectPlainSearchPath(world, caps, from, to, reference, tally, what);
+        });
+    if (HasFatalFailure()) return;
     // Both outcomes, long paths, and the search's rarer turns are exercised.
     EXPECT_GT(tally.found, 120);
     EXPECT_GT(tally.notFound, 20);
@@ -299,56 +324,44 @@ TEST(SearchCrossCheck, AStarFindsAPathExactlyWhenBruteForceDoes)
 {
     test_support::LogCapture log;
     int found = 0, notFound = 0;
-    for (uint64_t seed = 1; seed <= 12; ++seed) {
-        Rng rng(seed);
-        PathWorld world(RandomPlatforms(rng, 24, 6400), 100, 30);
-        cPathfinder& pf = world.Pathfinder();
-        const sPathingCaps kinds[] = {Walker(), Jumper(), Acrobat()};
-        for (const sPathingCaps& kind : kinds) {
-            sPathingCaps caps = kind;
-            for (int q = 0; q < 12; ++q) {
-                Vect2 from, to;
-                if (!RandomPoint(rng, world.Map(), from) || !RandomPoint(rng, world.Map(), to)) continue;
-                const Sim::cCollisionSegment *a = nullptr, *b = nullptr;
-                CollisionPoint ground;
-                if (!world.FindGroundPoint(from, 0, a, ground) || !world.FindGroundPoint(to, 0, b, ground)) continue;
-                pf.Update(1.0f / 60.0f);
-                if (pf.IsKnownBlocked(a->mPlatformID, b->mPlatformID, caps)) continue;
-                const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
+    ForRandomQueries(
+        1, 12, 24, 6400, 100, 12,
+        [&](PathWorld& world, sPathingCaps& caps, const Vect2& from, const Vect2& to, const std::string& what) {
+            cPathfinder& pf = world.Pathfinder();
+            unsigned a, b;
+            if (!QueryPlatforms(world, caps, from, to, a, b)) return;
 
-                cPath path;
-                const bool ok = pf.CalculatePath(from, to, caps, path);
-                const bool reachable = BruteForceReachable(pf, caps, from, a->mPlatformID, to, b->mPlatformID);
-                ASSERT_EQ(ok, reachable) << what;
-                (ok ? found : notFound)++;
-                if (!ok) continue;
+            cPath path;
+            const bool ok = pf.CalculatePath(from, to, caps, path);
+            const bool reachable = BruteForceReachable(pf, caps, from, a, to, b);
+            ASSERT_EQ(ok, reachable) << what;
+            (ok ? found : notFound)++;
+            if (!ok) return;
 
-                // Every step is one the graph holds, and the steps join up.
-                const std::vector<sPathTransition>& steps = path.GetTransitions();
-                if (steps.empty()) continue;
-                EXPECT_EQ(steps.front().mSourcePos, from) << what;
-                EXPECT_EQ(steps.back().mDestPos, to) << what;
-                for (size_t i = 0; i < steps.size(); ++i) {
-                    const sPathTransition& t = steps[i];
-                    if (i + 1 < steps.size()) {
-                        EXPECT_EQ(t.mDestPos, steps[i + 1].mSourcePos) << what;
-                    }
-                    if (t.mSourceNode == kNoIndex || t.mDestNode == kNoIndex) {
-                        EXPECT_TRUE(t.mTransitionType == TRANSITION_WALK || t.mTransitionType == TRANSITION_ONEWAY_UP ||
-                                    t.mTransitionType == TRANSITION_ONEWAY_DOWN)
-                            << what;
-                        continue;
-                    }
-                    sPathTransition held;
-                    ASSERT_TRUE(pf.GetTransition(caps.GetJumpID(pf), t.mSourceNode, t.mDestNode, held)) << what;
-                    EXPECT_EQ(held.mTransitionType, t.mTransitionType) << what;
-                    EXPECT_EQ(held.mCost, t.mCost) << what;
-                    EXPECT_EQ(held.mSourcePos, t.mSourcePos) << what;
-                    EXPECT_EQ(held.mDestPos, t.mDestPos) << what;
+            // Every step is one the graph holds, and the steps join up.
+            const std::vector<sPathTransition>& steps = path.GetTransitions();
+            if (steps.empty()) return;
+            EXPECT_EQ(steps.front().mSourcePos, from) << what;
+            EXPECT_EQ(steps.back().mDestPos, to) << what;
+            for (size_t i = 0; i < steps.size(); ++i) {
+                const sPathTransition& t = steps[i];
+                if (i + 1 < steps.size()) {
+                    EXPECT_EQ(t.mDestPos, steps[i + 1].mSourcePos) << what;
                 }
+                if (t.mSourceNode == kNoIndex || t.mDestNode == kNoIndex) {
+                    EXPECT_TRUE(t.mTransitionType == TRANSITION_WALK || t.mTransitionType == TRANSITION_ONEWAY_UP ||
+                                t.mTransitionType == TRANSITION_ONEWAY_DOWN)
+                        << what;
+                    continue;
+                }
+                sPathTransition held;
+                ASSERT_TRUE(pf.GetTransition(caps.GetJumpID(pf), t.mSourceNode, t.mDestNode, held)) << what;
+                EXPECT_EQ(held.mTransitionType, t.mTransitionType) << what;
+                EXPECT_EQ(held.mCost, t.mCost) << what;
+                EXPECT_EQ(held.mSourcePos, t.mSourcePos) << what;
+                EXPECT_EQ(held.mDestPos, t.mDestPos) << what;
             }
-        }
-    }
+        });
     // Both outcomes are exercised.
     EXPECT_GT(found, 40);
     EXPECT_GT(notFound, 20);
