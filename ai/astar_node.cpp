@@ -101,20 +101,9 @@ const Sim::cPlatform* cAStarNode::GetPlatform() const
     return mPathfinder ? mPathfinder->GetPlatform(GetPlatformID()) : nullptr;
 }
 
-bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
-{
-    const cAStarNode* start = search->GetStartState();
-    const cAStarNode* goal = search->GetGoalState();
-    if (!start || !goal) return true;
-    std::vector<cAStarNode> successors;
-    successors.reserve(16);
-    CollectSuccessors(*start, *goal, parent, successors);
-    for (const cAStarNode& s : successors) search->AddSuccessor(s);
-    return true;
-}
-
-void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& goal, const cAStarNode* parent,
-                                   std::vector<cAStarNode>& out) const
+template <class Sink>
+void cAStarNode::VisitSuccessors(const cAStarNode& start, const cAStarNode& goal, const cAStarNode* parent,
+                                 Sink&& sink) const
 {
     if (!mPathfinder || !mCaps) return;
     if ((mPos - start.mPos).LengthSquared() > kSearchRadiusSq) return;
@@ -127,6 +116,8 @@ void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& go
     const bool goalHere = goal.mIsFree && goal.mPlatformID == platformID;
     const unsigned parentNode = parent && !parent->mIsFree ? parent->mNavNode : kNoIndex;
     const sPathingCaps& caps = *mCaps;
+    // The cost of a step that starts or ends at a free position.
+    auto offer = [&](const cAStarNode& s) { sink(s, [&] { return GetCost(s); }); };
 
     if (!mIsFree) {
         sNavNode* node = mPathfinder->GetNavNode(mNavNode);
@@ -137,32 +128,42 @@ void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& go
         static const sNavNode::TransitionMap kNoJumps;
         const auto found = node->mJumpTransitions.find(jumpID);
         const sNavNode::TransitionMap& jumps = found != node->mJumpTransitions.end() ? found->second : kNoJumps;
+        const sNavNode::TransitionMap& walks = node->mTransitions;
+        // Both lists run by destination, so the walk beside a jump is found
+        // by moving on from the last one; GetTransition takes the walk only
+        // when the jump costs strictly more.
+        auto walkBeside = walks.begin();
         for (const auto& [dest, t] : jumps) {
             if (dest == parentNode) continue;
             const sNavNode* to = mPathfinder->GetNavNode(dest);
             if (!to || (!outside && !Inside(to->mPos, boundsMin, boundsMax))) continue;
-            out.push_back(cAStarNode(mPathfinder, mCaps, dest));
+            sink(cAStarNode(mPathfinder, mCaps, dest), [&, dest = dest, jumpCost = t.mCost] {
+                while (walkBeside != walks.end() && walkBeside->first < dest) ++walkBeside;
+                if (walkBeside != walks.end() && walkBeside->first == dest && jumpCost > walkBeside->second.mCost)
+                    return walkBeside->second.mCost;
+                return jumpCost;
+            });
         }
         // A destination the jumps already offered (under the same filters) is not offered twice.
         auto jump = jumps.begin();
-        for (const auto& [dest, t] : node->mTransitions) {
+        for (const auto& [dest, t] : walks) {
             if (dest == parentNode) continue;
             const sNavNode* to = mPathfinder->GetNavNode(dest);
             if (!to || (!outside && !Inside(to->mPos, boundsMin, boundsMax))) continue;
             while (jump != jumps.end() && jump->first < dest) ++jump;
             if (!t.IsValidForCaps(caps) || (jump != jumps.end() && jump->first == dest)) continue;
-            out.push_back(cAStarNode(mPathfinder, mCaps, dest));
+            sink(cAStarNode(mPathfinder, mCaps, dest), [cost = t.mCost] { return cost; });
         }
-        if (goalHere) out.push_back(cAStarNode(mPathfinder, mCaps, goal.mPos, platformID));
+        if (goalHere) offer(cAStarNode(mPathfinder, mCaps, goal.mPos, platformID));
         return;
     }
 
     for (const sNavNode* end :
          {mPathfinder->GetLeftNodeFromPlatform(platformID), mPathfinder->GetRightNodeFromPlatform(platformID)}) {
         if (end && (outside || Inside(end->mPos, boundsMin, boundsMax)))
-            out.push_back(cAStarNode(mPathfinder, mCaps, end->mIndex));
+            offer(cAStarNode(mPathfinder, mCaps, end->mIndex));
     }
-    if (goalHere) out.push_back(cAStarNode(mPathfinder, mCaps, goal.mPos, platformID));
+    if (goalHere) offer(cAStarNode(mPathfinder, mCaps, goal.mPos, platformID));
 
     const Sim::cPlatform* platform = mPathfinder->GetPlatform(platformID);
     const Sim::MapCollision* map = mPathfinder->GetCollision();
@@ -174,7 +175,7 @@ void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& go
             CollisionPoint hit;
             if (map->GetFirstCollision(Vect2(mPos.x, top), Vect2(mPos.x, top - 2000.0f), 0.0f, seg, hit) && seg &&
                 caps.mMaxFallDownHeight > std::fabs(hit.mPoint.y - top) && hit.mPoint.y > boundsMin.y)
-                out.push_back(cAStarNode(mPathfinder, mCaps, hit.mPoint, seg->mPlatformID));
+                offer(cAStarNode(mPathfinder, mCaps, hit.mPoint, seg->mPlatformID));
         }
     }
 
@@ -182,8 +183,24 @@ void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& go
     if (mPathfinder->SimulateVerticalJump(mPos, caps.mJumpSpeed, caps.mGravityMult, caps.mCollisionRadius, jump)) {
         const Sim::cCollisionSegment* seg = map ? map->GetCollisionSegment(jump.mSegmentID) : nullptr;
         if (seg && seg->mPlatformID != kNoIndex && (outside || Inside(jump.mLandingPos, boundsMin, boundsMax)))
-            out.push_back(cAStarNode(mPathfinder, mCaps, jump.mLandingPos, seg->mPlatformID));
+            offer(cAStarNode(mPathfinder, mCaps, jump.mLandingPos, seg->mPlatformID));
     }
+}
+
+bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
+{
+    const cAStarNode* start = search->GetStartState();
+    const cAStarNode* goal = search->GetGoalState();
+    if (!start || !goal) return true;
+    VisitSuccessors(*start, *goal, parent,
+                    [search](const cAStarNode& s, auto&& cost) { search->AddSuccessor(s, cost()); });
+    return true;
+}
+
+void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& goal, const cAStarNode* parent,
+                                   std::vector<cAStarNode>& out) const
+{
+    VisitSuccessors(start, goal, parent, [&out](const cAStarNode& s, auto&&) { out.push_back(s); });
 }
 
 }  // namespace AI

@@ -56,6 +56,11 @@ public:
     static constexpr float kNoTransitionCost = 1e12f;
 
 private:
+    // Hands each successor to `sink(state, cost)`, where cost() answers what
+    // GetCost would for the step, worked out only if the sink asks.
+    template <class Sink>
+    void VisitSuccessors(const cAStarNode& start, const cAStarNode& goal, const cAStarNode* parent, Sink&& sink) const;
+
     cPathfinder* mPathfinder = nullptr;
     const sPathingCaps* mCaps = nullptr;
     int32_t mIsFree = 1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +24,8 @@ concept KeyedSearchState = requires(const S& s, uint64_t& key)
 // every node it allocates; all of them are freed by FreeAllNodes at the
 // latest, whatever the outcome. A state appears at most once in the open and
 // closed lists together, so keyed states are found through an index instead
-// of a scan of the lists.
+// of a scan of the lists. One search object may run query after query: its
+// node blocks and indexes keep their room, so a warm query seldom allocates.
 template <class UserState>
 class AStarSearch {
 public:
@@ -39,6 +40,9 @@ public:
     struct Node {
         // Whether the node is allocated (not on the free list).
         bool live = false;
+        // Whether stepCost holds the cost from the state that offered this one.
+        bool hasStepCost = false;
+        float stepCost = 0.0f;
         Node* parent = nullptr;
         Node* child = nullptr;
         float g = 0.0f;
@@ -58,18 +62,14 @@ public:
     {
         FreeAllNodes();
         mCancelRequested = false;
-        mStartNode = AllocateNode();
-        mGoalNode = AllocateNode();
-        mStartNode->m_UserState = start;
-        mGoalNode->m_UserState = goal;
+        mStartNode = AllocateNode(start);
+        mGoalNode = AllocateNode(goal);
         mSearchState = SEARCH_STATE_SEARCHING;
         mStartNode->g = 0.0f;
         mStartNode->h = mStartNode->m_UserState.GoalDistanceEstimate(mGoalNode->m_UserState);
         mStartNode->f = mStartNode->g + mStartNode->h;
         mStartNode->parent = nullptr;
-        mOpenList.push_back(mStartNode);
-        Index(mOpenIndex, mStartNode);
-        std::push_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
+        PushOpen(mStartNode);
         mSteps = 0;
     }
 
@@ -83,7 +83,7 @@ public:
             return mSearchState;
         }
         ++mSteps;
-        Node* n = mOpenList.front();
+        Node* n = mOpenList.front().node;
         std::pop_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
         mOpenList.pop_back();
         Unindex(mOpenIndex, n);
@@ -117,13 +117,13 @@ public:
         }
 
         for (Node* s : mSuccessors) {
-            const float newG = n->g + n->m_UserState.GetCost(s->m_UserState);
-            Node* open = Find(mOpenList, mOpenIndex, s);
+            const float newG = n->g + (s->hasStepCost ? s->stepCost : n->m_UserState.GetCost(s->m_UserState));
+            Node* open = FindOpen(s);
             if (open && open->g <= newG) {
                 FreeNode(s);
                 continue;
             }
-            Node* closed = Find(mClosedList, mClosedIndex, s);
+            Node* closed = FindClosed(s);
             if (closed && closed->g <= newG) {
                 FreeNode(s);
                 continue;
@@ -135,17 +135,18 @@ public:
             if (closed) {
                 // Nodes reached through the closed node still name it as their
                 // parent: unlink it but keep it alive until FreeAllNodes.
-                Remove(mClosedList, mClosedIndex, closed);
+                mClosedList.erase(std::find(mClosedList.begin(), mClosedList.end(), closed));
+                Unindex(mClosedIndex, closed);
             }
             if (open) {
                 // Nothing was expanded from an open node, so nothing points at it.
-                Remove(mOpenList, mOpenIndex, open);
+                mOpenList.erase(std::find_if(mOpenList.begin(), mOpenList.end(),
+                                             [open](const OpenEntry& e) { return e.node == open; }));
+                Unindex(mOpenIndex, open);
                 FreeNode(open);
                 std::make_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
             }
-            mOpenList.push_back(s);
-            Index(mOpenIndex, s);
-            std::push_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
+            PushOpen(s);
         }
         mSuccessors.clear();
         mClosedList.push_back(n);
@@ -156,8 +157,16 @@ public:
     // Called by GetSuccessors once per successor state.
     bool AddSuccessor(const UserState& state)
     {
-        Node* node = AllocateNode();
-        node->m_UserState = state;
+        mSuccessors.push_back(AllocateNode(state));
+        return true;
+    }
+    // The same, for a caller that knows what the step to the state costs:
+    // exactly what GetCost would answer for it, which is then not asked.
+    bool AddSuccessor(const UserState& state, float stepCost)
+    {
+        Node* node = AllocateNode(state);
+        node->hasStepCost = true;
+        node->stepCost = stepCost;
         mSuccessors.push_back(node);
         return true;
     }
@@ -181,15 +190,16 @@ public:
     unsigned GetStepCount() const { return mSteps; }
     size_t GetAllocatedCount() const { return mAllocatedCount; }
 
+    // Every node goes back to the pool; the pool's blocks stay for the next search.
     void FreeAllNodes()
     {
-        mNodePool.clear();
+        mPoolUsed = 0;
         mFreeNodes.clear();
         mAllocatedCount = 0;
         mOpenList.clear();
         mClosedList.clear();
-        mOpenIndex.clear();
-        mClosedIndex.clear();
+        mOpenIndex.Clear();
+        mClosedIndex.Clear();
         mSuccessors.clear();
         mStartNode = nullptr;
         mGoalNode = nullptr;
@@ -197,24 +207,90 @@ public:
     }
 
 private:
+    // The open list is a heap of these: its order reads f without a visit to the node.
+    struct OpenEntry {
+        float f;
+        Node* node;
+    };
     struct HeapCompare_f {
-        bool operator()(const Node* x, const Node* y) const { return x->f > y->f; }
+        bool operator()(const OpenEntry& x, const OpenEntry& y) const { return x.f > y.f; }
     };
 
-    // Nodes live in a pool that only FreeAllNodes empties; a freed node goes
+    // Nodes by key. Small keys, the usual ones (indexes into the caller's
+    // arrays), find their slot directly, and a new search empties the table
+    // by moving on its stamp; larger keys go to a map.
+    class cIndex {
+    public:
+        Node* Find(uint64_t key) const
+        {
+            if (key < mSlots.size()) {
+                const Slot& slot = mSlots[size_t(key)];
+                return slot.stamp == mStamp ? slot.node : nullptr;
+            }
+            if (mLarge.empty()) return nullptr;
+            const auto it = mLarge.find(key);
+            return it == mLarge.end() ? nullptr : it->second;
+        }
+        void Set(uint64_t key, Node* node)
+        {
+            if (key < kDenseKeys) {
+                if (key >= mSlots.size())
+                    mSlots.resize(std::max(size_t(key) + 1, std::min(2 * mSlots.size(), size_t(kDenseKeys))));
+                mSlots[size_t(key)] = {mStamp, node};
+                return;
+            }
+            mLarge[key] = node;
+        }
+        void Erase(uint64_t key)
+        {
+            if (key < mSlots.size())
+                mSlots[size_t(key)].node = nullptr;
+            else if (!mLarge.empty())
+                mLarge.erase(key);
+        }
+        void Clear()
+        {
+            if (++mStamp == 0) {
+                for (Slot& slot : mSlots) slot.stamp = 0;
+                mStamp = 1;
+            }
+            if (!mLarge.empty()) mLarge.clear();
+        }
+
+    private:
+        static constexpr uint64_t kDenseKeys = uint64_t(1) << 16;
+        struct Slot {
+            uint32_t stamp = 0;
+            Node* node = nullptr;
+        };
+        std::vector<Slot> mSlots;
+        uint32_t mStamp = 1;
+        std::unordered_map<uint64_t, Node*> mLarge;
+    };
+
+    // Nodes live in blocks that only the destructor frees; a freed node goes
     // back on the free list, so a search does not pay the heap per state.
-    Node* AllocateNode()
+    static constexpr size_t kBlockNodes = 256;
+
+    Node* AllocateNode(const UserState& state)
     {
         ++mAllocatedCount;
         Node* node;
         if (!mFreeNodes.empty()) {
             node = mFreeNodes.back();
             mFreeNodes.pop_back();
-            *node = Node();
         } else {
-            node = &mNodePool.emplace_back();
+            if (mPoolUsed == mBlocks.size() * kBlockNodes) mBlocks.push_back(std::make_unique<Node[]>(kBlockNodes));
+            node = &mBlocks[mPoolUsed / kBlockNodes][mPoolUsed % kBlockNodes];
+            ++mPoolUsed;
         }
         node->live = true;
+        node->hasStepCost = false;
+        node->stepCost = 0.0f;
+        node->parent = nullptr;
+        node->child = nullptr;
+        node->g = node->h = node->f = 0.0f;
+        node->m_UserState = state;
         return node;
     }
 
@@ -226,6 +302,13 @@ private:
         --mAllocatedCount;
     }
 
+    void PushOpen(Node* node)
+    {
+        mOpenList.push_back({node->f, node});
+        Index(mOpenIndex, node);
+        std::push_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
+    }
+
     static bool Key(const Node* node, uint64_t& key)
     {
         if constexpr (KeyedSearchState<UserState>)
@@ -233,54 +316,55 @@ private:
         else
             return false;
     }
-    void Index(std::unordered_map<uint64_t, Node*>& index, Node* node)
+    static void Index(cIndex& index, Node* node)
     {
         uint64_t key;
-        if (Key(node, key)) index[key] = node;
+        if (Key(node, key)) index.Set(key, node);
     }
-    void Unindex(std::unordered_map<uint64_t, Node*>& index, const Node* node)
+    static void Unindex(cIndex& index, const Node* node)
     {
         uint64_t key;
-        if (Key(node, key)) index.erase(key);
+        if (Key(node, key)) index.Erase(key);
     }
     // The node of the list holding the same state as s, or null.
-    Node* Find(std::vector<Node*>& list, std::unordered_map<uint64_t, Node*>& index, const Node* s)
+    Node* FindOpen(const Node* s) const
     {
         uint64_t key;
-        if (Key(s, key)) {
-            const auto it = index.find(key);
-            return it == index.end() ? nullptr : it->second;
-        }
-        const auto it = std::find_if(list.begin(), list.end(),
-                                     [s](const Node* n) { return n->m_UserState.IsSameState(s->m_UserState); });
-        return it == list.end() ? nullptr : *it;
+        if (Key(s, key)) return mOpenIndex.Find(key);
+        for (const OpenEntry& e : mOpenList)
+            if (e.node->m_UserState.IsSameState(s->m_UserState)) return e.node;
+        return nullptr;
     }
-    // Order kept.
-    void Remove(std::vector<Node*>& list, std::unordered_map<uint64_t, Node*>& index, Node* node)
+    Node* FindClosed(const Node* s) const
     {
-        list.erase(std::find(list.begin(), list.end(), node));
-        Unindex(index, node);
+        uint64_t key;
+        if (Key(s, key)) return mClosedIndex.Find(key);
+        for (Node* n : mClosedList)
+            if (n->m_UserState.IsSameState(s->m_UserState)) return n;
+        return nullptr;
     }
 
     // After success: what is not on the solution goes now, the rest with FreeAllNodes.
     void FreeUnusedNodes()
     {
-        for (Node* node : mOpenList)
-            if (!node->child) FreeNode(node);
+        for (const OpenEntry& e : mOpenList)
+            if (!e.node->child) FreeNode(e.node);
         for (Node* node : mClosedList)
             if (!node->child) FreeNode(node);
         mOpenList.clear();
         mClosedList.clear();
-        mOpenIndex.clear();
-        mClosedIndex.clear();
+        mOpenIndex.Clear();
+        mClosedIndex.Clear();
     }
 
-    std::vector<Node*> mOpenList;
+    std::vector<OpenEntry> mOpenList;
     std::vector<Node*> mClosedList;
     std::vector<Node*> mSuccessors;
-    std::unordered_map<uint64_t, Node*> mOpenIndex;
-    std::unordered_map<uint64_t, Node*> mClosedIndex;
-    std::deque<Node> mNodePool;
+    cIndex mOpenIndex;
+    cIndex mClosedIndex;
+    // Nodes are handed out from these blocks in order, so their addresses hold.
+    std::vector<std::unique_ptr<Node[]>> mBlocks;
+    size_t mPoolUsed = 0;
     std::vector<Node*> mFreeNodes;
     unsigned mSearchState = SEARCH_STATE_NOT_INITIALISED;
     unsigned mSteps = 0;

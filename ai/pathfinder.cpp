@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/astar_node.h"
 #include "foundation/string_builder.h"
 #include "level/map_collision.h"
 #include "level/platforms.h"

@@ -35,6 +35,8 @@ namespace AI {
 
 class cAStarNode;
 class cBandRays;
+template <class UserState>
+class AStarSearch;
 
 // The "pathfinder" component: a navigation graph rebuilt from the level's
 // static collision at every reset, jump edges computed lazily per jump id,
@@ -136,6 +138,8 @@ private:
     std::vector<sPathingCaps> mJumpCaps;
     // Set while OnResetPre builds the graph: its many downward rays share it.
     cBandRays* mBuildRays = nullptr;
+    // One search for every query, so that a query reuses the room of the last.
+    std::unique_ptr<AStarSearch<cAStarNode>> mSearch;
 };
 
 }  // namespace AI

@@ -32,7 +32,8 @@ bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathi
     if (mPathsCalculated >= kMaxPathsPerStep) return false;
 
     cTimer timer;
-    cAStarNode::Search search;
+    if (!mSearch) mSearch = std::make_unique<cAStarNode::Search>();
+    cAStarNode::Search& search = *mSearch;
     search.SetStartAndGoalStates(cAStarNode(this, &caps, from, startPlatform),
                                  cAStarNode(this, &caps, to, goalPlatform));
     unsigned state;
@@ -43,6 +44,7 @@ bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathi
     if (state == cAStarNode::Search::SEARCH_STATE_SUCCEEDED) {
         std::vector<cAStarNode> states;
         for (const cAStarNode* s = search.GetSolutionStart(); s; s = search.GetSolutionNext()) states.push_back(*s);
+        search.FreeAllNodes();
         if (!BuildPath(states, path)) return false;
         ++mPathsCalculated;
         return true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ai/astar_node.h"
@@ -39,6 +40,60 @@ struct Toy {
     }
 };
 
+// The same graph's states named by a key: id times a scale, so that keys
+// both small and far beyond any array's reach are exercised.
+uint64_t gKeyScale = 1;
+
+struct KeyedToy : Toy {
+    bool GetSearchKey(uint64_t& key) const
+    {
+        key = uint64_t(id) * gKeyScale;
+        return true;
+    }
+    bool GetSuccessors(AStarSearch<KeyedToy>* search, const KeyedToy*) const
+    {
+        if (gToy->edges.count(id))
+            for (const auto& [to, cost] : gToy->edges.at(id)) search->AddSuccessor(KeyedToy{{to}});
+        return true;
+    }
+};
+
+template <class S>
+struct Outcome {
+    unsigned state = 0;
+    std::vector<int> ids;
+    unsigned steps = 0;
+    size_t allocated = 0;
+};
+
+template <class S>
+Outcome<S> Solve(AStarSearch<S>& search, int from, int to)
+{
+    Outcome<S> out;
+    S start, goal;
+    start.id = from;
+    goal.id = to;
+    search.SetStartAndGoalStates(start, goal);
+    do {
+        out.state = search.SearchStep();
+    } while (out.state == AStarSearch<S>::SEARCH_STATE_SEARCHING);
+    if (out.state == AStarSearch<S>::SEARCH_STATE_SUCCEEDED)
+        for (const S* t = search.GetSolutionStart(); t; t = search.GetSolutionNext()) out.ids.push_back(t->id);
+    out.steps = search.GetStepCount();
+    out.allocated = search.GetAllocatedCount();
+    return out;
+}
+
+// S=0 A=1 B=2 C=3 D=4 G=5. C and D are closed through A before B, whose
+// high estimate holds it back, finds C for 2 instead of 6.
+ToyGraph ReopeningGraph()
+{
+    ToyGraph graph;
+    graph.edges = {{0, {{1, 1}, {2, 1}}}, {1, {{3, 5}}}, {2, {{3, 1}}}, {3, {{4, 1}}}, {4, {{5, 10}}}, {5, {}}};
+    graph.h = {{2, 10}};
+    return graph;
+}
+
 std::vector<cAStarNode> Successors(const cAStarNode& state, const cAStarNode& start, const cAStarNode& goal,
                                    const cAStarNode* parent = nullptr)
 {
@@ -51,11 +106,7 @@ std::vector<cAStarNode> Successors(const cAStarNode& state, const cAStarNode& st
 
 TEST(AStarSearch, ReopenedClosedNodesStayAliveUntilTheSearchIsFreed)
 {
-    // S=0 A=1 B=2 C=3 D=4 G=5. C and D are closed through A before B, whose
-    // high estimate holds it back, finds C for 2 instead of 6.
-    ToyGraph graph;
-    graph.edges = {{0, {{1, 1}, {2, 1}}}, {1, {{3, 5}}}, {2, {{3, 1}}}, {3, {{4, 1}}}, {4, {{5, 10}}}, {5, {}}};
-    graph.h = {{2, 10}};
+    const ToyGraph graph = ReopeningGraph();
     gToy = &graph;
     AStarSearch<Toy> search;
     search.SetStartAndGoalStates(Toy{0}, Toy{5});
@@ -71,6 +122,34 @@ TEST(AStarSearch, ReopenedClosedNodesStayAliveUntilTheSearchIsFreed)
     EXPECT_EQ(search.GetAllocatedCount(), 7u);
     search.FreeAllNodes();
     EXPECT_EQ(search.GetAllocatedCount(), 0u);
+    gToy = nullptr;
+}
+
+TEST(AStarSearch, KeyedStatesAreFoundWhateverTheSizeOfTheirKeys)
+{
+    // C and D are reached again more cheaply.
+    const ToyGraph graph = ReopeningGraph();
+    gToy = &graph;
+    AStarSearch<Toy> plain;
+    const std::pair<int, int> queries[] = {{0, 5}, {0, 4}, {1, 5}, {5, 0}, {0, 5}};
+    for (const uint64_t scale : {uint64_t(1), uint64_t(1) << 20, uint64_t(1) << 40}) {
+        gKeyScale = scale;
+        // One search object for every query, as the pathfinder keeps one.
+        AStarSearch<KeyedToy> keyed;
+        for (const auto& [from, to] : queries) {
+            const Outcome<Toy> want = Solve(plain, from, to);
+            const Outcome<KeyedToy> got = Solve(keyed, from, to);
+            const std::string what =
+                "scale " + std::to_string(scale) + " from " + std::to_string(from) + " to " + std::to_string(to);
+            EXPECT_EQ(got.state, want.state) << what;
+            EXPECT_EQ(got.ids, want.ids) << what;
+            EXPECT_EQ(got.steps, want.steps) << what;
+            EXPECT_EQ(got.allocated, want.allocated) << what;
+        }
+    }
+    EXPECT_EQ(Solve(plain, 0, 5).allocated, 7u);
+    EXPECT_EQ(Solve(plain, 5, 0).state, unsigned(AStarSearch<Toy>::SEARCH_STATE_FAILED));
+    gKeyScale = 1;
     gToy = nullptr;
 }
 
