@@ -19,7 +19,7 @@ namespace {
 
 // Standard member names by number. Rows 0 to 21 are found in any letter
 // case; the rest only exactly.
-const char* const StandardMemberNames[GMvASCharacter::M_StandardMemberCount] = {
+constexpr const char* StandardMemberNames[GMvASCharacter::M_StandardMemberCount] = {
     "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible", "_width", "_height",
     "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality", "_focusrect",
     "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent", "blendMode", "cacheAsBitmap", "filters", "enabled",
@@ -36,6 +36,41 @@ const char* const StandardMemberNames[GMvASCharacter::M_StandardMemberCount] = {
     "shadowBlurY", "shadowDistance", "shadowHideObject", "shadowKnockOut", "shadowQuality", "shadowStrength",
     "shadowOutline", "$version",
 };
+
+// The standard members by the length of their names, each length's in
+// table order: a name is compared only with the names of its own length.
+// Both comparisons below match only texts of equal length up to the first
+// zero byte (case folding keeps every byte a byte).
+struct MembersByLength {
+    static constexpr unsigned Longest = 32;
+    // Order[First[n]] up to Order[First[n + 1]]: the members of length n.
+    uint8_t First[Longest + 2] = {};
+    uint8_t Order[GMvASCharacter::M_StandardMemberCount] = {};
+};
+
+constexpr unsigned NameLength(const char* text)
+{
+    unsigned n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+constexpr MembersByLength SortMembersByLength()
+{
+    MembersByLength t;
+    unsigned next = 0;
+    for (unsigned length = 0; length <= MembersByLength::Longest; ++length) {
+        t.First[length] = uint8_t(next);
+        for (unsigned i = 0; i < GMvASCharacter::M_StandardMemberCount; ++i)
+            if (NameLength(StandardMemberNames[i]) == length) t.Order[next++] = uint8_t(i);
+    }
+    t.First[MembersByLength::Longest + 1] = uint8_t(next);
+    return t;
+}
+
+constexpr MembersByLength StandardMembersByLength = SortMembersByLength();
+static_assert(StandardMembersByLength.First[MembersByLength::Longest + 1] == GMvASCharacter::M_StandardMemberCount,
+              "every standard member name is at most MembersByLength::Longest bytes");
 
 const char* const BlendModeNames[15] = {"normal",     "normal",   "layer", "multiply", "screen",
                                         "lighten",    "darken",   "difference", "add", "subtract",
@@ -99,10 +134,15 @@ GMvASCharacter::StandardMember GMvASCharacter::GetStandardMemberConstant(const G
                                                                          const GASString& name)
 {
     const char* text = name.ToCStr();
-    if (name.GetSize() == 0) return M_InvalidMember;
+    // Every name a script reads on a character comes here first, most of
+    // them no member: only the members of the name's length are compared.
+    const unsigned length = unsigned(strnlen(text, name.GetSize()));
+    if (length == 0 || length > MembersByLength::Longest) return M_InvalidMember;
     // Only the underscore members of the property actions ignore case.
     const bool underscore = text[0] == '_';
-    for (int i = 0; i < M_StandardMemberCount; ++i) {
+    const MembersByLength& table = StandardMembersByLength;
+    for (unsigned k = table.First[length]; k < table.First[length + 1]; ++k) {
+        const int i = table.Order[k];
         const bool same = underscore && i <= M_LastPropertyActionMember
                               ? strcasecmp(text, StandardMemberNames[i]) == 0
                               : strcmp(text, StandardMemberNames[i]) == 0;

@@ -2,6 +2,7 @@
 // which letter case, their units (twips, percent, degrees) checked against
 // double-precision references, clamping of huge and non-finite values,
 // read-only members, tri-state flags and the per-class masks.
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -137,8 +138,11 @@ TEST_F(MembersTest, NamesAreMembersInTheirOwnLetterCaseRules)
         {"_parent", 22}, {"_Parent", -1}, {"blendMode", 23}, {"BlendMode", -1}, {"_lockroot", 28},
         {"_LOCKROOT", -1}, {"tabIndex", 30}, {"tabindex", -1}, {"useHandCursor", 31}, {"menu", 32},
         {"topmostLevel", 87}, {"noAdvance", 88}, {"$version", 106}, {"$Version", -1},
-        // Not members at all.
-        {"", -1}, {"_", -1}, {"x", -1}, {"_xx", -1}, {"__proto__", -1},
+        // Not members at all, also beside members of the same length and
+        // past the longest name.
+        {"", -1}, {"_", -1}, {"x", -1}, {"_xx", -1}, {"__proto__", -1}, {"_z", -1}, {"_Y", 1}, {"text2", -1},
+        {"inactiveSelectionTextColor", 84}, {"inactiveSelectionTextColorX", -1},
+        {"inactiveSelectionTextColorInactiveSelectionTextColor", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -146,6 +150,36 @@ TEST_F(MembersTest, NamesAreMembersInTheirOwnLetterCaseRules)
         if (c.Member >= 0) {
             EXPECT_EQ(strcasecmp(M::GetStandardMemberName(M::StandardMember(c.Member)), c.Name), 0);
         }
+    }
+    // Every name of the table is its own member, whatever members share its
+    // length; in upper case only the property-action ones.
+    for (int m = 0; m < M::M_StandardMemberCount; ++m) {
+        const std::string name = M::GetStandardMemberName(M::StandardMember(m));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(int(M::GetStandardMemberConstant(Env->GetSC(), S(name.c_str()))), m);
+        std::string upper = name;
+        for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (upper == name) continue;
+        EXPECT_EQ(int(M::GetStandardMemberConstant(Env->GetSC(), S(upper.c_str()))),
+                  m <= M::M_LastPropertyActionMember ? m : -1);
+    }
+    // A name is read up to its first zero byte.
+    struct ZeroCase {
+        std::string Text;
+        int Member;
+    };
+    const ZeroCase withZero[] = {
+        {std::string("_x\0y", 4), 0},
+        {std::string("_ALPHA\0", 7), 6},
+        {std::string("menu\0menu", 9), 32},
+        {std::string("\0_x", 3), -1},
+        {std::string("_q\0", 3), -1},
+    };
+    for (const ZeroCase& b : withZero) {
+        SCOPED_TRACE(b.Text.c_str());
+        const GASString name = GC->GetStringManager()->CreateString(b.Text.data(), unsigned(b.Text.size()));
+        ASSERT_EQ(name.GetSize(), b.Text.size());
+        EXPECT_EQ(int(M::GetStandardMemberConstant(Env->GetSC(), name)), b.Member);
     }
 }
 
