@@ -111,10 +111,10 @@ private:
 };
 
 // A run of records the interpreter takes as one step (a loop's test, a
-// counter's step, a sum or difference of two operands), decoded once from
-// the code.
+// counter's step, a sum or difference of two operands, a register
+// returned), decoded once from the code.
 struct GASFusedStep {
-    enum : uint8_t { None, Test, Counter, Sum, Difference };
+    enum : uint8_t { None, Test, Counter, Sum, Difference, Return };
     // A register by number, or a constant.
     struct Operand {
         double Number;
@@ -128,6 +128,9 @@ struct GASFusedStep {
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
     uint8_t Target = 0;
+    // Whether a step starts where this one goes on, at Next and at Branch.
+    bool StepAtNext = false;
+    bool StepAtBranch = false;
     unsigned Actions = 0;  // after the first
     int LastPc = 0;
     int End = 0;  // past its last record
@@ -149,10 +152,9 @@ struct GASDecodedRecord {
         PushUndefined,
         PushNull,
         PushBoolean,
-        ReturnRegister,  // PushRegister followed by a Return
     };
     uint8_t Kind = Plain;
-    uint8_t Register = 0;  // PushRegister, ReturnRegister
+    uint8_t Register = 0;  // PushRegister
     // A call by name may start here: this push gives the argument count (an
     // integer item, in Integer), it or the next push the name (a text, in
     // Text, or a pool entry, in CallPool), and a CallFunction follows.
@@ -163,7 +165,8 @@ struct GASDecodedRecord {
     int32_t StepIndex = -1;    // in the code's step list
     GASStringNode* Text = nullptr;  // PushText, a call's name: held by the code's Texts
     int CallPc = 0;                 // the CallFunction record
-    int32_t CallPool = 0;           // the pool index of a call's name
+    uint16_t CallPool = 0;          // the pool index of a call's name (items index 16 bits)
+    bool StepAfterCall = false;     // a step starts right after the CallFunction
 };
 
 // A block's Push records decoded as they first run, by offset; valid for

@@ -646,9 +646,11 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         }
         // Code that runs again is decoded; its pushes, calls by name and
         // fused steps run from that (as_interpreter_fast.h).
-        if (const int to = RunDecodedPath(ctx, guard, pc, endPc, &actionsLeft); to >= 0) {
-            pc = to;
-            continue;
+        if (ctx.Code[pc] == Op(GASAction::Push) && ctx.Decoded) {
+            if (const int to = RunDecodedPath(ctx, guard, *ctx.Decoded, pc, endPc, &actionsLeft); to >= 0) {
+                pc = to;
+                continue;
+            }
         }
         GASActionRecordAt record;
         if (!ReadActionRecord(ctx.Code, pc, size, &record)) {
@@ -657,7 +659,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             break;
         }
         // The commonest codes on plain operands run in place.
-        if (const int to = RunFastPath(ctx, guard, record, pc, &actionsLeft); to >= 0) {
+        if (const int to = RunFastPath(ctx, guard, record, pc, endPc, &actionsLeft); to >= 0) {
             pc = to;
             continue;
         }

@@ -209,7 +209,8 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
 
 // Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
 // Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
-// Push a, Push b, Add or Subtract: the number pushed.
+// Push a, Push b, Add or Subtract: the number pushed. Push r, Return: the
+// register returned.
 void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
 {
     *step = FusedStep();
@@ -217,6 +218,14 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     unsigned records = 0;
     const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
     FusedRecord r;
+    if (afterOne >= 0 && step->Operands[0].IsRegister && ReadFusedRecord(code, afterOne, end, &r) &&
+        r.Op == Op(GASAction::Return)) {
+        step->Kind = FusedStep::Return;
+        step->Actions = 1;
+        step->LastPc = afterOne;
+        step->End = step->Next = r.Next;
+        return;
+    }
     if (afterOne >= 0 && ReadFusedRecord(code, afterOne, end, &r) && (r.Op == Op(GASAction::Increment) || r.Op == Op(GASAction::Decrement))) {
         FusedRecord store, pop;
         if (!step->Operands[0].IsRegister) return;
@@ -267,9 +276,20 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     step->Branch = to > size ? int(size) : int(to);
 }
 
+// Whether a step starts at pc: where none can, the loop need not look.
+bool StepStartsAt(const uint8_t* code, int pc, int64_t size)
+{
+    FusedStep step;
+    DecodeFusedRecordsAt(code, pc, int(size), size, &step);
+    return step.Kind != FusedStep::None;
+}
+
 __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size, FusedStep* step)
 {
     DecodeFusedRecordsAt(code, pc, int(size), size, step);
+    if (step->Kind == FusedStep::None) return;
+    step->StepAtNext = StepStartsAt(code, step->Next, size);
+    step->StepAtBranch = step->Kind == FusedStep::Test && StepStartsAt(code, step->Branch, size);
     bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
     const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
     for (unsigned i = 0; i < operands; ++i)
@@ -322,7 +342,7 @@ bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uin
     const size_t n = size_t(e - p);
     if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
         r->CallNameKind = GASDecodedRecord::PushPoolEntry;
-        r->CallPool = entry;
+        r->CallPool = uint16_t(entry);
         return true;
     }
     GASStringNode* text = DecodeTextItem(ctx, decoded, p, n);
@@ -359,6 +379,7 @@ void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     r->CallRecords = uint8_t(records);
     r->Integer = CodeInt32(p + 1);
     r->CallPc = callPc;
+    r->StepAfterCall = StepStartsAt(code, callPc + 1, size);
 }
 
 // The Push record at pc added to the block's decoded records; null when it
@@ -383,8 +404,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
         }
         const uint8_t* p = code + pc + 3;
         if (n == 2 && p[0] == 4) {
-            r.Kind = r.Next < size && code[r.Next] == Op(GASAction::Return) ? GASDecodedRecord::ReturnRegister
-                                                                     : GASDecodedRecord::PushRegister;
+            r.Kind = GASDecodedRecord::PushRegister;
             r.Register = p[1];
         } else if (n == 5 && p[0] == 7) {
             r.Kind = GASDecodedRecord::PushInteger;
@@ -412,27 +432,11 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
 }
 
 // A Push of one item decoded before: 1 when pushed, -1 when the stack could
-// not grow or the execution returned (it is stopped), 0 for the general
-// path. actionsLeft: the budget after the push.
-inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r, uint64_t* actionsLeft)
+// not grow (the execution is stopped), 0 for the general path.
+inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
 {
     GASValue* slot;
     switch (r.Kind) {
-    case GASDecodedRecord::ReturnRegister:
-        // The register's value returned without going through the stack,
-        // when the Return runs here, leaves the budget above nothing and
-        // ends no with scope.
-        if (r.Next < ctx.EndPc && *actionsLeft > 1 && !ctx.GetWithDepth()) {
-            const GASValue* reg = ctx.RegisterPtr(r.Register);
-            if (!reg) return 0;
-            --*actionsLeft;
-            ctx.LastPc = r.Next;
-            if (ctx.Result) *ctx.Result = *reg;
-            ctx.Returned = true;
-            ctx.NextPc = ctx.EndPc;
-            return -1;
-        }
-        [[fallthrough]];
     case GASDecodedRecord::PushRegister: {
         const GASValue* reg = ctx.RegisterPtr(r.Register);
         if (!reg) return 0;
@@ -461,25 +465,37 @@ inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r, uint
     }
 }
 
-// A sum's or difference's result pushed; kept out of the loop's steps
-// (which then keep their budget count in a register).
-__attribute__((noinline)) bool PushFusedNumber(GASExecutionContext& ctx, double value)
+// A sum's or difference's result pushed.
+inline bool PushFusedNumber(GASExecutionContext& ctx, double value)
 {
     GASValue* slot = ctx.PushSlot();
     if (slot) slot->SetNumber(value);
     return slot != nullptr;
 }
 
-// The offset to go on at, or -1 when the records must run one by one.
-// uncounted is 1 when the loop has not yet counted the step's first action.
-inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_t* actionsLeft, unsigned uncounted)
+// A decoded step (never of kind None) run: the offset to go on at, or -1
+// when the records must run one by one. uncounted is 1 when the loop has
+// not yet counted the step's first action; stepFollows tells whether a step
+// may start at the offset returned.
+inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int endPc, uint64_t* actionsLeft,
+                        unsigned uncounted, bool* stepFollows)
 {
     const unsigned actions = step.Actions + uncounted;
     // Steps are decoded against the whole block: this execution may end
     // inside one.
-    if (step.Kind == FusedStep::None || *actionsLeft <= actions || step.End > ctx.EndPc ||
-        (ctx.GlobalRegs && !step.GlobalRegisters))
-        return -1;
+    if (*actionsLeft <= actions || step.End > endPc || (ctx.GlobalRegs && !step.GlobalRegisters)) return -1;
+    if (step.Kind == FusedStep::Return) {
+        // The value goes to the result without the stack.
+        const GASValue* reg = FusedRegister(ctx, step.Operands[0].Register);
+        if (!reg) return -1;
+        *actionsLeft -= actions;
+        ctx.LastPc = step.LastPc;
+        if (ctx.Result) *ctx.Result = *reg;
+        ctx.Returned = true;
+        ctx.NextPc = ctx.EndPc;
+        *stepFollows = false;
+        return ctx.EndPc;
+    }
     double a, b;
     if (!FusedNumber(ctx, step.Operands[0], &a)) return -1;
     if (step.Kind == FusedStep::Counter) {
@@ -488,6 +504,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
         target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
+        *stepFollows = step.StepAtNext;
         return step.Next;
     }
     if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
@@ -496,10 +513,12 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
             // As the first Push would have: the execution stops there.
             ctx.LastPc = step.Pc;
             *actionsLeft -= uncounted;
+            *stepFollows = false;
             return ctx.EndPc;
         }
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
+        *stepFollows = step.StepAtNext;
         return step.Next;
     }
     // Less of NaN is undefined, which Not makes true and If reads as false.
@@ -507,21 +526,8 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
     const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
     *actionsLeft -= actions;
     ctx.LastPc = step.LastPc;
+    *stepFollows = taken ? step.StepAtBranch : step.StepAtNext;
     return taken ? step.Branch : step.Next;
-}
-
-// The steps from pc on, while one starts where the last ended: the offset
-// to go on at with the records one by one.
-inline int RunStepsFrom(GASExecutionContext& ctx, int pc, int endPc, uint64_t* actionsLeft)
-{
-    const GASDecodedCode* decoded = ctx.Decoded;
-    while (pc < endPc) {
-        const GASFusedStep& step = decoded->StepAt(pc);
-        const int to = step.Pc == pc ? RunFusedStep(ctx, step, actionsLeft, 1) : -1;
-        if (to < 0) break;
-        pc = to;
-    }
-    return pc;
 }
 
 // What the fast layer does with a code: a dense switch over these costs
@@ -545,10 +551,9 @@ constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
 // The decoded form of the Push record at pc when the block's code is
 // decoded (decoding it now if it is new); null otherwise.
 inline const GASDecodedRecord* DecodedRecordAt(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                                               int pc, uint64_t* actionsLeft)
+                                               const GASDecodedCode& decoded, int pc, uint64_t* actionsLeft)
 {
-    if (!ctx.Decoded) return nullptr;
-    if (const uint32_t i = ctx.Decoded->Index[size_t(pc)]) return &ctx.Decoded->Records[i - 1];
+    if (const uint32_t i = decoded.Index[size_t(pc)]) return &decoded.Records[i - 1];
     // Decoding interns the record's text, which the budget pays for.
     guard.ActionsLeft = *actionsLeft;
     const GASDecodedRecord* r = DecodeRecord(ctx, pc);
@@ -561,6 +566,9 @@ inline const GASDecodedRecord* DecodedRecordAt(GASExecutionContext& ctx, GASGlob
 inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                           const GASDecodedRecord& r, int endPc, uint64_t* actionsLeft)
 {
+    int pc = 0;
+    const GASFusedStep* step = nullptr;
+    unsigned uncounted = 1;
     if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
         (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
         // A call by name: its records run as one, with the budget counted
@@ -568,32 +576,52 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         *actionsLeft -= r.CallRecords - 1u;
         guard.ActionsLeft = *actionsLeft;
         ctx.LastPc = ctx.Pc = r.CallPc;
-        ctx.NextPc = r.CallPc + 1;
+        const int after = ctx.NextPc = r.CallPc + 1;
+        // The call may decode more: r is not read after it.
+        const bool stepAfter = r.StepAfterCall;
         GASRunDecodedCall(ctx, r.CallNameKind, r.Text, r.CallPool, r.Integer);
         *actionsLeft = guard.ActionsLeft;
         // Steps right after the call run as after another step, unless a
         // with scope may end there.
-        return ctx.GetWithDepth() ? ctx.NextPc : RunStepsFrom(ctx, ctx.NextPc, endPc, actionsLeft);
+        pc = ctx.NextPc;
+        if (ctx.GetWithDepth() || (pc == after && !stepAfter)) return pc;
+    } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
+        step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
+        uncounted = 0;
+    } else {
+        if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
+        return -1;
     }
-    int to;
-    if (r.StepIndex >= 0 && !ctx.GetWithDepth() &&
-        (to = RunFusedStep(ctx, ctx.Decoded->StepList[size_t(r.StepIndex)], actionsLeft, 0)) >= 0) {
-        // Steps that follow one another need none of the checks above: no
-        // with scope can begin inside them.
-        return RunStepsFrom(ctx, to, endPc, actionsLeft);
+    // Then the steps from pc on, while one starts where the last ended:
+    // steps that follow one another need none of the checks above, as no
+    // with scope can begin inside them. Steps are run from one place, so
+    // that the loop holds a single copy.
+    for (;;) {
+        if (!step) {
+            if (pc >= endPc) return pc;
+            step = &ctx.Decoded->StepAt(pc);
+            // Slots not filled hold no offset: a step found is never of kind None.
+            if (step->Pc != pc) return pc;
+        }
+        bool more;
+        const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &more);
+        // A record whose own step declines (operands that are no numbers)
+        // is read and run as any other.
+        if (to < 0) return uncounted ? pc : -1;
+        if (!more) return to;
+        pc = to;
+        step = nullptr;
+        uncounted = 1;
     }
-    if (const int pushed = DecodedPush(ctx, r, actionsLeft)) return pushed > 0 ? r.Next : ctx.NextPc;
-    return -1;
 }
 
 // Code that runs again is decoded: the Push record at pc run from its
-// decoded form, before the record is read. The offset to go on at, or -1
-// when the record is to be read and run as any other.
-inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard, int pc, int endPc,
-                          uint64_t* actionsLeft)
+// decoded form (the execution's), before the record is read. The offset to
+// go on at, or -1 when the record is to be read and run as any other.
+inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                          const GASDecodedCode& decoded, int pc, int endPc, uint64_t* actionsLeft)
 {
-    if (ctx.Code[pc] != Op(GASAction::Push) || !ctx.Decoded) return -1;
-    const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, pc, actionsLeft);
+    const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft);
     return r ? RunDecodedPush(ctx, guard, *r, endPc, actionsLeft) : -1;
 }
 
@@ -601,7 +629,7 @@ inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
 // when the plain dispatch must run it. The budget has counted the record.
 // Branches stay in the loop; nothing here runs script.
 inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                       const GASActionRecordAt& rec, int pc, uint64_t* actionsLeft)
+                       const GASActionRecordAt& rec, int pc, int endPc, uint64_t* actionsLeft)
 {
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
@@ -620,7 +648,18 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         const int pushed = FastPush(ctx, code, pc, rec.Length);
         return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
     }
-    case FastClass::Numeric: return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
+    case FastClass::Numeric:
+        if (!FastNumericOp(ctx, rec.Op)) return -1;
+        // A result returned at once (return a + b): the Return runs here as
+        // the loop would run it next, when it lies in this execution, leaves
+        // the budget above nothing and no with scope can end before it.
+        if (rec.Next < endPc && code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 && !ctx.GetWithDepth()) {
+            --*actionsLeft;
+            ctx.LastPc = rec.Next;
+            GASReturnTop(ctx);
+            return ctx.NextPc;
+        }
+        return rec.Next;
     case FastClass::Stack: return FastStackOp(ctx, rec.Op, code + pc + 3, rec.Length) ? rec.Next : -1;
     case FastClass::If: {
         // A Boolean condition and a destination inside the block.

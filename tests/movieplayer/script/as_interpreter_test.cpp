@@ -185,6 +185,35 @@ protected:
             }
         }
     }
+    // A block that ends at a Return, how it runs and what it must leave.
+    struct ReturnCase {
+        const char* What;
+        GASActionBuffer::ExecuteType Type;
+        bool InWith;      // the records inside a With block
+        bool Cut;         // the execution ends before the Return
+        uint64_t Budget;  // 0: none
+        bool WantResult;
+        const char* Expected;  // null: nothing stored
+        size_t Errors;
+    };
+    // One run of kept over [0, length) as c says: its result, the stack as
+    // found, no trace and c's count of error lines.
+    void ExpectReturnRun(const ReturnCase& c, GASActionBuffer* kept, int length, int run)
+    {
+        Log->Lines.clear();
+        GASValue result = GASValue::Unset();
+        GC->GetExecutionGuard().Budget = c.Budget;
+        kept->Execute(Env.get(), 0, length, c.WantResult ? &result : nullptr, nullptr, c.Type);
+        GC->GetExecutionGuard().Budget = 0;
+        const std::string where = std::string(c.What) + ", run " + std::to_string(run);
+        if (c.Expected)
+            EXPECT_EQ(Bytes(result.ToString(Env.get())), c.Expected) << where;
+        else
+            EXPECT_EQ(result.GetType(), GASValue::UNSET) << where;
+        EXPECT_EQ(Env->GetTopIndex(), -1) << where;
+        EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty()) << where;
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), c.Errors) << where;
+    }
     // "<name>" as a variable that answers value when called with no arguments:
     // Push("0", "<name>") CallFunction leaves value on the stack.
     void Maker(const char* name, const GASValue& value) { Env->Vars[name] = Fn(Recorder(name, value)); }
@@ -324,18 +353,8 @@ TEST_F(InterpTest, AReturnedRegisterFollowsTheRulesOfItsPushAndReturn)
 {
     // Push r1, Return, then a Trace that never runs: from the bytes, then
     // twice from what the first run decoded, every run alike.
-    struct Case {
-        const char* What;
-        GASActionBuffer::ExecuteType Type;
-        bool InWith;      // the two records inside a With block
-        bool PushOnly;    // the execution ends between them
-        uint64_t Budget;  // 0: none
-        bool WantResult;
-        const char* Expected;  // null: nothing stored
-        size_t Errors;
-    };
     const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
-    const Case cases[] = {
+    const ReturnCase cases[] = {
         {"timeline code", block, false, false, 0, true, "v", 0},
         {"a function body", body, false, false, 0, true, "v", 0},
         {"no result pointer", body, false, false, 0, false, nullptr, 0},
@@ -344,35 +363,23 @@ TEST_F(InterpTest, AReturnedRegisterFollowsTheRulesOfItsPushAndReturn)
         {"the budget ends at the Return", body, false, false, 2, true, nullptr, 1},
         {"the budget ends after the Return", body, false, false, 3, true, "v", 0},
     };
-    for (const Case& c : cases) {
+    for (const ReturnCase& c : cases) {
         ActionBytes pair;
         pair.PushItems({4, 1}).Return();
         ActionBytes code;
         if (c.InWith) code.Push({"scope"}).With(unsigned(pair.Size()));
         code.Append(pair).Push({"after"}).Trace();
-        const int length = c.PushOnly ? 5 : code.Size();
+        const int length = c.Cut ? 5 : code.Size();
         GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
         for (int run = 0; run < 3; ++run) {
-            Log->Lines.clear();
             GASValue* reg = &Env->GlobalRegisters[1];
             if (c.Type == body) {
                 Env->GrowLocalRegisters(2);
                 reg = Env->LocalRegisterPtr(1);
             }
             *reg = GASValue(S("v"));
-            GASValue result = GASValue::Unset();
-            GC->GetExecutionGuard().Budget = c.Budget;
-            kept->Execute(Env.get(), 0, length, c.WantResult ? &result : nullptr, nullptr, c.Type);
-            GC->GetExecutionGuard().Budget = 0;
-            const std::string where = std::string(c.What) + ", run " + std::to_string(run);
-            if (c.Expected)
-                EXPECT_EQ(Bytes(result.ToString(Env.get())), c.Expected) << where;
-            else
-                EXPECT_EQ(result.GetType(), GASValue::UNSET) << where;
-            EXPECT_EQ(Bytes(reg->ToString(Env.get())), "v") << where;
-            EXPECT_EQ(Env->GetTopIndex(), -1) << where;
-            EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty()) << where;
-            EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), c.Errors) << where;
+            ExpectReturnRun(c, kept.GetPtr(), length, run);
+            EXPECT_EQ(Bytes(reg->ToString(Env.get())), "v") << c.What << ", run " << run;
             if (c.Type == body) Env->ShrinkLocalRegisters(2);
             Env->GlobalRegisters[1] = GASValue();
         }
@@ -1347,6 +1354,118 @@ TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
         EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
     }
     GC->GetExecutionGuard().Budget = 0;
+}
+
+TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRecord)
+{
+    // return r1 op (r2 + r3): Push r1, Push r2, Push r3, Add2, op, Return,
+    // then a Trace that never runs. Six actions: the budget's stop, the
+    // execution's end and a with scope around them must count and behave
+    // as record by record, from the bytes and from what a run decoded.
+    struct Case {
+        ReturnCase Return;
+        GASAction Op;
+        GASValue First;
+    };
+    const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
+    const GASAction add = GASAction::Add2;
+    const Case cases[] = {
+        {{"timeline code", block, false, false, 0, true, "6", 0}, add, GASValue(1)},
+        {{"a function body", body, false, false, 0, true, "6", 0}, add, GASValue(1)},
+        {{"Subtract", body, false, false, 0, true, "-4", 0}, GASAction::Subtract, GASValue(1)},
+        {{"Less", body, false, false, 0, true, "true", 0}, GASAction::Less2, GASValue(1)},
+        {{"a fraction", block, false, false, 0, true, "5.5", 0}, add, GASValue(0.5)},
+        {{"a string appends", body, false, false, 0, true, "a5", 0}, add, GASValue(S("a"))},
+        {{"no result pointer", body, false, false, 0, false, nullptr, 0}, add, GASValue(1)},
+        {{"inside a with scope", body, true, false, 0, true, "6", 0}, add, GASValue(1)},
+        {{"the execution ends before the Return", body, false, true, 0, true, nullptr, 0}, add, GASValue(1)},
+        {{"the budget ends at the Return", body, false, false, 6, true, nullptr, 1}, add, GASValue(1)},
+        {{"the budget ends after the Return", body, false, false, 7, true, "6", 0}, add, GASValue(1)},
+        {{"the budget ends at the operation", block, false, false, 5, true, nullptr, 1}, add, GASValue(1)},
+    };
+    for (const Case& c : cases) {
+        ActionBytes records;
+        records.PushItems({4, 1}).PushItems({4, 2}).PushItems({4, 3}).Op(GASAction::Add2).Op(c.Op);
+        ActionBytes code;
+        if (c.Return.InWith) code.Push({"scope"}).With(unsigned(records.Size() + 1));
+        code.Append(records);
+        const int cut = code.Size();
+        code.Return().Push({"after"}).Trace();
+        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+        const bool local = c.Return.Type == body;
+        for (int run = 0; run < 3; ++run) {
+            GASValue* regs[4] = {};
+            if (local) Env->GrowLocalRegisters(4);
+            for (unsigned n = 1; n < 4; ++n) {
+                regs[n] = local ? Env->LocalRegisterPtr(n) : &Env->GlobalRegisters[n];
+                *regs[n] = n == 1 ? c.First : GASValue(int(n));
+            }
+            ExpectReturnRun(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), run);
+            EXPECT_EQ(Bytes(regs[3]->ToString(Env.get())), "3") << c.Return.What << ", run " << run;
+            if (local) Env->ShrinkLocalRegisters(4);
+            for (unsigned n = 1; n < 4; ++n) Env->GlobalRegisters[n] = GASValue();
+        }
+    }
+}
+
+TEST_F(InterpTest, ARecursiveFunctionSpendsOneActionPerRecordHoweverItRuns)
+{
+    // function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) }
+    // found by name at every call: its test, differences, calls and returns
+    // run fused once its body is decoded, yet a leaf call spends 7 actions
+    // and any other 19, so the budget stops the same script at the same
+    // action, and lets it finish with the same result, on every run.
+    ActionBytes small;
+    small.PushItems({4, 1}).Return();
+    ActionBytes body;
+    body.PushItems({4, 1}).PushItems(InterpIntItem(2)).Op(GASAction::Less2).Op(GASAction::Not).If(small.Size());
+    body.Append(small);
+    for (int32_t k : {1, 2})
+        body.PushItems({4, 1}).PushItems(InterpIntItem(k)).Op(GASAction::Subtract).PushItems(InterpIntItem(1)).Push({"fib"}).CallFunction();
+    body.Op(GASAction::Add2).Return();
+    // Made once, outside the budget (a definition makes strings and objects,
+    // which the budget would pay for too), and kept as the variable fib.
+    ActionBytes define;
+    define.Record(GASAction::DefineFunction2, {0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
+    define.Append(body).Return();
+    GASValue fib;
+    Buffer(define.Bytes)->Execute(Env.get(), 0, define.Size(), &fib, nullptr, GASActionBuffer::Exec_Block);
+    ASSERT_TRUE(fib.IsFunction());
+    Env->Vars["fib"] = fib;
+    for (int n : {0, 1, 2, 3, 6, 10}) {
+        ActionBytes code;
+        code.PushItems(InterpIntItem(n)).PushItems(InterpIntItem(1)).Push({"fib"}).CallFunction().Return();
+        // Leaf and other calls of fib(n), and its value.
+        uint64_t leaves[11] = {1, 1}, inner[11] = {0, 0}, value[11] = {0, 1};
+        for (int i = 2; i <= n; ++i) {
+            leaves[i] = leaves[i - 1] + leaves[i - 2];
+            inner[i] = inner[i - 1] + inner[i - 2] + 1;
+            value[i] = value[i - 1] + value[i - 2];
+        }
+        // The three pushes, CallFunction and Return, then the calls.
+        const uint64_t actions = 5 + 7 * leaves[n] + 19 * inner[n];
+        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+        for (int run = 0; run < 2; ++run) {
+            for (const uint64_t budget : {actions, actions + 1}) {
+                const std::string where =
+                    "fib(" + std::to_string(n) + "), budget " + std::to_string(budget) + ", run " + std::to_string(run);
+                Log->Lines.clear();
+                GASValue result = GASValue::Unset();
+                GC->GetExecutionGuard().Budget = budget;
+                kept->Execute(Env.get(), 0, code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
+                GC->GetExecutionGuard().Budget = 0;
+                if (budget > actions) {
+                    EXPECT_EQ(Bytes(result.ToString(Env.get())), std::to_string(value[n])) << where;
+                    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty()) << where;
+                } else {
+                    EXPECT_EQ(result.GetType(), GASValue::UNSET) << where;
+                    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u) << where;
+                }
+                EXPECT_EQ(Env->GetTopIndex(), -1) << where;
+                EXPECT_EQ(Env->GetLocalRegisterCount(), 0u) << where;
+            }
+        }
+    }
 }
 
 TEST_F(InterpTest, ExecutionsNestNoDeeperThanTheCapAcrossEnvironments)
