@@ -88,33 +88,12 @@ void GMvGlyphSlotQueue::openBand(unsigned n)
 
 // ---- lists ----
 
-void GMvGlyphSlotQueue::unlink(GMvGlyphDynaSlot* s)
-{
-    s->pPrev->pNext = s->pNext;
-    s->pNext->pPrev = s->pPrev;
-}
-
-void GMvGlyphSlotQueue::pushBack(GMvGlyphDynaSlot* s)
-{
-    s->pPrev = Slots.pPrev;
-    s->pNext = &Slots;
-    Slots.pPrev->pNext = s;
-    Slots.pPrev = s;
-}
-
 void GMvGlyphSlotQueue::pushFront(GMvGlyphDynaSlot* s)
 {
     s->pNext = Slots.pNext;
     s->pPrev = &Slots;
     Slots.pNext->pPrev = s;
     Slots.pNext = s;
-}
-
-void GMvGlyphSlotQueue::SendToBack(GMvGlyphDynaSlot* s)
-{
-    if (s->pNext == &Slots) return;  // already the most recent: the usual case for runs of text
-    unlink(s);
-    pushBack(s);
 }
 
 void GMvGlyphSlotQueue::pushActive(GMvGlyphDynaSlot* s)
@@ -211,12 +190,6 @@ GMvGlyphNode* GMvGlyphSlotQueue::AllocateGlyph(const GMvGlyphParam& param, unsig
     }
     SendToBack(node->pSlot);
     return node;
-}
-
-GMvGlyphNode* GMvGlyphSlotQueue::FindGlyph(const GMvGlyphParam& param) const
-{
-    GMvGlyphNode* const* node = GlyphHash.Get(param);
-    return node ? *node : nullptr;
 }
 
 void GMvGlyphSlotQueue::ReleaseGlyph(GMvGlyphNode* node)

@@ -165,7 +165,11 @@ public:
 
     // Reserves w x h for a key not cached yet; null when it cannot.
     GMvGlyphNode* AllocateGlyph(const GMvGlyphParam& param, unsigned w, unsigned h);
-    GMvGlyphNode* FindGlyph(const GMvGlyphParam& param) const;
+    GMvGlyphNode* FindGlyph(const GMvGlyphParam& param) const
+    {
+        GMvGlyphNode* const* node = GlyphHash.Get(param);
+        return node ? *node : nullptr;
+    }
     // Gives back a reservation whose image could not be made: the key leaves
     // the table and the rectangle is free again, so no later lookup finds a
     // node with nothing behind it.
@@ -178,7 +182,12 @@ public:
     unsigned ComputeUsedArea() const;
 
     // Marks a slot as the most recently used (a found or still drawn glyph's slot).
-    void SendToBack(GMvGlyphDynaSlot* slot);
+    void SendToBack(GMvGlyphDynaSlot* s)
+    {
+        if (s->pNext == &Slots) return;  // already the most recent: the usual case for runs of text
+        unlink(s);
+        pushBack(s);
+    }
 
     unsigned GetMinSlotSpace() const { return MinSlotSpace; }
     unsigned GetTextureWidth() const { return TextureWidth; }
@@ -218,8 +227,18 @@ private:
     void openBand(unsigned index);
 
     // List helpers.
-    static void unlink(GMvGlyphDynaSlot* s);
-    void pushBack(GMvGlyphDynaSlot* s);
+    static void unlink(GMvGlyphDynaSlot* s)
+    {
+        s->pPrev->pNext = s->pNext;
+        s->pNext->pPrev = s->pPrev;
+    }
+    void pushBack(GMvGlyphDynaSlot* s)
+    {
+        s->pPrev = Slots.pPrev;
+        s->pNext = &Slots;
+        Slots.pPrev->pNext = s;
+        Slots.pPrev = s;
+    }
     void pushFront(GMvGlyphDynaSlot* s);
     void pushActive(GMvGlyphDynaSlot* s);
     static void unlinkActive(GMvGlyphDynaSlot* s);
