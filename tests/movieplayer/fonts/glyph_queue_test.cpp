@@ -576,6 +576,28 @@ TEST_F(GlyphQueueTest, UsesDecideTheEvictionOrder)
     }
 }
 
+// A frame draws every glyph (locking and using their slots) and the next
+// frame unlocks them all: the slots, used or not since the order was last
+// read, are all evictable again.
+TEST_F(GlyphQueueTest, UnlockingFreesUsedSlotsForEviction)
+{
+    GMvGlyphSlotQueue q;
+    q.Init(0, 1, 64, 16, 16);
+    std::vector<GMvGlyphNode*> nodes;
+    for (unsigned g = 0; g < 4; ++g) nodes.push_back(q.AllocateGlyph(Key(0, g), 16, 16));
+    for (GMvGlyphNode* n : nodes) ASSERT_NE(n, nullptr);
+    for (GMvGlyphNode* n : nodes) n->pSlot->TextureId |= GMvGlyphDynaSlot::SlotLocked;
+    EXPECT_EQ(q.AllocateGlyph(Key(1, 0), 16, 16), nullptr) << "every slot is locked";
+    for (unsigned g : {1u, 0u, 3u, 2u}) q.SendToBack(nodes[g]->pSlot);
+
+    q.UnlockAllGlyphs();
+    for (const GMvGlyphNode* n : nodes) EXPECT_FALSE(n->pSlot->IsLocked());
+    ASSERT_NE(q.AllocateGlyph(Key(1, 0), 16, 16), nullptr);
+    EXPECT_EQ(q.FindGlyph(Key(0, 1)), nullptr) << "the least recently used goes";
+    EXPECT_EQ(q.GetNumGlyphs(), 4u);
+    EXPECT_TRUE(CheckQueue(q));
+}
+
 TEST_F(GlyphQueueTest, SeededSoak)
 {
     struct Entry {
