@@ -14,11 +14,49 @@ inline bool FitsIn(unsigned w, unsigned h, unsigned freeW, unsigned freeH)
 {
     return ((int64_t(freeW) - w) | (int64_t(freeH) - h)) >= 0;
 }
+
+// Merges two chains linked through pNext, each in order of last use.
+GMvGlyphDynaSlot* MergeByLastUse(GMvGlyphDynaSlot* a, GMvGlyphDynaSlot* b)
+{
+    GMvGlyphDynaSlot* out = nullptr;
+    GMvGlyphDynaSlot** tail = &out;
+    while (a && b) {
+        GMvGlyphDynaSlot*& least = a->LastUse < b->LastUse ? a : b;
+        *tail = least;
+        tail = &least->pNext;
+        least = least->pNext;
+    }
+    *tail = a ? a : b;
+    return out;
+}
+
+// Sorts a chain linked through pNext by last use, without allocating: runs[i]
+// holds a sorted run of 2^i slots.
+GMvGlyphDynaSlot* SortByLastUse(GMvGlyphDynaSlot* chain)
+{
+    GMvGlyphDynaSlot* runs[64] = {};
+    while (chain) {
+        GMvGlyphDynaSlot* run = chain;
+        chain = chain->pNext;
+        run->pNext = nullptr;
+        unsigned i = 0;
+        for (; runs[i]; ++i) {
+            run = MergeByLastUse(runs[i], run);
+            runs[i] = nullptr;
+        }
+        runs[i] = run;
+    }
+    GMvGlyphDynaSlot* out = nullptr;
+    for (GMvGlyphDynaSlot* run : runs)
+        if (run) out = MergeByLastUse(run, out);
+    return out;
+}
 }  // namespace
 
 GMvGlyphSlotQueue::GMvGlyphSlotQueue()
 {
     Slots.pNext = Slots.pPrev = &Slots;
+    UsedSlots.pNext = UsedSlots.pPrev = &UsedSlots;
     ActiveSlots.pNextActive = ActiveSlots.pPrevActive = &ActiveSlots;
 }
 
@@ -63,6 +101,8 @@ void GMvGlyphSlotQueue::Clear()
 {
     GlyphHash.Clear();
     Slots.pNext = Slots.pPrev = &Slots;
+    UsedSlots.pNext = UsedSlots.pPrev = &UsedSlots;
+    UseCount = SettledUse = 0;
     ActiveSlots.pNextActive = ActiveSlots.pPrevActive = &ActiveSlots;
     for (unsigned i = 0; i < NumUsedBands; ++i)
         Bands[i].BandSlots.pNextInBand = Bands[i].BandSlots.pPrevInBand = &Bands[i].BandSlots;
@@ -88,33 +128,24 @@ void GMvGlyphSlotQueue::openBand(unsigned n)
 
 // ---- lists ----
 
-void GMvGlyphSlotQueue::unlink(GMvGlyphDynaSlot* s)
-{
-    s->pPrev->pNext = s->pNext;
-    s->pNext->pPrev = s->pPrev;
-}
-
-void GMvGlyphSlotQueue::pushBack(GMvGlyphDynaSlot* s)
-{
-    s->pPrev = Slots.pPrev;
-    s->pNext = &Slots;
-    Slots.pPrev->pNext = s;
-    Slots.pPrev = s;
-}
-
 void GMvGlyphSlotQueue::pushFront(GMvGlyphDynaSlot* s)
 {
-    s->pNext = Slots.pNext;
-    s->pPrev = &Slots;
-    Slots.pNext->pPrev = s;
-    Slots.pNext = s;
+    linkBefore(Slots.pNext, s);
+    s->LastUse = 0;
 }
 
-void GMvGlyphSlotQueue::SendToBack(GMvGlyphDynaSlot* s)
+void GMvGlyphSlotQueue::settleOrder() const
 {
-    if (s->pNext == &Slots) return;  // already the most recent: the usual case for runs of text
-    unlink(s);
-    pushBack(s);
+    if (UsedSlots.pNext == &UsedSlots) return;
+    GMvGlyphDynaSlot* chain = UsedSlots.pNext;
+    UsedSlots.pPrev->pNext = nullptr;
+    UsedSlots.pNext = UsedSlots.pPrev = &UsedSlots;
+    for (chain = SortByLastUse(chain); chain;) {
+        GMvGlyphDynaSlot* next = chain->pNext;
+        linkBefore(&Slots, chain);
+        chain = next;
+    }
+    SettledUse = UseCount;
 }
 
 void GMvGlyphSlotQueue::pushActive(GMvGlyphDynaSlot* s)
@@ -211,12 +242,6 @@ GMvGlyphNode* GMvGlyphSlotQueue::AllocateGlyph(const GMvGlyphParam& param, unsig
     }
     SendToBack(node->pSlot);
     return node;
-}
-
-GMvGlyphNode* GMvGlyphSlotQueue::FindGlyph(const GMvGlyphParam& param) const
-{
-    GMvGlyphNode* const* node = GlyphHash.Get(param);
-    return node ? *node : nullptr;
 }
 
 void GMvGlyphSlotQueue::ReleaseGlyph(GMvGlyphNode* node)
@@ -386,6 +411,7 @@ GMvGlyphNode* GMvGlyphSlotQueue::extrudeOldSlot(unsigned w, unsigned h)
 {
     // Whole slots near the least recently used end first, merging a narrow
     // one into its neighbour.
+    settleOrder();
     const unsigned limit = NumSlots / 2 + 1;
     GMvGlyphDynaSlot* s = Slots.pNext;
     for (unsigned i = 0; i < limit && s != &Slots; ++i) {
@@ -655,13 +681,14 @@ unsigned GMvGlyphSlotQueue::computeGlyphArea(const GMvGlyphNode* root) const
 unsigned GMvGlyphSlotQueue::ComputeUsedArea() const
 {
     unsigned area = 0;
-    for (const GMvGlyphDynaSlot* s = Slots.pNext; s != &Slots; s = s->pNext) area += computeGlyphArea(s->pRoot);
+    for (const GMvGlyphDynaSlot* s = SlotsBegin(); s != SlotsEnd(); s = s->pNext) area += computeGlyphArea(s->pRoot);
     return area;
 }
 
 void GMvGlyphSlotQueue::CleanUpFont(const GMvFontResource* font)
 {
     if (!font) return;
+    settleOrder();
     for (GMvGlyphDynaSlot* s = Slots.pNext; s != &Slots;) {
         GMvGlyphDynaSlot* next = s->pNext;
         if (findFontInSlot(s->pRoot, font)) {
@@ -675,6 +702,7 @@ void GMvGlyphSlotQueue::CleanUpFont(const GMvFontResource* font)
 
 void GMvGlyphSlotQueue::CleanUpTexture(unsigned textureIndex)
 {
+    settleOrder();
     for (GMvGlyphDynaSlot* s = Slots.pNext; s != &Slots;) {
         GMvGlyphDynaSlot* next = s->pNext;
         if (s->GetTextureIndex() == textureIndex) {
@@ -688,8 +716,10 @@ void GMvGlyphSlotQueue::CleanUpTexture(unsigned textureIndex)
 
 void GMvGlyphSlotQueue::UnlockAllGlyphs()
 {
-    for (GMvGlyphDynaSlot* s = Slots.pNext; s != &Slots; s = s->pNext)
-        s->TextureId &= uint16_t(~GMvGlyphDynaSlot::SlotLocked);
+    // Every frame comes here: both lists, the order left as it is.
+    for (GMvGlyphDynaSlot* list : {&Slots, &UsedSlots})
+        for (GMvGlyphDynaSlot* s = list->pNext; s != list; s = s->pNext)
+            s->TextureId &= uint16_t(~GMvGlyphDynaSlot::SlotLocked);
 }
 
 void GMvGlyphSlotQueue::VisitGlyphs(GMvGlyphSlotVisitor* visitor) const

@@ -120,6 +120,8 @@ struct GMvGlyphDynaSlot {
     // fail at once, as the walk would.
     uint16_t FreeW;
     uint16_t FreeH;
+    // The queue's use count at the slot's last use (see SendToBack).
+    uint64_t LastUse;
 
     enum : uint16_t { Unknown = 0xFFFF };
     void ForgetFreeSpace() { FreeW = FreeH = Unknown; }
@@ -165,7 +167,11 @@ public:
 
     // Reserves w x h for a key not cached yet; null when it cannot.
     GMvGlyphNode* AllocateGlyph(const GMvGlyphParam& param, unsigned w, unsigned h);
-    GMvGlyphNode* FindGlyph(const GMvGlyphParam& param) const;
+    GMvGlyphNode* FindGlyph(const GMvGlyphParam& param) const
+    {
+        GMvGlyphNode* const* node = GlyphHash.Get(param);
+        return node ? *node : nullptr;
+    }
     // Gives back a reservation whose image could not be made: the key leaves
     // the table and the rectangle is free again, so no later lookup finds a
     // node with nothing behind it.
@@ -177,8 +183,20 @@ public:
     void VisitGlyphs(GMvGlyphSlotVisitor* visitor) const;
     unsigned ComputeUsedArea() const;
 
-    // Marks a slot as the most recently used (a found or still drawn glyph's slot).
-    void SendToBack(GMvGlyphDynaSlot* slot);
+    // Marks a slot as the most recently used (a found or still drawn glyph's
+    // slot). Every hit comes here, so it only stamps the slot: moving it to
+    // the back cost a branch that mispredicted on about every third glyph of
+    // a line, and stores that the next lookups waited on. A slot's first use
+    // since the order was last read moves it to the used list, which joins
+    // the order, sorted by last use, when the order is next read.
+    void SendToBack(GMvGlyphDynaSlot* s)
+    {
+        if (s->LastUse <= SettledUse) {
+            unlink(s);
+            linkUsed(s);
+        }
+        s->LastUse = ++UseCount;
+    }
 
     unsigned GetMinSlotSpace() const { return MinSlotSpace; }
     unsigned GetTextureWidth() const { return TextureWidth; }
@@ -191,7 +209,11 @@ public:
     unsigned GetNumGlyphs() const { return GlyphHash.GetSize(); }
     const GMvGlyphBand* GetBand(unsigned i) const { return i < NumUsedBands ? &Bands[i] : nullptr; }
     // The eviction order, least recently used first, and the active slots.
-    const GMvGlyphDynaSlot* SlotsBegin() const { return Slots.pNext; }
+    const GMvGlyphDynaSlot* SlotsBegin() const
+    {
+        settleOrder();
+        return Slots.pNext;
+    }
     const GMvGlyphDynaSlot* SlotsEnd() const { return &Slots; }
     const GMvGlyphDynaSlot* ActiveBegin() const { return ActiveSlots.pNextActive; }
     const GMvGlyphDynaSlot* ActiveEnd() const { return &ActiveSlots; }
@@ -216,10 +238,30 @@ private:
     unsigned computeGlyphArea(const GMvGlyphNode* node) const;
     bool findFontInSlot(const GMvGlyphNode* node, const GMvFontResource* font) const;
     void openBand(unsigned index);
+    // Puts the slots used since the last call at the back of the eviction
+    // order, least recently used first.
+    void settleOrder() const;
 
     // List helpers.
-    static void unlink(GMvGlyphDynaSlot* s);
-    void pushBack(GMvGlyphDynaSlot* s);
+    static void unlink(GMvGlyphDynaSlot* s)
+    {
+        s->pPrev->pNext = s->pNext;
+        s->pNext->pPrev = s->pPrev;
+    }
+    static void linkBefore(GMvGlyphDynaSlot* pos, GMvGlyphDynaSlot* s)
+    {
+        s->pPrev = pos->pPrev;
+        s->pNext = pos;
+        pos->pPrev->pNext = s;
+        pos->pPrev = s;
+    }
+    void linkUsed(GMvGlyphDynaSlot* s) const { linkBefore(&UsedSlots, s); }
+    // A new slot, the most recently used.
+    void pushBack(GMvGlyphDynaSlot* s)
+    {
+        linkUsed(s);
+        s->LastUse = ++UseCount;
+    }
     void pushFront(GMvGlyphDynaSlot* s);
     void pushActive(GMvGlyphDynaSlot* s);
     static void unlinkActive(GMvGlyphDynaSlot* s);
@@ -247,7 +289,13 @@ private:
     unsigned MaxSlotHeight = 0;
     unsigned NumBandsInTexture = 0;
     GMvRecordPool<GMvGlyphDynaSlot, 127, 261> SlotAllocator;
-    GMvGlyphDynaSlot Slots{};
+    // The eviction order and the slots used since it was last settled (their
+    // LastUse above SettledUse); settling only reorders, so readers of the
+    // order settle it, const ones too.
+    mutable GMvGlyphDynaSlot Slots{};
+    mutable GMvGlyphDynaSlot UsedSlots{};
+    uint64_t UseCount = 0;
+    mutable uint64_t SettledUse = 0;
     unsigned NumSlots = 0;
     GMvGlyphDynaSlot ActiveSlots{};
     GMvRecordPool<GMvGlyphNode, 127, 261> NodeAllocator;

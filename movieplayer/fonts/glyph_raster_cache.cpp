@@ -150,16 +150,6 @@ void GMvGlyphRasterCache::Clear()
     SlotQueue.Clear();
 }
 
-GMvGlyphNode* GMvGlyphRasterCache::GetGlyph(GRenderer* renderer, const GMvGlyphParam& param, bool useRaster,
-                                            const GMvShapeBase* shape, unsigned size16, GMvLog* log)
-{
-    if (GMvGlyphNode* node = SlotQueue.FindGlyph(param)) {
-        SlotQueue.SendToBack(node->pSlot);
-        return node;
-    }
-    return rasterizeAndPack(renderer, param, useRaster, shape, size16, log);
-}
-
 void GMvGlyphRasterCache::CalcGlyphParam(float screenSize, unsigned size, float scale, float glyphHeight,
                                          const GMvGlyphParam& textParam, GMvGlyphParam* glyphParam,
                                          unsigned short* rasterSize16, unsigned short* rasterScale) const

@@ -68,7 +68,16 @@ public:
     // The node holding the image of param, made when it is not cached; null
     // on failure. size16 is the rasterisation size in 1/16 pixel.
     GMvGlyphNode* GetGlyph(GRenderer* renderer, const GMvGlyphParam& param, bool useRaster, const GMvShapeBase* shape,
-                           unsigned size16, GMvLog* log);
+                           unsigned size16, GMvLog* log)
+    {
+        // A hit is the common case of every drawn glyph: it stays inline,
+        // and the caller only pays for a call when an image must be made.
+        if (GMvGlyphNode* node = SlotQueue.FindGlyph(param)) {
+            SlotQueue.SendToBack(node->pSlot);
+            return node;
+        }
+        return rasterizeAndPack(renderer, param, useRaster, shape, size16, log);
+    }
     // Completes the key of a glyph of text drawn at screenSize pixels and
     // cached at size pixels; rasterSize16 in 1/16 pixel, rasterScale 8.8.
     void CalcGlyphParam(float screenSize, unsigned size, float scale, float glyphHeight,

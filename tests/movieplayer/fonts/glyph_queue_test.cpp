@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -525,6 +526,78 @@ public:
 
 // Random allocation, lookup, locking and clean-up against a shadow of what
 // must be cached, with every rule of the queue checked after each step.
+// Four glyphs that each fill a slot of a one-band texture: every new glyph
+// then evicts a whole slot, the least recently used one, and the uses in
+// between decide which. Used slots take the order of their last use, not of
+// their first, and uses of the most recent slot change nothing.
+TEST_F(GlyphQueueTest, UsesDecideTheEvictionOrder)
+{
+    const struct {
+        const char* Uses;
+        const char* Order;
+    } cases[] = {
+        {"", "ABCD"},      {"A", "BCDA"},      {"CA", "BDCA"},  {"ACA", "BDCA"},
+        {"DDD", "ABCD"},   {"DCBA", "DCBA"},   {"BADCB", "ADCB"}, {"CBAC", "DBAC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "uses '" << c.Uses << "'");
+        // One queue shows the order as read, the other as its evictions show it.
+        GMvGlyphSlotQueue read, evict;
+        std::vector<const GMvGlyphDynaSlot*> slots;
+        for (GMvGlyphSlotQueue* q : {&read, &evict}) {
+            q->Init(0, 1, 64, 16, 16);
+            for (unsigned g = 0; g < 4; ++g) {
+                const GMvGlyphNode* n = q->AllocateGlyph(Key(0, g), 16, 16);
+                ASSERT_NE(n, nullptr);
+                if (q == &read) slots.push_back(n->pSlot);
+            }
+            ASSERT_EQ(q->GetNumSlots(), 4u);
+            for (const char* u = c.Uses; *u; ++u) {
+                GMvGlyphNode* n = q->FindGlyph(Key(0, unsigned(*u - 'A')));
+                ASSERT_NE(n, nullptr);
+                q->SendToBack(n->pSlot);
+            }
+        }
+
+        std::string order;
+        for (const GMvGlyphDynaSlot* s = read.SlotsBegin(); s != read.SlotsEnd(); s = s->pNext)
+            order += char('A' + (std::find(slots.begin(), slots.end(), s) - slots.begin()));
+        EXPECT_EQ(order, c.Order);
+        std::string evicted;
+        for (unsigned i = 0; i < 4; ++i) {
+            ASSERT_NE(evict.AllocateGlyph(Key(1, i), 16, 16), nullptr);
+            for (unsigned g = 0; g < 4; ++g)
+                if (evicted.find(char('A' + g)) == std::string::npos && !evict.FindGlyph(Key(0, g)))
+                    evicted += char('A' + g);
+            ASSERT_EQ(evicted.size(), i + 1u) << "one slot per new glyph";
+        }
+        EXPECT_EQ(evicted, c.Order);
+        EXPECT_TRUE(CheckQueue(evict));
+    }
+}
+
+// A frame draws every glyph (locking and using their slots) and the next
+// frame unlocks them all: the slots, used or not since the order was last
+// read, are all evictable again.
+TEST_F(GlyphQueueTest, UnlockingFreesUsedSlotsForEviction)
+{
+    GMvGlyphSlotQueue q;
+    q.Init(0, 1, 64, 16, 16);
+    std::vector<GMvGlyphNode*> nodes;
+    for (unsigned g = 0; g < 4; ++g) nodes.push_back(q.AllocateGlyph(Key(0, g), 16, 16));
+    for (GMvGlyphNode* n : nodes) ASSERT_NE(n, nullptr);
+    for (GMvGlyphNode* n : nodes) n->pSlot->TextureId |= GMvGlyphDynaSlot::SlotLocked;
+    EXPECT_EQ(q.AllocateGlyph(Key(1, 0), 16, 16), nullptr) << "every slot is locked";
+    for (unsigned g : {1u, 0u, 3u, 2u}) q.SendToBack(nodes[g]->pSlot);
+
+    q.UnlockAllGlyphs();
+    for (const GMvGlyphNode* n : nodes) EXPECT_FALSE(n->pSlot->IsLocked());
+    ASSERT_NE(q.AllocateGlyph(Key(1, 0), 16, 16), nullptr);
+    EXPECT_EQ(q.FindGlyph(Key(0, 1)), nullptr) << "the least recently used goes";
+    EXPECT_EQ(q.GetNumGlyphs(), 4u);
+    EXPECT_TRUE(CheckQueue(q));
+}
+
 TEST_F(GlyphQueueTest, SeededSoak)
 {
     struct Entry {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "movieplayer/fonts/glyph_cache_fakes.h"
 #include "movieplayer/fonts/glyph_raster_cache.h"
@@ -434,4 +436,25 @@ TEST_F(GlyphRasterCache, VisitAndCleanUpFont)
     Cache->CleanUpFont(Resource);
     EXPECT_EQ(Cache->GetSlotQueue().GetNumGlyphs(), 0u);
     EXPECT_EQ(Cache->GetNumPendingUploads(), 3u);  // uploads stay queued
+}
+// A texture with room for four glyph slots: hits through GetGlyph decide
+// which glyphs the next ones evict, the least recently drawn first.
+TEST_F(GlyphRasterCache, HitsKeepGlyphsFromEviction)
+{
+    Cache->Init(52, 16, 1, 16, 2, 256, 256);  // 13 x 13 per glyph, one band
+    for (unsigned g = 0; g < 4; ++g) ASSERT_NE(Get(Key(g), Box), nullptr);
+    ASSERT_EQ(Cache->GetSlotQueue().GetNumSlots(), 4u);
+    for (unsigned g : {2u, 0u, 2u}) ASSERT_NE(Get(Key(g), nullptr), nullptr);  // hits need no outline
+    EXPECT_EQ(Cache->GetNumRasterizedGlyphs(), 4u);
+
+    std::vector<unsigned> evicted;
+    for (unsigned g = 4; g < 8; ++g) {
+        ASSERT_NE(Get(Key(g), Box), nullptr);
+        for (unsigned old = 0; old < 4; ++old)
+            if (std::find(evicted.begin(), evicted.end(), old) == evicted.end() &&
+                !Cache->GetSlotQueue().FindGlyph(Key(old)))
+                evicted.push_back(old);
+        ASSERT_EQ(evicted.size(), g - 3) << "one glyph per new glyph";
+    }
+    EXPECT_EQ(evicted, (std::vector<unsigned>{1, 3, 0, 2}));
 }
