@@ -78,30 +78,59 @@ inline bool NumberOf(const GASValue& v, double* x)
     return true;
 }
 
+// Add, Subtract, Less and Increment of the operands at run (one for
+// Increment, two otherwise) into *out, which may be the first of them;
+// false when they need the general rules.
+inline bool NumericInto(uint8_t op, const GASValue* run, GASValue* out)
+{
+    double x, y;
+    if (!NumberOf(run[0], &x)) return false;
+    if (op == Op(GASAction::Increment)) {
+        out->SetNumber(1.0 + x);
+        return true;
+    }
+    if (!NumberOf(run[1], &y)) return false;
+    if (op == Op(GASAction::Less2)) {
+        if (std::isnan(x) || std::isnan(y))
+            out->SetUndefined();
+        else
+            out->SetBool(x < y);
+    } else if (op == Op(GASAction::Subtract)) {
+        out->SetNumber(x - y);
+    } else {
+        out->SetNumber(x + y);
+    }
+    return true;
+}
+
+inline unsigned NumericOperands(uint8_t op)
+{
+    return op == Op(GASAction::Increment) ? 1 : 2;
+}
+
 // Add, Subtract, Less and Increment on numbers; false when the operands
 // need the general rules.
 inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
 {
-    double x, y;
-    if (op == Op(GASAction::Increment)) {
-        GASValue* top = ctx.OwnTopRun(1);
-        if (!top || !NumberOf(*top, &x)) return false;
-        top->SetNumber(1.0 + x);
-        return true;
-    }
-    GASValue* run = ctx.OwnTopRun(2);
-    if (!run || !NumberOf(run[0], &x) || !NumberOf(run[1], &y)) return false;
-    if (op == Op(GASAction::Less2)) {
-        if (std::isnan(x) || std::isnan(y))
-            run[0].SetUndefined();
-        else
-            run[0].SetBool(x < y);
-    } else if (op == Op(GASAction::Subtract)) {
-        run[0].SetNumber(x - y);
-    } else {
-        run[0].SetNumber(x + y);
-    }
-    ctx.Env->Drop(1);
+    const unsigned n = NumericOperands(op);
+    GASValue* run = ctx.OwnTopRun(n);
+    if (!run || !NumericInto(op, run, run)) return false;
+    if (n == 2) ctx.Env->Drop(1);
+    return true;
+}
+
+// The same followed by Return: the result goes to the execution's result
+// without the stack, and the execution ends.
+inline bool FastNumericReturn(GASExecutionContext& ctx, uint8_t op)
+{
+    const unsigned n = NumericOperands(op);
+    GASValue* run = ctx.OwnTopRun(n);
+    GASValue value;
+    if (!run || !NumericInto(op, run, &value)) return false;
+    if (ctx.Result) *ctx.Result = value;
+    ctx.Env->DropWithinPage(n);
+    ctx.Returned = true;
+    ctx.NextPc = ctx.EndPc;
     return true;
 }
 
@@ -649,17 +678,16 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
     }
     case FastClass::Numeric:
-        if (!FastNumericOp(ctx, rec.Op)) return -1;
         // A result returned at once (return a + b): the Return runs here as
         // the loop would run it next, when it lies in this execution, leaves
         // the budget above nothing and no with scope can end before it.
         if (rec.Next < endPc && code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 && !ctx.GetWithDepth()) {
+            if (!FastNumericReturn(ctx, rec.Op)) return -1;
             --*actionsLeft;
             ctx.LastPc = rec.Next;
-            GASReturnTop(ctx);
             return ctx.NextPc;
         }
-        return rec.Next;
+        return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
     case FastClass::Stack: return FastStackOp(ctx, rec.Op, code + pc + 3, rec.Length) ? rec.Next : -1;
     case FastClass::If: {
         // A Boolean condition and a destination inside the block.

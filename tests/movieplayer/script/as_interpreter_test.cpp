@@ -1374,6 +1374,7 @@ TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRec
         {{"a function body", body, false, false, 0, true, "6", 0}, add, GASValue(1)},
         {{"Subtract", body, false, false, 0, true, "-4", 0}, GASAction::Subtract, GASValue(1)},
         {{"Less", body, false, false, 0, true, "true", 0}, GASAction::Less2, GASValue(1)},
+        {{"Increment", body, false, false, 0, true, "6", 0}, GASAction::Increment, GASValue(1)},
         {{"a fraction", block, false, false, 0, true, "5.5", 0}, add, GASValue(0.5)},
         {{"a string appends", body, false, false, 0, true, "a5", 0}, add, GASValue(S("a"))},
         {{"no result pointer", body, false, false, 0, false, nullptr, 0}, add, GASValue(1)},
