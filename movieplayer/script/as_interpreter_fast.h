@@ -305,12 +305,30 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     step->Branch = to > size ? int(size) : int(to);
 }
 
-// Whether a step starts at pc: where none can, the loop need not look.
+// Whether a call by name's records start at pc: Push count, the name (in
+// the same record or the next) and CallFunction. The name is read when the
+// call is decoded.
+bool CallStartsAt(const uint8_t* code, int pc, int64_t size)
+{
+    FusedRecord push;
+    if (!ReadFusedRecord(code, pc, int(size), &push) || push.Op != Op(GASAction::Push)) return false;
+    if (push.Length < 5 || code[pc + 3] != 7) return false;
+    int callPc = push.Next;
+    if (push.Length == 5) {
+        FusedRecord name;
+        if (!ReadFusedRecord(code, push.Next, int(size), &name) || name.Op != Op(GASAction::Push)) return false;
+        callPc = name.Next;
+    }
+    return callPc < size && code[callPc] == Op(GASAction::CallFunction);
+}
+
+// Whether a step or a call by name starts at pc: where neither can, a run
+// of steps need not look.
 bool StepStartsAt(const uint8_t* code, int pc, int64_t size)
 {
     FusedStep step;
     DecodeFusedRecordsAt(code, pc, int(size), size, &step);
-    return step.Kind != FusedStep::None;
+    return step.Kind != FusedStep::None || CallStartsAt(code, pc, size);
 }
 
 __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size, FusedStep* step)
@@ -590,6 +608,35 @@ inline const GASDecodedRecord* DecodedRecordAt(GASExecutionContext& ctx, GASGlob
     return r;
 }
 
+// A call by name decoded at r, its first record counted: its records run
+// as one, with the budget counted as they would have been. The offset to
+// go on at; *chain tells whether steps or calls may run on from there.
+inline int RunDecodedCallRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                 const GASDecodedRecord& r, uint64_t* actionsLeft, bool* chain)
+{
+    *actionsLeft -= r.CallRecords - 1u;
+    guard.ActionsLeft = *actionsLeft;
+    ctx.LastPc = ctx.Pc = r.CallPc;
+    const int after = ctx.NextPc = r.CallPc + 1;
+    // The call may decode more: r is not read after it.
+    const bool stepAfter = r.StepAfterCall;
+    GASRunDecodedCall(ctx, r.CallNameKind, r.Text, r.CallPool, r.Integer);
+    *actionsLeft = guard.ActionsLeft;
+    // What follows the call runs as after a step, unless a with scope may
+    // end there.
+    const int pc = ctx.NextPc;
+    *chain = !ctx.GetWithDepth() && (pc != after || stepAfter);
+    return pc;
+}
+
+// The call by name decoded at pc, when one was; null otherwise (the loop
+// decodes what has not been).
+inline const GASDecodedRecord* DecodedCallAt(const GASDecodedCode& decoded, int pc)
+{
+    const uint32_t i = decoded.Index[size_t(pc)];
+    return i && decoded.Records[i - 1].CallRecords ? &decoded.Records[i - 1] : nullptr;
+}
+
 // A decoded Push: a call by name, a fused step or the push itself. The
 // offset to go on at, or -1 for the dispatch.
 inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
@@ -600,20 +647,10 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     unsigned uncounted = 1;
     if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
         (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
-        // A call by name: its records run as one, with the budget counted
-        // and the scopes trimmed as they would have been.
-        *actionsLeft -= r.CallRecords - 1u;
-        guard.ActionsLeft = *actionsLeft;
-        ctx.LastPc = ctx.Pc = r.CallPc;
-        const int after = ctx.NextPc = r.CallPc + 1;
-        // The call may decode more: r is not read after it.
-        const bool stepAfter = r.StepAfterCall;
-        GASRunDecodedCall(ctx, r.CallNameKind, r.Text, r.CallPool, r.Integer);
-        *actionsLeft = guard.ActionsLeft;
-        // Steps right after the call run as after another step, unless a
-        // with scope may end there.
-        pc = ctx.NextPc;
-        if (ctx.GetWithDepth() || (pc == after && !stepAfter)) return pc;
+        // The scopes were trimmed as they would have been.
+        bool chain;
+        pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
+        if (!chain) return pc;
     } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
         step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
         uncounted = 0;
@@ -621,16 +658,29 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
         return -1;
     }
-    // Then the steps from pc on, while one starts where the last ended:
-    // steps that follow one another need none of the checks above, as no
-    // with scope can begin inside them. Steps are run from one place, so
-    // that the loop holds a single copy.
+    // Then the steps and calls by name from pc on, while one starts where
+    // the last ended: they need no with scope's checks, as none can begin
+    // inside them. Steps are run from one place, so that the loop holds a
+    // single copy.
     for (;;) {
         if (!step) {
             if (pc >= endPc) return pc;
             step = &ctx.Decoded->StepAt(pc);
             // Slots not filled hold no offset: a step found is never of kind None.
-            if (step->Pc != pc) return pc;
+            if (step->Pc != pc) [[unlikely]] {
+                // A call: run here as the loop would run it, its first
+                // record counted, when the budget covers all of its records.
+                // Cold, so that loops of steps keep their state in registers
+                // rather than around the call.
+                const GASDecodedRecord* call = DecodedCallAt(*ctx.Decoded, pc);
+                if (!call || *actionsLeft <= call->CallRecords || call->CallPc >= endPc) return pc;
+                --*actionsLeft;
+                bool chain;
+                pc = RunDecodedCallRecords(ctx, guard, *call, actionsLeft, &chain);
+                if (!chain) return pc;
+                step = nullptr;
+                continue;
+            }
         }
         bool more;
         const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &more);
