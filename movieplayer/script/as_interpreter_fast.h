@@ -728,6 +728,9 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
     }
     case FastClass::Numeric:
+        // A top that is no number (a string appended) goes to the dispatch
+        // at once.
+        if (const GASValue* top = ctx.OwnTopRun(1); !top || !top->IsNumber()) return -1;
         // A result returned at once (return a + b): the Return runs here as
         // the loop would run it next, when it lies in this execution, leaves
         // the budget above nothing and no with scope can end before it.
