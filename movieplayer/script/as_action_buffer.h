@@ -128,7 +128,8 @@ struct GASFusedStep {
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
     uint8_t Target = 0;
-    // Whether a step starts where this one goes on, at Next and at Branch.
+    // Whether a step or a call by name starts where this one goes on, at
+    // Next and at Branch.
     bool StepAtNext = false;
     bool StepAtBranch = false;
     unsigned Actions = 0;  // after the first
@@ -166,7 +167,7 @@ struct GASDecodedRecord {
     GASStringNode* Text = nullptr;  // PushText, a call's name: held by the code's Texts
     int CallPc = 0;                 // the CallFunction record
     uint16_t CallPool = 0;          // the pool index of a call's name (items index 16 bits)
-    bool StepAfterCall = false;     // a step starts right after the CallFunction
+    bool StepAfterCall = false;     // a step or a call starts right after the CallFunction
 };
 
 // A block's Push records decoded as they first run, by offset; valid for

@@ -78,30 +78,59 @@ inline bool NumberOf(const GASValue& v, double* x)
     return true;
 }
 
+// Add, Subtract, Less and Increment of the operands at run (one for
+// Increment, two otherwise) into *out, which may be the first of them;
+// false when they need the general rules.
+inline bool NumericInto(uint8_t op, const GASValue* run, GASValue* out)
+{
+    double x, y;
+    if (!NumberOf(run[0], &x)) return false;
+    if (op == Op(GASAction::Increment)) {
+        out->SetNumber(1.0 + x);
+        return true;
+    }
+    if (!NumberOf(run[1], &y)) return false;
+    if (op == Op(GASAction::Less2)) {
+        if (std::isnan(x) || std::isnan(y))
+            out->SetUndefined();
+        else
+            out->SetBool(x < y);
+    } else if (op == Op(GASAction::Subtract)) {
+        out->SetNumber(x - y);
+    } else {
+        out->SetNumber(x + y);
+    }
+    return true;
+}
+
+inline unsigned NumericOperands(uint8_t op)
+{
+    return op == Op(GASAction::Increment) ? 1 : 2;
+}
+
 // Add, Subtract, Less and Increment on numbers; false when the operands
 // need the general rules.
 inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
 {
-    double x, y;
-    if (op == Op(GASAction::Increment)) {
-        GASValue* top = ctx.OwnTopRun(1);
-        if (!top || !NumberOf(*top, &x)) return false;
-        top->SetNumber(1.0 + x);
-        return true;
-    }
-    GASValue* run = ctx.OwnTopRun(2);
-    if (!run || !NumberOf(run[0], &x) || !NumberOf(run[1], &y)) return false;
-    if (op == Op(GASAction::Less2)) {
-        if (std::isnan(x) || std::isnan(y))
-            run[0].SetUndefined();
-        else
-            run[0].SetBool(x < y);
-    } else if (op == Op(GASAction::Subtract)) {
-        run[0].SetNumber(x - y);
-    } else {
-        run[0].SetNumber(x + y);
-    }
-    ctx.Env->Drop(1);
+    const unsigned n = NumericOperands(op);
+    GASValue* run = ctx.OwnTopRun(n);
+    if (!run || !NumericInto(op, run, run)) return false;
+    if (n == 2) ctx.Env->Drop(1);
+    return true;
+}
+
+// The same followed by Return: the result goes to the execution's result
+// without the stack, and the execution ends.
+inline bool FastNumericReturn(GASExecutionContext& ctx, uint8_t op)
+{
+    const unsigned n = NumericOperands(op);
+    GASValue* run = ctx.OwnTopRun(n);
+    GASValue value;
+    if (!run || !NumericInto(op, run, &value)) return false;
+    if (ctx.Result) *ctx.Result = value;
+    ctx.Env->DropWithinPage(n);
+    ctx.Returned = true;
+    ctx.NextPc = ctx.EndPc;
     return true;
 }
 
@@ -276,12 +305,30 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     step->Branch = to > size ? int(size) : int(to);
 }
 
-// Whether a step starts at pc: where none can, the loop need not look.
+// Whether a call by name's records start at pc: Push count, the name (in
+// the same record or the next) and CallFunction. The name is read when the
+// call is decoded.
+bool CallStartsAt(const uint8_t* code, int pc, int64_t size)
+{
+    FusedRecord push;
+    if (!ReadFusedRecord(code, pc, int(size), &push) || push.Op != Op(GASAction::Push)) return false;
+    if (push.Length < 5 || code[pc + 3] != 7) return false;
+    int callPc = push.Next;
+    if (push.Length == 5) {
+        FusedRecord name;
+        if (!ReadFusedRecord(code, push.Next, int(size), &name) || name.Op != Op(GASAction::Push)) return false;
+        callPc = name.Next;
+    }
+    return callPc < size && code[callPc] == Op(GASAction::CallFunction);
+}
+
+// Whether a step or a call by name starts at pc: where neither can, a run
+// of steps need not look.
 bool StepStartsAt(const uint8_t* code, int pc, int64_t size)
 {
     FusedStep step;
     DecodeFusedRecordsAt(code, pc, int(size), size, &step);
-    return step.Kind != FusedStep::None;
+    return step.Kind != FusedStep::None || CallStartsAt(code, pc, size);
 }
 
 __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size, FusedStep* step)
@@ -561,6 +608,35 @@ inline const GASDecodedRecord* DecodedRecordAt(GASExecutionContext& ctx, GASGlob
     return r;
 }
 
+// A call by name decoded at r, its first record counted: its records run
+// as one, with the budget counted as they would have been. The offset to
+// go on at; *chain tells whether steps or calls may run on from there.
+inline int RunDecodedCallRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                 const GASDecodedRecord& r, uint64_t* actionsLeft, bool* chain)
+{
+    *actionsLeft -= r.CallRecords - 1u;
+    guard.ActionsLeft = *actionsLeft;
+    ctx.LastPc = ctx.Pc = r.CallPc;
+    const int after = ctx.NextPc = r.CallPc + 1;
+    // The call may decode more: r is not read after it.
+    const bool stepAfter = r.StepAfterCall;
+    GASRunDecodedCall(ctx, r.CallNameKind, r.Text, r.CallPool, r.Integer);
+    *actionsLeft = guard.ActionsLeft;
+    // What follows the call runs as after a step, unless a with scope may
+    // end there.
+    const int pc = ctx.NextPc;
+    *chain = !ctx.GetWithDepth() && (pc != after || stepAfter);
+    return pc;
+}
+
+// The call by name decoded at pc, when one was; null otherwise (the loop
+// decodes what has not been).
+inline const GASDecodedRecord* DecodedCallAt(const GASDecodedCode& decoded, int pc)
+{
+    const uint32_t i = decoded.Index[size_t(pc)];
+    return i && decoded.Records[i - 1].CallRecords ? &decoded.Records[i - 1] : nullptr;
+}
+
 // A decoded Push: a call by name, a fused step or the push itself. The
 // offset to go on at, or -1 for the dispatch.
 inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
@@ -571,20 +647,10 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     unsigned uncounted = 1;
     if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
         (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
-        // A call by name: its records run as one, with the budget counted
-        // and the scopes trimmed as they would have been.
-        *actionsLeft -= r.CallRecords - 1u;
-        guard.ActionsLeft = *actionsLeft;
-        ctx.LastPc = ctx.Pc = r.CallPc;
-        const int after = ctx.NextPc = r.CallPc + 1;
-        // The call may decode more: r is not read after it.
-        const bool stepAfter = r.StepAfterCall;
-        GASRunDecodedCall(ctx, r.CallNameKind, r.Text, r.CallPool, r.Integer);
-        *actionsLeft = guard.ActionsLeft;
-        // Steps right after the call run as after another step, unless a
-        // with scope may end there.
-        pc = ctx.NextPc;
-        if (ctx.GetWithDepth() || (pc == after && !stepAfter)) return pc;
+        // The scopes were trimmed as they would have been.
+        bool chain;
+        pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
+        if (!chain) return pc;
     } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
         step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
         uncounted = 0;
@@ -592,16 +658,29 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
         return -1;
     }
-    // Then the steps from pc on, while one starts where the last ended:
-    // steps that follow one another need none of the checks above, as no
-    // with scope can begin inside them. Steps are run from one place, so
-    // that the loop holds a single copy.
+    // Then the steps and calls by name from pc on, while one starts where
+    // the last ended: they need no with scope's checks, as none can begin
+    // inside them. Steps are run from one place, so that the loop holds a
+    // single copy.
     for (;;) {
         if (!step) {
             if (pc >= endPc) return pc;
             step = &ctx.Decoded->StepAt(pc);
             // Slots not filled hold no offset: a step found is never of kind None.
-            if (step->Pc != pc) return pc;
+            if (step->Pc != pc) [[unlikely]] {
+                // A call: run here as the loop would run it, its first
+                // record counted, when the budget covers all of its records.
+                // Cold, so that loops of steps keep their state in registers
+                // rather than around the call.
+                const GASDecodedRecord* call = DecodedCallAt(*ctx.Decoded, pc);
+                if (!call || *actionsLeft <= call->CallRecords || call->CallPc >= endPc) return pc;
+                --*actionsLeft;
+                bool chain;
+                pc = RunDecodedCallRecords(ctx, guard, *call, actionsLeft, &chain);
+                if (!chain) return pc;
+                step = nullptr;
+                continue;
+            }
         }
         bool more;
         const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &more);
@@ -649,17 +728,19 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
     }
     case FastClass::Numeric:
-        if (!FastNumericOp(ctx, rec.Op)) return -1;
+        // A top that is no number (a string appended) goes to the dispatch
+        // at once.
+        if (const GASValue* top = ctx.OwnTopRun(1); !top || !top->IsNumber()) return -1;
         // A result returned at once (return a + b): the Return runs here as
         // the loop would run it next, when it lies in this execution, leaves
         // the budget above nothing and no with scope can end before it.
         if (rec.Next < endPc && code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 && !ctx.GetWithDepth()) {
+            if (!FastNumericReturn(ctx, rec.Op)) return -1;
             --*actionsLeft;
             ctx.LastPc = rec.Next;
-            GASReturnTop(ctx);
             return ctx.NextPc;
         }
-        return rec.Next;
+        return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
     case FastClass::Stack: return FastStackOp(ctx, rec.Op, code + pc + 3, rec.Length) ? rec.Next : -1;
     case FastClass::If: {
         // A Boolean condition and a destination inside the block.

@@ -813,6 +813,21 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     ActionBytes cut = ActionBytes().Push({"b"}).Trace().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"h"});
     const int cutAt = cut.Size();
     cut.CallFunction().Trace();
+    // Calls that follow a sum step and another call directly: h(3 + 4),
+    // then h(h()); seven actions each, the second call's records the 4th
+    // to 6th.
+    const ActionBytes callOnSum = ActionBytes()
+                                      .PushItems({7, 3, 0, 0, 0})
+                                      .PushItems({7, 4, 0, 0, 0})
+                                      .Op(GASAction::Add2)
+                                      .PushItems({7, 1, 0, 0, 0})
+                                      .Push({"h"})
+                                      .CallFunction()
+                                      .Trace();
+    ActionBytes callOnCall = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction();
+    callOnCall.PushItems({7, 1, 0, 0, 0}).Push({"h"});
+    const int secondCallAt = callOnCall.Size();
+    callOnCall.CallFunction().Trace();
     const Case cases[] = {
         {"name in its own record",
          ActionBytes().Push({"a", "b"}).PushItems({7, 2, 0, 0, 0}).Push({"h"}).CallFunction().Trace()},
@@ -841,6 +856,15 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         {"the budget ending after the sum after the call", callThenSum, 7},
         {"a with scope ending where the sum after the call starts", scopeEndsAtSum},
         {"the execution ending inside the sum after the call", callThenSum, 0, callThenSum.Size() - 3},
+        {"a call right after a sum", callOnSum},
+        {"the budget ending at the count of a call after a sum", callOnSum, 4},
+        {"the budget ending at a call after a sum", callOnSum, 6},
+        {"a call of a call's result", callOnCall},
+        {"the budget ending at the count of a call after a call", callOnCall, 4},
+        {"the budget ending at the name of a call after a call", callOnCall, 5},
+        {"the budget ending at a call after a call", callOnCall, 6},
+        {"the budget ending after a call after a call", callOnCall, 7},
+        {"the execution ending before a call after a call", callOnCall, 0, secondCallAt},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
@@ -1374,6 +1398,7 @@ TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRec
         {{"a function body", body, false, false, 0, true, "6", 0}, add, GASValue(1)},
         {{"Subtract", body, false, false, 0, true, "-4", 0}, GASAction::Subtract, GASValue(1)},
         {{"Less", body, false, false, 0, true, "true", 0}, GASAction::Less2, GASValue(1)},
+        {{"Increment", body, false, false, 0, true, "6", 0}, GASAction::Increment, GASValue(1)},
         {{"a fraction", block, false, false, 0, true, "5.5", 0}, add, GASValue(0.5)},
         {{"a string appends", body, false, false, 0, true, "a5", 0}, add, GASValue(S("a"))},
         {{"no result pointer", body, false, false, 0, false, nullptr, 0}, add, GASValue(1)},
