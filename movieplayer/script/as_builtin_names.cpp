@@ -1,6 +1,7 @@
 #include "movieplayer/script/as_builtin_names.h"
 
 #include <cstring>
+#include <new>
 
 const char* const GMv_pASBuiltinTable[GASBuiltinConst_Count_] = {
     "",
@@ -154,12 +155,14 @@ const char* const GMv_pASBuiltinTable[GASBuiltinConst_Count_] = {
 
 GASStringBuiltinManager::GASStringBuiltinManager(GMemoryHeap* heap) : StringManager(heap)
 {
+    new (&EmptyName.Name) GASString(StringManager.GetEmptyStringNode());
     InitBuiltins();
 }
 
 GASStringBuiltinManager::~GASStringBuiltinManager()
 {
     ReleaseBuiltins();
+    EmptyName.Name.~GASString();
 }
 
 void GASStringBuiltinManager::InitBuiltins()
@@ -168,23 +171,23 @@ void GASStringBuiltinManager::InitBuiltins()
         const char* text = GMv_pASBuiltinTable[i];
         GASStringNode* node =
             StringManager.CreateConstStringNode(text, unsigned(strlen(text)), GASStringNode::Flag_Builtin);
-        node->AddRef();
-        if (Builtins[i]) Builtins[i]->Release();
-        Builtins[i] = node;
+        if (BuiltinsHeld)
+            Builtins[i].Name = GASString(node);
+        else
+            new (&Builtins[i].Name) GASString(node);
         // Resolved now, so old movies' case-insensitive compares against a
         // built-in name never resolve the built-in side.
         node->ResolveLowercase();
     }
+    BuiltinsHeld = true;
 }
 
 void GASStringBuiltinManager::ReleaseBuiltins()
 {
-    for (GASStringNode*& node : Builtins) {
-        if (!node) continue;
-        GASStringNode* held = node;
-        node = nullptr;
-        held->Release();
-    }
+    if (!BuiltinsHeld) return;
+    // Unknown to readers before the names go.
+    BuiltinsHeld = false;
+    for (NameSlot& slot : Builtins) slot.Name.~GASString();
 }
 
 GASString GASStringBuiltinManager::CreateConstString(const char* text)

@@ -237,7 +237,7 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
     // A class prototype holds its base class itself: read in place,
     // without a counted copy.
     const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
-                               ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
+                               ? base->FindOwnMember(sc, gc->GetBuiltinName(GASBuiltin___constructor__))
                                : nullptr;
     GASFunctionRef computed;
     if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);

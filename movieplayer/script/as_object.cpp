@@ -151,7 +151,7 @@ void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
     // What Set__proto__ does on a fresh object: the placeholder goes into
     // the empty table without the lookups of a store.
     if (sc && sc->pContext) {
-        const GASString& name = sc->pContext->GetBuiltin(GASBuiltin___proto__);
+        const GASString& name = sc->pContext->GetBuiltinName(GASBuiltin___proto__);
         // Made in the table's slot: a placeholder copied in would be a
         // counted copy and a release.
         Members.AddBuilt(name, [&] {
@@ -542,7 +542,13 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
     Members.Clear([&](GASMemberEntry& e) {
         GASValue& v = e.Member.Value;
         const GASValue::type t = v.GetType();
-        if (t < GASValue::STRING || t == GASValue::UNSET) return;
+        if (t < GASValue::STRING) return;
+        // A placeholder holds nothing, but its type would take the entry's
+        // release the long way.
+        if (t == GASValue::UNSET) {
+            new (&v) GASValue();
+            return;
+        }
         v.ForEachChild_GC(release);
         // An object's, a function's or a property's references are the
         // children: the value only forgets them.
