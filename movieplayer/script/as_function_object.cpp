@@ -245,7 +245,10 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
     if (GASObject* superProto = base->Get__proto__()) {
         GASObject* spare = pSpareSuper.GetPtr();
         if (spare && spare->GetCollector() == gc->GetCollector()) {
-            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
+            // Mostly the object the call runs on, known without asking.
+            GASObject* savedThisObject =
+                thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
+            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, savedThisObject, ctor);
             super->Swap(pSpareSuper);
         } else {
             *super = GPtr<GASObject>::Adopt(
