@@ -306,6 +306,7 @@ bool GASObject::StoreMemberRaw(GASStringContext* sc, const GASString& name, cons
     if (!absent || link) {
         if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
             e->Member.Value = stored;
+            ++MemberStamp;
             return true;
         }
     }
@@ -388,6 +389,7 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         own = FindOwnEntry(sc, name);
         if (!own) return SetMemberRaw(sc, name, stored, flags);
         own->Member.Value = stored;
+        ++MemberStamp;
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
     }
@@ -402,6 +404,7 @@ bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
     if (!e || e->Member.Flags.IsDontDelete()) return false;
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true) && sc) sc->InvalidateOptAdvanceList();
     const GASString exact = e->Name;
+    ++MemberStamp;
     return Members.Remove(exact);
 }
 
@@ -411,6 +414,7 @@ bool GASObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint
     GASMemberEntry* e = FindOwnEntry(sc, name);
     if (!e) return false;
     e->Member.Flags = GASPropFlags(flags);
+    ++MemberStamp;
     return true;
 }
 
@@ -473,6 +477,7 @@ void GASObject::Set__proto__(GASStringContext* sc, GASObject* prototype)
     if (prototype) prototype->AddRef();
     GASObject* old = pProto;
     pProto = prototype;
+    ++MemberStamp;
     if (old) old->Release();
 }
 
@@ -530,6 +535,7 @@ void GASObject::Finalize_GC()
     ResolveHandler.Function = nullptr;
     ResolveHandler.pLocalFrame = nullptr;
     pProto = nullptr;
+    ++MemberStamp;
 }
 
 void GASObject::ReleaseChildrenAndFinalize_GC()
@@ -604,6 +610,7 @@ void GASValueProperty::Finalize_GC()
 
 GASPrototypeBase::~GASPrototypeBase()
 {
+    SetMemoName(nullptr);
     for (int i = InterfaceCount; i-- > 0;)
         if (pInterfaces && pInterfaces[i]) pInterfaces[i]->Release();
     if (pInterfaces) GMemoryHeap::Free(pInterfaces);
@@ -621,6 +628,8 @@ void GASPrototypeBase::Init(GASObject* p, GASStringContext* sc, const GASFunctio
 bool GASPrototypeBase::SetConstructor(GASObject* p, GASStringContext* sc, const GASValue& constructor)
 {
     Constructor = constructor.ToFunction(nullptr);
+    // Readers of the table take the link as part of it.
+    if (p) p->NoteMembersChanged();
     if (sc && sc->pContext)
         p->SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin_constructor), GASValue::Unset(),
                         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
@@ -664,22 +673,72 @@ bool GASPrototypeBase::PeekConstructor(GASObject* prototype, GASStringContext* s
 {
     *value = nullptr;
     *linked = nullptr;
+    if (!prototype) return true;
     // Each level as GetMemberRawConstructor reads it, its depth counted alike.
-    int depth = ASObjectLookupDepth;
+    const int depth = ASObjectLookupDepth;
+    if (depth >= GASObject::MaxPrototypeChain || typeid(*prototype) != typeid(GASObjectProto)) return false;
+    const bool exact = !sc || sc->IsCaseSensitive();
+    GASPrototypeBase* holder = static_cast<GASObjectProto*>(prototype);
+    ConstructorMemo& memo = holder->Memo;
+    if (memo.Levels && memo.Name == name.GetNode() && memo.Exact == exact &&
+        depth + memo.Levels <= GASObject::MaxPrototypeChain) {
+        // The levels read last time, each unchanged (a level's stamp covers
+        // its link, so the next level is the same object too).
+        const GASObject* o = prototype;
+        unsigned i = 0;
+        while (i < memo.Levels && o->GetMemberStamp() == memo.Stamps[i]) {
+            o = o->Get__proto__();
+            ++i;
+        }
+        if (i == memo.Levels) {
+            *value = memo.Value;
+            *linked = memo.Linked;
+            return true;
+        }
+    }
+    return holder->FindConstructor(prototype, sc, name, exact, depth, value, linked);
+}
+
+bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name, bool exact,
+                                       int depth, const GASValue** value, GASFunctionObject** linked)
+{
+    ConstructorMemo& memo = Memo;
+    uint32_t stamps[ConstructorMemo::MaxLevels];
+    unsigned levels = 0;
+    int level = depth;
     for (GASObject* o = prototype; o; o = o->Get__proto__()) {
-        if (++depth > GASObject::MaxPrototypeChain || typeid(*o) != typeid(GASObjectProto)) return false;
+        if (++level > GASObject::MaxPrototypeChain || typeid(*o) != typeid(GASObjectProto)) return false;
+        if (levels < ConstructorMemo::MaxLevels) stamps[levels] = o->GetMemberStamp();
+        ++levels;
         const GASMember* own = o->FindOwnMember(sc, name);
         if (own && own->Value.GetType() != GASValue::UNSET) {
             *value = &own->Value;
-            return true;
+            break;
         }
         const GASFunctionRef& ctor = static_cast<GASObjectProto*>(o)->GetConstructor();
         if (ctor.Function) {
             *linked = ctor.Function;
-            return true;
+            break;
         }
     }
+    // Longer chains are read level by level every time.
+    if (levels > ConstructorMemo::MaxLevels) return true;
+    SetMemoName(name.GetNode());
+    memo.Exact = exact;
+    memo.Value = *value;
+    memo.Linked = *linked;
+    for (unsigned i = 0; i < levels; ++i) memo.Stamps[i] = stamps[i];
+    memo.Levels = uint8_t(levels);
     return true;
+}
+
+void GASPrototypeBase::SetMemoName(GASStringNode* name)
+{
+    if (Memo.Name == name) return;
+    if (name) name->AddRef();
+    GASStringNode* old = Memo.Name;
+    Memo.Name = name;
+    if (old) old->Release();
 }
 
 GASPrototypeBase* GASPrototypeBase::AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor)
@@ -726,6 +785,8 @@ void GASPrototypeBase::VisitChildren_GC(GASChildVisitor_GC& visitor) const
 
 void GASPrototypeBase::Finalize_GC()
 {
+    Memo.Levels = 0;
+    SetMemoName(nullptr);
     if (pInterfaces) GMemoryHeap::Free(pInterfaces);
     pInterfaces = nullptr;
     InterfaceCount = 0;

@@ -483,6 +483,12 @@ public:
 
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
+    // Unchanged while no member is added, stored, deleted or reflagged and
+    // the link stays: what was read from the table still holds.
+    uint32_t GetMemberStamp() const { return MemberStamp; }
+    // For state a derived type keeps beside the table that readers take as
+    // part of it.
+    void NoteMembersChanged() { ++MemberStamp; }
     // The built-in class's prototype, the class made on first use; null
     // when it has none. No reference is added.
     static GASObject* GetPrototype(GASGlobalContext* gc, GASBuiltinType classId);
@@ -577,7 +583,9 @@ protected:
     WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
-    uint32_t MemberStamp = 0;  // the Order of the newest member
+    // Grows with every change of the members (an added member takes it as
+    // its Order) and of the link: equal stamps mean an unchanged table.
+    uint32_t MemberStamp = 0;
 };
 
 inline GASObject* GASObjectInterface::ToASObject()

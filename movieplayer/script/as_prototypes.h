@@ -66,6 +66,27 @@ protected:
     GASFunctionRef Constructor;
     GASObject** pInterfaces = nullptr;  // counted entries, may be null
     int InterfaceCount = 0;
+
+private:
+    // PeekConstructor's last answer from this prototype, for its name (held)
+    // and comparison mode: good while each level it read keeps the member
+    // stamp it had (none while Levels is 0). new asks it for every object.
+    struct ConstructorMemo {
+        static constexpr unsigned MaxLevels = 4;
+        GASStringNode* Name = nullptr;
+        const GASValue* Value = nullptr;
+        GASFunctionObject* Linked = nullptr;
+        uint32_t Stamps[MaxLevels] = {};
+        uint8_t Levels = 0;
+        bool Exact = false;
+    };
+    // PeekConstructor's walk from prototype (this prototype), kept in the
+    // memo.
+    __attribute__((noinline)) bool FindConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                                   bool exact, int depth, const GASValue** value,
+                                                   GASFunctionObject** linked);
+    void SetMemoName(GASStringNode* name);
+    ConstructorMemo Memo;
 };
 
 template <class T, class Environment = GASEnvironment>

@@ -564,6 +564,41 @@ TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
     });
 }
 
+// The class whose native kind new makes follows every change of the
+// "constructor" its prototype chain answers between two news of the same
+// class: the class prototype's own placeholder replaced, then freed for
+// delete and deleted, the base prototype's replaced and restored, and the
+// subclass prototype relinked to another base. An Array-made instance
+// answers a length of its own; a plain one none.
+TEST_F(ScriptObjectMovies, NewFollowsChangesOfTheConstructorItsPrototypesAnswer)
+{
+    const std::string classes =
+        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
+        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
+        "function Other { }\n"
+        "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
+    const std::string made = "push 'o', 0, 'Sub'; newobject; setvariable\n"
+                             "push 'o'; getvariable; push 'length'; getmember; trace\n"
+                             "push 'o'; getvariable; push 'a'; getmember; push 'o'; getvariable; push 'b'; getmember; "
+                             "add2; trace\n";
+    auto proto = [](const std::string& holder) {
+        return "push '" + holder + "'; getvariable; push 'prototype'; getmember; ";
+    };
+    auto set = [&](const std::string& holder, const std::string& value) {
+        return proto(holder) + "push 'constructor', '" + value + "'; getvariable; setmember\n";
+    };
+    const std::string unset = "push 2, 0, 'constructor'; " + proto("Sub") +
+                              "push 4, 'ASSetPropFlags'; callfunction; pop\n" + proto("Sub") +
+                              "push 'constructor'; delete; trace\n";
+    const std::string relink = proto("Sub") + "push '__proto__'; " + proto("Other") + "setmember\n";
+    const std::string changes = classes + made + made + set("Sub", "Array") + made + unset + made +
+                                set("Base", "Array") + made + set("Base", "Base") + made + set("Other", "Array") +
+                                relink + made;
+    const Lines traced{"undefined", "3", "undefined", "3", "0", "3", "true", "undefined", "3",
+                       "0",         "3", "undefined", "3", "0", "3"};
+    Check({{6, changes, traced}, {7, changes, traced}});
+}
+
 // Member names made while the script runs ("k" + 1) are held by the members
 // they name, not by the stack slots they were stored from: they read back,
 // replace, enumerate and reach a watch handler after other new texts were
