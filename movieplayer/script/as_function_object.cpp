@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_super_object.h"
 
@@ -235,10 +236,13 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
         if (GASObject* owner = base->FindOwner(sc, env->CreateString(methodName))) base = owner;
     }
     // A class prototype holds its base class itself: read in place,
-    // without a counted copy.
-    const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
-                               ? base->FindOwnMember(sc, gc->GetBuiltinName(GASBuiltin___constructor__))
-                               : nullptr;
+    // without a counted copy (and from its memo while it is unchanged).
+    const GASString& baseName = gc->GetBuiltinName(GASBuiltin___constructor__);
+    const GASMember* own = nullptr;
+    if (typeid(*base) == typeid(GASObjectProto))
+        own = static_cast<GASObjectProto*>(base)->FindBaseClassMember(base, sc, baseName);
+    else if (base->GetObjectType() == GASObjectInterface::Object_Object)
+        own = base->FindOwnMember(sc, baseName);
     GASFunctionRef computed;
     if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
     const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;

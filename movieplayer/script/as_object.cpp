@@ -173,6 +173,30 @@ GASObject::~GASObject()
     if (pProto) pProto->Release();
 }
 
+void GASOwnMemberMemo::Forget()
+{
+    Member = nullptr;
+    if (GASStringNode* held = Name) {
+        Name = nullptr;
+        held->Release();
+    }
+}
+
+const GASMember* GASObject::FindOwnMemberToMemo(GASOwnMemberMemo& memo, const GASStringContext* sc,
+                                                const GASString& name, bool exact) const
+{
+    const GASMember* found = FindOwnMember(sc, name);
+    if (memo.Name != name.GetNode()) {
+        memo.Forget();
+        name.GetNode()->AddRef();
+        memo.Name = name.GetNode();
+    }
+    memo.Member = found;
+    memo.Stamp = MemberStamp;
+    memo.Exact = exact;
+    return found;
+}
+
 bool GASObject::IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact)
 {
     if (sc && sc->pContext) {
@@ -787,6 +811,7 @@ void GASPrototypeBase::Finalize_GC()
 {
     Memo.Levels = 0;
     SetMemoName(nullptr);
+    BaseClassMemo.Forget();
     if (pInterfaces) GMemoryHeap::Free(pInterfaces);
     pInterfaces = nullptr;
     InterfaceCount = 0;

@@ -83,6 +83,23 @@ struct GASMemberEntry {
     GASMember Member;
 };
 
+// What a look-up of one own member by name found (none: a null member),
+// kept by the object that holds the member: good while that object's
+// member stamp stays as it was. The name is held.
+struct GASOwnMemberMemo {
+    GASOwnMemberMemo() = default;
+    GASOwnMemberMemo(const GASOwnMemberMemo&) = delete;
+    GASOwnMemberMemo& operator=(const GASOwnMemberMemo&) = delete;
+    ~GASOwnMemberMemo() { Forget(); }
+    // Lets go of the name: nothing is remembered.
+    void Forget();
+
+    GASStringNode* Name = nullptr;
+    const GASMember* Member = nullptr;
+    uint32_t Stamp = 0;
+    bool Exact = false;
+};
+
 // A name looked up by its lower-case form: every letter-case variant shares
 // the case-insensitive hash, so they all sit in one chain.
 struct GASLowerNameKey {
@@ -506,6 +523,14 @@ public:
         const GASMemberEntry* e = FindOwnEntry(sc, name);
         return e ? &e->Member : nullptr;
     }
+    // The same through memo, which this object keeps: a repeated look-up of
+    // one name answers from it while the members are unchanged.
+    const GASMember* FindOwnMember(GASOwnMemberMemo& memo, const GASStringContext* sc, const GASString& name) const
+    {
+        const bool exact = !sc || sc->IsCaseSensitive();
+        if (memo.Name == name.GetNode() && memo.Stamp == MemberStamp && memo.Exact == exact) return memo.Member;
+        return FindOwnMemberToMemo(memo, sc, name, exact);
+    }
 
     // The collector of the context's global context; null without one.
     static GASRefCountCollector* GetCollectorOf(const GASStringContext* sc);
@@ -535,6 +560,8 @@ protected:
         return FindOwnEntryNoCase(name);
     }
     GASMemberEntry* FindOwnEntryNoCase(const GASString& name);
+    __attribute__((noinline)) const GASMember* FindOwnMemberToMemo(GASOwnMemberMemo& memo, const GASStringContext* sc,
+                                                                   const GASString& name, bool exact) const;
     const GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name) const
     {
         return const_cast<GASObject*>(this)->FindOwnEntry(sc, name);
@@ -667,6 +694,12 @@ public:
 
     // The member "prototype" as an object; null when missing.
     GASObject* GetPrototype(GASStringContext* sc);
+    // The own member of the name through the function's one memo, which is
+    // meant for the member its class reads on every new ("prototype").
+    const GASMember* FindClassMember(const GASStringContext* sc, const GASString& name) const
+    {
+        return FindOwnMember(ClassMemberMemo, sc, name);
+    }
     void SetPrototype(GASStringContext* sc, GASObject* prototype);
     // Links the function to prototype and copies prototype's constructor
     // as the hidden member "constructor".
@@ -674,6 +707,9 @@ public:
 
 protected:
     bool AsFunction = false;
+
+private:
+    mutable GASOwnMemberMemo ClassMemberMemo;
 };
 
 // A function backed by a native function (possibly none: then calling it

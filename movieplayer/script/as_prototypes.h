@@ -51,6 +51,13 @@ public:
     bool DoesImplementInterfaces(GASEnvironment* env, const GASObject* prototype) const;
 
     const GASFunctionRef& GetConstructor() const { return Constructor; }
+    // The own member of p (this prototype) of the name through the
+    // prototype's memo, which is meant for the base class a super object
+    // reads on every call ("__constructor__").
+    const GASMember* FindBaseClassMember(const GASObject* p, const GASStringContext* sc, const GASString& name)
+    {
+        return p->FindOwnMember(BaseClassMemo, sc, name);
+    }
     // -1 while the list does not exist.
     int GetInterfaceCount() const { return pInterfaces ? InterfaceCount : -1; }
     GASObject* GetInterface(int index) const
@@ -87,6 +94,7 @@ private:
                                                    GASFunctionObject** linked);
     void SetMemoName(GASStringNode* name);
     ConstructorMemo Memo;
+    GASOwnMemberMemo BaseClassMemo;
 };
 
 template <class T, class Environment = GASEnvironment>

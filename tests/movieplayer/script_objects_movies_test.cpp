@@ -577,10 +577,11 @@ TEST_F(ScriptObjectMovies, NewFollowsChangesOfTheConstructorItsPrototypesAnswer)
         "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
         "function Other { }\n"
         "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
-    const std::string made = "push 'o', 0, 'Sub'; newobject; setvariable\n"
-                             "push 'o'; getvariable; push 'length'; getmember; trace\n"
-                             "push 'o'; getvariable; push 'a'; getmember; push 'o'; getvariable; push 'b'; getmember; "
-                             "add2; trace\n";
+    const std::string made =
+        "push 'o', 0, 'Sub'; newobject; setvariable\n"
+        "push 'o'; getvariable; push 'length'; getmember; trace\n"
+        "push 'o'; getvariable; push 'a'; getmember; push 'o'; getvariable; push 'b'; getmember; "
+        "add2; trace\n";
     auto proto = [](const std::string& holder) {
         return "push '" + holder + "'; getvariable; push 'prototype'; getmember; ";
     };
@@ -594,8 +595,44 @@ TEST_F(ScriptObjectMovies, NewFollowsChangesOfTheConstructorItsPrototypesAnswer)
     const std::string changes = classes + made + made + set("Sub", "Array") + made + unset + made +
                                 set("Base", "Array") + made + set("Base", "Base") + made + set("Other", "Array") +
                                 relink + made;
-    const Lines traced{"undefined", "3", "undefined", "3", "0", "3", "true", "undefined", "3",
-                       "0",         "3", "undefined", "3", "0", "3"};
+    const Lines traced{"undefined", "3", "undefined", "3",         "0", "3", "true", "undefined",
+                       "3",         "0", "3",         "undefined", "3", "0", "3"};
+    Check({{6, changes, traced}, {7, changes, traced}});
+}
+
+// new and super() read the class's own members anew once they changed
+// between two news of the same class: the base class a class prototype
+// names ("__constructor__"), then the class's "prototype" itself, each
+// replaced after more members moved the table that holds it.
+TEST_F(ScriptObjectMovies, NewAndSuperFollowChangesOfTheClassMembersTheyRead)
+{
+    const std::string classes =
+        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
+        "function2 Other regs=2 flags=0x29 { push r1, 'c', 3; setmember }\n"
+        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
+        "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
+    std::string made = "push 'o', 0, 'Sub'; newobject; setvariable\n";
+    for (const char* name : {"a", "b", "c"})
+        made += "push 'o'; getvariable; push '" + std::string(name) + "'; getmember; trace\n";
+    made +=
+        "push 'o'; getvariable; push '__proto__'; getmember; push 'Other'; getvariable; push 'prototype'; "
+        "getmember; strictequals; trace\n";
+    auto grow = [](const std::string& holder) {
+        std::string stores;
+        for (int i = 0; i < 16; ++i)
+            stores += holder + "push 'm" + std::to_string(i) + "', " + std::to_string(i) + "; setmember\n";
+        return stores;
+    };
+    const std::string subClass = "push 'Sub'; getvariable; ";
+    const std::string subPrototype = subClass + "push 'prototype'; getmember; ";
+    const std::string otherBase = subPrototype + "push '__constructor__', 'Other'; getvariable; setmember\n";
+    const std::string otherPrototype = subClass +
+                                       "push 'prototype', 'Other'; getvariable; push 'prototype'; getmember; "
+                                       "setmember\n";
+    const std::string changes =
+        classes + made + made + grow(subPrototype) + otherBase + made + grow(subClass) + otherPrototype + made;
+    const Lines traced{"1",         "2", "undefined", "false", "1",         "2", "undefined", "false",
+                       "undefined", "2", "3",         "false", "undefined", "2", "undefined", "true"};
     Check({{6, changes, traced}, {7, changes, traced}});
 }
 
