@@ -495,6 +495,13 @@ TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
     EXPECT_EQ(Play(watch), (Lines{"before", "next block"}));
 }
 
+// Base = function () { this.a = 1 }; Sub = function () { super(); this.b = 2 },
+// this and super in registers; then Sub extends Base.
+const std::string BaseAndSub =
+        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
+        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n";
+const std::string SubExtendsBase = "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
+
 // What an instance of a subclass holds itself after new: "__proto__",
 // "__constructor__" and (version 6 on) "constructor", hidden, in that order
 // before the members its constructors store, as every look at it finds them:
@@ -502,11 +509,7 @@ TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
 // ASSetPropFlags shows them, and an object that inherits from it.
 TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
 {
-    const std::string classes =
-        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
-        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
-        "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n"
-        "push 'o', 0, 'Sub'; newobject; setvariable\n";
+    const std::string classes = BaseAndSub + SubExtendsBase + "push 'o', 0, 'Sub'; newobject; setvariable\n";
     auto isSub = [](const std::string& name) {
         return "push 'o'; getvariable; push '" + name + "'; getmember; push 'Sub'; getvariable; strictequals; trace\n";
     };
@@ -572,11 +575,7 @@ TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
 // answers a length of its own; a plain one none.
 TEST_F(ScriptObjectMovies, NewFollowsChangesOfTheConstructorItsPrototypesAnswer)
 {
-    const std::string classes =
-        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
-        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
-        "function Other { }\n"
-        "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
+    const std::string classes = BaseAndSub + "function Other { }\n" + SubExtendsBase;
     const std::string made =
         "push 'o', 0, 'Sub'; newobject; setvariable\n"
         "push 'o'; getvariable; push 'length'; getmember; trace\n"
@@ -607,10 +606,7 @@ TEST_F(ScriptObjectMovies, NewFollowsChangesOfTheConstructorItsPrototypesAnswer)
 TEST_F(ScriptObjectMovies, NewAndSuperFollowChangesOfTheClassMembersTheyRead)
 {
     const std::string classes =
-        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
-        "function2 Other regs=2 flags=0x29 { push r1, 'c', 3; setmember }\n"
-        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
-        "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
+        BaseAndSub + "function2 Other regs=2 flags=0x29 { push r1, 'c', 3; setmember }\n" + SubExtendsBase;
     std::string made = "push 'o', 0, 'Sub'; newobject; setvariable\n";
     for (const char* name : {"a", "b", "c"})
         made += "push 'o'; getvariable; push '" + std::string(name) + "'; getmember; trace\n";
