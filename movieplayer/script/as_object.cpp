@@ -720,13 +720,16 @@ bool GASPrototypeBase::PeekConstructor(GASObject* prototype, GASStringContext* s
             return true;
         }
     }
-    return holder->FindConstructor(prototype, sc, name, exact, depth, value, linked);
+    return FindConstructor(prototype, sc, name, value, linked);
 }
 
-bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name, bool exact,
-                                       int depth, const GASValue** value, GASFunctionObject** linked)
+bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                       const GASValue** value, GASFunctionObject** linked)
 {
-    ConstructorMemo& memo = Memo;
+    GASPrototypeBase* holder = static_cast<GASObjectProto*>(prototype);
+    ConstructorMemo& memo = holder->Memo;
+    const bool exact = !sc || sc->IsCaseSensitive();
+    const int depth = ASObjectLookupDepth;
     uint32_t stamps[ConstructorMemo::MaxLevels];
     unsigned levels = 0;
     int level = depth;
@@ -747,7 +750,7 @@ bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* s
     }
     // Longer chains are read level by level every time.
     if (levels > ConstructorMemo::MaxLevels) return true;
-    SetMemoName(name.GetNode());
+    holder->SetMemoName(name.GetNode());
     memo.Exact = exact;
     memo.Value = *value;
     memo.Linked = *linked;

@@ -87,11 +87,11 @@ private:
         uint8_t Levels = 0;
         bool Exact = false;
     };
-    // PeekConstructor's walk from prototype (this prototype), kept in the
-    // memo.
-    __attribute__((noinline)) bool FindConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
-                                                   bool exact, int depth, const GASValue** value,
-                                                   GASFunctionObject** linked);
+    // PeekConstructor's walk from prototype (an Object class prototype),
+    // kept in its memo.
+    __attribute__((noinline)) static bool FindConstructor(GASObject* prototype, GASStringContext* sc,
+                                                          const GASString& name, const GASValue** value,
+                                                          GASFunctionObject** linked);
     void SetMemoName(GASStringNode* name);
     ConstructorMemo Memo;
     GASOwnMemberMemo BaseClassMemo;
