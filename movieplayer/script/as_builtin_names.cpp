@@ -156,12 +156,13 @@ const char* const GMv_pASBuiltinTable[GASBuiltinConst_Count_] = {
 GASStringBuiltinManager::GASStringBuiltinManager(GMemoryHeap* heap) : StringManager(heap)
 {
     new (&EmptyName.Name) GASString(StringManager.GetEmptyStringNode());
+    for (NameSlot& slot : Builtins) new (&slot.Name) GASString(EmptyName.Name);
     InitBuiltins();
 }
 
 GASStringBuiltinManager::~GASStringBuiltinManager()
 {
-    ReleaseBuiltins();
+    for (NameSlot& slot : Builtins) slot.Name.~GASString();
     EmptyName.Name.~GASString();
 }
 
@@ -171,23 +172,16 @@ void GASStringBuiltinManager::InitBuiltins()
         const char* text = GMv_pASBuiltinTable[i];
         GASStringNode* node =
             StringManager.CreateConstStringNode(text, unsigned(strlen(text)), GASStringNode::Flag_Builtin);
-        if (BuiltinsHeld)
-            Builtins[i].Name = GASString(node);
-        else
-            new (&Builtins[i].Name) GASString(node);
+        Builtins[i].Name = GASString(node);
         // Resolved now, so old movies' case-insensitive compares against a
         // built-in name never resolve the built-in side.
         node->ResolveLowercase();
     }
-    BuiltinsHeld = true;
 }
 
 void GASStringBuiltinManager::ReleaseBuiltins()
 {
-    if (!BuiltinsHeld) return;
-    // Unknown to readers before the names go.
-    BuiltinsHeld = false;
-    for (NameSlot& slot : Builtins) slot.Name.~GASString();
+    for (NameSlot& slot : Builtins) slot.Name = EmptyName.Name;
 }
 
 GASString GASStringBuiltinManager::CreateConstString(const char* text)

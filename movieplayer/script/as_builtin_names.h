@@ -204,7 +204,7 @@ public:
     // before the table lets go of its names.
     const GASString& GetBuiltinName(GASBuiltinType type) const
     {
-        return unsigned(type) < GASBuiltinConst_Count_ && BuiltinsHeld ? Builtins[type].Name : EmptyName.Name;
+        return unsigned(type) < GASBuiltinConst_Count_ ? Builtins[type].Name : EmptyName.Name;
     }
     GASStringNode* GetBuiltinNode(GASBuiltinType type) const { return GetBuiltinName(type).GetNode(); }
     // Interns a static text without copying it; it must outlive the movie.
@@ -214,15 +214,15 @@ public:
     const GASStringManager* GetStringManager() const { return &StringManager; }
 
 private:
-    // A handle made and ended in place, so that it can be lent by reference.
+    // A handle made and ended in place, so that it can be lent by reference;
+    // the empty string's while the names are released.
     union NameSlot {
         NameSlot() {}
         ~NameSlot() {}
         GASString Name;
     };
     NameSlot Builtins[GASBuiltinConst_Count_];
-    bool BuiltinsHeld = false;
     GASStringManager StringManager;
-    // What a released table or an unknown type answers.
+    // What an unknown type answers.
     NameSlot EmptyName;
 };
