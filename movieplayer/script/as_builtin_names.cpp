@@ -156,8 +156,7 @@ const char* const GMv_pASBuiltinTable[GASBuiltinConst_Count_] = {
 GASStringBuiltinManager::GASStringBuiltinManager(GMemoryHeap* heap) : StringManager(heap)
 {
     new (&EmptyName.Name) GASString(StringManager.GetEmptyStringNode());
-    for (NameSlot& slot : Builtins) new (&slot.Name) GASString(EmptyName.Name);
-    InitBuiltins();
+    MakeBuiltins(false);
 }
 
 GASStringBuiltinManager::~GASStringBuiltinManager()
@@ -168,11 +167,19 @@ GASStringBuiltinManager::~GASStringBuiltinManager()
 
 void GASStringBuiltinManager::InitBuiltins()
 {
+    MakeBuiltins(true);
+}
+
+void GASStringBuiltinManager::MakeBuiltins(bool replace)
+{
     for (unsigned i = 0; i < GASBuiltinConst_Count_; ++i) {
         const char* text = GMv_pASBuiltinTable[i];
         GASStringNode* node =
             StringManager.CreateConstStringNode(text, unsigned(strlen(text)), GASStringNode::Flag_Builtin);
-        Builtins[i].Name = GASString(node);
+        if (replace)
+            Builtins[i].Name = GASString(node);
+        else
+            new (&Builtins[i].Name) GASString(node);
         // Resolved now, so old movies' case-insensitive compares against a
         // built-in name never resolve the built-in side.
         node->ResolveLowercase();

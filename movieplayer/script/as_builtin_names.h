@@ -221,6 +221,8 @@ private:
         ~NameSlot() {}
         GASString Name;
     };
+    // The names into the slots: made there first, or replacing what they hold.
+    void MakeBuiltins(bool replace);
     NameSlot Builtins[GASBuiltinConst_Count_];
     GASStringManager StringManager;
     // What an unknown type answers.

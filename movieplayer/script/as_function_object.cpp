@@ -374,6 +374,7 @@ void GASAsFunctionObject::Finalize_GC()
     for (GASWithStackEntry& e : WithStack) new (&e.pObject) GPtr<GASObject>();
     WithStack.clear();
     new (&pSpareSuper) GPtr<GASObject>();
+    if (ClassMemberMemo.Name) ClassMemberMemo.Forget();
     pActionBuffer = nullptr;
     pTargetHandle = nullptr;
     GASObject::Finalize_GC();

@@ -814,7 +814,7 @@ void GASPrototypeBase::Finalize_GC()
 {
     Memo.Levels = 0;
     SetMemoName(nullptr);
-    BaseClassMemo.Forget();
+    if (BaseClassMemo.Name) BaseClassMemo.Forget();
     if (pInterfaces) GMemoryHeap::Free(pInterfaces);
     pInterfaces = nullptr;
     InterfaceCount = 0;

@@ -90,7 +90,10 @@ struct GASOwnMemberMemo {
     GASOwnMemberMemo() = default;
     GASOwnMemberMemo(const GASOwnMemberMemo&) = delete;
     GASOwnMemberMemo& operator=(const GASOwnMemberMemo&) = delete;
-    ~GASOwnMemberMemo() { Forget(); }
+    ~GASOwnMemberMemo()
+    {
+        if (Name) Forget();
+    }
     // Lets go of the name: nothing is remembered.
     void Forget();
 
@@ -694,12 +697,7 @@ public:
 
     // The member "prototype" as an object; null when missing.
     GASObject* GetPrototype(GASStringContext* sc);
-    // The own member of the name through the function's one memo, which is
-    // meant for the member its class reads on every new ("prototype").
-    const GASMember* FindClassMember(const GASStringContext* sc, const GASString& name) const
-    {
-        return FindOwnMember(ClassMemberMemo, sc, name);
-    }
+
     void SetPrototype(GASStringContext* sc, GASObject* prototype);
     // Links the function to prototype and copies prototype's constructor
     // as the hidden member "constructor".
@@ -707,9 +705,6 @@ public:
 
 protected:
     bool AsFunction = false;
-
-private:
-    mutable GASOwnMemberMemo ClassMemberMemo;
 };
 
 // A function backed by a native function (possibly none: then calling it

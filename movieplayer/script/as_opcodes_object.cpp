@@ -35,7 +35,9 @@ GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRefBase& f)
     const GASString& name = env->GetGC()->GetBuiltinName(GASBuiltin_prototype);
     // A byte-code function holds its "prototype" itself, read in place.
     if (f->IsAsFunction()) {
-        if (const GASMember* own = f->FindClassMember(env->GetSC(), name)) return own->Value.ToObject(env);
+        if (const GASMember* own =
+                static_cast<const GASAsFunctionObject*>(f.Function)->FindClassMember(env->GetSC(), name))
+            return own->Value.ToObject(env);
     }
     GASValue proto;
     if (!f->GetMemberRaw(env->GetSC(), name, &proto)) return nullptr;
