@@ -157,7 +157,7 @@ void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
         Members.AddBuilt(name, [&] {
             return GASMemberEntry{
                 name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete,
-                                ++MemberStamp}};
+                                NextOrder()}};
         });
     }
     if (prototype) prototype->AddRef();
@@ -192,7 +192,7 @@ const GASMember* GASObject::FindOwnMemberToMemo(GASOwnMemberMemo& memo, const GA
         memo.Name = name.GetNode();
     }
     memo.Member = found;
-    memo.Stamp = MemberStamp;
+    memo.Stamp = ChangeStamp;
     memo.Exact = exact;
     return found;
 }
@@ -330,11 +330,11 @@ bool GASObject::StoreMemberRaw(GASStringContext* sc, const GASString& name, cons
     if (!absent || link) {
         if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
             e->Member.Value = stored;
-            ++MemberStamp;
+            ++ChangeStamp;
             return true;
         }
     }
-    return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{stored, flags, ++MemberStamp}}; });
+    return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{stored, flags, NextOrder()}}; });
 }
 
 bool GASObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
@@ -413,7 +413,7 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         own = FindOwnEntry(sc, name);
         if (!own) return SetMemberRaw(sc, name, stored, flags);
         own->Member.Value = stored;
-        ++MemberStamp;
+        ++ChangeStamp;
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
     }
@@ -428,7 +428,7 @@ bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
     if (!e || e->Member.Flags.IsDontDelete()) return false;
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true) && sc) sc->InvalidateOptAdvanceList();
     const GASString exact = e->Name;
-    ++MemberStamp;
+    ++ChangeStamp;
     return Members.Remove(exact);
 }
 
@@ -438,7 +438,7 @@ bool GASObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint
     GASMemberEntry* e = FindOwnEntry(sc, name);
     if (!e) return false;
     e->Member.Flags = GASPropFlags(flags);
-    ++MemberStamp;
+    ++ChangeStamp;
     return true;
 }
 
@@ -501,7 +501,7 @@ void GASObject::Set__proto__(GASStringContext* sc, GASObject* prototype)
     if (prototype) prototype->AddRef();
     GASObject* old = pProto;
     pProto = prototype;
-    ++MemberStamp;
+    ++ChangeStamp;
     if (old) old->Release();
 }
 
@@ -559,7 +559,7 @@ void GASObject::Finalize_GC()
     ResolveHandler.Function = nullptr;
     ResolveHandler.pLocalFrame = nullptr;
     pProto = nullptr;
-    ++MemberStamp;
+    ++ChangeStamp;
 }
 
 void GASObject::ReleaseChildrenAndFinalize_GC()
@@ -730,7 +730,7 @@ bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* s
     ConstructorMemo& memo = holder->Memo;
     const bool exact = !sc || sc->IsCaseSensitive();
     const int depth = ASObjectLookupDepth;
-    uint32_t stamps[ConstructorMemo::MaxLevels];
+    uint64_t stamps[ConstructorMemo::MaxLevels];
     unsigned levels = 0;
     int level = depth;
     for (GASObject* o = prototype; o; o = o->Get__proto__()) {

@@ -99,7 +99,7 @@ struct GASOwnMemberMemo {
 
     GASStringNode* Name = nullptr;
     const GASMember* Member = nullptr;
-    uint32_t Stamp = 0;
+    uint64_t Stamp = 0;
     bool Exact = false;
 };
 
@@ -492,23 +492,23 @@ public:
                                                      const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, ++MemberStamp}}; });
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, NextOrder()}}; });
     }
     // The same with a function value, made in the table's slot.
     bool AddNewMember(const GASString& name, const GASFunctionRefBase& function, const GASPropFlags& flags)
     {
         return Members.AddBuilt(
-            name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, ++MemberStamp}}; });
+            name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, NextOrder()}}; });
     }
 
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
     // Unchanged while no member is added, stored, deleted or reflagged and
     // the link stays: what was read from the table still holds.
-    uint32_t GetMemberStamp() const { return MemberStamp; }
+    uint64_t GetMemberStamp() const { return ChangeStamp; }
     // For state a derived type keeps beside the table that readers take as
     // part of it.
-    void NoteMembersChanged() { ++MemberStamp; }
+    void NoteMembersChanged() { ++ChangeStamp; }
     // The built-in class's prototype, the class made on first use; null
     // when it has none. No reference is added.
     static GASObject* GetPrototype(GASGlobalContext* gc, GASBuiltinType classId);
@@ -531,7 +531,7 @@ public:
     const GASMember* FindOwnMember(GASOwnMemberMemo& memo, const GASStringContext* sc, const GASString& name) const
     {
         const bool exact = !sc || sc->IsCaseSensitive();
-        if (memo.Name == name.GetNode() && memo.Stamp == MemberStamp && memo.Exact == exact) return memo.Member;
+        if (memo.Name == name.GetNode() && memo.Stamp == ChangeStamp && memo.Exact == exact) return memo.Member;
         return FindOwnMemberToMemo(memo, sc, name, exact);
     }
 
@@ -613,9 +613,18 @@ protected:
     WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
-    // Grows with every change of the members (an added member takes it as
-    // its Order) and of the link: equal stamps mean an unchanged table.
+    // The Order of the newest member.
     uint32_t MemberStamp = 0;
+    // Grows with every change of the members and of the link: equal stamps
+    // mean an unchanged table. Memos keep pointers into the table, so it is
+    // wide enough never to come round again.
+    uint64_t ChangeStamp = 0;
+    // An added member's Order, which is a change too.
+    uint32_t NextOrder()
+    {
+        ++ChangeStamp;
+        return ++MemberStamp;
+    }
 };
 
 inline GASObject* GASObjectInterface::ToASObject()

@@ -83,7 +83,7 @@ private:
         GASStringNode* Name = nullptr;
         const GASValue* Value = nullptr;
         GASFunctionObject* Linked = nullptr;
-        uint32_t Stamps[MaxLevels] = {};
+        uint64_t Stamps[MaxLevels] = {};
         uint8_t Levels = 0;
         bool Exact = false;
     };
