@@ -1,6 +1,7 @@
 #include "movieplayer/script/as_builtin_names.h"
 
 #include <cstring>
+#include <new>
 
 const char* const GMv_pASBuiltinTable[GASBuiltinConst_Count_] = {
     "",
@@ -154,23 +155,31 @@ const char* const GMv_pASBuiltinTable[GASBuiltinConst_Count_] = {
 
 GASStringBuiltinManager::GASStringBuiltinManager(GMemoryHeap* heap) : StringManager(heap)
 {
-    InitBuiltins();
+    new (&EmptyName.Name) GASString(StringManager.GetEmptyStringNode());
+    MakeBuiltins(false);
 }
 
 GASStringBuiltinManager::~GASStringBuiltinManager()
 {
-    ReleaseBuiltins();
+    for (NameSlot& slot : Builtins) slot.Name.~GASString();
+    EmptyName.Name.~GASString();
 }
 
 void GASStringBuiltinManager::InitBuiltins()
+{
+    MakeBuiltins(true);
+}
+
+void GASStringBuiltinManager::MakeBuiltins(bool replace)
 {
     for (unsigned i = 0; i < GASBuiltinConst_Count_; ++i) {
         const char* text = GMv_pASBuiltinTable[i];
         GASStringNode* node =
             StringManager.CreateConstStringNode(text, unsigned(strlen(text)), GASStringNode::Flag_Builtin);
-        node->AddRef();
-        if (Builtins[i]) Builtins[i]->Release();
-        Builtins[i] = node;
+        if (replace)
+            Builtins[i].Name = GASString(node);
+        else
+            new (&Builtins[i].Name) GASString(node);
         // Resolved now, so old movies' case-insensitive compares against a
         // built-in name never resolve the built-in side.
         node->ResolveLowercase();
@@ -179,12 +188,7 @@ void GASStringBuiltinManager::InitBuiltins()
 
 void GASStringBuiltinManager::ReleaseBuiltins()
 {
-    for (GASStringNode*& node : Builtins) {
-        if (!node) continue;
-        GASStringNode* held = node;
-        node = nullptr;
-        held->Release();
-    }
+    for (NameSlot& slot : Builtins) slot.Name = EmptyName.Name;
 }
 
 GASString GASStringBuiltinManager::CreateConstString(const char* text)

@@ -200,11 +200,13 @@ public:
     }
     // A new handle to the name's node.
     GASString GetBuiltin(GASBuiltinType type) const { return GASString(GetBuiltinNode(type)); }
-    GASStringNode* GetBuiltinNode(GASBuiltinType type) const
+    // The table's own handle, lent without a count: for a use that ends
+    // before the table lets go of its names.
+    const GASString& GetBuiltinName(GASBuiltinType type) const
     {
-        return unsigned(type) < GASBuiltinConst_Count_ && Builtins[type] ? Builtins[type]
-                                                                         : StringManager.GetEmptyStringNode();
+        return unsigned(type) < GASBuiltinConst_Count_ ? Builtins[type].Name : EmptyName.Name;
     }
+    GASStringNode* GetBuiltinNode(GASBuiltinType type) const { return GetBuiltinName(type).GetNode(); }
     // Interns a static text without copying it; it must outlive the movie.
     GASString CreateConstString(const char* text);
 
@@ -212,6 +214,17 @@ public:
     const GASStringManager* GetStringManager() const { return &StringManager; }
 
 private:
-    GASStringNode* Builtins[GASBuiltinConst_Count_] = {};
+    // A handle made and ended in place, so that it can be lent by reference;
+    // the empty string's while the names are released.
+    union NameSlot {
+        NameSlot() {}
+        ~NameSlot() {}
+        GASString Name;
+    };
+    // The names into the slots: made there first, or replacing what they hold.
+    void MakeBuiltins(bool replace);
+    NameSlot Builtins[GASBuiltinConst_Count_];
     GASStringManager StringManager;
+    // What an unknown type answers.
+    NameSlot EmptyName;
 };

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_super_object.h"
 
@@ -235,17 +236,23 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
         if (GASObject* owner = base->FindOwner(sc, env->CreateString(methodName))) base = owner;
     }
     // A class prototype holds its base class itself: read in place,
-    // without a counted copy.
-    const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
-                               ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
-                               : nullptr;
+    // without a counted copy (and from its memo while it is unchanged).
+    const GASString& baseName = gc->GetBuiltinName(GASBuiltin___constructor__);
+    const GASMember* own = nullptr;
+    if (typeid(*base) == typeid(GASObjectProto))
+        own = static_cast<GASObjectProto*>(base)->FindBaseClassMember(base, sc, baseName);
+    else if (base->GetObjectType() == GASObjectInterface::Object_Object)
+        own = base->FindOwnMember(sc, baseName);
     GASFunctionRef computed;
     if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
     const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
     if (GASObject* superProto = base->Get__proto__()) {
         GASObject* spare = pSpareSuper.GetPtr();
         if (spare && spare->GetCollector() == gc->GetCollector()) {
-            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
+            // Mostly the object the call runs on, known without asking.
+            GASObject* savedThisObject =
+                thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
+            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, savedThisObject, ctor);
             super->Swap(pSpareSuper);
         } else {
             *super = GPtr<GASObject>::Adopt(
@@ -367,6 +374,7 @@ void GASAsFunctionObject::Finalize_GC()
     for (GASWithStackEntry& e : WithStack) new (&e.pObject) GPtr<GASObject>();
     WithStack.clear();
     new (&pSpareSuper) GPtr<GASObject>();
+    if (ClassMemberMemo.Name) ClassMemberMemo.Forget();
     pActionBuffer = nullptr;
     pTargetHandle = nullptr;
     GASObject::Finalize_GC();

@@ -61,6 +61,12 @@ public:
     }
     // The same object, linked to prototype from the start.
     GASObject* CreateNewObject(GASEnvironment* env, GASObject* prototype);
+    // The own member of the name through the function's one memo, which is
+    // meant for the member its class reads on every new ("prototype").
+    const GASMember* FindClassMember(const GASStringContext* sc, const GASString& name) const
+    {
+        return FindOwnMember(ClassMemberMemo, sc, name);
+    }
 
     // The character the function was defined on, while it lives; null when
     // none was stored or it is gone.
@@ -113,6 +119,7 @@ private:
     // The super object of the last call that let go of it, without its
     // instance: the next call takes it rather than making one.
     GPtr<GASObject> pSpareSuper;
+    mutable GASOwnMemberMemo ClassMemberMemo;
     // No parameter is a named local.
     bool ParamsInRegisters = true;
     // A DefineFunction2 body that makes no local: this, arguments and super

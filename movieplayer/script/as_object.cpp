@@ -151,13 +151,13 @@ void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
     // What Set__proto__ does on a fresh object: the placeholder goes into
     // the empty table without the lookups of a store.
     if (sc && sc->pContext) {
-        const GASString& name = sc->pContext->GetBuiltin(GASBuiltin___proto__);
+        const GASString& name = sc->pContext->GetBuiltinName(GASBuiltin___proto__);
         // Made in the table's slot: a placeholder copied in would be a
         // counted copy and a release.
         Members.AddBuilt(name, [&] {
             return GASMemberEntry{
                 name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete,
-                                ++MemberStamp}};
+                                NextOrder()}};
         });
     }
     if (prototype) prototype->AddRef();
@@ -171,6 +171,30 @@ GASObject::~GASObject()
     if (ResolveHandler.Function || ResolveHandler.pLocalFrame) ResolveHandler = GASFunctionRef();
     Members.Clear();
     if (pProto) pProto->Release();
+}
+
+void GASOwnMemberMemo::Forget()
+{
+    Member = nullptr;
+    if (GASStringNode* held = Name) {
+        Name = nullptr;
+        held->Release();
+    }
+}
+
+const GASMember* GASObject::FindOwnMemberToMemo(GASOwnMemberMemo& memo, const GASStringContext* sc,
+                                                const GASString& name, bool exact) const
+{
+    const GASMember* found = FindOwnMember(sc, name);
+    if (memo.Name != name.GetNode()) {
+        memo.Forget();
+        name.GetNode()->AddRef();
+        memo.Name = name.GetNode();
+    }
+    memo.Member = found;
+    memo.Stamp = ChangeStamp;
+    memo.Exact = exact;
+    return found;
 }
 
 bool GASObject::IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact)
@@ -306,10 +330,11 @@ bool GASObject::StoreMemberRaw(GASStringContext* sc, const GASString& name, cons
     if (!absent || link) {
         if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
             e->Member.Value = stored;
+            ++ChangeStamp;
             return true;
         }
     }
-    return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{stored, flags, ++MemberStamp}}; });
+    return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{stored, flags, NextOrder()}}; });
 }
 
 bool GASObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
@@ -388,6 +413,7 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         own = FindOwnEntry(sc, name);
         if (!own) return SetMemberRaw(sc, name, stored, flags);
         own->Member.Value = stored;
+        ++ChangeStamp;
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
     }
@@ -402,6 +428,7 @@ bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
     if (!e || e->Member.Flags.IsDontDelete()) return false;
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true) && sc) sc->InvalidateOptAdvanceList();
     const GASString exact = e->Name;
+    ++ChangeStamp;
     return Members.Remove(exact);
 }
 
@@ -411,6 +438,7 @@ bool GASObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint
     GASMemberEntry* e = FindOwnEntry(sc, name);
     if (!e) return false;
     e->Member.Flags = GASPropFlags(flags);
+    ++ChangeStamp;
     return true;
 }
 
@@ -473,6 +501,7 @@ void GASObject::Set__proto__(GASStringContext* sc, GASObject* prototype)
     if (prototype) prototype->AddRef();
     GASObject* old = pProto;
     pProto = prototype;
+    ++ChangeStamp;
     if (old) old->Release();
 }
 
@@ -530,6 +559,7 @@ void GASObject::Finalize_GC()
     ResolveHandler.Function = nullptr;
     ResolveHandler.pLocalFrame = nullptr;
     pProto = nullptr;
+    ++ChangeStamp;
 }
 
 void GASObject::ReleaseChildrenAndFinalize_GC()
@@ -542,7 +572,13 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
     Members.Clear([&](GASMemberEntry& e) {
         GASValue& v = e.Member.Value;
         const GASValue::type t = v.GetType();
-        if (t < GASValue::STRING || t == GASValue::UNSET) return;
+        if (t < GASValue::STRING) return;
+        // A placeholder holds nothing, but its type would take the entry's
+        // release the long way.
+        if (t == GASValue::UNSET) {
+            new (&v) GASValue();
+            return;
+        }
         v.ForEachChild_GC(release);
         // An object's, a function's or a property's references are the
         // children: the value only forgets them.
@@ -598,6 +634,7 @@ void GASValueProperty::Finalize_GC()
 
 GASPrototypeBase::~GASPrototypeBase()
 {
+    SetMemoName(nullptr);
     for (int i = InterfaceCount; i-- > 0;)
         if (pInterfaces && pInterfaces[i]) pInterfaces[i]->Release();
     if (pInterfaces) GMemoryHeap::Free(pInterfaces);
@@ -615,6 +652,8 @@ void GASPrototypeBase::Init(GASObject* p, GASStringContext* sc, const GASFunctio
 bool GASPrototypeBase::SetConstructor(GASObject* p, GASStringContext* sc, const GASValue& constructor)
 {
     Constructor = constructor.ToFunction(nullptr);
+    // Readers of the table take the link as part of it.
+    if (p) p->NoteMembersChanged();
     if (sc && sc->pContext)
         p->SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin_constructor), GASValue::Unset(),
                         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
@@ -658,22 +697,75 @@ bool GASPrototypeBase::PeekConstructor(GASObject* prototype, GASStringContext* s
 {
     *value = nullptr;
     *linked = nullptr;
+    if (!prototype) return true;
     // Each level as GetMemberRawConstructor reads it, its depth counted alike.
-    int depth = ASObjectLookupDepth;
+    const int depth = ASObjectLookupDepth;
+    if (depth >= GASObject::MaxPrototypeChain || typeid(*prototype) != typeid(GASObjectProto)) return false;
+    const bool exact = !sc || sc->IsCaseSensitive();
+    GASPrototypeBase* holder = static_cast<GASObjectProto*>(prototype);
+    ConstructorMemo& memo = holder->Memo;
+    if (memo.Levels && memo.Name == name.GetNode() && memo.Exact == exact &&
+        depth + memo.Levels <= GASObject::MaxPrototypeChain) {
+        // The levels read last time, each unchanged (a level's stamp covers
+        // its link, so the next level is the same object too).
+        const GASObject* o = prototype;
+        unsigned i = 0;
+        while (i < memo.Levels && o->GetMemberStamp() == memo.Stamps[i]) {
+            o = o->Get__proto__();
+            ++i;
+        }
+        if (i == memo.Levels) {
+            *value = memo.Value;
+            *linked = memo.Linked;
+            return true;
+        }
+    }
+    return FindConstructor(prototype, sc, name, value, linked);
+}
+
+bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                       const GASValue** value, GASFunctionObject** linked)
+{
+    GASPrototypeBase* holder = static_cast<GASObjectProto*>(prototype);
+    ConstructorMemo& memo = holder->Memo;
+    const bool exact = !sc || sc->IsCaseSensitive();
+    const int depth = ASObjectLookupDepth;
+    uint64_t stamps[ConstructorMemo::MaxLevels];
+    unsigned levels = 0;
+    int level = depth;
     for (GASObject* o = prototype; o; o = o->Get__proto__()) {
-        if (++depth > GASObject::MaxPrototypeChain || typeid(*o) != typeid(GASObjectProto)) return false;
+        if (++level > GASObject::MaxPrototypeChain || typeid(*o) != typeid(GASObjectProto)) return false;
+        if (levels < ConstructorMemo::MaxLevels) stamps[levels] = o->GetMemberStamp();
+        ++levels;
         const GASMember* own = o->FindOwnMember(sc, name);
         if (own && own->Value.GetType() != GASValue::UNSET) {
             *value = &own->Value;
-            return true;
+            break;
         }
         const GASFunctionRef& ctor = static_cast<GASObjectProto*>(o)->GetConstructor();
         if (ctor.Function) {
             *linked = ctor.Function;
-            return true;
+            break;
         }
     }
+    // Longer chains are read level by level every time.
+    if (levels > ConstructorMemo::MaxLevels) return true;
+    holder->SetMemoName(name.GetNode());
+    memo.Exact = exact;
+    memo.Value = *value;
+    memo.Linked = *linked;
+    for (unsigned i = 0; i < levels; ++i) memo.Stamps[i] = stamps[i];
+    memo.Levels = uint8_t(levels);
     return true;
+}
+
+void GASPrototypeBase::SetMemoName(GASStringNode* name)
+{
+    if (Memo.Name == name) return;
+    if (name) name->AddRef();
+    GASStringNode* old = Memo.Name;
+    Memo.Name = name;
+    if (old) old->Release();
 }
 
 GASPrototypeBase* GASPrototypeBase::AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor)
@@ -720,6 +812,9 @@ void GASPrototypeBase::VisitChildren_GC(GASChildVisitor_GC& visitor) const
 
 void GASPrototypeBase::Finalize_GC()
 {
+    Memo.Levels = 0;
+    SetMemoName(nullptr);
+    if (BaseClassMemo.Name) BaseClassMemo.Forget();
     if (pInterfaces) GMemoryHeap::Free(pInterfaces);
     pInterfaces = nullptr;
     InterfaceCount = 0;

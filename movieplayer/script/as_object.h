@@ -83,6 +83,26 @@ struct GASMemberEntry {
     GASMember Member;
 };
 
+// What a look-up of one own member by name found (none: a null member),
+// kept by the object that holds the member: good while that object's
+// member stamp stays as it was. The name is held.
+struct GASOwnMemberMemo {
+    GASOwnMemberMemo() = default;
+    GASOwnMemberMemo(const GASOwnMemberMemo&) = delete;
+    GASOwnMemberMemo& operator=(const GASOwnMemberMemo&) = delete;
+    ~GASOwnMemberMemo()
+    {
+        if (Name) Forget();
+    }
+    // Lets go of the name: nothing is remembered.
+    void Forget();
+
+    GASStringNode* Name = nullptr;
+    const GASMember* Member = nullptr;
+    uint64_t Stamp = 0;
+    bool Exact = false;
+};
+
 // A name looked up by its lower-case form: every letter-case variant shares
 // the case-insensitive hash, so they all sit in one chain.
 struct GASLowerNameKey {
@@ -472,17 +492,23 @@ public:
                                                      const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, ++MemberStamp}}; });
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, NextOrder()}}; });
     }
     // The same with a function value, made in the table's slot.
     bool AddNewMember(const GASString& name, const GASFunctionRefBase& function, const GASPropFlags& flags)
     {
         return Members.AddBuilt(
-            name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, ++MemberStamp}}; });
+            name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, NextOrder()}}; });
     }
 
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
+    // Unchanged while no member is added, stored, deleted or reflagged and
+    // the link stays: what was read from the table still holds.
+    uint64_t GetMemberStamp() const { return ChangeStamp; }
+    // For state a derived type keeps beside the table that readers take as
+    // part of it.
+    void NoteMembersChanged() { ++ChangeStamp; }
     // The built-in class's prototype, the class made on first use; null
     // when it has none. No reference is added.
     static GASObject* GetPrototype(GASGlobalContext* gc, GASBuiltinType classId);
@@ -499,6 +525,14 @@ public:
     {
         const GASMemberEntry* e = FindOwnEntry(sc, name);
         return e ? &e->Member : nullptr;
+    }
+    // The same through memo, which this object keeps: a repeated look-up of
+    // one name answers from it while the members are unchanged.
+    const GASMember* FindOwnMember(GASOwnMemberMemo& memo, const GASStringContext* sc, const GASString& name) const
+    {
+        const bool exact = !sc || sc->IsCaseSensitive();
+        if (memo.Name == name.GetNode() && memo.Stamp == ChangeStamp && memo.Exact == exact) return memo.Member;
+        return FindOwnMemberToMemo(memo, sc, name, exact);
     }
 
     // The collector of the context's global context; null without one.
@@ -529,6 +563,8 @@ protected:
         return FindOwnEntryNoCase(name);
     }
     GASMemberEntry* FindOwnEntryNoCase(const GASString& name);
+    __attribute__((noinline)) const GASMember* FindOwnMemberToMemo(GASOwnMemberMemo& memo, const GASStringContext* sc,
+                                                                   const GASString& name, bool exact) const;
     const GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name) const
     {
         return const_cast<GASObject*>(this)->FindOwnEntry(sc, name);
@@ -577,7 +613,18 @@ protected:
     WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
-    uint32_t MemberStamp = 0;  // the Order of the newest member
+    // The Order of the newest member.
+    uint32_t MemberStamp = 0;
+    // Grows with every change of the members and of the link: equal stamps
+    // mean an unchanged table. Memos keep pointers into the table, so it is
+    // wide enough never to come round again.
+    uint64_t ChangeStamp = 0;
+    // An added member's Order, which is a change too.
+    uint32_t NextOrder()
+    {
+        ++ChangeStamp;
+        return ++MemberStamp;
+    }
 };
 
 inline GASObject* GASObjectInterface::ToASObject()
@@ -659,6 +706,7 @@ public:
 
     // The member "prototype" as an object; null when missing.
     GASObject* GetPrototype(GASStringContext* sc);
+
     void SetPrototype(GASStringContext* sc, GASObject* prototype);
     // Links the function to prototype and copies prototype's constructor
     // as the hidden member "constructor".

@@ -32,10 +32,12 @@ bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
 GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRefBase& f)
 {
     if (f.IsNull()) return nullptr;
-    const GASString name = env->GetGC()->GetBuiltin(GASBuiltin_prototype);
+    const GASString& name = env->GetGC()->GetBuiltinName(GASBuiltin_prototype);
     // A byte-code function holds its "prototype" itself, read in place.
     if (f->IsAsFunction()) {
-        if (const GASMember* own = f->FindOwnMember(env->GetSC(), name)) return own->Value.ToObject(env);
+        if (const GASMember* own =
+                static_cast<const GASAsFunctionObject*>(f.Function)->FindClassMember(env->GetSC(), name))
+            return own->Value.ToObject(env);
     }
     GASValue proto;
     if (!f->GetMemberRaw(env->GetSC(), name, &proto)) return nullptr;
@@ -127,7 +129,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
     // holds its function while nothing runs that could change it.
     const GASValue* ctorValue = nullptr;
     if (proto) {
-        const GASString& ctorName = pGlobalContext->GetBuiltin(GASBuiltin_constructor);
+        const GASString& ctorName = pGlobalContext->GetBuiltinName(GASBuiltin_constructor);
         GASFunctionObject* linked = nullptr;
         if (GASPrototypeBase::PeekConstructor(proto, sc, ctorName, &ctorValue, &linked)) {
             if (linked) maker = linked;
@@ -164,11 +166,11 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
     GPtr<GASObject> holdProto(plain ? nullptr : proto);
     if (plain) {
         // Fresh: it holds only the "__proto__" placeholder.
-        made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin___constructor__), ctor,
+        made->AddNewMember(pGlobalContext->GetBuiltinName(GASBuiltin___constructor__), ctor,
                            GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
         // Version 6 movies find the constructor on the object itself.
         if (GetVersion() >= 6)
-            made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin_constructor), ctor,
+            made->AddNewMember(pGlobalContext->GetBuiltinName(GASBuiltin_constructor), ctor,
                                GASPropFlags::PropFlag_DontEnum);
     } else {
         made->Set__proto__(sc, proto);

@@ -51,6 +51,13 @@ public:
     bool DoesImplementInterfaces(GASEnvironment* env, const GASObject* prototype) const;
 
     const GASFunctionRef& GetConstructor() const { return Constructor; }
+    // The own member of p (this prototype) of the name through the
+    // prototype's memo, which is meant for the base class a super object
+    // reads on every call ("__constructor__").
+    const GASMember* FindBaseClassMember(const GASObject* p, const GASStringContext* sc, const GASString& name)
+    {
+        return p->FindOwnMember(BaseClassMemo, sc, name);
+    }
     // -1 while the list does not exist.
     int GetInterfaceCount() const { return pInterfaces ? InterfaceCount : -1; }
     GASObject* GetInterface(int index) const
@@ -66,6 +73,28 @@ protected:
     GASFunctionRef Constructor;
     GASObject** pInterfaces = nullptr;  // counted entries, may be null
     int InterfaceCount = 0;
+
+private:
+    // PeekConstructor's last answer from this prototype, for its name (held)
+    // and comparison mode: good while each level it read keeps the member
+    // stamp it had (none while Levels is 0). new asks it for every object.
+    struct ConstructorMemo {
+        static constexpr unsigned MaxLevels = 4;
+        GASStringNode* Name = nullptr;
+        const GASValue* Value = nullptr;
+        GASFunctionObject* Linked = nullptr;
+        uint64_t Stamps[MaxLevels] = {};
+        uint8_t Levels = 0;
+        bool Exact = false;
+    };
+    // PeekConstructor's walk from prototype (an Object class prototype),
+    // kept in its memo.
+    __attribute__((noinline)) static bool FindConstructor(GASObject* prototype, GASStringContext* sc,
+                                                          const GASString& name, const GASValue** value,
+                                                          GASFunctionObject** linked);
+    void SetMemoName(GASStringNode* name);
+    ConstructorMemo Memo;
+    GASOwnMemberMemo BaseClassMemo;
 };
 
 template <class T, class Environment = GASEnvironment>

@@ -23,7 +23,8 @@ bool GASSuperObject::Recycle()
     return true;
 }
 
-void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRefBase& ctor)
+void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, GASObject* savedThisObject,
+                           const GASFunctionRefBase& ctor)
 {
     SavedThis = savedThis;
     if (Constructor.Function != ctor.Function || Constructor.pLocalFrame != ctor.pLocalFrame) Constructor = ctor;
@@ -31,7 +32,7 @@ void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis,
         Replace(&pSuperProto, superProto);
         GASObject::Set__proto__(nullptr, superProto);
     }
-    Replace(&pSavedThisObject, savedThis ? savedThis->ToASObject() : nullptr);
+    Replace(&pSavedThisObject, savedThisObject);
 }
 
 GASSuperObject::~GASSuperObject()
@@ -60,9 +61,8 @@ void GASSuperObject::SetAltProto(GASStringContext* sc, const GASString& methodNa
     GASObject::Set__proto__(nullptr, owner);
 }
 
-void GASSuperObject::ResetAltProto()
+void GASSuperObject::RestoreProto()
 {
-    if (!pSavedProto) return;
     Replace(&pSuperProto, pSavedProto);
     Replace(&pSavedProto, nullptr);
     GASObject::Set__proto__(nullptr, pSuperProto);

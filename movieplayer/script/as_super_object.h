@@ -18,8 +18,10 @@ public:
     // method can take it; false, and nothing changed, when it is held
     // elsewhere or has state of its own.
     bool Recycle();
-    // Stands for a new call, as if just made.
-    void Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRefBase& ctor);
+    // Stands for a new call, as if just made. savedThisObject: savedThis as
+    // a script object (null for anything else), which the caller knows.
+    void Reuse(GASObject* superProto, GASObjectInterface* savedThis, GASObject* savedThisObject,
+               const GASFunctionRefBase& ctor);
 
     bool IsSuper() const override { return true; }
     GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }
@@ -32,7 +34,11 @@ public:
     // For a call super.m(): member access starts above the object that
     // holds m, until the call ends (ResetAltProto).
     void SetAltProto(GASStringContext* sc, const GASString& methodName);
-    void ResetAltProto();
+    // Inline: every method call on a super object ends with it.
+    void ResetAltProto()
+    {
+        if (pSavedProto) RestoreProto();
+    }
 
     bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
                    const GASPropFlags& flags = GASPropFlags()) override;
@@ -54,6 +60,7 @@ public:
 private:
     // Counted; raw so that the collector can take them over.
     static void Replace(GASObject** slot, GASObject* object);
+    void RestoreProto();
     GASObject* pSuperProto = nullptr;
     GASObject* pSavedProto = nullptr;
     GASObjectInterface* SavedThis;

@@ -495,6 +495,13 @@ TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
     EXPECT_EQ(Play(watch), (Lines{"before", "next block"}));
 }
 
+// Base = function () { this.a = 1 }; Sub = function () { super(); this.b = 2 },
+// this and super in registers; then Sub extends Base.
+const std::string BaseAndSub =
+        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
+        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n";
+const std::string SubExtendsBase = "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
+
 // What an instance of a subclass holds itself after new: "__proto__",
 // "__constructor__" and (version 6 on) "constructor", hidden, in that order
 // before the members its constructors store, as every look at it finds them:
@@ -502,11 +509,7 @@ TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
 // ASSetPropFlags shows them, and an object that inherits from it.
 TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
 {
-    const std::string classes =
-        "function2 Base regs=2 flags=0x29 { push r1, 'a', 1; setmember }\n"
-        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
-        "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n"
-        "push 'o', 0, 'Sub'; newobject; setvariable\n";
+    const std::string classes = BaseAndSub + SubExtendsBase + "push 'o', 0, 'Sub'; newobject; setvariable\n";
     auto isSub = [](const std::string& name) {
         return "push 'o'; getvariable; push '" + name + "'; getmember; push 'Sub'; getvariable; strictequals; trace\n";
     };
@@ -562,6 +565,71 @@ TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
          {"false", "false", "true", "3", "Constructor", "b", "a", "constructor", "__constructor__", "__proto__"}},
         {7, classes + kept, {"true"}},
     });
+}
+
+// The class whose native kind new makes follows every change of the
+// "constructor" its prototype chain answers between two news of the same
+// class: the class prototype's own placeholder replaced, then freed for
+// delete and deleted, the base prototype's replaced and restored, and the
+// subclass prototype relinked to another base. An Array-made instance
+// answers a length of its own; a plain one none.
+TEST_F(ScriptObjectMovies, NewFollowsChangesOfTheConstructorItsPrototypesAnswer)
+{
+    const std::string classes = BaseAndSub + "function Other { }\n" + SubExtendsBase;
+    const std::string made =
+        "push 'o', 0, 'Sub'; newobject; setvariable\n"
+        "push 'o'; getvariable; push 'length'; getmember; trace\n"
+        "push 'o'; getvariable; push 'a'; getmember; push 'o'; getvariable; push 'b'; getmember; "
+        "add2; trace\n";
+    auto proto = [](const std::string& holder) {
+        return "push '" + holder + "'; getvariable; push 'prototype'; getmember; ";
+    };
+    auto set = [&](const std::string& holder, const std::string& value) {
+        return proto(holder) + "push 'constructor', '" + value + "'; getvariable; setmember\n";
+    };
+    const std::string unset = "push 2, 0, 'constructor'; " + proto("Sub") +
+                              "push 4, 'ASSetPropFlags'; callfunction; pop\n" + proto("Sub") +
+                              "push 'constructor'; delete; trace\n";
+    const std::string relink = proto("Sub") + "push '__proto__'; " + proto("Other") + "setmember\n";
+    const std::string changes = classes + made + made + set("Sub", "Array") + made + unset + made +
+                                set("Base", "Array") + made + set("Base", "Base") + made + set("Other", "Array") +
+                                relink + made;
+    const Lines traced{"undefined", "3", "undefined", "3",         "0", "3", "true", "undefined",
+                       "3",         "0", "3",         "undefined", "3", "0", "3"};
+    Check({{6, changes, traced}, {7, changes, traced}});
+}
+
+// new and super() read the class's own members anew once they changed
+// between two news of the same class: the base class a class prototype
+// names ("__constructor__"), then the class's "prototype" itself, each
+// replaced after more members moved the table that holds it.
+TEST_F(ScriptObjectMovies, NewAndSuperFollowChangesOfTheClassMembersTheyRead)
+{
+    const std::string classes =
+        BaseAndSub + "function2 Other regs=2 flags=0x29 { push r1, 'c', 3; setmember }\n" + SubExtendsBase;
+    std::string made = "push 'o', 0, 'Sub'; newobject; setvariable\n";
+    for (const char* name : {"a", "b", "c"})
+        made += "push 'o'; getvariable; push '" + std::string(name) + "'; getmember; trace\n";
+    made +=
+        "push 'o'; getvariable; push '__proto__'; getmember; push 'Other'; getvariable; push 'prototype'; "
+        "getmember; strictequals; trace\n";
+    auto grow = [](const std::string& holder) {
+        std::string stores;
+        for (int i = 0; i < 16; ++i)
+            stores += holder + "push 'm" + std::to_string(i) + "', " + std::to_string(i) + "; setmember\n";
+        return stores;
+    };
+    const std::string subClass = "push 'Sub'; getvariable; ";
+    const std::string subPrototype = subClass + "push 'prototype'; getmember; ";
+    const std::string otherBase = subPrototype + "push '__constructor__', 'Other'; getvariable; setmember\n";
+    const std::string otherPrototype = subClass +
+                                       "push 'prototype', 'Other'; getvariable; push 'prototype'; getmember; "
+                                       "setmember\n";
+    const std::string changes =
+        classes + made + made + grow(subPrototype) + otherBase + made + grow(subClass) + otherPrototype + made;
+    const Lines traced{"1",         "2", "undefined", "false", "1",         "2", "undefined", "false",
+                       "undefined", "2", "3",         "false", "undefined", "2", "undefined", "true"};
+    Check({{6, changes, traced}, {7, changes, traced}});
 }
 
 // Member names made while the script runs ("k" + 1) are held by the members

@@ -668,9 +668,22 @@ TEST_F(StringTest, BuiltinNamesAreInternedFlaggedAndTwinned)
     GASString fromScript = manager->CreateString("prototype");
     EXPECT_EQ(fromScript, builtins.GetBuiltin(GASBuiltin_prototype));
     EXPECT_EQ(builtins.CreateConstString("onEnterFrame"), builtins.GetBuiltin(GASBuiltin_onEnterFrame));
+    // The lent handle is the table's own: the same node, no count added.
+    const int32_t counted = builtins.GetBuiltinNode(GASBuiltin_prototype)->RefCount;
+    const GASString& lent = builtins.GetBuiltinName(GASBuiltin_prototype);
+    EXPECT_EQ(lent, fromScript);
+    EXPECT_EQ(&lent, &builtins.GetBuiltinName(GASBuiltin_prototype));
+    EXPECT_EQ(lent.GetNode()->RefCount, counted);
+    EXPECT_EQ(builtins.GetBuiltinName(GASBuiltinConst_Count_).GetNode(), manager->GetEmptyStringNode());
     builtins.ReleaseBuiltins();
     EXPECT_EQ(builtins.GetBuiltinNode(GASBuiltin_prototype), manager->GetEmptyStringNode());
+    EXPECT_EQ(builtins.GetBuiltinName(GASBuiltin_prototype).GetNode(), manager->GetEmptyStringNode());
     EXPECT_EQ(fromScript, "prototype") << "a script's handle keeps the node alive";
+    EXPECT_EQ(fromScript.GetNode()->RefCount, counted - 1) << "the table let go of its handle";
+    // Made again after a release, the names are the script's node again.
+    builtins.InitBuiltins();
+    EXPECT_EQ(builtins.GetBuiltinName(GASBuiltin_prototype), fromScript);
+    EXPECT_EQ(fromScript.GetNode()->RefCount, counted);
 }
 
 // ---- string context ----
