@@ -202,6 +202,8 @@ bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, Fi
     if (RegionBoxesMeet(root->mBounds, box)) stack[top++] = root;
     while (top > 0) {
         const QuadTreeNode& node = *stack[--top];
+        // A node changed since it was ranked takes the whole walk.
+        if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
         const QuadTreeNode::SegmentBounds b{node.mBounds.mMin.x, node.mBounds.mMin.y, node.mBounds.mMax.x,
                                             node.mBounds.mMax.y};
         // The node's slack, at least that of each of its segments: one
