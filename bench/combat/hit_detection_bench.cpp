@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "combat/action_region.h"
 #include "combat/combat_interface.h"
 #include "combat/physics/physics_object.h"
@@ -257,7 +258,8 @@ void BM_CoarseVsForced(benchmark::State& state)
     state.counters["forced_per_coarse"] = ratio;
     state.counters["pairs_touching"] = touchedCoarse;
     if (touchedCoarse != touchedForced) state.SkipWithError("the coarse test turned away a pair that touches");
-    else if (ratio < 5.0) state.SkipWithError("the coarse test saves less than 5 times the triangle tests");
+    else
+        bench::JudgeGoal(state, ratio >= 5.0, "the coarse test saves less than 5 times the triangle tests");
 }
 BENCHMARK(BM_CoarseVsForced)->Iterations(3);
 

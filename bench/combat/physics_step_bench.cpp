@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "combat/physics/physics_object.h"
 #include "foundation/geometry/segment2d.h"
 #include "level/level_data.h"
@@ -191,7 +192,7 @@ void BM_StepVsSweeps(benchmark::State& state)
         ratio = std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count();
     }
     state.counters["step_per_sweep"] = ratio;
-    if (ratio > 4.0) state.SkipWithError("the physics step costs more than 4 bare sweeps per character");
+    bench::JudgeGoal(state, ratio <= 4.0, "the physics step costs more than 4 bare sweeps per character");
 }
 BENCHMARK(BM_StepVsSweeps)->Iterations(3);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/sim/bench_physics.h"
+#include "bench/support/goal.h"
 #include "combat/movement_actions.h"
 #include "foundation/geometry/segment2d.h"
 #include "foundation/hash.h"
@@ -181,8 +182,8 @@ void BM_PounceVsSightLines(benchmark::State& state)
     state.counters["sight_lines_blocked"] = blocked;
     if (!found)
         state.SkipWithError("the search found no enemy to pounce on");
-    else if (ratio > 2.0)
-        state.SkipWithError("the pounce search costs more than twice its sight lines");
+    else
+        bench::JudgeGoal(state, ratio <= 2.0, "the pounce search costs more than twice its sight lines");
 }
 BENCHMARK(BM_PounceVsSightLines)->Iterations(5);
 

@@ -9,6 +9,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
@@ -108,7 +109,7 @@ void BM_BatchPackageVerifyVsRebuild(benchmark::State& state)
     BpBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the package of 200 glyphs was not built");
-        bench::CheckGoal("batch package verify / rebuild", 1e9, 0.1);
+        bench::CheckGoal(state, "batch package verify / rebuild", 1e9, 0.1);
         return;
     }
     GMvFontCacheManagerImpl* engine = scene.Manager->GetImpl();
@@ -127,7 +128,7 @@ void BM_BatchPackageVerifyVsRebuild(benchmark::State& state)
     if (!ok) state.SkipWithError("the package stopped verifying");
     const double ratio = verify / rebuild;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("batch package verify / rebuild", ok ? ratio : 1e9, 0.1);
+    bench::CheckGoal(state, "batch package verify / rebuild", ok ? ratio : 1e9, 0.1);
 }
 BENCHMARK(BM_BatchPackageVerifyVsRebuild)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

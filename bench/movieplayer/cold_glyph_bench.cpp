@@ -16,6 +16,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
@@ -137,7 +138,7 @@ void BM_ColdGlyphVsFreeTypeRender(benchmark::State& state)
     CgScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("cold glyph (outline, raster, pack, draw) / FreeType render", 1e9, 4.0);
+        bench::CheckGoal(state, "cold glyph (outline, raster, pack, draw) / FreeType render", 1e9, 4.0);
         return;
     }
     double ours = 1e30, upload = 0, theirs = 1e30;
@@ -162,7 +163,7 @@ void BM_ColdGlyphVsFreeTypeRender(benchmark::State& state)
     state.counters["upload_us"] = upload * 1e6;
     state.counters["freetype_us"] = theirs * 1e6;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("cold glyph (outline, raster, pack, draw) / FreeType render", drawn >= images ? ratio : 1e9,
+    bench::CheckGoal(state, "cold glyph (outline, raster, pack, draw) / FreeType render", drawn >= images ? ratio : 1e9,
                      4.0);
 }
 BENCHMARK(BM_ColdGlyphVsFreeTypeRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);

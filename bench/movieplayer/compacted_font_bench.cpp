@@ -15,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/fonts/font_data.h"
@@ -206,7 +207,7 @@ void BM_CompactedGlyphShapesRatio(benchmark::State& state)
     CompactedScene s;
     if (!s.Valid()) {
         state.SkipWithError("the DejaVu font did not load both ways");
-        bench::CheckGoal("compacted / plain glyph shapes", 1e9, CompactedGoal);
+        bench::CheckGoal(state, "compacted / plain glyph shapes", 1e9, CompactedGoal);
         return;
     }
     // Thread CPU time: a shared, loaded machine preempts the run.
@@ -227,7 +228,7 @@ void BM_CompactedGlyphShapesRatio(benchmark::State& state)
     std::printf("compacted / plain glyph shapes (%u glyphs): %.3f (goal <= %.1f); compacted bytes per DefineFont3 "
                 "byte: %.3f\n",
                 s.Glyphs, ratio, CompactedGoal, bytes);
-    bench::CheckGoal("compacted / plain glyph shapes", ratio, CompactedGoal);
+    bench::CheckGoal(state, "compacted / plain glyph shapes", ratio, CompactedGoal);
 }
 
 }  // namespace

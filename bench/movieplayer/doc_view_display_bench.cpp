@@ -10,6 +10,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
@@ -82,7 +83,7 @@ void BM_DocViewSteadyFrameVsSelectionMoved(benchmark::State& state)
     DvBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the view's text was not drawn from its batch");
-        bench::CheckGoal("view steady frame / frame after a selection change", 1e9, 0.2);
+        bench::CheckGoal(state, "view steady frame / frame after a selection change", 1e9, 0.2);
         return;
     }
     double kept = 1e30, rebuilt = 1e30;
@@ -101,7 +102,7 @@ void BM_DocViewSteadyFrameVsSelectionMoved(benchmark::State& state)
     if (!ok) state.SkipWithError("the batch stopped drawing the text");
     const double ratio = kept / rebuilt;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("view steady frame / frame after a selection change", ok ? ratio : 1e9, 0.2);
+    bench::CheckGoal(state, "view steady frame / frame after a selection change", ok ? ratio : 1e9, 0.2);
 }
 BENCHMARK(BM_DocViewSteadyFrameVsSelectionMoved)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

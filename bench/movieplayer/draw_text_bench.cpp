@@ -12,6 +12,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/renderer/render_config.h"
@@ -80,7 +81,7 @@ void BM_DrawTextUnchangedVsSetText(benchmark::State& state)
     DtBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the labels were not drawn from their batches");
-        bench::CheckGoal("unchanged labels / labels with SetText", 1e9, 0.25);
+        bench::CheckGoal(state, "unchanged labels / labels with SetText", 1e9, 0.25);
         return;
     }
     double kept = 1e30, reset = 1e30;
@@ -94,7 +95,7 @@ void BM_DrawTextUnchangedVsSetText(benchmark::State& state)
     }
     const double ratio = kept / reset;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("unchanged labels / labels with SetText", ratio, 0.25);
+    bench::CheckGoal(state, "unchanged labels / labels with SetText", ratio, 0.25);
 }
 BENCHMARK(BM_DrawTextUnchangedVsSetText)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/movie/movie_root.h"
@@ -153,7 +154,7 @@ void BM_UrlUnderMouse500LinesVs5(benchmark::State& state)
     }
     state.counters["ratio"] = ratio;
     std::printf("IsUrlUnderMouseCursor 500 lines vs 5: %.3f (goal <= 3)\n", ratio);
-    bench::CheckGoal("url under mouse, 500 lines vs 5", ratio, 3.0);
+    bench::CheckGoal(state, "url under mouse, 500 lines vs 5", ratio, 3.0);
 }
 BENCHMARK(BM_UrlUnderMouse500LinesVs5)->Iterations(3)->Unit(benchmark::kMicrosecond);
 
@@ -176,7 +177,7 @@ void BM_Advance200FieldsVsNone(benchmark::State& state)
     }
     state.counters["ratio"] = ratio;
     std::printf("Advance with 200 unbound fields vs none: %.3f (goal <= 1.2)\n", ratio);
-    bench::CheckGoal("advance, 200 unbound fields vs none", ratio, 1.2);
+    bench::CheckGoal(state, "advance, 200 unbound fields vs none", ratio, 1.2);
 }
 BENCHMARK(BM_Advance200FieldsVsNone)->Iterations(3)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_OUTLINE_H
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 
@@ -103,7 +104,7 @@ void BM_FtGlyphShapes(benchmark::State& state)
     FtBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("FT shapes / FreeType decompose", 1e9, 2.0);
+        bench::CheckGoal(state, "FT shapes / FreeType decompose", 1e9, 2.0);
         return;
     }
     double ours = 0, theirs = 0;
@@ -115,7 +116,7 @@ void BM_FtGlyphShapes(benchmark::State& state)
     benchmark::DoNotOptimize(count);
     const double ratio = ours / theirs;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("FT shapes / FreeType decompose", ratio, 2.0);
+    bench::CheckGoal(state, "FT shapes / FreeType decompose", ratio, 2.0);
 }
 BENCHMARK(BM_FtGlyphShapes)->Unit(benchmark::kMillisecond);
 
@@ -124,7 +125,7 @@ void BM_FtAdvance(benchmark::State& state)
     FtBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("FT GetAdvance / FT_Load_Glyph", 1e9, 0.05);
+        bench::CheckGoal(state, "FT GetAdvance / FT_Load_Glyph", 1e9, 0.05);
         return;
     }
     double ours = 0, theirs = 0;
@@ -140,7 +141,7 @@ void BM_FtAdvance(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     const double ratio = ours / theirs;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("FT GetAdvance / FT_Load_Glyph", ratio, 0.05);
+    bench::CheckGoal(state, "FT GetAdvance / FT_Load_Glyph", ratio, 0.05);
 }
 BENCHMARK(BM_FtAdvance);
 

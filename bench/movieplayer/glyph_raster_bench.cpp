@@ -19,6 +19,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/fonts/glyph_raster_cache.h"
@@ -131,7 +132,7 @@ void BM_GlyphRasterProduce(benchmark::State& state)
     GrScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("raster glyph images / FreeType render", 1e9, 3.0);
+        bench::CheckGoal(state, "raster glyph images / FreeType render", 1e9, 3.0);
         return;
     }
     double ours = 1e30, theirs = 1e30;
@@ -146,7 +147,7 @@ void BM_GlyphRasterProduce(benchmark::State& state)
     const double ratio = ours / theirs;
     state.counters["images"] = produced;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("raster glyph images / FreeType render", produced == scene.Keys.size() ? ratio : 1e9, 3.0);
+    bench::CheckGoal(state, "raster glyph images / FreeType render", produced == scene.Keys.size() ? ratio : 1e9, 3.0);
 }
 BENCHMARK(BM_GlyphRasterProduce)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -155,7 +156,7 @@ void BM_GlyphRasterHits(benchmark::State& state)
     GrScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("raster glyph hits / unordered_map find", 1e9, 2.0);
+        bench::CheckGoal(state, "raster glyph hits / unordered_map find", 1e9, 2.0);
         return;
     }
     unsigned produced = 0;
@@ -178,7 +179,7 @@ void BM_GlyphRasterHits(benchmark::State& state)
     benchmark::DoNotOptimize(found);
     const double ratio = ours / theirs;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("raster glyph hits / unordered_map find", ratio, 2.0);
+    bench::CheckGoal(state, "raster glyph hits / unordered_map find", ratio, 2.0);
 }
 BENCHMARK(BM_GlyphRasterHits)->MinTime(1.0);
 

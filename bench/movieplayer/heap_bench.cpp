@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/memory_heap.h"
 
@@ -115,12 +116,7 @@ void RunVsMalloc(benchmark::State& state, const char* what, const std::vector<Op
     state.SetItemsProcessed(state.iterations() * trace.size());
     if (heap != GMemory::pGlobalHeap) heap->Release();
     GSystem::Destroy();
-    bench::CheckGoal((std::string(what) + " / glibc malloc").c_str(), ratio, goal);
-    if (ratio > goal) {
-        char line[96];
-        snprintf(line, sizeof line, "%.2fx glibc malloc, goal at most %.2fx", ratio, goal);
-        state.SkipWithError(line);
-    }
+    bench::CheckGoal(state, std::string(what) + " / glibc malloc", ratio, goal);
 }
 
 void BM_GlobalHeapTraceVsMalloc(benchmark::State& state)

@@ -8,6 +8,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/batch_package.h"
@@ -56,7 +57,7 @@ void BM_LineBufferRedisplayVsRebuild(benchmark::State& state)
     LdBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the buffer of 2,000 glyphs was not drawn from its batch");
-        bench::CheckGoal("line buffer redisplay / rebuild", 1e9, 0.2);
+        bench::CheckGoal(state, "line buffer redisplay / rebuild", 1e9, 0.2);
         return;
     }
     double kept = 1e30, rebuilt = 1e30;
@@ -75,7 +76,7 @@ void BM_LineBufferRedisplayVsRebuild(benchmark::State& state)
     if (!ok) state.SkipWithError("the batch stopped drawing every glyph");
     const double ratio = kept / rebuilt;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("line buffer redisplay / rebuild", ok ? ratio : 1e9, 0.2);
+    bench::CheckGoal(state, "line buffer redisplay / rebuild", ok ? ratio : 1e9, 0.2);
 }
 BENCHMARK(BM_LineBufferRedisplayVsRebuild)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_string_manager.h"
 
@@ -95,8 +96,8 @@ void BM_InternHeldNamesVsStdFind(benchmark::State& state)
         state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
         if (misses)
             state.SkipWithError("a held name was not found");
-        else if (ratio > Goal)
-            state.SkipWithError("interning a held name costs more than 1.5 standard finds");
+        else
+            bench::JudgeGoal(state, ratio <= Goal, "interning a held name costs more than 1.5 standard finds");
     }
     heap->Release();
 }

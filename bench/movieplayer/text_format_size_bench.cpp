@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_global_context.h"
@@ -57,7 +58,7 @@ void BM_TextFormatSizeVsPlainMember(benchmark::State& state)
         }
     }
     std::printf("TextFormat size assignment / plain member assignment: %.2f (goal at most 3)\n", ratio);
-    bench::CheckGoal("10,000 TextFormat size assignments / 10,000 plain member assignments", ratio, 3.0);
+    bench::CheckGoal(state, "10,000 TextFormat size assignments / 10,000 plain member assignments", ratio, 3.0);
     env.reset();
     gc->PreClean(false);
     gc.reset();

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/sim/bench_physics.h"
+#include "bench/support/goal.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_lib.h"
@@ -25,7 +27,6 @@
 #include "sim/simulation.h"
 #include "stategraph/action_factory.h"
 #include "stategraph/spawn_actions.h"
-#include "bench/sim/bench_physics.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void BM_SpawnVsAddGameItem(benchmark::State& state)
         ratio = spawn / add;
     }
     state.counters["spawn_per_add"] = ratio;
-    if (ratio > 2.0) state.SkipWithError("a spawncharacter run costs more than 2 bare AddGameItem calls");
+    bench::JudgeGoal(state, ratio <= 2.0, "a spawncharacter run costs more than 2 bare AddGameItem calls");
 }
 BENCHMARK(BM_SpawnVsAddGameItem)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/renderer/render_config.h"
@@ -109,7 +110,7 @@ void BM_UiTextCachedVsNewObjects(benchmark::State& state)
     UiBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the two frames did not draw the same glyphs");
-        bench::CheckGoal("100 labels: cached objects / a new object per label", 1e9, 0.5);
+        bench::CheckGoal(state, "100 labels: cached objects / a new object per label", 1e9, 0.5);
         return;
     }
     double cached = 1e30, fresh = 1e30;
@@ -125,7 +126,7 @@ void BM_UiTextCachedVsNewObjects(benchmark::State& state)
     const double ratio = cached / fresh;
     state.counters["ratio"] = ratio;
     std::printf("100 labels: cached objects / a new object per label = %.3f (goal at most 0.5)\n", ratio);
-    bench::CheckGoal("100 labels: cached objects / a new object per label", ratio, 0.5);
+    bench::CheckGoal(state, "100 labels: cached objects / a new object per label", ratio, 0.5);
 }
 BENCHMARK(BM_UiTextCachedVsNewObjects)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
