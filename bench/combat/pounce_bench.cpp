@@ -167,7 +167,8 @@ void BM_PounceVsSightLines(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     World& w = Get();
     constexpr int kRounds = 200;
-    double ratio = 0;
+    // Totals over all iterations, so one preempted pass does not decide.
+    double sight = 0, search = 0;
     bool found = false;
     int blocked = 0;
     for (auto _ : state) {
@@ -176,8 +177,10 @@ void BM_PounceVsSightLines(benchmark::State& state)
         const auto t1 = Clock::now();
         for (int i = 0; i < kRounds; ++i) found = w.Pounce();
         const auto t2 = Clock::now();
-        ratio = std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count();
+        sight += std::chrono::duration<double>(t1 - t0).count();
+        search += std::chrono::duration<double>(t2 - t1).count();
     }
+    const double ratio = search / sight;
     state.counters["search_per_sight_lines"] = ratio;
     state.counters["sight_lines_blocked"] = blocked;
     if (!found)

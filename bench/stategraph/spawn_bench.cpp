@@ -199,16 +199,15 @@ void BM_SpawnVsAddGameItem(benchmark::State& state)
         state.SkipWithError("the action was not made");
         return;
     }
-    double ratio = 0;
+    // The best round of each over all iterations, so a stray pause does not decide.
+    double spawn = 1e9, add = 1e9;
     for (auto _ : state) {
-        // The better of five rounds of each, so a stray pause does not decide.
-        double spawn = 1e9, add = 1e9;
         for (int round = 0; round < 5; ++round) {
             spawn = std::min(spawn, SpawnSeconds(*fixture.Action()));
             add = std::min(add, AddSeconds());
         }
-        ratio = spawn / add;
     }
+    const double ratio = spawn / add;
     state.counters["spawn_per_add"] = ratio;
     bench::JudgeGoal(state, ratio <= 2.0, "a spawncharacter run costs more than 2 bare AddGameItem calls");
 }
