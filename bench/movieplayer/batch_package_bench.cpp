@@ -4,7 +4,6 @@
 // (goal: ratio at most 0.1). The program exits non-zero when it misses.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
@@ -116,12 +115,12 @@ void BM_BatchPackageVerifyVsRebuild(benchmark::State& state)
     double verify = 1e30, rebuild = 1e30;
     size_t valid = 0;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 50; ++rep) valid += engine->VerifyBatchPackage(scene.Package, scene.Ctx, 1.0f);
-        verify = std::min(verify, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        verify = std::min(verify, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 50; ++rep) scene.Package = scene.Rebuild();
-        rebuild = std::min(rebuild, GlyphBenchSeconds() - t0);
+        rebuild = std::min(rebuild, bench::SteadySeconds() - t0);
     }
     benchmark::DoNotOptimize(valid);
     const bool ok = scene.Ready() && engine->VerifyBatchPackage(scene.Package, scene.Ctx, 1.0f);

@@ -88,15 +88,15 @@ void BM_DocViewSteadyFrameVsSelectionMoved(benchmark::State& state)
     }
     double kept = 1e30, rebuilt = 1e30;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) scene.Frame();
-        kept = std::min(kept, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        kept = std::min(kept, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) {
             scene.MoveSelection();
             scene.Frame();
         }
-        rebuilt = std::min(rebuilt, GlyphBenchSeconds() - t0);
+        rebuilt = std::min(rebuilt, bench::SteadySeconds() - t0);
     }
     const bool ok = scene.Ready();
     if (!ok) state.SkipWithError("the batch stopped drawing the text");

@@ -86,12 +86,12 @@ void BM_DrawTextUnchangedVsSetText(benchmark::State& state)
     }
     double kept = 1e30, reset = 1e30;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) scene.Frame(false);
-        kept = std::min(kept, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        kept = std::min(kept, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) scene.Frame(true);
-        reset = std::min(reset, GlyphBenchSeconds() - t0);
+        reset = std::min(reset, bench::SteadySeconds() - t0);
     }
     const double ratio = kept / reset;
     state.counters["ratio"] = ratio;

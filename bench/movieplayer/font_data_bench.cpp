@@ -4,12 +4,12 @@
 // program exits non-zero when the ratio misses the goal.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/fonts/font_data.h"
@@ -24,13 +24,6 @@ namespace {
 constexpr unsigned GlyphCount = 3000;
 constexpr double Goal = 1.5;
 GPtr<GMvFontData> gFont;
-
-double ThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void FontLoader(GMvLoadProcess* p, const GMvTagInfo& info)
 {
@@ -145,14 +138,14 @@ void BM_FontDataLookupsRatio3000(benchmark::State& state)
         state.SkipWithError("the font does not answer as the maps do");
         return;
     }
-    // Thread CPU time: a shared, loaded machine preempts the run.
+    // Totals over all iterations, so one preempted pass does not decide.
     double font = 0, maps = 0;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
+        const double t0 = bench::SteadySeconds();
         benchmark::DoNotOptimize(s.FontLookups());
-        const double t1 = ThreadSeconds();
+        const double t1 = bench::SteadySeconds();
         benchmark::DoNotOptimize(s.MapLookups());
-        const double t2 = ThreadSeconds();
+        const double t2 = bench::SteadySeconds();
         font += t1 - t0;
         maps += t2 - t1;
     }

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/textlayout/sgml_parser.h"
@@ -20,12 +20,9 @@
 
 namespace {
 
-// Thread CPU time: the machine may be shared, and waiting is not work.
 double NowNs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    return bench::SteadySeconds() * 1e9;
 }
 
 // The canonical form of ordinary styled text: paragraphs of 60 to 300

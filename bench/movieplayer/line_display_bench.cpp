@@ -4,8 +4,6 @@
 // program exits non-zero when it misses.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
 #include "bench/support/goal.h"
@@ -62,15 +60,15 @@ void BM_LineBufferRedisplayVsRebuild(benchmark::State& state)
     }
     double kept = 1e30, rebuilt = 1e30;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) scene.Display();
-        kept = std::min(kept, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        kept = std::min(kept, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) {
             scene.Buffer->InvalidateCache();
             scene.Display();
         }
-        rebuilt = std::min(rebuilt, GlyphBenchSeconds() - t0);
+        rebuilt = std::min(rebuilt, bench::SteadySeconds() - t0);
     }
     const bool ok = scene.Ready();
     if (!ok) state.SkipWithError("the batch stopped drawing every glyph");

@@ -132,15 +132,15 @@ void BM_ParagraphLayoutVsFreeType(benchmark::State& state)
     double ours = 1e30, theirs = 1e30;
     unsigned formats = 0;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) {
             scene.Reformat();
             ++formats;
         }
-        ours = std::min(ours, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        ours = std::min(ours, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) ft.Layout(text);
-        theirs = std::min(theirs, GlyphBenchSeconds() - t0);
+        theirs = std::min(theirs, bench::SteadySeconds() - t0);
         benchmark::DoNotOptimize(ft.Glyphs.data());
     }
     const unsigned lines = scene.View->GetLinesCount();

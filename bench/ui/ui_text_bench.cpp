@@ -116,12 +116,12 @@ void BM_UiTextCachedVsNewObjects(benchmark::State& state)
     double cached = 1e30, fresh = 1e30;
     int frame = 0;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 4; ++rep) scene.CachedFrame(++frame);
-        cached = std::min(cached, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        cached = std::min(cached, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 4; ++rep) scene.NewObjectFrame(++frame);
-        fresh = std::min(fresh, GlyphBenchSeconds() - t0);
+        fresh = std::min(fresh, bench::SteadySeconds() - t0);
     }
     const double ratio = cached / fresh;
     state.counters["ratio"] = ratio;
