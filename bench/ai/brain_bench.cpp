@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "tests/ai/mind_scenario.h"
 
 using namespace mindscene;
@@ -90,10 +91,8 @@ void BM_AIStep(benchmark::State& state)
     state.counters["ai_over_rays"] = ratio;
     state.counters["enemies"] = double(f.fight->mEnemies.size());
     state.counters["ray_hits"] = double(hits) / double(state.iterations());
-    if (ratio > kBound) {
-        const std::string message = "an AI step costs " + std::to_string(ratio) + " times the 128 rays, above 3";
-        state.SkipWithError(message.c_str());
-    }
+    bench::JudgeGoal(state, ratio <= kBound,
+                     "an AI step costs " + std::to_string(ratio) + " times the 128 rays, above 3");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "tests/ai/path_world_gen.h"
 
 using namespace AI;
@@ -82,8 +83,8 @@ void BM_GraphBuild(benchmark::State& state)
     const double ratio = graph / finalize;
     state.counters["graph_over_collision"] = ratio;
     state.counters["nodes"] = double(pf.GetNavNodeCount());
-    if (ratio > 1.0)
-        state.SkipWithError(("the graph build takes " + std::to_string(ratio) + "x the collision build, goal 1x").c_str());
+    bench::JudgeGoal(state, ratio <= 1.0,
+                     "the graph build takes " + std::to_string(ratio) + "x the collision build, goal 1x");
 }
 
 void BM_WarmPath(benchmark::State& state)
@@ -144,7 +145,7 @@ void BM_WarmPath(benchmark::State& state)
     const double ratio = searchTotal / walkTotal;
     state.counters["search_over_brute_force"] = ratio;
     state.counters["queries"] = double(f.queries.size());
-    if (ratio >= 1.0) state.SkipWithError("the search costs no less than the brute-force walk");
+    bench::JudgeGoal(state, ratio < 1.0, "the search costs no less than the brute-force walk");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/input/input_thread.h"
+#include "bench/support/goal.h"
 #include "foundation/timer.h"
 
 namespace {
@@ -125,12 +126,10 @@ void BM_InputThreadIdleCost(benchmark::State& state)
     state.counters["ratio"] = ratio;
     std::printf("input thread at rest: %.3f%% of a core; polled wait %.1f%%; ratio %.4f\n", cost * 100.0,
                 baseline * 100.0, ratio);
-    if (cost >= kMaxCoreShare) {
-        char message[128];
-        std::snprintf(message, sizeof message, "%.3f%% of a core at rest (goal under %.1f%%), ratio %.4f",
-                      cost * 100.0, kMaxCoreShare * 100.0, ratio);
-        state.SkipWithError(message);
-    }
+    char message[128];
+    std::snprintf(message, sizeof message, "%.3f%% of a core at rest (goal under %.1f%%), ratio %.4f", cost * 100.0,
+                  kMaxCoreShare * 100.0, ratio);
+    bench::JudgeGoal(state, cost < kMaxCoreShare, message);
 }
 BENCHMARK(BM_InputThreadIdleCost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -162,12 +161,10 @@ void BM_InputThreadPace(benchmark::State& state)
     state.counters["ratio"] = ratio;
     std::printf("passes within 1 ms of 8 ms: %.1f%%; polled wait %.1f%%; ratio %.3f\n", paced * 100.0,
                 baseline * 100.0, ratio);
-    if (paced < kMinPacedShare) {
-        char message[128];
-        std::snprintf(message, sizeof message, "%.1f%% of passes within 1 ms (goal %.0f%%), ratio %.3f",
-                      paced * 100.0, kMinPacedShare * 100.0, ratio);
-        state.SkipWithError(message);
-    }
+    char message[128];
+    std::snprintf(message, sizeof message, "%.1f%% of passes within 1 ms (goal %.0f%%), ratio %.3f", paced * 100.0,
+                  kMinPacedShare * 100.0, ratio);
+    bench::JudgeGoal(state, paced >= kMinPacedShare, message);
 }
 BENCHMARK(BM_InputThreadPace)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

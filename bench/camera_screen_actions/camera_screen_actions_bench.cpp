@@ -9,6 +9,9 @@
 #include <string>
 
 #include "app/messages/messages.h"
+#include "bench/sim/bench_physics.h"
+#include "bench/support/alloc_counter.h"
+#include "bench/support/goal.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
@@ -17,8 +20,6 @@
 #include "sim/simulation.h"
 #include "stategraph/actions_camera.h"
 #include "stategraph/actions_screen.h"
-#include "bench/sim/bench_physics.h"
-#include "bench/support/alloc_counter.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ void RunAction(benchmark::State& state, Reader reader, const char* table, double
     const double perRun = runs ? double(Bench::AllocationCount() - before) / double(runs) : 0.0;
     state.counters["allocs_per_run"] = perRun;
     state.counters["events_per_run"] = runs ? double(sim.mEvents) / double(runs) : 0.0;
-    if (maxAllocations >= 0.0 && perRun > maxAllocations + 0.01)
-        state.SkipWithError("the action allocates more than it may");
+    bench::JudgeGoal(state, maxAllocations < 0.0 || perRun <= maxAllocations + 0.01,
+                     "the action allocates more than it may");
 }
 
 constexpr double kNoLimit = -1.0;

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "combat/action_region.h"
 #include "combat/combat_interface.h"
 #include "combat/physics/physics_object.h"
@@ -244,7 +245,8 @@ void BM_CoarseVsForced(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     World& w = Get();
     constexpr int kRounds = 50;
-    double ratio = 0;
+    // Totals over all iterations, so one preempted pass does not decide.
+    double coarse = 0, forced = 0;
     int touchedCoarse = 0, touchedForced = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -252,12 +254,15 @@ void BM_CoarseVsForced(benchmark::State& state)
         const auto t1 = Clock::now();
         for (int i = 0; i < kRounds; ++i) touchedForced = w.Forced();
         const auto t2 = Clock::now();
-        ratio = std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count();
+        coarse += std::chrono::duration<double>(t1 - t0).count();
+        forced += std::chrono::duration<double>(t2 - t1).count();
     }
+    const double ratio = forced / coarse;
     state.counters["forced_per_coarse"] = ratio;
     state.counters["pairs_touching"] = touchedCoarse;
     if (touchedCoarse != touchedForced) state.SkipWithError("the coarse test turned away a pair that touches");
-    else if (ratio < 5.0) state.SkipWithError("the coarse test saves less than 5 times the triangle tests");
+    else
+        bench::JudgeGoal(state, ratio >= 5.0, "the coarse test saves less than 5 times the triangle tests");
 }
 BENCHMARK(BM_CoarseVsForced)->Iterations(3);
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "combat/physics/physics_object.h"
 #include "foundation/geometry/segment2d.h"
 #include "level/level_data.h"
@@ -181,17 +182,20 @@ void BM_StepVsSweeps(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     World& w = Get();
     constexpr int kRounds = 200;
-    double ratio = 0;
+    // Totals over all iterations, so one preempted pass does not decide.
+    double sweeps = 0, steps = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kRounds; ++i) w.Sweeps();
         const auto t1 = Clock::now();
         for (int i = 0; i < kRounds; ++i) w.Step();
         const auto t2 = Clock::now();
-        ratio = std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count();
+        sweeps += std::chrono::duration<double>(t1 - t0).count();
+        steps += std::chrono::duration<double>(t2 - t1).count();
     }
+    const double ratio = steps / sweeps;
     state.counters["step_per_sweep"] = ratio;
-    if (ratio > 4.0) state.SkipWithError("the physics step costs more than 4 bare sweeps per character");
+    bench::JudgeGoal(state, ratio <= 4.0, "the physics step costs more than 4 bare sweeps per character");
 }
 BENCHMARK(BM_StepVsSweeps)->Iterations(3);
 

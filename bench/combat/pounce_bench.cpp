@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/sim/bench_physics.h"
+#include "bench/support/goal.h"
 #include "combat/movement_actions.h"
 #include "foundation/geometry/segment2d.h"
 #include "foundation/hash.h"
@@ -166,7 +167,8 @@ void BM_PounceVsSightLines(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     World& w = Get();
     constexpr int kRounds = 200;
-    double ratio = 0;
+    // Totals over all iterations, so one preempted pass does not decide.
+    double sight = 0, search = 0;
     bool found = false;
     int blocked = 0;
     for (auto _ : state) {
@@ -175,14 +177,16 @@ void BM_PounceVsSightLines(benchmark::State& state)
         const auto t1 = Clock::now();
         for (int i = 0; i < kRounds; ++i) found = w.Pounce();
         const auto t2 = Clock::now();
-        ratio = std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count();
+        sight += std::chrono::duration<double>(t1 - t0).count();
+        search += std::chrono::duration<double>(t2 - t1).count();
     }
+    const double ratio = search / sight;
     state.counters["search_per_sight_lines"] = ratio;
     state.counters["sight_lines_blocked"] = blocked;
     if (!found)
         state.SkipWithError("the search found no enemy to pounce on");
-    else if (ratio > 2.0)
-        state.SkipWithError("the pounce search costs more than twice its sight lines");
+    else
+        bench::JudgeGoal(state, ratio <= 2.0, "the pounce search costs more than twice its sight lines");
 }
 BENCHMARK(BM_PounceVsSightLines)->Iterations(5);
 

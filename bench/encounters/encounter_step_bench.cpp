@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "combat/combat_interface.h"
 #include "combat/combat_manager.h"
 #include "combat/encounters/area_effect.h"
@@ -269,7 +270,7 @@ void BM_EncounterStep(benchmark::State& state)
     state.counters["near_enemies"] = nearEnemies;
     state.counters["grounded"] = grounded;
     std::printf("encounter step: %.4f of a 1/60 s frame (goal <= 0.1)\n", mean / kFrame);
-    if (mean / kFrame > 0.1) state.SkipWithError("the encounter step takes more than a tenth of a frame");
+    bench::JudgeGoal(state, mean / kFrame <= 0.1, "the encounter step takes more than a tenth of a frame");
 }
 BENCHMARK(BM_EncounterStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

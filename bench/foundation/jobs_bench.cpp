@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "foundation/jobs.h"
 
 namespace {
@@ -167,11 +168,10 @@ void BM_JobsVsPlainQueue(benchmark::State& state)
     state.counters["jobs_ms"] = jobsBest * 1000.0;
     state.counters["plain_ms"] = plainBest * 1000.0;
     state.counters["jobs_vs_plain"] = ratio;
-    if (ratio > 2.0)
-        state.SkipWithError(("empty jobs cost " + std::to_string(ratio) + "x the plain queue (" +
-                             std::to_string(jobsBest * 1000.0) + " ms against " + std::to_string(plainBest * 1000.0) +
-                             " ms), goal 2x")
-                                .c_str());
+    bench::JudgeGoal(state, ratio <= 2.0,
+                     "empty jobs cost " + std::to_string(ratio) + "x the plain queue (" +
+                         std::to_string(jobsBest * 1000.0) + " ms against " + std::to_string(plainBest * 1000.0) +
+                         " ms), goal 2x");
 }
 BENCHMARK(BM_JobsVsPlainQueue)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <physfs.h>
 
+#include "bench/support/goal.h"
 #include "foundation/lua/lua_object.h"
 
 namespace {
@@ -109,8 +110,9 @@ void BM_LuaLayerVsPlain(benchmark::State& state)
     state.counters["layer_vs_plain"] = ratio;
     if (!ok)
         state.SkipWithError("load failed");
-    else if (ratio > 1.3)
-        state.SkipWithError(("the Lua layer costs " + std::to_string(ratio) + "x the plain library, goal 1.3x").c_str());
+    else
+        bench::JudgeGoal(state, ratio <= 1.3,
+                         "the Lua layer costs " + std::to_string(ratio) + "x the plain library, goal 1.3x");
 }
 BENCHMARK(BM_LuaLayerVsPlain)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "foundation/binary_stream.h"
 
 namespace {
@@ -148,8 +149,9 @@ void CheckedVsUnchecked(benchmark::State& state)
     state.counters["checked_vs_unchecked"] = ratio;
     if (!same)
         state.SkipWithError("the checked reader read other values");
-    else if (ratio > 1.5)
-        state.SkipWithError(("checked reader " + std::to_string(ratio) + "x the unchecked one, goal 1.5x").c_str());
+    else
+        bench::JudgeGoal(state, ratio <= 1.5,
+                         "checked reader " + std::to_string(ratio) + "x the unchecked one, goal 1.5x");
 }
 
 }  // namespace

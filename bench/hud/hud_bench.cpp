@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/state_bag.h"
@@ -149,7 +150,7 @@ void BM_HudQuietUpdateVsBusyUpdate(benchmark::State& state)
         state.counters["quiet_vs_busy"] = ratio;
         std::printf("HUD update with nothing changed / every value changed: %.4f (goal <= %.1f)\n", ratio,
                     kQuietGoal);
-        bench::CheckGoal("HUD update with nothing changed / every value changed", ratio, kQuietGoal);
+        bench::CheckGoal(state, "HUD update with nothing changed / every value changed", ratio, kQuietGoal);
         hud.SetOutput(nullptr);
     }
     root = nullptr;

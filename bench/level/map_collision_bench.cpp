@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "tests/level/collision_test_util.h"
 
 using namespace Sim;
@@ -235,10 +236,9 @@ void BM_TreeSpeedup(benchmark::State& state)
     state.counters["first_hit_speedup"] = firstRatio;
     state.counters["ground_speedup"] = groundRatio;
     state.counters["segments"] = double(f.level->mSegments.size());
-    if (firstRatio < 20.0 || groundRatio < 50.0)
-        state.SkipWithError(("first hit " + std::to_string(firstRatio) + "x (goal 20x), ground " +
-                             std::to_string(groundRatio) + "x (goal 50x)")
-                                .c_str());
+    bench::JudgeGoal(state, firstRatio >= 20.0 && groundRatio >= 50.0,
+                     "first hit " + std::to_string(firstRatio) + "x (goal 20x), ground " + std::to_string(groundRatio) +
+                         "x (goal 50x)");
 }
 BENCHMARK(BM_TreeSpeedup)->Iterations(15)->Unit(benchmark::kMillisecond);
 
@@ -295,8 +295,8 @@ void BM_BuildSpeedup(benchmark::State& state)
     state.counters["pairwise_ms"] = pairwise * 1000.0;
     if (!same)
         state.SkipWithError("the grid build differs from the pairwise build");
-    else if (ratio < 20.0)
-        state.SkipWithError(("build speedup " + std::to_string(ratio) + " is below 20").c_str());
+    else
+        bench::JudgeGoal(state, ratio >= 20.0, "build speedup " + std::to_string(ratio) + " is below 20");
 }
 BENCHMARK(BM_BuildSpeedup)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_object.h"
@@ -188,7 +189,7 @@ void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
     state.counters["queue_faults"] = double(best.PageFaults);
     state.counters["deques_faults"] = double(dequesFaults);
     ActionQueueBaselineFaults = dequesFaults;
-    bench::CheckGoal("action queue / six std::function deques", ActionQueueRatio, ActionQueueGoal);
+    bench::CheckGoal(state, "action queue / six std::function deques", ActionQueueRatio, ActionQueueGoal);
 }
 BENCHMARK(BM_ActionQueueVsFunctionDeques)->Iterations(1)->Unit(benchmark::kMillisecond);
 

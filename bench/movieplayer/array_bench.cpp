@@ -15,6 +15,7 @@
 
 #include <lua.hpp>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/builtins/as_array.h"
 #include "movieplayer/builtins/builtin_classes.h"
@@ -129,7 +130,7 @@ void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
     // static destructors run.
     std::printf("array: push + index sum of %d / Lua table %.2f (goal <= %.1f)\n", ArrayBenchCount, ratio,
                 ArrayPushSumGoal);
-    bench::CheckGoal("array push and index sum / Lua table", ratio, ArrayPushSumGoal);
+    bench::CheckGoal(state, "array push and index sum / Lua table", ratio, ArrayPushSumGoal);
 }
 BENCHMARK(BM_ArrayPushSumVsLuaTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 

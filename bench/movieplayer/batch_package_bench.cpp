@@ -4,11 +4,11 @@
 // (goal: ratio at most 0.1). The program exits non-zero when it misses.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
@@ -108,26 +108,26 @@ void BM_BatchPackageVerifyVsRebuild(benchmark::State& state)
     BpBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the package of 200 glyphs was not built");
-        bench::CheckGoal("batch package verify / rebuild", 1e9, 0.1);
+        bench::CheckGoal(state, "batch package verify / rebuild", 1e9, 0.1);
         return;
     }
     GMvFontCacheManagerImpl* engine = scene.Manager->GetImpl();
     double verify = 1e30, rebuild = 1e30;
     size_t valid = 0;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 50; ++rep) valid += engine->VerifyBatchPackage(scene.Package, scene.Ctx, 1.0f);
-        verify = std::min(verify, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        verify = std::min(verify, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 50; ++rep) scene.Package = scene.Rebuild();
-        rebuild = std::min(rebuild, GlyphBenchSeconds() - t0);
+        rebuild = std::min(rebuild, bench::SteadySeconds() - t0);
     }
     benchmark::DoNotOptimize(valid);
     const bool ok = scene.Ready() && engine->VerifyBatchPackage(scene.Package, scene.Ctx, 1.0f);
     if (!ok) state.SkipWithError("the package stopped verifying");
     const double ratio = verify / rebuild;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("batch package verify / rebuild", ok ? ratio : 1e9, 0.1);
+    bench::CheckGoal(state, "batch package verify / rebuild", ok ? ratio : 1e9, 0.1);
 }
 BENCHMARK(BM_BatchPackageVerifyVsRebuild)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -17,28 +17,6 @@
 
 namespace bench {
 
-// A measured ratio and its goal. The benchmark library runs a benchmark more
-// than once (short runs find the iteration count), so the last ratio given
-// under a name is the one judged: when the program ends, a missed goal is
-// printed and the exit status becomes 1.
-inline void CheckGoal(const char* what, double ratio, double goal)
-{
-    static std::map<std::string, std::pair<double, double>> goals;
-    static bool registered = false;
-    goals[what] = {ratio, goal};
-    if (registered) return;
-    registered = true;
-    std::atexit([] {
-        bool missed = false;
-        for (const auto& [name, g] : goals) {
-            if (g.first <= g.second) continue;
-            std::fprintf(stderr, "GOAL MISSED: %s is %.3f, goal at most %.3f\n", name.c_str(), g.first, g.second);
-            missed = true;
-        }
-        if (missed) std::_Exit(1);
-    });
-}
-
 // A host like the game's: 8 MiB units from the C heap, alignment not honoured.
 class GameLikeHost : public GSysAlloc {
 public:

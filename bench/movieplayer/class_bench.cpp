@@ -21,6 +21,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
@@ -202,7 +203,7 @@ void ClassBenchReport(benchmark::State& state, const char* what, double ours, do
     state.counters["lua_ms"] = lua * 1e3;
     state.counters["ratio"] = ours / lua;
     std::printf("%s: script / Lua %.2f (goal <= %.1f)\n", what, ours / lua, goal);
-    bench::CheckGoal(what, ours / lua, goal);
+    bench::CheckGoal(state, what, ours / lua, goal);
 }
 
 void BM_NewOfASubclassVsLua(benchmark::State& state)

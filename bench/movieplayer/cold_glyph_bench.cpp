@@ -16,6 +16,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
@@ -41,7 +42,7 @@ public:
     CgTexture(GRenderer* r, double* seconds) : GlyphBenchTexture(r), pSeconds(seconds) {}
     void Update(int, int count, const UpdateRect* rects, const GImageBase* image) override
     {
-        const double t0 = GlyphBenchSeconds();
+        const double t0 = bench::SteadySeconds();
         for (int i = 0; i < count; ++i) {
             const GRect<int>& s = rects[i].Src;
             const unsigned w = unsigned(s.Right - s.Left);
@@ -49,7 +50,7 @@ public:
             for (int y = s.Top; y < s.Bottom; ++y)
                 std::copy_n(image->pData + size_t(y) * image->Pitch + size_t(s.Left), w, Copy.data());
         }
-        *pSeconds += GlyphBenchSeconds() - t0;
+        *pSeconds += bench::SteadySeconds() - t0;
     }
     std::vector<uint8_t> Copy;
     double* pSeconds;
@@ -108,9 +109,9 @@ struct CgScene : GlyphBenchLineScene<CgRenderer> {
         Buffer->ResetCache();
         Renderer->Drawn = 0;
         Renderer->UploadSeconds = 0;
-        const double t0 = GlyphBenchSeconds();
+        const double t0 = bench::SteadySeconds();
         Buffer->Display(ctx, GMatrix2D(), GRenderer::Cxform(), false, Param);
-        const double seconds = GlyphBenchSeconds() - t0;
+        const double seconds = bench::SteadySeconds() - t0;
         *upload = Renderer->UploadSeconds;
         Buffer->ResetCache();
         manager->Release();
@@ -119,7 +120,7 @@ struct CgScene : GlyphBenchLineScene<CgRenderer> {
     double FreeType()
     {
         unsigned pixels = 0;
-        const double t0 = GlyphBenchSeconds();
+        const double t0 = bench::SteadySeconds();
         for (unsigned size : CgBenchSizes) {
             FT_Set_Pixel_Sizes(Face, 0, size);
             for (FT_UInt index : FtIndices)
@@ -128,7 +129,7 @@ struct CgScene : GlyphBenchLineScene<CgRenderer> {
                     pixels += Face->glyph->bitmap.width;
         }
         benchmark::DoNotOptimize(pixels);
-        return GlyphBenchSeconds() - t0;
+        return bench::SteadySeconds() - t0;
     }
 };
 
@@ -137,7 +138,7 @@ void BM_ColdGlyphVsFreeTypeRender(benchmark::State& state)
     CgScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("cold glyph (outline, raster, pack, draw) / FreeType render", 1e9, 4.0);
+        bench::CheckGoal(state, "cold glyph (outline, raster, pack, draw) / FreeType render", 1e9, 4.0);
         return;
     }
     double ours = 1e30, upload = 0, theirs = 1e30;
@@ -162,7 +163,7 @@ void BM_ColdGlyphVsFreeTypeRender(benchmark::State& state)
     state.counters["upload_us"] = upload * 1e6;
     state.counters["freetype_us"] = theirs * 1e6;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("cold glyph (outline, raster, pack, draw) / FreeType render", drawn >= images ? ratio : 1e9,
+    bench::CheckGoal(state, "cold glyph (outline, raster, pack, draw) / FreeType render", drawn >= images ? ratio : 1e9,
                      4.0);
 }
 BENCHMARK(BM_ColdGlyphVsFreeTypeRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -12,6 +12,7 @@
 
 #include <lua.hpp>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/script/ref_count_collector.h"
 
@@ -105,7 +106,7 @@ void BM_CollectorVsLuaCycles(benchmark::State& state)
     state.counters["script_ms"] = ours * 1e3;
     state.counters["lua_ms"] = lua * 1e3;
     state.counters["ratio"] = CollectorRatio;
-    bench::CheckGoal("collector cycles / Lua full collection", CollectorRatio, CollectorGoal);
+    bench::CheckGoal(state, "collector cycles / Lua full collection", CollectorRatio, CollectorGoal);
 }
 BENCHMARK(BM_CollectorVsLuaCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
 

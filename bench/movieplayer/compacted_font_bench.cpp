@@ -12,9 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
+#include "bench/support/clock.h"
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/fonts/font_data.h"
@@ -32,13 +33,6 @@ constexpr double CompactedGoal = 2.0;
 
 GPtr<GMvFontData> gPlain;
 GPtr<GMvFontDataCompactedSwf> gCompacted;
-
-double CompactedThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void PlainLoader(GMvLoadProcess* p, const GMvTagInfo& info)
 {
@@ -206,17 +200,17 @@ void BM_CompactedGlyphShapesRatio(benchmark::State& state)
     CompactedScene s;
     if (!s.Valid()) {
         state.SkipWithError("the DejaVu font did not load both ways");
-        bench::CheckGoal("compacted / plain glyph shapes", 1e9, CompactedGoal);
+        bench::CheckGoal(state, "compacted / plain glyph shapes", 1e9, CompactedGoal);
         return;
     }
-    // Thread CPU time: a shared, loaded machine preempts the run.
+    // Totals over all iterations, so one preempted pass does not decide.
     double compacted = 0, plain = 0;
     for (auto _ : state) {
-        const double t0 = CompactedThreadSeconds();
+        const double t0 = bench::SteadySeconds();
         benchmark::DoNotOptimize(s.Outlines(gCompacted.GetPtr()));
-        const double t1 = CompactedThreadSeconds();
+        const double t1 = bench::SteadySeconds();
         benchmark::DoNotOptimize(s.Outlines(gPlain.GetPtr()));
-        const double t2 = CompactedThreadSeconds();
+        const double t2 = bench::SteadySeconds();
         compacted += t1 - t0;
         plain += t2 - t1;
     }
@@ -227,7 +221,7 @@ void BM_CompactedGlyphShapesRatio(benchmark::State& state)
     std::printf("compacted / plain glyph shapes (%u glyphs): %.3f (goal <= %.1f); compacted bytes per DefineFont3 "
                 "byte: %.3f\n",
                 s.Glyphs, ratio, CompactedGoal, bytes);
-    bench::CheckGoal("compacted / plain glyph shapes", ratio, CompactedGoal);
+    bench::CheckGoal(state, "compacted / plain glyph shapes", ratio, CompactedGoal);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -152,7 +153,7 @@ void BM_CompressedLoadVsUncompressed(benchmark::State& state)
     state.counters["inflate_ms"] = bestInflate * 1e3;
     state.counters["body_kib"] = double(files.bodyBytes) / 1024.0;
     state.counters["packed_vs_budget"] = ratio;
-    bench::CheckGoal("compressed load / (1.5 x uncompressed load + inflation)", ratio, 1.0);
+    bench::CheckGoal(state, "compressed load / (1.5 x uncompressed load + inflation)", ratio, 1.0);
 }
 BENCHMARK(BM_CompressedLoadVsUncompressed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/builtins/as_date.h"
 #include "movieplayer/builtins/builtin_classes.h"
 #include "movieplayer/loader/filter_list.h"
@@ -150,7 +151,7 @@ void BM_DateFieldsVsGmtime(benchmark::State& state)
     state.counters["native_getters_ns"] = bestNative * 1e9 / kDateInstants;
     state.counters["gmtime_ns"] = bestLibc * 1e9 / kDateInstants;
     state.counters["date_vs_gmtime"] = ratio;
-    bench::CheckGoal("Date set and universal getters / gmtime_r", ratio, 2.0);
+    bench::CheckGoal(state, "Date set and universal getters / gmtime_r", ratio, 2.0);
 }
 BENCHMARK(BM_DateFieldsVsGmtime)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -344,7 +345,7 @@ void BM_FilterListsVsUncheckedDecoder(benchmark::State& state)
     state.counters["checked_us"] = bestOurs * 1e6;
     state.counters["unchecked_us"] = bestRaw * 1e6;
     state.counters["checked_vs_unchecked"] = ratio;
-    bench::CheckGoal("GMv_LoadFilters over 1 MiB / unchecked decoder", ratio, 1.5);
+    bench::CheckGoal(state, "GMv_LoadFilters over 1 MiB / unchecked decoder", ratio, 1.5);
 }
 BENCHMARK(BM_FilterListsVsUncheckedDecoder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 

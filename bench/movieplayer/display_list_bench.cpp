@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/display/display_list.h"
 
@@ -154,7 +155,7 @@ void BM_DisplayListVsMultimap(benchmark::State& state)
     state.counters["list_ms"] = ours * 1e3;
     state.counters["multimap_ms"] = baseline * 1e3;
     state.counters["ratio"] = DisplayListRatio;
-    bench::CheckGoal("display list / multimap", DisplayListRatio, DisplayListGoal);
+    bench::CheckGoal(state, "display list / multimap", DisplayListRatio, DisplayListGoal);
 }
 BENCHMARK(BM_DisplayListVsMultimap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -190,7 +191,7 @@ void BM_RepeatedNameLookup(benchmark::State& state)
     state.counters["repeated_us"] = repeated * 1e6;
     state.counters["cold_us"] = cold * 1e6;
     state.counters["ratio"] = NameLookupRatio;
-    bench::CheckGoal("repeated name lookup / cold lookup", NameLookupRatio, NameLookupGoal);
+    bench::CheckGoal(state, "repeated name lookup / cold lookup", NameLookupRatio, NameLookupGoal);
 }
 BENCHMARK(BM_RepeatedNameLookup)->Iterations(1)->Unit(benchmark::kMillisecond);
 

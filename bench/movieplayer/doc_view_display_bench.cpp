@@ -10,6 +10,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
@@ -82,26 +83,26 @@ void BM_DocViewSteadyFrameVsSelectionMoved(benchmark::State& state)
     DvBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the view's text was not drawn from its batch");
-        bench::CheckGoal("view steady frame / frame after a selection change", 1e9, 0.2);
+        bench::CheckGoal(state, "view steady frame / frame after a selection change", 1e9, 0.2);
         return;
     }
     double kept = 1e30, rebuilt = 1e30;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) scene.Frame();
-        kept = std::min(kept, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        kept = std::min(kept, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) {
             scene.MoveSelection();
             scene.Frame();
         }
-        rebuilt = std::min(rebuilt, GlyphBenchSeconds() - t0);
+        rebuilt = std::min(rebuilt, bench::SteadySeconds() - t0);
     }
     const bool ok = scene.Ready();
     if (!ok) state.SkipWithError("the batch stopped drawing the text");
     const double ratio = kept / rebuilt;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("view steady frame / frame after a selection change", ok ? ratio : 1e9, 0.2);
+    bench::CheckGoal(state, "view steady frame / frame after a selection change", ok ? ratio : 1e9, 0.2);
 }
 BENCHMARK(BM_DocViewSteadyFrameVsSelectionMoved)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -12,6 +12,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/renderer/render_config.h"
@@ -80,21 +81,21 @@ void BM_DrawTextUnchangedVsSetText(benchmark::State& state)
     DtBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the labels were not drawn from their batches");
-        bench::CheckGoal("unchanged labels / labels with SetText", 1e9, 0.25);
+        bench::CheckGoal(state, "unchanged labels / labels with SetText", 1e9, 0.25);
         return;
     }
     double kept = 1e30, reset = 1e30;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) scene.Frame(false);
-        kept = std::min(kept, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        kept = std::min(kept, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) scene.Frame(true);
-        reset = std::min(reset, GlyphBenchSeconds() - t0);
+        reset = std::min(reset, bench::SteadySeconds() - t0);
     }
     const double ratio = kept / reset;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("unchanged labels / labels with SetText", ratio, 0.25);
+    bench::CheckGoal(state, "unchanged labels / labels with SetText", ratio, 0.25);
 }
 BENCHMARK(BM_DrawTextUnchangedVsSetText)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_class_table.h"
@@ -105,7 +106,7 @@ void BM_DrawingThroughSpriteVsPacker(benchmark::State& state)
     state.counters["sprite_ms"] = sprite * 1e3;
     state.counters["packer_ms"] = packer * 1e3;
     state.counters["ratio"] = DrawingRatio;
-    bench::CheckGoal("lineTo + bounds through a clip / path packer", DrawingRatio, DrawingGoal);
+    bench::CheckGoal(state, "lineTo + bounds through a clip / path packer", DrawingRatio, DrawingGoal);
 }
 BENCHMARK(BM_DrawingThroughSpriteVsPacker)->Iterations(1)->Unit(benchmark::kMillisecond);
 

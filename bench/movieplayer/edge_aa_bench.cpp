@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/style/mesh.h"
 #include "movieplayer/style/render_gen.h"
@@ -104,7 +105,7 @@ void BM_EdgeAARatio2000(benchmark::State& state)
     }
     const double ratio = tess > 0 ? fringe / tess : 0;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("edge AA fringe vs tessellation", ratio, 2.0);
+    bench::CheckGoal(state, "edge AA fringe vs tessellation", ratio, 2.0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/movie/movie_root.h"
@@ -141,19 +142,20 @@ void BM_UrlUnderMouse500LinesVs5(benchmark::State& state)
         state.SkipWithError("no link under the mouse");
         return;
     }
-    double ratio = 0;
+    // The best round of each side over all iterations, not the last iteration's.
+    double ts = 1e30, tl = 1e30;
     for (auto _ : state) {
         bool hit = true;
-        const double ts = FieldBenchBest([&] { hit &= fs->IsUrlUnderMouseCursor(0); }, 2000);
-        const double tl = FieldBenchBest([&] { hit &= fl->IsUrlUnderMouseCursor(0); }, 2000);
+        ts = std::min(ts, FieldBenchBest([&] { hit &= fs->IsUrlUnderMouseCursor(0); }, 2000));
+        tl = std::min(tl, FieldBenchBest([&] { hit &= fl->IsUrlUnderMouseCursor(0); }, 2000));
         benchmark::DoNotOptimize(hit);
-        ratio = tl / ts;
-        state.counters["5_lines_ns"] = ts * 1e9;
-        state.counters["500_lines_ns"] = tl * 1e9;
     }
+    const double ratio = tl / ts;
+    state.counters["5_lines_ns"] = ts * 1e9;
+    state.counters["500_lines_ns"] = tl * 1e9;
     state.counters["ratio"] = ratio;
     std::printf("IsUrlUnderMouseCursor 500 lines vs 5: %.3f (goal <= 3)\n", ratio);
-    bench::CheckGoal("url under mouse, 500 lines vs 5", ratio, 3.0);
+    bench::CheckGoal(state, "url under mouse, 500 lines vs 5", ratio, 3.0);
 }
 BENCHMARK(BM_UrlUnderMouse500LinesVs5)->Iterations(3)->Unit(benchmark::kMicrosecond);
 
@@ -166,17 +168,18 @@ void BM_Advance200FieldsVsNone(benchmark::State& state)
         state.SkipWithError("the movies did not start");
         return;
     }
-    double ratio = 0;
+    // The best round of each side over all iterations, not the last iteration's.
+    double tw = 1e30, tn = 1e30;
     for (auto _ : state) {
-        const double tw = FieldBenchBest([&] { with.Root->Advance(1.0f / 24.0f); }, 200);
-        const double tn = FieldBenchBest([&] { without.Root->Advance(1.0f / 24.0f); }, 200);
-        ratio = tw / tn;
-        state.counters["without_us"] = tn * 1e6;
-        state.counters["with_200_us"] = tw * 1e6;
+        tw = std::min(tw, FieldBenchBest([&] { with.Root->Advance(1.0f / 24.0f); }, 200));
+        tn = std::min(tn, FieldBenchBest([&] { without.Root->Advance(1.0f / 24.0f); }, 200));
     }
+    const double ratio = tw / tn;
+    state.counters["without_us"] = tn * 1e6;
+    state.counters["with_200_us"] = tw * 1e6;
     state.counters["ratio"] = ratio;
     std::printf("Advance with 200 unbound fields vs none: %.3f (goal <= 1.2)\n", ratio);
-    bench::CheckGoal("advance, 200 unbound fields vs none", ratio, 1.2);
+    bench::CheckGoal(state, "advance, 200 unbound fields vs none", ratio, 1.2);
 }
 BENCHMARK(BM_Advance200FieldsVsNone)->Iterations(3)->Unit(benchmark::kMicrosecond);
 

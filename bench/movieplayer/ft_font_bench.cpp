@@ -5,11 +5,11 @@
 // The program exits non-zero when a ratio misses its goal.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-
 #include <ft2build.h>
 #include FT_OUTLINE_H
 
+#include "bench/support/clock.h"
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 
@@ -17,13 +17,6 @@ namespace {
 
 const char* const FtBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr unsigned FtBenchGlyphs = 200;
-
-double FtBenchSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 uint16_t FtBenchCode(unsigned i)
 {
@@ -79,22 +72,22 @@ struct FtBenchScene {
 
     double ShapesSeconds()
     {
-        const double t0 = FtBenchSeconds();
+        const double t0 = bench::SteadySeconds();
         for (unsigned index : Indices) {
             GMvShapeBase* s = Font->GetGlyphShape(index, 0);
             if (s) s->Release();
         }
-        return FtBenchSeconds() - t0;
+        return bench::SteadySeconds() - t0;
     }
     double FreeTypeSeconds(int* count)
     {
         const FT_Outline_Funcs funcs = {FtCountMove, FtCountLine, FtCountConic, FtCountCubic, 0, 0};
-        const double t0 = FtBenchSeconds();
+        const double t0 = bench::SteadySeconds();
         for (FT_UInt index : FtIndices) {
             if (FT_Load_Glyph(Face, index, FT_LOAD_DEFAULT) == 0)
                 FT_Outline_Decompose(&Face->glyph->outline, &funcs, count);
         }
-        return FtBenchSeconds() - t0;
+        return bench::SteadySeconds() - t0;
     }
 };
 
@@ -103,7 +96,7 @@ void BM_FtGlyphShapes(benchmark::State& state)
     FtBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("FT shapes / FreeType decompose", 1e9, 2.0);
+        bench::CheckGoal(state, "FT shapes / FreeType decompose", 1e9, 2.0);
         return;
     }
     double ours = 0, theirs = 0;
@@ -115,7 +108,7 @@ void BM_FtGlyphShapes(benchmark::State& state)
     benchmark::DoNotOptimize(count);
     const double ratio = ours / theirs;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("FT shapes / FreeType decompose", ratio, 2.0);
+    bench::CheckGoal(state, "FT shapes / FreeType decompose", ratio, 2.0);
 }
 BENCHMARK(BM_FtGlyphShapes)->Unit(benchmark::kMillisecond);
 
@@ -124,23 +117,23 @@ void BM_FtAdvance(benchmark::State& state)
     FtBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("FT GetAdvance / FT_Load_Glyph", 1e9, 0.05);
+        bench::CheckGoal(state, "FT GetAdvance / FT_Load_Glyph", 1e9, 0.05);
         return;
     }
     double ours = 0, theirs = 0;
     float sum = 0;
     for (auto _ : state) {
-        double t0 = FtBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (unsigned index : scene.Indices) sum += scene.Font->GetAdvance(index);
-        ours += FtBenchSeconds() - t0;
-        t0 = FtBenchSeconds();
+        ours += bench::SteadySeconds() - t0;
+        t0 = bench::SteadySeconds();
         for (FT_UInt index : scene.FtIndices) FT_Load_Glyph(scene.Face, index, FT_LOAD_NO_HINTING);
-        theirs += FtBenchSeconds() - t0;
+        theirs += bench::SteadySeconds() - t0;
     }
     benchmark::DoNotOptimize(sum);
     const double ratio = ours / theirs;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("FT GetAdvance / FT_Load_Glyph", ratio, 0.05);
+    bench::CheckGoal(state, "FT GetAdvance / FT_Load_Glyph", ratio, 0.05);
 }
 BENCHMARK(BM_FtAdvance);
 

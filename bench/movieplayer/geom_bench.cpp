@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/builtins/as_point.h"
 #include "movieplayer/builtins/builtin_classes.h"
 #include "movieplayer/script/as_class_table.h"
@@ -105,7 +106,7 @@ void BM_PointAddVsLuaMetatable(benchmark::State& state)
     state.counters["point_ns"] = bestOurs * 1e9 / kGeomAdds;
     state.counters["lua_ns"] = bestLua * 1e9 / kGeomAdds;
     state.counters["point_vs_lua"] = ratio;
-    bench::CheckGoal("Point add / Lua __add making a table", ratio, 2.0);
+    bench::CheckGoal(state, "Point add / Lua __add making a table", ratio, 2.0);
 }
 BENCHMARK(BM_PointAddVsLuaMetatable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

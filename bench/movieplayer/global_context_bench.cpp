@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/builtins/builtin_classes.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_object.h"
@@ -59,7 +60,7 @@ void BM_GlobalContextInitVsAllClasses(benchmark::State& state)
     state.counters["init_us"] = bestInit * 1e6 / kContexts;
     state.counters["all_classes_us"] = bestAll * 1e6 / kContexts;
     state.counters["init_vs_all"] = ratio;
-    bench::CheckGoal("context Init / context with all 35 classes resolved", ratio, 0.5);
+    bench::CheckGoal(state, "context Init / context with all 35 classes resolved", ratio, 0.5);
 }
 BENCHMARK(BM_GlobalContextInitVsAllClasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -1,15 +1,15 @@
 #pragma once
 
 // What the glyph and text benches share: the DejaVu font the project
-// installs, a thread CPU clock, a texture that accepts every upload without
-// a GPU (so the benches time the caches rather than a driver), a renderer
-// that counts what it is asked to draw, and the set-up of the scenes that
-// draw a line buffer or lay out text through a document view.
+// installs, the steady clock, a texture that accepts every upload without a
+// GPU (so the benches time the caches rather than a driver), a renderer that
+// counts what it is asked to draw, and the set-up of the scenes that draw a
+// line buffer or lay out text through a document view.
 
 #include <cstdint>
-#include <ctime>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
@@ -22,13 +22,6 @@
 #include "tests/movieplayer/renderer/null_renderer.h"
 
 inline const char* const GlyphBenchFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-inline double GlyphBenchSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 class GlyphBenchTexture : public GTexture {
 public:

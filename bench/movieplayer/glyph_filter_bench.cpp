@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/fonts/glyph_filters.h"
 #include "movieplayer/fonts/glyph_queue.h"
 
@@ -35,15 +36,12 @@ struct Best {
     }
 };
 
-// Judged on the fastest passes of a run long enough to have warm caches; the
-// framework's one-iteration probe only reports.
+// Judged on the fastest passes of the reported run.
 void Report(benchmark::State& state, const Best& best, const char* counter, double goal, const char* what)
 {
     const double ratio = best.mine / best.theirs;
     state.counters[counter] = ratio;
-    if (state.iterations() < 10) return;
-    bench::CheckGoal((std::string("glyph filters ") + counter).c_str(), ratio, goal);
-    if (ratio > goal) state.SkipWithError(what);
+    bench::JudgeGoal(state, ratio <= goal, what);
 }
 
 GPtr<GImage> RandomImage(unsigned w, unsigned h)

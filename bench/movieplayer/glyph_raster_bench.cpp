@@ -10,7 +10,6 @@
 // The program exits non-zero when a ratio misses its goal.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +18,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/fonts/glyph_raster_cache.h"
@@ -104,17 +104,17 @@ struct GrScene {
     double Produce(unsigned* produced)
     {
         Cache->Clear();
-        const double t0 = GlyphBenchSeconds();
+        const double t0 = bench::SteadySeconds();
         for (unsigned k = 0; k < Keys.size(); ++k) {
             const GMvShapeBase* outline = Outlines[k % GrBenchGlyphs];
             if (Cache->GetGlyph(Renderer, Keys[k], false, outline, Keys[k].FontSize * 16u, nullptr)) ++*produced;
         }
         Cache->UpdateTextures(Renderer);
-        return GlyphBenchSeconds() - t0;
+        return bench::SteadySeconds() - t0;
     }
     double FreeType(unsigned* pixels)
     {
-        const double t0 = GlyphBenchSeconds();
+        const double t0 = bench::SteadySeconds();
         for (unsigned size : GrBenchSizes) {
             FT_Set_Pixel_Sizes(Face, 0, size);
             for (FT_UInt index : FtIndices)
@@ -122,7 +122,7 @@ struct GrScene {
                     FT_Render_Glyph(Face->glyph, FT_RENDER_MODE_NORMAL) == 0)
                     *pixels += Face->glyph->bitmap.width;
         }
-        return GlyphBenchSeconds() - t0;
+        return bench::SteadySeconds() - t0;
     }
 };
 
@@ -131,7 +131,7 @@ void BM_GlyphRasterProduce(benchmark::State& state)
     GrScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("raster glyph images / FreeType render", 1e9, 3.0);
+        bench::CheckGoal(state, "raster glyph images / FreeType render", 1e9, 3.0);
         return;
     }
     double ours = 1e30, theirs = 1e30;
@@ -146,7 +146,7 @@ void BM_GlyphRasterProduce(benchmark::State& state)
     const double ratio = ours / theirs;
     state.counters["images"] = produced;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("raster glyph images / FreeType render", produced == scene.Keys.size() ? ratio : 1e9, 3.0);
+    bench::CheckGoal(state, "raster glyph images / FreeType render", produced == scene.Keys.size() ? ratio : 1e9, 3.0);
 }
 BENCHMARK(BM_GlyphRasterProduce)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -155,7 +155,7 @@ void BM_GlyphRasterHits(benchmark::State& state)
     GrScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("DejaVu Sans did not open");
-        bench::CheckGoal("raster glyph hits / unordered_map find", 1e9, 2.0);
+        bench::CheckGoal(state, "raster glyph hits / unordered_map find", 1e9, 2.0);
         return;
     }
     unsigned produced = 0;
@@ -165,20 +165,20 @@ void BM_GlyphRasterHits(benchmark::State& state)
     double ours = 1e30, theirs = 1e30;
     size_t found = 0;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep)
             for (const GMvGlyphParam& key : scene.Keys)
                 found += scene.Cache->GetGlyph(scene.Renderer, key, false, nullptr, 0, nullptr) != nullptr;
-        ours = std::min(ours, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        ours = std::min(ours, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep)
             for (const GMvGlyphParam& key : scene.Keys) found += map.find(key) != map.end();
-        theirs = std::min(theirs, GlyphBenchSeconds() - t0);
+        theirs = std::min(theirs, bench::SteadySeconds() - t0);
     }
     benchmark::DoNotOptimize(found);
     const double ratio = ours / theirs;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("raster glyph hits / unordered_map find", ratio, 2.0);
+    bench::CheckGoal(state, "raster glyph hits / unordered_map find", ratio, 2.0);
 }
 BENCHMARK(BM_GlyphRasterHits)->MinTime(1.0);
 

@@ -5,12 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
+#include "bench/support/goal.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/memory_heap.h"
 
@@ -49,19 +50,10 @@ std::vector<Op> RecordTrace(unsigned seed, unsigned maxSmall, bool withLarge)
     return trace;
 }
 
-// CPU time of this thread: the machine the benchmarks run on is shared, and
-// wall time would count other programs' turns against whichever side ran then.
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 template <class A, class F>
 double Replay(const std::vector<Op>& trace, std::vector<void*>& ptrs, A&& alloc, F&& free)
 {
-    const double start = ThreadSeconds();
+    const double start = bench::SteadySeconds();
     for (const Op& op : trace) {
         if (op.Alloc) {
             if (ptrs.size() <= op.Slot) ptrs.resize(op.Slot + 1);
@@ -70,7 +62,7 @@ double Replay(const std::vector<Op>& trace, std::vector<void*>& ptrs, A&& alloc,
             free(ptrs[op.Slot]);
         }
     }
-    return ThreadSeconds() - start;
+    return bench::SteadySeconds() - start;
 }
 
 // The heap against glibc's malloc on the same trace in the same run: both warm
@@ -115,12 +107,7 @@ void RunVsMalloc(benchmark::State& state, const char* what, const std::vector<Op
     state.SetItemsProcessed(state.iterations() * trace.size());
     if (heap != GMemory::pGlobalHeap) heap->Release();
     GSystem::Destroy();
-    bench::CheckGoal((std::string(what) + " / glibc malloc").c_str(), ratio, goal);
-    if (ratio > goal) {
-        char line[96];
-        snprintf(line, sizeof line, "%.2fx glibc malloc, goal at most %.2fx", ratio, goal);
-        state.SkipWithError(line);
-    }
+    bench::CheckGoal(state, std::string(what) + " / glibc malloc", ratio, goal);
 }
 
 void BM_GlobalHeapTraceVsMalloc(benchmark::State& state)

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
 
@@ -165,7 +166,7 @@ void BM_TopMostEntityVsBruteForce(benchmark::State& state)
     state.counters["scan_ms"] = brute * 1e3;
     state.counters["hits"] = hits;
     state.counters["ratio"] = HitTestRatio;
-    bench::CheckGoal("top-most entity / brute-force leaf scan", HitTestRatio, HitTestGoal);
+    bench::CheckGoal(state, "top-most entity / brute-force leaf scan", HitTestRatio, HitTestGoal);
 }
 BENCHMARK(BM_TopMostEntityVsBruteForce)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
@@ -142,7 +143,7 @@ void BM_GetVariableVsMemberReads(benchmark::State& state)
     state.counters["getvariable_ms"] = path * 1e3;
     state.counters["members_ms"] = members * 1e3;
     state.counters["ratio"] = HostReadRatio;
-    bench::CheckGoal("GetVariable of a 4-part path / member reads", HostReadRatio, HostReadGoal);
+    bench::CheckGoal(state, "GetVariable of a 4-part path / member reads", HostReadRatio, HostReadGoal);
 }
 BENCHMARK(BM_GetVariableVsMemberReads)->Iterations(1)->Unit(benchmark::kMillisecond);
 

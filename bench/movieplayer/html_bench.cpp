@@ -7,24 +7,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
+#include "bench/support/goal.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/textlayout/sgml_parser.h"
 #include "movieplayer/textlayout/styled_text.h"
 
 namespace {
 
-// Thread CPU time: the machine may be shared, and waiting is not work.
 double NowNs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    return bench::SteadySeconds() * 1e9;
 }
 
 // The canonical form of ordinary styled text: paragraphs of 60 to 300
@@ -163,8 +161,8 @@ void BM_ParseHtmlScalesAndCosts(benchmark::State& state)
         "ParseHtml: 512 KiB costs %.2f times 256 KiB (goal: at most 2.4) and %.2f times a SetText of the "
         "same characters (goal: at most 6); the tokenizer alone costs %.2f times the SetText\n",
         scale, cost, tokenNs / plainNs);
-    bench::CheckGoal("ParseHtml 512 KiB / 256 KiB", scale, 2.4);
-    bench::CheckGoal("ParseHtml / SetText of the same characters", cost, 6.0);
+    bench::CheckGoal(state, "ParseHtml 512 KiB / 256 KiB", scale, 2.4);
+    bench::CheckGoal(state, "ParseHtml / SetText of the same characters", cost, 6.0);
 }
 BENCHMARK(BM_ParseHtmlScalesAndCosts)->Iterations(3)->Unit(benchmark::kMillisecond);
 

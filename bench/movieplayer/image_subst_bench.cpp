@@ -13,6 +13,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/text_bench_font.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/textlayout/image_substitutor.h"
@@ -132,7 +133,7 @@ void BM_FormatWithTwentyPatterns(benchmark::State& state)
         state.counters["with_ms"] = SubstMedian(with) * 1e3;
         state.counters["ratio"] = ratio;
         std::printf("format with 20 patterns / without a table, 5,000 characters: %.3f (goal at most 1.5)\n", ratio);
-        bench::CheckGoal("format with 20 substitution patterns / without", ratio, 1.5);
+        bench::CheckGoal(state, "format with 20 substitution patterns / without", ratio, 1.5);
     }
     heap->Release();
 }

@@ -20,6 +20,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
@@ -107,7 +108,7 @@ void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
     state.counters["interp_ms"] = ours * 1e3;
     state.counters["bare_ms"] = bare * 1e3;
     state.counters["ratio"] = InterpRatio;
-    bench::CheckGoal("interpreter / bare switch loop over 10^6 Jump records", InterpRatio, InterpGoal);
+    bench::CheckGoal(state, "interpreter / bare switch loop over 10^6 Jump records", InterpRatio, InterpGoal);
 }
 BENCHMARK(BM_InterpreterJumpsVsBareSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -252,7 +253,7 @@ void InterpReport(benchmark::State& state, const char* what, double ours, double
     state.counters["lua_ms"] = lua * 1e3;
     state.counters["ratio"] = ours / lua;
     std::printf("%s: script / Lua %.2f (goal <= %.1f)\n", what, ours / lua, goal);
-    bench::CheckGoal(what, ours / lua, goal);
+    bench::CheckGoal(state, what, ours / lua, goal);
 }
 
 void BM_RegisterLoopVsLua(benchmark::State& state)

@@ -4,10 +4,9 @@
 // program exits non-zero when it misses.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/batch_package.h"
@@ -56,26 +55,26 @@ void BM_LineBufferRedisplayVsRebuild(benchmark::State& state)
     LdBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the buffer of 2,000 glyphs was not drawn from its batch");
-        bench::CheckGoal("line buffer redisplay / rebuild", 1e9, 0.2);
+        bench::CheckGoal(state, "line buffer redisplay / rebuild", 1e9, 0.2);
         return;
     }
     double kept = 1e30, rebuilt = 1e30;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) scene.Display();
-        kept = std::min(kept, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        kept = std::min(kept, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 20; ++rep) {
             scene.Buffer->InvalidateCache();
             scene.Display();
         }
-        rebuilt = std::min(rebuilt, GlyphBenchSeconds() - t0);
+        rebuilt = std::min(rebuilt, bench::SteadySeconds() - t0);
     }
     const bool ok = scene.Ready();
     if (!ok) state.SkipWithError("the batch stopped drawing every glyph");
     const double ratio = kept / rebuilt;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("line buffer redisplay / rebuild", ok ? ratio : 1e9, 0.2);
+    bench::CheckGoal(state, "line buffer redisplay / rebuild", ok ? ratio : 1e9, 0.2);
 }
 BENCHMARK(BM_LineBufferRedisplayVsRebuild)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

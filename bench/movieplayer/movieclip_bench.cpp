@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/movie/movie_root.h"
@@ -168,7 +169,7 @@ void BM_AttachRemoveNativesVsDirect(benchmark::State& state)
     state.counters["natives_ms"] = natives * 1e3;
     state.counters["direct_ms"] = direct * 1e3;
     state.counters["ratio"] = MovieClipRatio;
-    bench::CheckGoal("attachMovie + removeMovieClip / AddDisplayObject + RemoveDisplayObject", MovieClipRatio,
+    bench::CheckGoal(state, "attachMovie + removeMovieClip / AddDisplayObject + RemoveDisplayObject", MovieClipRatio,
                      MovieClipGoal);
 }
 BENCHMARK(BM_AttachRemoveNativesVsDirect)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/script/as_number_util.h"
 
 namespace {
@@ -102,9 +103,8 @@ void BM_NumberTextVsCLibrary(benchmark::State& state)
     state.counters["parse_ratio"] = parse;
     std::printf("number text: ToString/snprintf %.2f, StringToNumber/strtod %.2f (goal <= %.1f)\n", toString, parse,
                 Goal);
-    bench::CheckGoal("number ToString / snprintf", toString, Goal);
-    bench::CheckGoal("StringToNumber / strtod", parse, Goal);
-    if (toString > Goal || parse > Goal) state.SkipWithError("number text is slower than 1.5 times the C library");
+    bench::CheckGoal(state, "number ToString / snprintf", toString, Goal);
+    bench::CheckGoal(state, "StringToNumber / strtod", parse, Goal);
 }
 BENCHMARK(BM_NumberTextVsCLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
 

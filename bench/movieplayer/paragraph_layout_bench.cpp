@@ -15,6 +15,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -125,21 +126,21 @@ void BM_ParagraphLayoutVsFreeType(benchmark::State& state)
     PlBenchScene scene(text);
     if (!ft.Face || scene.View->GetLinesCount() < 10) {
         state.SkipWithError("DejaVu Sans did not open or the paragraph was not wrapped");
-        bench::CheckGoal("wrapped paragraph format pass / FreeType greedy layout", 1e9, 3.0);
+        bench::CheckGoal(state, "wrapped paragraph format pass / FreeType greedy layout", 1e9, 3.0);
         return;
     }
     double ours = 1e30, theirs = 1e30;
     unsigned formats = 0;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) {
             scene.Reformat();
             ++formats;
         }
-        ours = std::min(ours, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        ours = std::min(ours, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 10; ++rep) ft.Layout(text);
-        theirs = std::min(theirs, GlyphBenchSeconds() - t0);
+        theirs = std::min(theirs, bench::SteadySeconds() - t0);
         benchmark::DoNotOptimize(ft.Glyphs.data());
     }
     const unsigned lines = scene.View->GetLinesCount();
@@ -149,7 +150,7 @@ void BM_ParagraphLayoutVsFreeType(benchmark::State& state)
     state.counters["freetype_us"] = theirs / 10 * 1e6;
     const double ratio = ours / theirs;
     state.counters["ratio"] = ratio;
-    bench::CheckGoal("wrapped paragraph format pass / FreeType greedy layout", ratio, 3.0);
+    bench::CheckGoal(state, "wrapped paragraph format pass / FreeType greedy layout", ratio, 3.0);
 }
 BENCHMARK(BM_ParagraphLayoutVsFreeType)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/script/as_object.h"
 
 namespace {
@@ -101,7 +102,7 @@ void BM_PrototypeReadVsLuaIndex(benchmark::State& state)
     state.counters["proto_ns"] = bestOurs * 1e9 / kProtoReads;
     state.counters["lua_ns"] = bestLua * 1e9 / kProtoReads;
     state.counters["proto_vs_lua"] = ratio;
-    bench::CheckGoal("3-level prototype read / lua_getfield through 3 __index", ratio, 2.0);
+    bench::CheckGoal(state, "3-level prototype read / lua_getfield through 3 __index", ratio, 2.0);
 }
 BENCHMARK(BM_PrototypeReadVsLuaIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -115,7 +116,7 @@ void BM_ClipsMadeByScript(benchmark::State& state)
         state.counters["large_vs_10_small"] = ratio;
         std::printf("clips: 4,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (goal %.1f)\n", small, large, ratio,
                     ClipGoal);
-        bench::CheckGoal("clips made by script", ratio, ClipGoal);
+        bench::CheckGoal(state, "clips made by script", ratio, ClipGoal);
     }
 }
 BENCHMARK(BM_ClipsMadeByScript)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -129,7 +130,7 @@ void BM_EscapeLongText(benchmark::State& state)
         state.counters["large_vs_16_small"] = ratio;
         std::printf("escape: 1 MiB in %.3f s, 16 MiB in %.3f s, ratio %.2f (goal %.1f)\n", small, large, ratio,
                     EscapeGoal);
-        bench::CheckGoal("escape of long text", ratio, EscapeGoal);
+        bench::CheckGoal(state, "escape of long text", ratio, EscapeGoal);
     }
 }
 BENCHMARK(BM_EscapeLongText)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_string_manager.h"
 
@@ -67,26 +68,36 @@ void BM_InternHeldNamesVsStdFind(benchmark::State& state)
             held.push_back(manager->CreateString(n.data(), unsigned(n.size())));
             set.insert(std::string_view(n));
         }
-        // Each side timed on its fastest pass, which a busy machine disturbs least.
-        double mine = 1e30, theirs = 1e30;
         size_t misses = 0;
-        for (auto _ : state) {
-            auto t0 = std::chrono::steady_clock::now();
+        auto intern = [&] {
             for (size_t i = 0; i < names.size(); ++i) {
                 GASStringNode* node = manager->CreateStringNode(names[i].data(), unsigned(names[i].size()));
                 benchmark::DoNotOptimize(node);
                 misses += node != held[i].GetNode();
             }
-            const double t = Seconds(t0);
-            state.SetIterationTime(t);
-            mine = std::min(mine, t);
-
-            t0 = std::chrono::steady_clock::now();
+        };
+        auto find = [&] {
             for (const std::string& n : names) {
                 auto it = set.find(std::string_view(n));
                 benchmark::DoNotOptimize(it);
                 misses += it == set.end();
             }
+        };
+        // One untimed pass of each first: the first pass after the set-up runs
+        // on cold caches.
+        intern();
+        find();
+        // Each side timed on its fastest pass, which a busy machine disturbs least.
+        double mine = 1e30, theirs = 1e30;
+        for (auto _ : state) {
+            auto t0 = std::chrono::steady_clock::now();
+            intern();
+            const double t = Seconds(t0);
+            state.SetIterationTime(t);
+            mine = std::min(mine, t);
+
+            t0 = std::chrono::steady_clock::now();
+            find();
             theirs = std::min(theirs, Seconds(t0));
         }
         const double ratio = mine / theirs;
@@ -95,8 +106,8 @@ void BM_InternHeldNamesVsStdFind(benchmark::State& state)
         state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
         if (misses)
             state.SkipWithError("a held name was not found");
-        else if (ratio > Goal)
-            state.SkipWithError("interning a held name costs more than 1.5 standard finds");
+        else
+            bench::JudgeGoal(state, ratio <= Goal, "interning a held name costs more than 1.5 standard finds");
     }
     heap->Release();
 }

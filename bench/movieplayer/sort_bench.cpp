@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/builtins/as_array.h"
 #include "movieplayer/builtins/as_array_sort.h"
@@ -185,7 +186,7 @@ void BM_SortNumericVsStdSort(benchmark::State& state)
     // Printed here: a missed goal ends the program before static destructors run.
     std::printf("sort: sort(NUMERIC) of %d / std::sort %.2f (goal <= %.1f)\n", SortBenchCount, SortRatio,
                 SortBenchSortGoal);
-    bench::CheckGoal("sort(NUMERIC) / std::sort", SortRatio, SortBenchSortGoal);
+    bench::CheckGoal(state, "sort(NUMERIC) / std::sort", SortRatio, SortBenchSortGoal);
 }
 BENCHMARK(BM_SortNumericVsStdSort)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -218,7 +219,7 @@ void BM_SplitVsStringViewSplit(benchmark::State& state)
                 read / baseline);
     std::printf("sort: split of 1 MiB at \",\" / std::string_view split %.2f (goal <= %.1f)\n", SplitRatio,
                 SortBenchSplitGoal);
-    bench::CheckGoal("split(\",\") of 1 MiB / std::string_view split", SplitRatio, SortBenchSplitGoal);
+    bench::CheckGoal(state, "split(\",\") of 1 MiB / std::string_view split", SplitRatio, SortBenchSplitGoal);
 }
 BENCHMARK(BM_SplitVsStringViewSplit)->Iterations(1)->Unit(benchmark::kMillisecond);
 

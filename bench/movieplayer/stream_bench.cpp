@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/loader/stream.h"
 
 namespace {
@@ -144,7 +145,7 @@ void Report(benchmark::State& state, const Best& best, const char* what)
     const double ratio = best.mine / best.theirs;
     state.counters["vs_inline"] = ratio;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(DataSize));
-    if (ratio > Target) state.SkipWithError(what);
+    bench::JudgeGoal(state, ratio <= Target, what);
 }
 
 void BM_BitFields(benchmark::State& state)

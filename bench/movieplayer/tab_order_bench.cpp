@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
 
@@ -168,7 +169,7 @@ void BM_TabOrderVsSort(benchmark::State& state)
     state.counters["gather_sort_us"] = gathered * 1e6;
     state.counters["sort_only_us"] = sorted * 1e6;
     state.counters["ratio"] = TabOrderRatio;
-    bench::CheckGoal("tab order of 500 clips / gathering and std::sort of their rectangles", TabOrderRatio,
+    bench::CheckGoal(state, "tab order of 500 clips / gathering and std::sort of their rectangles", TabOrderRatio,
                      TabOrderGoal);
 }
 BENCHMARK(BM_TabOrderVsSort)->Iterations(1)->Unit(benchmark::kMillisecond);

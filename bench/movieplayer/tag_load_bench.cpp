@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/tags/tag_loaders.h"
@@ -128,7 +129,7 @@ void BM_TagLoadVsWalk(benchmark::State& state)
             state.SkipWithError("the load or the walk did not reach every tag");
     }
     state.counters["load_vs_walk"] = bestLoad / bestWalk;
-    bench::CheckGoal("tag load / bare tag walk", bestLoad / bestWalk, 30.0);
+    bench::CheckGoal(state, "tag load / bare tag walk", bestLoad / bestWalk, 30.0);
     state.counters["tags"] = kFrames * (2 * kShapesPerFrame + 1) + 1;
 }
 BENCHMARK(BM_TagLoadVsWalk)->UseManualTime()->Unit(benchmark::kMillisecond);

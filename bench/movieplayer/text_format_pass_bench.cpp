@@ -12,6 +12,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/text_bench_font.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/textlayout/text_doc_view.h"
@@ -85,7 +86,7 @@ void BM_PartialPassAfterOneEdit(benchmark::State& state)
         state.counters["partial_ms"] = MedianOf(partial) * 1e3;
         state.counters["ratio"] = ratio;
         std::printf("partial pass / full pass over 1,000 paragraphs: %.4f (goal at most 0.05)\n", ratio);
-        bench::CheckGoal("partial pass / full pass", ratio, 0.05);
+        bench::CheckGoal(state, "partial pass / full pass", ratio, 0.05);
     }
     heap->Release();
 }

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_global_context.h"
@@ -38,7 +39,8 @@ void BM_TextFormatSizeVsPlainMember(benchmark::State& state)
     GASRefCountCollector collector;
     auto gc = std::make_unique<GASGlobalContext>(nullptr, &collector, &table);
     auto env = std::make_unique<GASEnvironment>(gc.get(), nullptr, nullptr, nullptr, 8);
-    double ratio = 0;
+    // The best round of each side over all iterations, not the last iteration's.
+    double formatBest = 1e30, plainBest = 1e30;
     // The name and the objects go before the context that made them.
     {
         const GASString size = env->CreateString("size");
@@ -48,16 +50,18 @@ void BM_TextFormatSizeVsPlainMember(benchmark::State& state)
             const double formatSeconds = TimeSizeAssignments(env.get(), tf.GetPtr(), size);
             const double plainSeconds = TimeSizeAssignments(env.get(), plain.GetPtr(), size);
             state.SetIterationTime(formatSeconds);
-            ratio = formatSeconds / plainSeconds;
-            state.counters["textformat_ns"] = formatSeconds * 1e9 / kSizeAssignments;
-            state.counters["object_ns"] = plainSeconds * 1e9 / kSizeAssignments;
-            state.counters["ratio"] = ratio;
+            formatBest = std::min(formatBest, formatSeconds);
+            plainBest = std::min(plainBest, plainSeconds);
             // The converted size must have landed in the native format.
             if (!tf->TextFormat.IsFontSizeSet()) state.SkipWithError("size was not converted");
         }
     }
+    const double ratio = formatBest / plainBest;
+    state.counters["textformat_ns"] = formatBest * 1e9 / kSizeAssignments;
+    state.counters["object_ns"] = plainBest * 1e9 / kSizeAssignments;
+    state.counters["ratio"] = ratio;
     std::printf("TextFormat size assignment / plain member assignment: %.2f (goal at most 3)\n", ratio);
-    bench::CheckGoal("10,000 TextFormat size assignments / 10,000 plain member assignments", ratio, 3.0);
+    bench::CheckGoal(state, "10,000 TextFormat size assignments / 10,000 plain member assignments", ratio, 3.0);
     env.reset();
     gc->PreClean(false);
     gc.reset();

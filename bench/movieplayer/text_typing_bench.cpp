@@ -12,6 +12,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/text_bench_font.h"
+#include "bench/support/goal.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/textlayout/text_doc_view.h"
@@ -80,7 +81,7 @@ void BM_TypingAtTheEndOfALongField(benchmark::State& state)
         state.counters["many_ms"] = TypingMedian(many) * 1e3;
         state.counters["ratio"] = ratio;
         std::printf("typing 2,000 chars, 300 paragraphs / 1 paragraph: %.3f (goal at most 3)\n", ratio);
-        bench::CheckGoal("typing at the end, 300 / 1 paragraphs", ratio, 3.0);
+        bench::CheckGoal(state, "typing at the end, 300 / 1 paragraphs", ratio, 3.0);
     }
     heap->Release();
 }

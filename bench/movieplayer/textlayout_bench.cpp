@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/textlayout/range_data_array.h"
 #include "movieplayer/textlayout/text_format.h"
 
@@ -103,7 +104,7 @@ void BM_NearestRangeManyVsFew(benchmark::State& state)
             "FindNearestRangeIndex: 10,000 runs cost %.2f times 10 runs (goal: at most 4); "
             "independent lookups overlapped: %.2f times; uneven runs: %.2f times\n",
             ratio, fewFreeNs > 0 ? manyFreeNs / fewFreeNs : 0, unevenRatio);
-        bench::CheckGoal("FindNearestRangeIndex 10,000 runs / 10 runs", ratio, 4.0);
+        bench::CheckGoal(state, "FindNearestRangeIndex 10,000 runs / 10 runs", ratio, 4.0);
     }
 }
 BENCHMARK(BM_NearestRangeManyVsFew)->Iterations(50);

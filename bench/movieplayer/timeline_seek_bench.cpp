@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/script/as_string_manager.h"
@@ -163,7 +164,7 @@ void BM_SeekVsPlay(benchmark::State& state)
             state.SkipWithError("seek and play disagree");
     }
     state.counters["seek_vs_play"] = bestSeek / bestPlay;
-    bench::CheckGoal("seek to frame 99 / playing frames 1-99", bestSeek / bestPlay, 0.5);
+    bench::CheckGoal(state, "seek to frame 99 / playing frames 1-99", bestSeek / bestPlay, 0.5);
 }
 BENCHMARK(BM_SeekVsPlay)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/sim/bench_physics.h"
+#include "bench/support/goal.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_lib.h"
@@ -195,8 +196,8 @@ void BM_Step300ItemsWithQueries(benchmark::State& state)
     state.counters["frame_fraction"] = fraction;
     std::printf("step of %d items with queries: %.3f of a frame (goal %.2f)\n", kPlayers + kCharacters + kProps,
                 fraction, kGoalFraction);
-    if (!(fraction <= kGoalFraction))
-        state.SkipWithError(("step is " + std::to_string(fraction) + " of a frame (goal 0.10)").c_str());
+    bench::JudgeGoal(state, fraction <= kGoalFraction,
+                     "step is " + std::to_string(fraction) + " of a frame (goal 0.10)");
 }
 BENCHMARK(BM_Step300ItemsWithQueries)->Iterations(400)->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/messages/messages.h"
+#include "bench/support/goal.h"
 #include "foundation/hash.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/game/local_game.h"
@@ -99,8 +100,8 @@ void BM_TwoHundredThugsAgainstOneHundred(benchmark::State& state)
                 ratio, kGoal);
     if (!ok)
         state.SkipWithError("the sample level or its thugs could not be had");
-    else if (ratio > kGoal)
-        state.SkipWithError(("200 thugs cost " + std::to_string(ratio) + "x 100 thugs, goal 2.2x").c_str());
+    else
+        bench::JudgeGoal(state, ratio <= kGoal, "200 thugs cost " + std::to_string(ratio) + "x 100 thugs, goal 2.2x");
 }
 BENCHMARK(BM_TwoHundredThugsAgainstOneHundred)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/sim/bench_physics.h"
+#include "bench/support/goal.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_lib.h"
@@ -25,7 +27,6 @@
 #include "sim/simulation.h"
 #include "stategraph/action_factory.h"
 #include "stategraph/spawn_actions.h"
-#include "bench/sim/bench_physics.h"
 
 namespace {
 
@@ -198,18 +199,17 @@ void BM_SpawnVsAddGameItem(benchmark::State& state)
         state.SkipWithError("the action was not made");
         return;
     }
-    double ratio = 0;
+    // The best round of each over all iterations, so a stray pause does not decide.
+    double spawn = 1e9, add = 1e9;
     for (auto _ : state) {
-        // The better of five rounds of each, so a stray pause does not decide.
-        double spawn = 1e9, add = 1e9;
         for (int round = 0; round < 5; ++round) {
             spawn = std::min(spawn, SpawnSeconds(*fixture.Action()));
             add = std::min(add, AddSeconds());
         }
-        ratio = spawn / add;
     }
+    const double ratio = spawn / add;
     state.counters["spawn_per_add"] = ratio;
-    if (ratio > 2.0) state.SkipWithError("a spawncharacter run costs more than 2 bare AddGameItem calls");
+    bench::JudgeGoal(state, ratio <= 2.0, "a spawncharacter run costs more than 2 bare AddGameItem calls");
 }
 BENCHMARK(BM_SpawnVsAddGameItem)->Iterations(3)->Unit(benchmark::kMillisecond);
 

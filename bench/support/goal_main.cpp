@@ -1,8 +1,9 @@
 // The main of every benchmark program: runs the benchmarks as usual, then
-// lists each one that stopped with an error (a missed goal reports its ratio
-// in the message) and exits non-zero when there was any.
+// lists each one that stopped with an error or missed its goal on the run
+// the library reported (bench/support/goal.h), and exits non-zero when there
+// was any.
 
-#include <benchmark/benchmark.h>
+#include "bench/support/goal.h"
 
 #include <cstdio>
 #include <string>
@@ -10,13 +11,41 @@
 
 namespace {
 
+// A verdict on a goal missed since the last report, with the pass count of
+// the call that gave it.
+struct PendingMiss {
+    benchmark::IterationCount Iterations;
+    std::string Message;
+};
+
+std::vector<PendingMiss>& Pending()
+{
+    static std::vector<PendingMiss> pending;
+    return pending;
+}
+
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
+    // The library reports a benchmark after its last call. A call that sized
+    // the run ran fewer passes than every reported run, so the misses whose
+    // pass count is that of a reported run are the misses of that run.
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.error_occurred) mMissed.push_back(run.benchmark_name() + ": " + run.error_message);
         ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                mMissed.push_back(run.benchmark_name() + ": " + run.error_message);
+                continue;
+            }
+            if (run.run_type != Run::RT_Iteration) continue;
+            for (const PendingMiss& miss : Pending()) {
+                if (miss.Iterations != run.iterations) continue;
+                std::printf("  goal missed: %s\n", miss.Message.c_str());
+                mMissed.push_back(run.benchmark_name() + ": " + miss.Message);
+            }
+        }
+        std::fflush(stdout);
+        Pending().clear();
     }
     const std::vector<std::string>& Missed() const { return mMissed; }
 
@@ -25,6 +54,22 @@ private:
 };
 
 }  // namespace
+
+namespace bench {
+
+void JudgeGoal(const benchmark::State& state, bool met, const std::string& missed)
+{
+    if (!met) Pending().push_back({state.iterations(), missed});
+}
+
+void CheckGoal(const benchmark::State& state, const std::string& what, double ratio, double goal)
+{
+    char bound[64];
+    std::snprintf(bound, sizeof bound, " is %.3f, goal at most %.3f", ratio, goal);
+    JudgeGoal(state, ratio <= goal, what + bound);
+}
+
+}  // namespace bench
 
 int main(int argc, char** argv)
 {

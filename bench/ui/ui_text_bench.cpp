@@ -11,6 +11,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/movieplayer/glyph_bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/renderer/render_config.h"
@@ -109,23 +110,23 @@ void BM_UiTextCachedVsNewObjects(benchmark::State& state)
     UiBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the two frames did not draw the same glyphs");
-        bench::CheckGoal("100 labels: cached objects / a new object per label", 1e9, 0.5);
+        bench::CheckGoal(state, "100 labels: cached objects / a new object per label", 1e9, 0.5);
         return;
     }
     double cached = 1e30, fresh = 1e30;
     int frame = 0;
     for (auto _ : state) {
-        double t0 = GlyphBenchSeconds();
+        double t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 4; ++rep) scene.CachedFrame(++frame);
-        cached = std::min(cached, GlyphBenchSeconds() - t0);
-        t0 = GlyphBenchSeconds();
+        cached = std::min(cached, bench::SteadySeconds() - t0);
+        t0 = bench::SteadySeconds();
         for (int rep = 0; rep < 4; ++rep) scene.NewObjectFrame(++frame);
-        fresh = std::min(fresh, GlyphBenchSeconds() - t0);
+        fresh = std::min(fresh, bench::SteadySeconds() - t0);
     }
     const double ratio = cached / fresh;
     state.counters["ratio"] = ratio;
     std::printf("100 labels: cached objects / a new object per label = %.3f (goal at most 0.5)\n", ratio);
-    bench::CheckGoal("100 labels: cached objects / a new object per label", ratio, 0.5);
+    bench::CheckGoal(state, "100 labels: cached objects / a new object per label", ratio, 0.5);
 }
 BENCHMARK(BM_UiTextCachedVsNewObjects)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
