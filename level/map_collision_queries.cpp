@@ -33,9 +33,12 @@ public:
     // MayCross for a box whose SizeOf is known.
     bool MayCross(const QuadTreeNode::SegmentBounds& w, float size) const
     {
-        const float slack = 1e-5f * (mSize + size) + 1e-3f;
+        const float slack = Slack(size);
         return !(w.minX > mMaxX + slack || w.maxX < mMinX - slack || w.minY > mMaxY + slack || w.maxY < mMinY - slack);
     }
+    // The slack for a box whose SizeOf is size; it grows with size, so the
+    // slack of a box holding others serves for them all.
+    float Slack(float size) const { return 1e-5f * (mSize + size) + 1e-3f; }
 
     bool visitnode(const QuadTreeNode& node) override
     {
@@ -160,6 +163,87 @@ public:
     bool mFound = false;
 };
 
+// Whether two boxes touch, edges included, as the tree's walk tests them.
+inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
+{
+    return a.mMin.x <= b.mMax.x && b.mMin.x <= a.mMax.x && a.mMin.y <= b.mMax.y && b.mMin.y <= a.mMax.y;
+}
+
+// The cast's walk through a ranked tree, nearest quadrants first, with the
+// part of the cast still worth searching shrunk to end at the best crossing
+// found so far. A crossing's point moves along the cast with its time in
+// every coordinate, so one that would win lies in the box from the cast's
+// kept end to the best point; a node or segment clearly apart from that box
+// (by MayCross's slack) can only cross later, and one clearly apart from the
+// cast's box not at all. Ties go to the lower
+// rank, the one the whole walk in quadrant order would have met first, so
+// the answer is the same as that walk's. False, with the visitor
+// spoilt, where a crossing's time is not a number.
+bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, FindFirstSegmentIntersection& v)
+{
+    const Segment2d& cast = v.mCast;
+    const Vect2 keep = v.mKeepLatest ? cast.mEnd : cast.mStart;
+    const Vect2 delta = cast.mEnd - cast.mStart;
+    // Quadrants in the order the cast (or, keeping the latest, its reverse) meets them.
+    const bool upFirst = v.mKeepLatest ? delta.y >= 0.0f : delta.y < 0.0f;
+    const bool rightFirst = v.mKeepLatest ? delta.x >= 0.0f : delta.x < 0.0f;
+    const int first = (upFirst ? 2 : 0) + (rightFirst ? 1 : 0);
+    // Pushed last so popped first: the nearest quadrant, then its neighbour
+    // across x, then the two across y.
+    const int pushOrder[4] = {first ^ 3, first ^ 2, first ^ 1, first};
+
+    // The part of the cast's box a better crossing must lie in; the cast's
+    // whole box at first.
+    QuadTreeNode::SegmentBounds part{v.mMinX, v.mMinY, v.mMaxX, v.mMaxY};
+    unsigned bestRank = 0;
+    // Each node pops one entry and pushes at most four, and depth is bounded.
+    const QuadTreeNode* stack[3 * (QuadTreeNode::kMaxDepth + 2) + 4];
+    int top = 0;
+    if (RegionBoxesMeet(root->mBounds, box)) stack[top++] = root;
+    while (top > 0) {
+        const QuadTreeNode& node = *stack[--top];
+        // A node changed since it was ranked takes the whole walk.
+        if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
+        const QuadTreeNode::SegmentBounds b{node.mBounds.mMin.x, node.mBounds.mMin.y, node.mBounds.mMax.x,
+                                            node.mBounds.mMax.y};
+        // The node's slack, at least that of each of its segments: one
+        // reckoning serves them all, and a larger slack only rules out less.
+        const float slack = v.Slack(FindFirstSegmentIntersection::SizeOf(b));
+        QuadTreeNode::SegmentBounds wide{part.minX - slack, part.minY - slack, part.maxX + slack, part.maxY + slack};
+        if (b.minX > wide.maxX || b.maxX < wide.minX || b.minY > wide.maxY || b.maxY < wide.minY) continue;
+        for (int k = 0; k < 4; ++k) {
+            const int i = pushOrder[k];
+            const QuadTreeNode* child = node.mChildren[i].get();
+            if (child && RegionBoxesMeet(node.mChildBounds[i], box)) {
+                __builtin_prefetch(child);
+                stack[top++] = child;
+            }
+        }
+        for (size_t i = 0; i < node.mSegments.size(); ++i) {
+            const QuadTreeNode::SegmentBounds& w = node.mSegmentBounds[i];
+            if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
+            const cCollisionSegment* seg = node.mSegments[i];
+            CollisionPoint hit;
+            if (!CollisionTests::TestSegmentAgainstWallSegment(cast, seg->mSegment, hit)) continue;
+            // Ordering by time and rank needs times that compare.
+            if (!std::isfinite(hit.mTime)) return false;
+            const unsigned rank = node.mFirstRank + unsigned(i);
+            const bool better = !v.mFound ||
+                                (v.mKeepLatest ? hit.mTime > v.mBest.mTime : hit.mTime < v.mBest.mTime) ||
+                                (hit.mTime == v.mBest.mTime && rank < bestRank);
+            if (!better) continue;
+            v.mFound = true;
+            v.mBest = hit;
+            v.mBestSegment = seg;
+            bestRank = rank;
+            part = {std::min(keep.x, hit.mPoint.x), std::min(keep.y, hit.mPoint.y), std::max(keep.x, hit.mPoint.x),
+                    std::max(keep.y, hit.mPoint.y)};
+            wide = {part.minX - slack, part.minY - slack, part.maxX + slack, part.maxY + slack};
+        }
+    }
+    return true;
+}
+
 bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, float margin, bool keepLatest,
                  const cCollisionSegment*& segment, CollisionPoint& point)
 {
@@ -167,17 +251,18 @@ bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, f
     FindFirstSegmentIntersection visitor(Segment2d(from, to), keepLatest, false);
     AxisAlignedBox2d box(from, to);
     if (margin != 0.0f) box.Inflate(margin);
-    tree->Visit(box, visitor);
-    if (!visitor.mFound) return false;
-    segment = visitor.mBestSegment;
-    point = visitor.mBest;
+    if (tree->mRanked && CastThroughRanked(tree, box, visitor)) {
+        if (!visitor.mFound) return false;
+        segment = visitor.mBestSegment;
+        point = visitor.mBest;
+        return true;
+    }
+    FindFirstSegmentIntersection walk(Segment2d(from, to), keepLatest, false);
+    tree->Visit(box, walk);
+    if (!walk.mFound) return false;
+    segment = walk.mBestSegment;
+    point = walk.mBest;
     return true;
-}
-
-// Whether two boxes touch, edges included, as the tree's walk tests them.
-inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
-{
-    return a.mMin.x <= b.mMax.x && b.mMin.x <= a.mMax.x && a.mMin.y <= b.mMax.y && b.mMin.y <= a.mMax.y;
 }
 
 }  // namespace
