@@ -1,6 +1,7 @@
 #include "ai/brain.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "ai/locomotor.h"
 #include "ai/strategizer.h"
@@ -117,7 +118,12 @@ cBrain::~cBrain() = default;
 
 cBrain* cBrain::Of(const Sim::cGameItem* item)
 {
-    return item ? dynamic_cast<cBrain*>(item->GetBrain()) : nullptr;
+    Sim::cItemBrain* brain = item ? item->GetBrain() : nullptr;
+    if (!brain) return nullptr;
+    // Thinkers ask for their brain many times a step, and nearly every brain
+    // is exactly a cBrain: the type test costs a fraction of the cast.
+    if (typeid(*brain) == typeid(cBrain)) return static_cast<cBrain*>(brain);
+    return dynamic_cast<cBrain*>(brain);
 }
 
 Sim::cSimulation* cBrain::GetSimulation() const
