@@ -100,6 +100,7 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
         candidates.emplace_back(0.0f, brainTarget);
     } else if (const cGameItemManager* items = sim->GetGameItemManager()) {
         const bool actorInBounds = body->InBounds(0.0f);
+        candidates.reserve(items->GetActiveList().size());
         for (const auto& entry : items->GetActiveList()) {
             cGameItem* item = entry.get();
             if (!item || item->mGUID == actor->mGUID || item->mTeam == actor->mTeam || item->IsDead()) continue;
@@ -121,17 +122,14 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
         }
     }
 
-    // Stable, so equal distances keep the active list's order and a replay picks the same one.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-
     const float clearance = physics.mCollisionHeight + 32.0f;
     float startApex = mMaxHeight;
     float distance = 0.0f;
     if (level && level->GetDistanceToCeiling(start, distance)) startApex = std::min(startApex, distance - clearance);
-    for (const auto& [distanceSq, candidate] : candidates) {
+    // True, with the target and velocity set, when a jump reaches the candidate.
+    const auto pounceOn = [&](cGameItem* candidate) {
         const cItemPhysics* other = candidate->GetPhysicsObject();
-        if (!other) continue;
+        if (!other) return false;
         Vect2 p = other->PredictPosition(mPredict ? t : 0.125f);
         const sGameItemAttributes* attributes = candidate->GetAttributes();
         const Vect2 landing = attributes ? attributes->mLandingTarget : Vect2::Zero;
@@ -143,14 +141,31 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
         if (level && level->GetDistanceToCeiling(p, distance))
             apex = std::min(apex, p.y + distance - start.y - clearance);
         Vect2 launch;
-        if (CollisionTests::SolveForJumpVelocityWithApexHeight(apex, mMinSpeed, mMaxSpeed, start, p, g, launch, 32.0f,
-                                                               32.0f)) {
-            if (start.x > cx) launch.x = -launch.x;
-            target = candidate->mGUID;
-            velocity = launch;
-            return true;
-        }
+        if (!CollisionTests::SolveForJumpVelocityWithApexHeight(apex, mMinSpeed, mMaxSpeed, start, p, g, launch, 32.0f,
+                                                                32.0f))
+            return false;
+        if (start.x > cx) launch.x = -launch.x;
+        target = candidate->mGUID;
+        velocity = launch;
+        return true;
+    };
+
+    // Candidates are tried nearest first, equal distances in the active
+    // list's order, so a replay picks the same one. The nearest nearly always
+    // takes the pounce, so it is found by a scan, the first of equals as a
+    // stable sort puts it, and the rest are sorted only when it does not.
+    // A distance that is not a number orders nothing: the sort alone decides.
+    const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const bool comparable = std::none_of(candidates.begin(), candidates.end(),
+                                         [](const auto& c) { return std::isnan(c.first); });
+    if (comparable && !candidates.empty()) {
+        const auto nearest = std::min_element(candidates.begin(), candidates.end(), nearer);
+        if (pounceOn(nearest->second)) return true;
+        candidates.erase(nearest);
     }
+    std::stable_sort(candidates.begin(), candidates.end(), nearer);
+    for (const auto& candidate : candidates)
+        if (pounceOn(candidate.second)) return true;
     return false;
 }
 
