@@ -163,6 +163,11 @@ public:
     bool mFound = false;
 };
 
+inline QuadTreeNode::SegmentBounds BoundsOf(const AxisAlignedBox2d& box)
+{
+    return {box.mMin.x, box.mMin.y, box.mMax.x, box.mMax.y};
+}
+
 // Whether two boxes touch, edges included, as the tree's walk tests them.
 inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
 {
@@ -204,8 +209,7 @@ bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, Fi
         const QuadTreeNode& node = *stack[--top];
         // A node changed since it was ranked takes the whole walk.
         if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
-        const QuadTreeNode::SegmentBounds b{node.mBounds.mMin.x, node.mBounds.mMin.y, node.mBounds.mMax.x,
-                                            node.mBounds.mMax.y};
+        const QuadTreeNode::SegmentBounds b = BoundsOf(node.mBounds);
         // The node's slack, at least that of each of its segments: one
         // reckoning serves them all, and a larger slack only rules out less.
         const float slack = v.Slack(FindFirstSegmentIntersection::SizeOf(b));
@@ -244,6 +248,94 @@ bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, Fi
     return true;
 }
 
+// A cast's line, to rule out boxes that its box meets but it passes clear of:
+// a long slanted cast's box holds much that its line passes far from.
+class CastLine {
+public:
+    explicit CastLine(const Segment2d& cast)
+        : mStart(cast.mStart), mNormalX(cast.mStart.y - cast.mEnd.y), mNormalY(cast.mEnd.x - cast.mStart.x)
+    {
+    }
+    // Under this area a cast's box spans few nodes that its line misses, and
+    // the test costs more than it saves.
+    static bool Pays(const FindFirstSegmentIntersection& v)
+    {
+        return (v.mMaxX - v.mMinX) * (v.mMaxY - v.mMinY) > 256.0f * 256.0f;
+    }
+    // True only for a box lying clearly to one side of the line, by more
+    // than the slack for the box: a crossing lies on the line and on a
+    // segment, give or take the rounding that MayCross's slack covers, so no
+    // segment inside such a box crosses. Never true for a cast or box with a
+    // non-number coordinate, nor for a cast of no length.
+    bool Beside(const QuadTreeNode::SegmentBounds& w, float slack) const
+    {
+        // From the cast's start, which keeps the products small near the cast.
+        const float cx = (w.minX + w.maxX) * 0.5f - mStart.x;
+        const float cy = (w.minY + w.maxY) * 0.5f - mStart.y;
+        const float hx = (w.maxX - w.minX) * 0.5f + slack;
+        const float hy = (w.maxY - w.minY) * 0.5f + slack;
+        const float d = mNormalX * cx + mNormalY * cy;
+        const float r = std::fabs(mNormalX) * hx + std::fabs(mNormalY) * hy;
+        return d > r || -d > r;
+    }
+
+private:
+    Vect2 mStart;
+    // The cast's direction turned a quarter, not normalised.
+    float mNormalX, mNormalY;
+};
+
+// For casts whose box is small: the box test alone.
+struct NoCastLine {
+    bool Beside(const QuadTreeNode::SegmentBounds&, float) const { return false; }
+};
+
+// Whether any segment crosses the cast, for a tree whose nodes all have their
+// boxes (false otherwise, with crosses untouched): the tests of the ranked
+// cast with nothing ranked, nearest quadrants first so that a blocked cast
+// ends soon, and without the nodes the cast's line passes clear of.
+template <class Line>
+bool AnyCrossing(const QuadTreeNode* root, const AxisAlignedBox2d& box, const FindFirstSegmentIntersection& v,
+                 const Line& line, bool& crosses)
+{
+    const Vect2 delta = v.mCast.mEnd - v.mCast.mStart;
+    const int first = (delta.y < 0.0f ? 2 : 0) + (delta.x < 0.0f ? 1 : 0);
+    const int pushOrder[4] = {first ^ 3, first ^ 2, first ^ 1, first};
+    const QuadTreeNode* stack[3 * (QuadTreeNode::kMaxDepth + 2) + 4];
+    int top = 0;
+    if (RegionBoxesMeet(root->mBounds, box)) stack[top++] = root;
+    while (top > 0) {
+        const QuadTreeNode& node = *stack[--top];
+        if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
+        const QuadTreeNode::SegmentBounds b = BoundsOf(node.mBounds);
+        // The node's slack serves its segments too, as in the ranked cast.
+        const float slack = v.Slack(FindFirstSegmentIntersection::SizeOf(b));
+        const QuadTreeNode::SegmentBounds wide{v.mMinX - slack, v.mMinY - slack, v.mMaxX + slack, v.mMaxY + slack};
+        if (b.minX > wide.maxX || b.maxX < wide.minX || b.minY > wide.maxY || b.maxY < wide.minY) continue;
+        for (int k = 0; k < 4; ++k) {
+            const int i = pushOrder[k];
+            const QuadTreeNode* child = node.mChildren[i].get();
+            // A child's slack is at most its parent's.
+            if (child && RegionBoxesMeet(node.mChildBounds[i], box) &&
+                !line.Beside(BoundsOf(node.mChildBounds[i]), slack)) {
+                __builtin_prefetch(child);
+                stack[top++] = child;
+            }
+        }
+        for (size_t i = 0; i < node.mSegments.size(); ++i) {
+            const QuadTreeNode::SegmentBounds& w = node.mSegmentBounds[i];
+            if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
+            CollisionPoint hit;
+            if (CollisionTests::TestSegmentAgainstWallSegment(v.mCast, node.mSegments[i]->mSegment, hit)) {
+                crosses = true;
+                return true;
+            }
+        }
+    }
+    crosses = false;
+    return true;
+}
+
 bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, float margin, bool keepLatest,
                  const cCollisionSegment*& segment, CollisionPoint& point)
 {
@@ -278,6 +370,20 @@ bool MapCollision::GetFirstCollision(const Vect2& from, const Vect2& to, float r
     segment = visitor.mBestSegment;
     point = visitor.mBest;
     return true;
+}
+
+bool MapCollision::HasCollision(const Vect2& from, const Vect2& to) const
+{
+    if (!mQuadTree) return false;
+    FindFirstSegmentIntersection cast(Segment2d(from, to), false, true);
+    const AxisAlignedBox2d box(from, to);
+    bool crosses = false;
+    if (CastLine::Pays(cast) ? AnyCrossing(mQuadTree.get(), box, cast, CastLine(cast.mCast), crosses)
+                             : AnyCrossing(mQuadTree.get(), box, cast, NoCastLine(), crosses))
+        return crosses;
+    // A node without its boxes: the whole walk, which stops at the first crossing.
+    mQuadTree->Visit(box, cast);
+    return cast.mFound;
 }
 
 bool MapCollision::GetDistanceToCeiling(const Vect2& point, float& distance) const

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "collision_test_util.h"
 #include "level/map_collision.h"
@@ -333,6 +334,7 @@ void CheckLevelAgainstBruteForce(uint64_t seed, QueryCounts& counts)
         // Segment cast: the earliest time; the segment is one with that time.
         BruteHit brute = BruteSegmentCast(level, a, b, false);
         ASSERT_EQ(level.GetFirstCollision(a, b, 0.0f, seg, cp), brute.found) << seed << " " << a << b;
+        ASSERT_EQ(level.HasCollision(a, b), brute.found) << seed << " " << a << b;
         (brute.found ? counts.hits : counts.misses)++;
         if (brute.found) {
             ASSERT_EQ(cp.mTime, brute.point.mTime) << seed;
@@ -582,6 +584,12 @@ TEST(MapCollisionQueries, CastsThroughTheTreeMatchAScanInWalkOrder)
             CollisionPoint cp;
             seg = nullptr;
             ASSERT_EQ(level.GetFirstCollision(p, to, 0.0f, seg, cp), cast.segment != nullptr) << seed << " " << p;
+            ASSERT_EQ(level.HasCollision(p, to), cast.segment != nullptr) << seed << " " << p << " " << to;
+            // A line of sight to anywhere on the level, long and slanted
+            // more often than not, past nodes it meets only by its box.
+            const Vect2 far(rng.Grid(int(b.mMin.x), int(b.mMax.x)), rng.Grid(int(b.mMin.y), int(b.mMax.y)));
+            ASSERT_EQ(level.HasCollision(p, far), ScanCast(level, order, p, far, false).segment != nullptr)
+                << seed << " " << p << " " << far;
             if (cast.segment) {
                 ASSERT_EQ(seg, cast.segment) << seed << " " << p << " " << to;
                 ASSERT_EQ(cp.mPoint, cast.point.mPoint) << seed;
@@ -591,4 +599,38 @@ TEST(MapCollisionQueries, CastsThroughTheTreeMatchAScanInWalkOrder)
     // The points above joins must bring equal times from different segments.
     EXPECT_GT(hits, 10000);
     EXPECT_GT(ties, 500);
+}
+
+TEST(MapCollisionQueries, HasCollisionAnswersAsTheCastWithNodesWithoutTheirBoxes)
+{
+    using namespace collision_test;
+    Rng rng(7);
+    auto m = BuildLevel(StoreyLevel(rng, 400));
+    MapCollision& level = *m;
+    const AxisAlignedBox2d b = level.mQuadTree->mBounds;
+    const Vect2 mid((b.mMin.x + b.mMax.x) / 2.0f, (b.mMin.y + b.mMax.y) / 2.0f);
+    const struct {
+        const char* name;
+        Vect2 from, to;
+    } cases[] = {
+        {"across the whole level", Vect2(b.mMin.x - 5.0f, b.mMin.y - 5.0f), Vect2(b.mMax.x + 5.0f, b.mMax.y + 5.0f)},
+        {"down through the middle", Vect2(mid.x, b.mMax.y + 50.0f), Vect2(mid.x, b.mMin.y - 50.0f)},
+        {"level through the middle", Vect2(b.mMin.x - 5.0f, mid.y), Vect2(b.mMax.x + 5.0f, mid.y)},
+        {"above everything", Vect2(b.mMin.x, b.mMax.y + 100.0f), Vect2(b.mMax.x, b.mMax.y + 120.0f)},
+        {"a point", mid, mid},
+    };
+    for (bool boxed : {true, false}) {
+        // A root whose segments lost their boxes takes the whole walk.
+        if (!boxed) level.mQuadTree->mSegmentBounds.clear();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (boxed ? "" : " without boxes"));
+            const cCollisionSegment* seg = nullptr;
+            CollisionPoint cp;
+            EXPECT_EQ(level.HasCollision(c.from, c.to), level.GetFirstCollision(c.from, c.to, 0.0f, seg, cp));
+        }
+    }
+    int crossings = 0;
+    for (const auto& c : cases) crossings += level.HasCollision(c.from, c.to);
+    EXPECT_GE(crossings, 3);
+    EXPECT_FALSE(MapCollision().HasCollision(Vect2(0, 0), Vect2(10, 10)));
 }
