@@ -259,9 +259,7 @@ bool cBrain::HasLineOfSightToTarget() const
     const Sim::MapCollision* map = simulation ? simulation->GetCollisionData() : nullptr;
     if (!map) return true;
     const Vect2 eye(0.0f, kEyeHeight);
-    const Sim::cCollisionSegment* segment = nullptr;
-    CollisionPoint point;
-    return !map->GetFirstCollision(own->mPosition + eye, other->mPosition + eye, 0.0f, segment, point);
+    return !map->HasCollision(own->mPosition + eye, other->mPosition + eye);
 }
 
 int cBrain::GetNumThreatsOnTargetPlatform() const

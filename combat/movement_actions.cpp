@@ -111,13 +111,9 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
             if (!(body->mFacingRight ? at.x > start.x : at.x < start.x)) continue;
             const sGameItemAttributes* attributes = item->GetAttributes();
             if (attributes && attributes->mTags.Contains(kNoPounceTag)) continue;
-            if (level) {
-                const cCollisionSegment* segment = nullptr;
-                CollisionPoint point;
-                if (level->GetFirstCollision(Vect2(start.x, start.y + kSightHeight), Vect2(at.x, at.y + kSightHeight),
-                                             0.0f, segment, point))
-                    continue;
-            }
+            if (level &&
+                level->HasCollision(Vect2(start.x, start.y + kSightHeight), Vect2(at.x, at.y + kSightHeight)))
+                continue;
             candidates.emplace_back((at - reference).LengthSquared(), item);
         }
     }
