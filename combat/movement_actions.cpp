@@ -92,7 +92,8 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
     const Vect2 reference(start.x + 2.0f * s * dx, start.y + 2.0f * s * dx);
 
     const MapCollision* level = LevelCollisionOf(*actor);
-    // Each candidate with its squared distance to the reference point.
+    // Each candidate with its squared distance to the reference point; those
+    // out of sight are left out when tried.
     std::vector<std::pair<float, cGameItem*>> candidates;
     const cItemBrain* brain = actor->GetBrain();
     cGameItem* brainTarget = brain ? actor->FindItem(brain->GetTarget()) : nullptr;
@@ -111,9 +112,6 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
             if (!(body->mFacingRight ? at.x > start.x : at.x < start.x)) continue;
             const sGameItemAttributes* attributes = item->GetAttributes();
             if (attributes && attributes->mTags.Contains(kNoPounceTag)) continue;
-            if (level &&
-                level->HasCollision(Vect2(start.x, start.y + kSightHeight), Vect2(at.x, at.y + kSightHeight)))
-                continue;
             candidates.emplace_back((at - reference).LengthSquared(), item);
         }
     }
@@ -122,14 +120,21 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
     float startApex = mMaxHeight;
     float distance = 0.0f;
     if (level && level->GetDistanceToCeiling(start, distance)) startApex = std::min(startApex, distance - clearance);
-    // True, with the target and velocity set, when a jump reaches the candidate.
+    // True, with the target and velocity set, when the candidate is in sight
+    // and a jump reaches it. The sight line, dearer than the other filters,
+    // is cast only for the candidates tried: the answer is the same as if
+    // those out of sight had never been listed. A brain's target needs none.
     const auto pounceOn = [&](cGameItem* candidate) {
+        const Vect2 at = candidate->GetPosition();
+        if (!brainTarget && level &&
+            level->HasCollision(Vect2(start.x, start.y + kSightHeight), Vect2(at.x, at.y + kSightHeight)))
+            return false;
         const cItemPhysics* other = candidate->GetPhysicsObject();
         if (!other) return false;
         Vect2 p = other->PredictPosition(mPredict ? t : 0.125f);
         const sGameItemAttributes* attributes = candidate->GetAttributes();
         const Vect2 landing = attributes ? attributes->mLandingTarget : Vect2::Zero;
-        const float cx = candidate->GetPosition().x;
+        const float cx = at.x;
         p.x += cx > start.x ? -landing.x : landing.x;
         p.y += landing.y;
 

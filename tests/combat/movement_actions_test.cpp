@@ -343,6 +343,36 @@ TEST_F(Pounce, CandidatesAreTriedNearestFirstAndEqualDistancesInTheActiveListsOr
     }
 }
 
+TEST_F(Pounce, CandidatesOutOfSightArePassedOverForTheNearestInSight)
+{
+    // A wall at 500 up to 300 hides the ground beyond it from the sight line
+    // at 192, but not a ledge at 400 whose line passes over the wall.
+    auto jump = ParseAs<cTargetedJumpAction>("{ maxheight = 700 }");
+    struct Case {
+        const char* name;
+        bool wall;
+        const char* chosen;
+    };
+    const Case cases[] = {{"in sight: the nearest", false, "near"}, {"behind the wall: the ledge", true, "ledge"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        test_support::LevelBuilder builder;
+        builder.Floor(-3000.0f, 3000.0f, 0.0f).Floor(900.0f, 1100.0f, 400.0f);
+        if (c.wall) builder.Wall(500.0f, 0.0f, 300.0f, -1);
+        UseLevel(builder.Build());
+        MoverItem* hero = AddStanding("hero", Vect2(0, 0), 0);
+        MoverItem* near = AddStanding("thug", Vect2(600, 0), 1);
+        MoverItem* ledge = AddStanding("thug", Vect2(1000, 400), 1);
+        MoverItem* far = AddStanding("thug", Vect2(1200, 0), 1);
+        ASSERT_TRUE(hero && near && ledge && far);
+        unsigned target = kNone;
+        Vect2 velocity;
+        ASSERT_TRUE(jump->CalculatePounce(hero, target, velocity));
+        EXPECT_EQ(target, std::string(c.chosen) == "near" ? near->mGUID : ledge->mGUID);
+    }
+}
+
 TEST_F(Pounce, ALowCeilingLowersTheApexAndLosesFarTargets)
 {
     struct Case {
