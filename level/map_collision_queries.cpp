@@ -174,6 +174,85 @@ inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b
     return a.mMin.x <= b.mMax.x && b.mMin.x <= a.mMax.x && a.mMin.y <= b.mMax.y && b.mMin.y <= a.mMax.y;
 }
 
+// A cast's line, to rule out boxes that its box meets but it passes clear of:
+// a long slanted cast's box holds much that its line passes far from.
+class CastLine {
+public:
+    explicit CastLine(const Segment2d& cast)
+        : mStart(cast.mStart), mNormalX(cast.mStart.y - cast.mEnd.y), mNormalY(cast.mEnd.x - cast.mStart.x)
+    {
+    }
+    // Under this area a cast's box spans few nodes that its line misses, and
+    // the test costs more than it saves.
+    static bool Pays(const FindFirstSegmentIntersection& v)
+    {
+        return (v.mMaxX - v.mMinX) * (v.mMaxY - v.mMinY) > 256.0f * 256.0f;
+    }
+    // True only for a box lying clearly to one side of the line, by more
+    // than the slack for the box: a crossing lies on the line and on a
+    // segment, give or take the rounding that MayCross's slack covers, so no
+    // segment inside such a box crosses. Never true for a cast or box with a
+    // non-number coordinate, nor for a cast of no length.
+    bool Beside(const QuadTreeNode::SegmentBounds& w, float slack) const
+    {
+        // From the cast's start, which keeps the products small near the cast.
+        const float cx = (w.minX + w.maxX) * 0.5f - mStart.x;
+        const float cy = (w.minY + w.maxY) * 0.5f - mStart.y;
+        const float hx = (w.maxX - w.minX) * 0.5f + slack;
+        const float hy = (w.maxY - w.minY) * 0.5f + slack;
+        const float d = mNormalX * cx + mNormalY * cy;
+        const float r = std::fabs(mNormalX) * hx + std::fabs(mNormalY) * hy;
+        return d > r || -d > r;
+    }
+
+private:
+    Vect2 mStart;
+    // The cast's direction turned a quarter, not normalised.
+    float mNormalX, mNormalY;
+};
+
+// For casts whose box is small: the box test alone.
+struct NoCastLine {
+    bool Beside(const QuadTreeNode::SegmentBounds&, float) const { return false; }
+};
+
+// The stack of a walk through a tree, its nearest quadrants first, as the
+// ranked cast walks it: the children a node pushes, each meeting the cast's
+// box and not beside its line.
+class NearestFirstWalk {
+public:
+    // first is the quadrant met first.
+    NearestFirstWalk(const QuadTreeNode* root, const AxisAlignedBox2d& box, int first)
+        : mBox(box), mPushOrder{first ^ 3, first ^ 2, first ^ 1, first}
+    {
+        if (RegionBoxesMeet(root->mBounds, box)) mStack[mTop++] = root;
+    }
+    // Null once the walk is over.
+    const QuadTreeNode* Next() { return mTop > 0 ? mStack[--mTop] : nullptr; }
+    // Pushed last so popped first: the nearest quadrant, then its neighbour
+    // across x, then the two across y. The slack is the node's, at least
+    // each child's.
+    template <class Line>
+    void PushChildren(const QuadTreeNode& node, const Line& line, float slack)
+    {
+        for (int i : mPushOrder) {
+            const QuadTreeNode* child = node.mChildren[i].get();
+            if (child && RegionBoxesMeet(node.mChildBounds[i], mBox) &&
+                !line.Beside(BoundsOf(node.mChildBounds[i]), slack)) {
+                __builtin_prefetch(child);
+                mStack[mTop++] = child;
+            }
+        }
+    }
+
+private:
+    const AxisAlignedBox2d& mBox;
+    const int mPushOrder[4];
+    // Each node pops one entry and pushes at most four, and depth is bounded.
+    const QuadTreeNode* mStack[3 * (QuadTreeNode::kMaxDepth + 2) + 4];
+    int mTop = 0;
+};
+
 // The cast's walk through a ranked tree, nearest quadrants first, with the
 // part of the cast still worth searching shrunk to end at the best crossing
 // found so far. A crossing's point moves along the cast with its time in
@@ -248,48 +327,6 @@ bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, Fi
     return true;
 }
 
-// A cast's line, to rule out boxes that its box meets but it passes clear of:
-// a long slanted cast's box holds much that its line passes far from.
-class CastLine {
-public:
-    explicit CastLine(const Segment2d& cast)
-        : mStart(cast.mStart), mNormalX(cast.mStart.y - cast.mEnd.y), mNormalY(cast.mEnd.x - cast.mStart.x)
-    {
-    }
-    // Under this area a cast's box spans few nodes that its line misses, and
-    // the test costs more than it saves.
-    static bool Pays(const FindFirstSegmentIntersection& v)
-    {
-        return (v.mMaxX - v.mMinX) * (v.mMaxY - v.mMinY) > 256.0f * 256.0f;
-    }
-    // True only for a box lying clearly to one side of the line, by more
-    // than the slack for the box: a crossing lies on the line and on a
-    // segment, give or take the rounding that MayCross's slack covers, so no
-    // segment inside such a box crosses. Never true for a cast or box with a
-    // non-number coordinate, nor for a cast of no length.
-    bool Beside(const QuadTreeNode::SegmentBounds& w, float slack) const
-    {
-        // From the cast's start, which keeps the products small near the cast.
-        const float cx = (w.minX + w.maxX) * 0.5f - mStart.x;
-        const float cy = (w.minY + w.maxY) * 0.5f - mStart.y;
-        const float hx = (w.maxX - w.minX) * 0.5f + slack;
-        const float hy = (w.maxY - w.minY) * 0.5f + slack;
-        const float d = mNormalX * cx + mNormalY * cy;
-        const float r = std::fabs(mNormalX) * hx + std::fabs(mNormalY) * hy;
-        return d > r || -d > r;
-    }
-
-private:
-    Vect2 mStart;
-    // The cast's direction turned a quarter, not normalised.
-    float mNormalX, mNormalY;
-};
-
-// For casts whose box is small: the box test alone.
-struct NoCastLine {
-    bool Beside(const QuadTreeNode::SegmentBounds&, float) const { return false; }
-};
-
 // Whether any segment crosses the cast, for a tree whose nodes all have their
 // boxes (false otherwise, with crosses untouched): the tests of the ranked
 // cast with nothing ranked, nearest quadrants first so that a blocked cast
@@ -299,29 +336,16 @@ bool AnyCrossing(const QuadTreeNode* root, const AxisAlignedBox2d& box, const Fi
                  const Line& line, bool& crosses)
 {
     const Vect2 delta = v.mCast.mEnd - v.mCast.mStart;
-    const int first = (delta.y < 0.0f ? 2 : 0) + (delta.x < 0.0f ? 1 : 0);
-    const int pushOrder[4] = {first ^ 3, first ^ 2, first ^ 1, first};
-    const QuadTreeNode* stack[3 * (QuadTreeNode::kMaxDepth + 2) + 4];
-    int top = 0;
-    if (RegionBoxesMeet(root->mBounds, box)) stack[top++] = root;
-    while (top > 0) {
-        const QuadTreeNode& node = *stack[--top];
+    NearestFirstWalk walk(root, box, (delta.y < 0.0f ? 2 : 0) + (delta.x < 0.0f ? 1 : 0));
+    while (const QuadTreeNode* next = walk.Next()) {
+        const QuadTreeNode& node = *next;
         if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
         const QuadTreeNode::SegmentBounds b = BoundsOf(node.mBounds);
         // The node's slack serves its segments too, as in the ranked cast.
         const float slack = v.Slack(FindFirstSegmentIntersection::SizeOf(b));
         const QuadTreeNode::SegmentBounds wide{v.mMinX - slack, v.mMinY - slack, v.mMaxX + slack, v.mMaxY + slack};
         if (b.minX > wide.maxX || b.maxX < wide.minX || b.minY > wide.maxY || b.maxY < wide.minY) continue;
-        for (int k = 0; k < 4; ++k) {
-            const int i = pushOrder[k];
-            const QuadTreeNode* child = node.mChildren[i].get();
-            // A child's slack is at most its parent's.
-            if (child && RegionBoxesMeet(node.mChildBounds[i], box) &&
-                !line.Beside(BoundsOf(node.mChildBounds[i]), slack)) {
-                __builtin_prefetch(child);
-                stack[top++] = child;
-            }
-        }
+        walk.PushChildren(node, line, slack);
         for (size_t i = 0; i < node.mSegments.size(); ++i) {
             const QuadTreeNode::SegmentBounds& w = node.mSegmentBounds[i];
             if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
