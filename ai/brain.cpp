@@ -1,6 +1,7 @@
 #include "ai/brain.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "ai/locomotor.h"
 #include "ai/strategizer.h"
@@ -117,7 +118,12 @@ cBrain::~cBrain() = default;
 
 cBrain* cBrain::Of(const Sim::cGameItem* item)
 {
-    return item ? dynamic_cast<cBrain*>(item->GetBrain()) : nullptr;
+    Sim::cItemBrain* brain = item ? item->GetBrain() : nullptr;
+    if (!brain) return nullptr;
+    // Thinkers ask for their brain many times a step, and nearly every brain
+    // is exactly a cBrain: the type test costs a fraction of the cast.
+    if (typeid(*brain) == typeid(cBrain)) return static_cast<cBrain*>(brain);
+    return dynamic_cast<cBrain*>(brain);
 }
 
 Sim::cSimulation* cBrain::GetSimulation() const
@@ -253,9 +259,7 @@ bool cBrain::HasLineOfSightToTarget() const
     const Sim::MapCollision* map = simulation ? simulation->GetCollisionData() : nullptr;
     if (!map) return true;
     const Vect2 eye(0.0f, kEyeHeight);
-    const Sim::cCollisionSegment* segment = nullptr;
-    CollisionPoint point;
-    return !map->GetFirstCollision(own->mPosition + eye, other->mPosition + eye, 0.0f, segment, point);
+    return !map->HasCollision(own->mPosition + eye, other->mPosition + eye);
 }
 
 int cBrain::GetNumThreatsOnTargetPlatform() const

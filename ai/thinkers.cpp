@@ -92,16 +92,15 @@ float cGameThinker::DrawNormal(float mean, float deviation) const
     return sim ? sim->GetRng().GetNormalSingle(mean, deviation) : mean;
 }
 
-int cGameThinker::GoForTarget(unsigned ownPlatform, unsigned targetPlatform)
+int cGameThinker::GoForTarget(cLocomotor& locomotor, unsigned ownPlatform, unsigned targetPlatform)
 {
     if (ownPlatform == targetPlatform) {
         mDebugString = "On same platform! Go get em!";
         return THINK_STOP;
     }
     mDebugString = "Go to the target platform";
-    cLocomotor* locomotor = Locomotor();
-    if (locomotor->CanDefinitelyNotGetToPlatform(targetPlatform)) return THINK_PASS;
-    locomotor->GoToPlatform(targetPlatform);
+    if (locomotor.CanDefinitelyNotGetToPlatform(targetPlatform)) return THINK_PASS;
+    locomotor.GoToPlatform(targetPlatform);
     return THINK_CONTROL;
 }
 
@@ -111,13 +110,16 @@ cAttackThinker::cAttackThinker(Sim::cGameItem* item) : cGameThinker(item) {}
 
 int cAttackThinker::DoThink()
 {
-    if (!Locomotor()) return THINK_PASS;
-    const Sim::cGameItem* target = Target();
+    // The brain is looked up once a think: every step asks it of each thinker.
+    const cBrain* brain = Brain();
+    cLocomotor* locomotor = brain ? brain->GetLocomotor() : nullptr;
+    if (!locomotor) return THINK_PASS;
+    const Sim::cGameItem* target = brain->GetTargetCharacter();
     if (!target) {
         mDebugString = "Has no target";
         return THINK_PASS;
     }
-    return GoForTarget(OwnPlatform(), PlatformOf(target));
+    return GoForTarget(*locomotor, OwnPlatform(), PlatformOf(target));
 }
 
 // --- Cant reach --------------------------------------------------------------
@@ -131,8 +133,9 @@ void cCantReachThinker::DoReset()
 
 int cCantReachThinker::DoThink()
 {
-    cLocomotor* locomotor = Locomotor();
-    const Sim::cGameItem* target = Target();
+    const cBrain* brain = Brain();
+    cLocomotor* locomotor = brain ? brain->GetLocomotor() : nullptr;
+    const Sim::cGameItem* target = brain ? brain->GetTargetCharacter() : nullptr;
     if (!locomotor || !target) return THINK_PASS;
 
     const float tx = target->GetPosition().x;
@@ -257,9 +260,10 @@ int cShootingThinker::GetNewAction()
 
 int cShootingThinker::DoThink()
 {
-    cLocomotor* locomotor = Locomotor();
+    cBrain* brain = Brain();
+    cLocomotor* locomotor = brain ? brain->GetLocomotor() : nullptr;
     if (!locomotor) return THINK_PASS;
-    const Sim::cGameItem* target = Target();
+    const Sim::cGameItem* target = brain->GetTargetCharacter();
     if (!target) {
         mDebugString = "no target";
         return THINK_PASS;
@@ -284,7 +288,7 @@ int cShootingThinker::DoThink()
             return THINK_CONTROL;
         case ACTION_SHOOT_DOWN: {
             // Both stand on platforms here, so both have bodies to look between.
-            if (Brain()->HasLineOfSightToTarget()) {
+            if (brain->HasLineOfSightToTarget()) {
                 mBlocked = false;
                 return THINK_CONTROL;
             }
@@ -310,7 +314,7 @@ int cShootingThinker::DoThink()
         default:
             // A shooter does not chase its target away from where it spawned.
             if (onSpawn) return THINK_PASS;
-            return GoForTarget(own, PlatformOf(target));
+            return GoForTarget(*locomotor, own, PlatformOf(target));
     }
 }
 

@@ -44,7 +44,7 @@ protected:
     float DrawNormal(float mean, float deviation) const;
     // Chase the target onto its platform: the attack thinker's decision
     // from the same-platform test on.
-    int GoForTarget(unsigned ownPlatform, unsigned targetPlatform);
+    int GoForTarget(cLocomotor& locomotor, unsigned ownPlatform, unsigned targetPlatform);
 };
 
 // Walks the enemy onto its target's platform.

@@ -92,7 +92,8 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
     const Vect2 reference(start.x + 2.0f * s * dx, start.y + 2.0f * s * dx);
 
     const MapCollision* level = LevelCollisionOf(*actor);
-    // Each candidate with its squared distance to the reference point.
+    // Each candidate with its squared distance to the reference point; those
+    // out of sight are left out when tried.
     std::vector<std::pair<float, cGameItem*>> candidates;
     const cItemBrain* brain = actor->GetBrain();
     cGameItem* brainTarget = brain ? actor->FindItem(brain->GetTarget()) : nullptr;
@@ -100,6 +101,7 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
         candidates.emplace_back(0.0f, brainTarget);
     } else if (const cGameItemManager* items = sim->GetGameItemManager()) {
         const bool actorInBounds = body->InBounds(0.0f);
+        candidates.reserve(items->GetActiveList().size());
         for (const auto& entry : items->GetActiveList()) {
             cGameItem* item = entry.get();
             if (!item || item->mGUID == actor->mGUID || item->mTeam == actor->mTeam || item->IsDead()) continue;
@@ -110,32 +112,29 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
             if (!(body->mFacingRight ? at.x > start.x : at.x < start.x)) continue;
             const sGameItemAttributes* attributes = item->GetAttributes();
             if (attributes && attributes->mTags.Contains(kNoPounceTag)) continue;
-            if (level) {
-                const cCollisionSegment* segment = nullptr;
-                CollisionPoint point;
-                if (level->GetFirstCollision(Vect2(start.x, start.y + kSightHeight), Vect2(at.x, at.y + kSightHeight),
-                                             0.0f, segment, point))
-                    continue;
-            }
             candidates.emplace_back((at - reference).LengthSquared(), item);
         }
     }
-
-    // Stable, so equal distances keep the active list's order and a replay picks the same one.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
     const float clearance = physics.mCollisionHeight + 32.0f;
     float startApex = mMaxHeight;
     float distance = 0.0f;
     if (level && level->GetDistanceToCeiling(start, distance)) startApex = std::min(startApex, distance - clearance);
-    for (const auto& [distanceSq, candidate] : candidates) {
+    // True, with the target and velocity set, when the candidate is in sight
+    // and a jump reaches it. The sight line, dearer than the other filters,
+    // is cast only for the candidates tried: the answer is the same as if
+    // those out of sight had never been listed. A brain's target needs none.
+    const auto pounceOn = [&](cGameItem* candidate) {
+        const Vect2 at = candidate->GetPosition();
+        if (!brainTarget && level &&
+            level->HasCollision(Vect2(start.x, start.y + kSightHeight), Vect2(at.x, at.y + kSightHeight)))
+            return false;
         const cItemPhysics* other = candidate->GetPhysicsObject();
-        if (!other) continue;
+        if (!other) return false;
         Vect2 p = other->PredictPosition(mPredict ? t : 0.125f);
         const sGameItemAttributes* attributes = candidate->GetAttributes();
         const Vect2 landing = attributes ? attributes->mLandingTarget : Vect2::Zero;
-        const float cx = candidate->GetPosition().x;
+        const float cx = at.x;
         p.x += cx > start.x ? -landing.x : landing.x;
         p.y += landing.y;
 
@@ -143,14 +142,31 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
         if (level && level->GetDistanceToCeiling(p, distance))
             apex = std::min(apex, p.y + distance - start.y - clearance);
         Vect2 launch;
-        if (CollisionTests::SolveForJumpVelocityWithApexHeight(apex, mMinSpeed, mMaxSpeed, start, p, g, launch, 32.0f,
-                                                               32.0f)) {
-            if (start.x > cx) launch.x = -launch.x;
-            target = candidate->mGUID;
-            velocity = launch;
-            return true;
-        }
+        if (!CollisionTests::SolveForJumpVelocityWithApexHeight(apex, mMinSpeed, mMaxSpeed, start, p, g, launch, 32.0f,
+                                                                32.0f))
+            return false;
+        if (start.x > cx) launch.x = -launch.x;
+        target = candidate->mGUID;
+        velocity = launch;
+        return true;
+    };
+
+    // Candidates are tried nearest first, equal distances in the active
+    // list's order, so a replay picks the same one. The nearest nearly always
+    // takes the pounce, so it is found by a scan, the first of equals as a
+    // stable sort puts it, and the rest are sorted only when it does not.
+    // A distance that is not a number orders nothing: the sort alone decides.
+    const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const bool comparable = std::none_of(candidates.begin(), candidates.end(),
+                                         [](const auto& c) { return std::isnan(c.first); });
+    if (comparable && !candidates.empty()) {
+        const auto nearest = std::min_element(candidates.begin(), candidates.end(), nearer);
+        if (pounceOn(nearest->second)) return true;
+        candidates.erase(nearest);
     }
+    std::stable_sort(candidates.begin(), candidates.end(), nearer);
+    for (const auto& candidate : candidates)
+        if (pounceOn(candidate.second)) return true;
     return false;
 }
 

@@ -41,7 +41,22 @@ std::unique_ptr<QuadTreeNode> QuadTreeNode::CreateLooseQuadTree(const SegmentLis
 
 void QuadTreeNode::AddSegments(const SegmentList& segments)
 {
+    if (segments.empty()) return;
     AddSegments(segments, 0);
+    unsigned next = 0;
+    Rank(next);
+}
+
+void QuadTreeNode::Rank(unsigned& next)
+{
+    mRanked = mSegmentBounds.size() == mSegments.size();
+    mFirstRank = next;
+    next += unsigned(mSegments.size());
+    for (const auto& child : mChildren) {
+        if (!child) continue;
+        child->Rank(next);
+        mRanked = mRanked && child->mRanked;
+    }
 }
 
 void QuadTreeNode::AddSegments(const SegmentList& segments, int depth)

@@ -45,6 +45,13 @@ public:
     // Each child's mBounds, copied here: a walk tests all four before it goes
     // down, and reading them from the children cost a cache miss apiece.
     AxisAlignedBox2d mChildBounds[4] = {};
+    // The place of this node's first segment in a whole walk (a node before
+    // its children, children in quadrant order); mSegments[i] comes at
+    // mFirstRank + i. A walk in another order breaks ties by it, so it
+    // answers as the whole walk would. Only valid where mRanked.
+    unsigned mFirstRank = 0;
+    // Set on the nodes of a tree built by AddSegments; false on one built by hand.
+    bool mRanked = false;
 
     QuadTreeNode() = default;
     ~QuadTreeNode() = default;
@@ -64,4 +71,6 @@ private:
     void VisitMeeting(const AxisAlignedBox2d& box, Visitor& visitor, bool& stopped) const;
 
     void AddSegments(const std::vector<Sim::cCollisionSegment*>& segments, int depth);
+    // Numbers the segments of this subtree in walk order from next on.
+    void Rank(unsigned& next);
 };

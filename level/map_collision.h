@@ -66,6 +66,10 @@ public:
     Vect2 GetOffset() const override { return Vect2::Zero; }
     bool GetFirstCollision(const Vect2& from, const Vect2& to, float radius, const cCollisionSegment*& segment,
                            CollisionPoint& point) const override;
+    // Whether GetFirstCollision with no radius finds a crossing: for a line
+    // of sight, which needs no crossing in particular, so the first one met
+    // ends the search and none is ranked.
+    bool HasCollision(const Vect2& from, const Vect2& to) const;
     const cCollisionSegment* GetCollisionSegment(unsigned id) const override;
     cCollisionSegment* GetCollisionSegment(unsigned id) override;
 

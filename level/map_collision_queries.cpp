@@ -33,9 +33,12 @@ public:
     // MayCross for a box whose SizeOf is known.
     bool MayCross(const QuadTreeNode::SegmentBounds& w, float size) const
     {
-        const float slack = 1e-5f * (mSize + size) + 1e-3f;
+        const float slack = Slack(size);
         return !(w.minX > mMaxX + slack || w.maxX < mMinX - slack || w.minY > mMaxY + slack || w.maxY < mMinY - slack);
     }
+    // The slack for a box whose SizeOf is size; it grows with size, so the
+    // slack of a box holding others serves for them all.
+    float Slack(float size) const { return 1e-5f * (mSize + size) + 1e-3f; }
 
     bool visitnode(const QuadTreeNode& node) override
     {
@@ -160,6 +163,203 @@ public:
     bool mFound = false;
 };
 
+inline QuadTreeNode::SegmentBounds BoundsOf(const AxisAlignedBox2d& box)
+{
+    return {box.mMin.x, box.mMin.y, box.mMax.x, box.mMax.y};
+}
+
+// Whether two boxes touch, edges included, as the tree's walk tests them.
+inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
+{
+    return a.mMin.x <= b.mMax.x && b.mMin.x <= a.mMax.x && a.mMin.y <= b.mMax.y && b.mMin.y <= a.mMax.y;
+}
+
+// A cast's line, to rule out boxes that its box meets but it passes clear of:
+// a long slanted cast's box holds much that its line passes far from.
+class CastLine {
+public:
+    explicit CastLine(const Segment2d& cast)
+        : mStart(cast.mStart), mNormalX(cast.mStart.y - cast.mEnd.y), mNormalY(cast.mEnd.x - cast.mStart.x)
+    {
+    }
+    // Under this area a cast's box spans few nodes that its line misses, and
+    // the test costs more than it saves.
+    static bool Pays(const FindFirstSegmentIntersection& v)
+    {
+        return (v.mMaxX - v.mMinX) * (v.mMaxY - v.mMinY) > 256.0f * 256.0f;
+    }
+    // True only for a box lying clearly to one side of the line, by more
+    // than the slack for the box: a crossing lies on the line and on a
+    // segment, give or take the rounding that MayCross's slack covers, so no
+    // segment inside such a box crosses. Never true for a cast or box with a
+    // non-number coordinate, nor for a cast of no length.
+    bool Beside(const QuadTreeNode::SegmentBounds& w, float slack) const
+    {
+        // From the cast's start, which keeps the products small near the cast.
+        const float cx = (w.minX + w.maxX) * 0.5f - mStart.x;
+        const float cy = (w.minY + w.maxY) * 0.5f - mStart.y;
+        const float hx = (w.maxX - w.minX) * 0.5f + slack;
+        const float hy = (w.maxY - w.minY) * 0.5f + slack;
+        const float d = mNormalX * cx + mNormalY * cy;
+        const float r = std::fabs(mNormalX) * hx + std::fabs(mNormalY) * hy;
+        return d > r || -d > r;
+    }
+
+private:
+    Vect2 mStart;
+    // The cast's direction turned a quarter, not normalised.
+    float mNormalX, mNormalY;
+};
+
+// For casts whose box is small: the box test alone.
+struct NoCastLine {
+    bool Beside(const QuadTreeNode::SegmentBounds&, float) const { return false; }
+};
+
+// The stack of a walk through a tree, its nearest quadrants first, as the
+// ranked cast walks it: the children a node pushes, each meeting the cast's
+// box and not beside its line.
+class NearestFirstWalk {
+public:
+    // first is the quadrant met first.
+    NearestFirstWalk(const QuadTreeNode* root, const AxisAlignedBox2d& box, int first)
+        : mBox(box), mPushOrder{first ^ 3, first ^ 2, first ^ 1, first}
+    {
+        if (RegionBoxesMeet(root->mBounds, box)) mStack[mTop++] = root;
+    }
+    // Null once the walk is over.
+    const QuadTreeNode* Next() { return mTop > 0 ? mStack[--mTop] : nullptr; }
+    // Pushed last so popped first: the nearest quadrant, then its neighbour
+    // across x, then the two across y. The slack is the node's, at least
+    // each child's.
+    template <class Line>
+    void PushChildren(const QuadTreeNode& node, const Line& line, float slack)
+    {
+        for (int i : mPushOrder) {
+            const QuadTreeNode* child = node.mChildren[i].get();
+            if (child && RegionBoxesMeet(node.mChildBounds[i], mBox) &&
+                !line.Beside(BoundsOf(node.mChildBounds[i]), slack)) {
+                __builtin_prefetch(child);
+                mStack[mTop++] = child;
+            }
+        }
+    }
+
+private:
+    const AxisAlignedBox2d& mBox;
+    const int mPushOrder[4];
+    // Each node pops one entry and pushes at most four, and depth is bounded.
+    const QuadTreeNode* mStack[3 * (QuadTreeNode::kMaxDepth + 2) + 4];
+    int mTop = 0;
+};
+
+// The cast's walk through a ranked tree, nearest quadrants first, with the
+// part of the cast still worth searching shrunk to end at the best crossing
+// found so far. A crossing's point moves along the cast with its time in
+// every coordinate, so one that would win lies in the box from the cast's
+// kept end to the best point; a node or segment clearly apart from that box
+// (by MayCross's slack) can only cross later, and one clearly apart from the
+// cast's box not at all. Ties go to the lower
+// rank, the one the whole walk in quadrant order would have met first, so
+// the answer is the same as that walk's. False, with the visitor
+// spoilt, where a crossing's time is not a number.
+bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, FindFirstSegmentIntersection& v)
+{
+    const Segment2d& cast = v.mCast;
+    const Vect2 keep = v.mKeepLatest ? cast.mEnd : cast.mStart;
+    const Vect2 delta = cast.mEnd - cast.mStart;
+    // Quadrants in the order the cast (or, keeping the latest, its reverse) meets them.
+    const bool upFirst = v.mKeepLatest ? delta.y >= 0.0f : delta.y < 0.0f;
+    const bool rightFirst = v.mKeepLatest ? delta.x >= 0.0f : delta.x < 0.0f;
+    const int first = (upFirst ? 2 : 0) + (rightFirst ? 1 : 0);
+    // Pushed last so popped first: the nearest quadrant, then its neighbour
+    // across x, then the two across y.
+    const int pushOrder[4] = {first ^ 3, first ^ 2, first ^ 1, first};
+
+    // The part of the cast's box a better crossing must lie in; the cast's
+    // whole box at first.
+    QuadTreeNode::SegmentBounds part{v.mMinX, v.mMinY, v.mMaxX, v.mMaxY};
+    unsigned bestRank = 0;
+    // Each node pops one entry and pushes at most four, and depth is bounded.
+    const QuadTreeNode* stack[3 * (QuadTreeNode::kMaxDepth + 2) + 4];
+    int top = 0;
+    if (RegionBoxesMeet(root->mBounds, box)) stack[top++] = root;
+    while (top > 0) {
+        const QuadTreeNode& node = *stack[--top];
+        // A node changed since it was ranked takes the whole walk.
+        if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
+        const QuadTreeNode::SegmentBounds b = BoundsOf(node.mBounds);
+        // The node's slack, at least that of each of its segments: one
+        // reckoning serves them all, and a larger slack only rules out less.
+        const float slack = v.Slack(FindFirstSegmentIntersection::SizeOf(b));
+        QuadTreeNode::SegmentBounds wide{part.minX - slack, part.minY - slack, part.maxX + slack, part.maxY + slack};
+        if (b.minX > wide.maxX || b.maxX < wide.minX || b.minY > wide.maxY || b.maxY < wide.minY) continue;
+        for (int k = 0; k < 4; ++k) {
+            const int i = pushOrder[k];
+            const QuadTreeNode* child = node.mChildren[i].get();
+            if (child && RegionBoxesMeet(node.mChildBounds[i], box)) {
+                __builtin_prefetch(child);
+                stack[top++] = child;
+            }
+        }
+        for (size_t i = 0; i < node.mSegments.size(); ++i) {
+            const QuadTreeNode::SegmentBounds& w = node.mSegmentBounds[i];
+            if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
+            const cCollisionSegment* seg = node.mSegments[i];
+            CollisionPoint hit;
+            if (!CollisionTests::TestSegmentAgainstWallSegment(cast, seg->mSegment, hit)) continue;
+            // Ordering by time and rank needs times that compare.
+            if (!std::isfinite(hit.mTime)) return false;
+            const unsigned rank = node.mFirstRank + unsigned(i);
+            const bool better = !v.mFound ||
+                                (v.mKeepLatest ? hit.mTime > v.mBest.mTime : hit.mTime < v.mBest.mTime) ||
+                                (hit.mTime == v.mBest.mTime && rank < bestRank);
+            if (!better) continue;
+            v.mFound = true;
+            v.mBest = hit;
+            v.mBestSegment = seg;
+            bestRank = rank;
+            part = {std::min(keep.x, hit.mPoint.x), std::min(keep.y, hit.mPoint.y), std::max(keep.x, hit.mPoint.x),
+                    std::max(keep.y, hit.mPoint.y)};
+            wide = {part.minX - slack, part.minY - slack, part.maxX + slack, part.maxY + slack};
+        }
+    }
+    return true;
+}
+
+// Whether any segment crosses the cast, for a tree whose nodes all have their
+// boxes (false otherwise, with crosses untouched): the tests of the ranked
+// cast with nothing ranked, nearest quadrants first so that a blocked cast
+// ends soon, and without the nodes the cast's line passes clear of.
+template <class Line>
+bool AnyCrossing(const QuadTreeNode* root, const AxisAlignedBox2d& box, const FindFirstSegmentIntersection& v,
+                 const Line& line, bool& crosses)
+{
+    const Vect2 delta = v.mCast.mEnd - v.mCast.mStart;
+    NearestFirstWalk walk(root, box, (delta.y < 0.0f ? 2 : 0) + (delta.x < 0.0f ? 1 : 0));
+    while (const QuadTreeNode* next = walk.Next()) {
+        const QuadTreeNode& node = *next;
+        if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
+        const QuadTreeNode::SegmentBounds b = BoundsOf(node.mBounds);
+        // The node's slack serves its segments too, as in the ranked cast.
+        const float slack = v.Slack(FindFirstSegmentIntersection::SizeOf(b));
+        const QuadTreeNode::SegmentBounds wide{v.mMinX - slack, v.mMinY - slack, v.mMaxX + slack, v.mMaxY + slack};
+        if (b.minX > wide.maxX || b.maxX < wide.minX || b.minY > wide.maxY || b.maxY < wide.minY) continue;
+        walk.PushChildren(node, line, slack);
+        for (size_t i = 0; i < node.mSegments.size(); ++i) {
+            const QuadTreeNode::SegmentBounds& w = node.mSegmentBounds[i];
+            if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
+            CollisionPoint hit;
+            if (CollisionTests::TestSegmentAgainstWallSegment(v.mCast, node.mSegments[i]->mSegment, hit)) {
+                crosses = true;
+                return true;
+            }
+        }
+    }
+    crosses = false;
+    return true;
+}
+
 bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, float margin, bool keepLatest,
                  const cCollisionSegment*& segment, CollisionPoint& point)
 {
@@ -167,17 +367,18 @@ bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, f
     FindFirstSegmentIntersection visitor(Segment2d(from, to), keepLatest, false);
     AxisAlignedBox2d box(from, to);
     if (margin != 0.0f) box.Inflate(margin);
-    tree->Visit(box, visitor);
-    if (!visitor.mFound) return false;
-    segment = visitor.mBestSegment;
-    point = visitor.mBest;
+    if (tree->mRanked && CastThroughRanked(tree, box, visitor)) {
+        if (!visitor.mFound) return false;
+        segment = visitor.mBestSegment;
+        point = visitor.mBest;
+        return true;
+    }
+    FindFirstSegmentIntersection walk(Segment2d(from, to), keepLatest, false);
+    tree->Visit(box, walk);
+    if (!walk.mFound) return false;
+    segment = walk.mBestSegment;
+    point = walk.mBest;
     return true;
-}
-
-// Whether two boxes touch, edges included, as the tree's walk tests them.
-inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
-{
-    return a.mMin.x <= b.mMax.x && b.mMin.x <= a.mMax.x && a.mMin.y <= b.mMax.y && b.mMin.y <= a.mMax.y;
 }
 
 }  // namespace
@@ -193,6 +394,20 @@ bool MapCollision::GetFirstCollision(const Vect2& from, const Vect2& to, float r
     segment = visitor.mBestSegment;
     point = visitor.mBest;
     return true;
+}
+
+bool MapCollision::HasCollision(const Vect2& from, const Vect2& to) const
+{
+    if (!mQuadTree) return false;
+    FindFirstSegmentIntersection cast(Segment2d(from, to), false, true);
+    const AxisAlignedBox2d box(from, to);
+    bool crosses = false;
+    if (CastLine::Pays(cast) ? AnyCrossing(mQuadTree.get(), box, cast, CastLine(cast.mCast), crosses)
+                             : AnyCrossing(mQuadTree.get(), box, cast, NoCastLine(), crosses))
+        return crosses;
+    // A node without its boxes: the whole walk, which stops at the first crossing.
+    mQuadTree->Visit(box, cast);
+    return cast.mFound;
 }
 
 bool MapCollision::GetDistanceToCeiling(const Vect2& point, float& distance) const

@@ -214,13 +214,6 @@ void cSimulation::ClearCachedPaths()
     if (mPathfinder) mPathfinder->ClearCachedPaths();
 }
 
-bool cSimulation::GetBounds(Vect2& min, Vect2& max) const
-{
-    min = mMinBounds;
-    max = mMaxBounds;
-    return mDefaultBounds;
-}
-
 void cSimulation::ResetBounds()
 {
     const float width = mLevelData ? static_cast<float>(mLevelData->GetWidth()) : 0.0f;

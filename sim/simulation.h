@@ -125,7 +125,13 @@ public:
 
     // World bounds, inclusive.
     void SetBounds(const Vect2& a, const Vect2& b);
-    bool GetBounds(Vect2& min, Vect2& max) const;
+    // Inline: every item's bounds test asks for them.
+    bool GetBounds(Vect2& min, Vect2& max) const
+    {
+        min = mMinBounds;
+        max = mMaxBounds;
+        return mDefaultBounds;
+    }
     void ResetBounds();
     bool IsPointInBounds(const Vect2& point) const;
     bool ShouldTether() const { return mShouldTether; }

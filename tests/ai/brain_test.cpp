@@ -158,6 +158,41 @@ protected:
     cBrain* mBrain = nullptr;
 };
 
+// A brain of the simulation's kind that is not an enemy's mind.
+class ForeignBrain : public Sim::cItemBrain {
+public:
+    using cItemBrain::cItemBrain;
+    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
+    void Serialize(Serializer&) override {}
+    void CreateThinkers() override {}
+};
+
+TEST_F(BrainTest, OfFindsEveryEnemyMindWhateverItsClassAndNothingElse)
+{
+    std::map<std::string, int> results;
+    std::vector<std::string> log;
+    const struct {
+        const char* kind;
+        std::function<std::unique_ptr<Sim::cItemBrain>(cGameItem&)> make;
+        bool mind;
+    } cases[] = {
+        {"a brain", nullptr, true},
+        {"a brain of a derived class",
+         [&](cGameItem& item) { return std::make_unique<ScriptedBrain>(&item, &results, &log); }, true},
+        {"another kind of brain", [](cGameItem& item) { return std::make_unique<ForeignBrain>(&item); }, false},
+        {"no brain", [](cGameItem&) { return std::unique_ptr<Sim::cItemBrain>(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        mWorld->mServices.mMakeBrain = c.make;
+        const cGameItem* item = AddEnemy("grunt", 300.0f);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(cBrain::Of(item), dynamic_cast<cBrain*>(item->GetBrain()));
+        EXPECT_EQ(cBrain::Of(item) != nullptr, c.mind);
+    }
+    EXPECT_EQ(cBrain::Of(nullptr), nullptr);
+}
+
 using Log = std::vector<std::string>;
 
 TEST_F(ThinkingTest, ThinkersRunInOrderAndTheOnesAfterTheWinnerAreReset)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "combat/movement_actions.h"
 #include "foundation/deterministic_rand.h"
@@ -299,6 +300,76 @@ TEST_F(Pounce, TheNearestToTheDiagonalReferencePointIsTriedFirst)
         Vect2 velocity;
         ASSERT_TRUE(jump->CalculatePounce(hero, target, velocity));
         EXPECT_EQ(target, c.facingRight ? high->mGUID : low->mGUID);
+    }
+}
+
+TEST_F(Pounce, CandidatesAreTriedNearestFirstAndEqualDistancesInTheActiveListsOrder)
+{
+    // With the default arc the reference point is the pouncer itself. A
+    // ceiling over 800 leaves no arc there; 1000 and 1100 are reachable.
+    struct Case {
+        const char* name;
+        std::vector<float> enemies;  // in the order they join the active list
+        int chosen;                  // index into enemies; -1 for none
+    };
+    const Case cases[] = {
+        {"the nearest", {1100, 1000, 1100}, 1},
+        {"equal distances: the first added", {1000, 1000, 1000}, 0},
+        {"the nearest has no arc: the next", {1100, 800, 1000}, 2},
+        {"the nearest has no arc: the first of the equal next", {1000, 800, 1000}, 0},
+        {"the nearest two have no arc", {1100, 800, 800, 1100}, 0},
+        {"none has an arc", {800, 800}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        test_support::LevelBuilder builder;
+        builder.Floor(-3000.0f, 3000.0f, 0.0f).Ceiling(700.0f, 900.0f, 262.0f);
+        UseLevel(builder.Build());
+        MoverItem* hero = AddStanding("hero", Vect2(0, 0), 0);
+        ASSERT_NE(hero, nullptr);
+        std::vector<MoverItem*> enemies;
+        for (float x : c.enemies) {
+            enemies.push_back(AddStanding("thug", Vect2(x, 0), 1));
+            ASSERT_NE(enemies.back(), nullptr);
+        }
+        unsigned target = kNone;
+        Vect2 velocity(1, 1);
+        EXPECT_EQ(mJump->CalculatePounce(hero, target, velocity), c.chosen >= 0);
+        EXPECT_EQ(target, c.chosen >= 0 ? enemies[size_t(c.chosen)]->mGUID : kNone);
+        if (c.chosen < 0) {
+            EXPECT_EQ(velocity, Vect2(0, 0));
+        }
+    }
+}
+
+TEST_F(Pounce, CandidatesOutOfSightArePassedOverForTheNearestInSight)
+{
+    // A wall at 500 up to 300 hides the ground beyond it from the sight line
+    // at 192, but not a ledge at 400 whose line passes over the wall.
+    auto jump = ParseAs<cTargetedJumpAction>("{ maxheight = 700 }");
+    struct Case {
+        const char* name;
+        bool wall;
+        const char* chosen;
+    };
+    const Case cases[] = {{"in sight: the nearest", false, "near"}, {"behind the wall: the ledge", true, "ledge"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        test_support::LevelBuilder builder;
+        builder.Floor(-3000.0f, 3000.0f, 0.0f).Floor(900.0f, 1100.0f, 400.0f);
+        if (c.wall) builder.Wall(500.0f, 0.0f, 300.0f, -1);
+        UseLevel(builder.Build());
+        MoverItem* hero = AddStanding("hero", Vect2(0, 0), 0);
+        MoverItem* near = AddStanding("thug", Vect2(600, 0), 1);
+        MoverItem* ledge = AddStanding("thug", Vect2(1000, 400), 1);
+        MoverItem* far = AddStanding("thug", Vect2(1200, 0), 1);
+        ASSERT_TRUE(hero && near && ledge && far);
+        unsigned target = kNone;
+        Vect2 velocity;
+        ASSERT_TRUE(jump->CalculatePounce(hero, target, velocity));
+        EXPECT_EQ(target, std::string(c.chosen) == "near" ? near->mGUID : ledge->mGUID);
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "collision_test_util.h"
 #include "level/map_collision.h"
@@ -332,6 +334,7 @@ void CheckLevelAgainstBruteForce(uint64_t seed, QueryCounts& counts)
         // Segment cast: the earliest time; the segment is one with that time.
         BruteHit brute = BruteSegmentCast(level, a, b, false);
         ASSERT_EQ(level.GetFirstCollision(a, b, 0.0f, seg, cp), brute.found) << seed << " " << a << b;
+        ASSERT_EQ(level.HasCollision(a, b), brute.found) << seed << " " << a << b;
         (brute.found ? counts.hits : counts.misses)++;
         if (brute.found) {
             ASSERT_EQ(cp.mTime, brute.point.mTime) << seed;
@@ -441,4 +444,193 @@ TEST(MapCollisionQueries, AgreeWithABruteForceScanOnRandomLevels)
     // The random levels must exercise both answers.
     EXPECT_GT(counts.hits, 2000);
     EXPECT_GT(counts.misses, 2000);
+}
+
+// ---- casts against a scan that breaks ties in the tree's walk order ----
+
+namespace {
+
+// Every segment in the order a whole walk of the tree offers them.
+std::map<const cCollisionSegment*, size_t> WalkOrder(const MapCollision& level)
+{
+    struct Recorder : QuadTreeNode::Visitor {
+        std::map<const cCollisionSegment*, size_t> order;
+        bool visitnode(const QuadTreeNode& node) override
+        {
+            for (const cCollisionSegment* s : node.mSegments) order.emplace(s, order.size());
+            return false;
+        }
+    } recorder;
+    level.mQuadTree->Visit(level.mQuadTree->mBounds, recorder);
+    return recorder.order;
+}
+
+struct ScanHit {
+    const cCollisionSegment* segment = nullptr;
+    CollisionPoint point;
+};
+
+// The earliest (or latest) crossing over every segment; of equal times, the
+// one the walk meets first.
+ScanHit ScanCast(const MapCollision& level, const std::map<const cCollisionSegment*, size_t>& order,
+                 const Vect2& from, const Vect2& to, bool keepLatest)
+{
+    ScanHit best;
+    for (const auto& seg : level.mSegments) {
+        CollisionPoint hit;
+        if (!CollisionTests::TestSegmentAgainstWallSegment(Segment2d(from, to), seg->mSegment, hit)) continue;
+        const bool better = !best.segment ||
+                            (keepLatest ? hit.mTime > best.point.mTime : hit.mTime < best.point.mTime) ||
+                            (hit.mTime == best.point.mTime && order.at(seg.get()) < order.at(best.segment));
+        if (better) best = {seg.get(), hit};
+    }
+    return best;
+}
+
+// Storeys of floors and slopes joined end to end, walls at the ends of each
+// run, copies of some floors at the same height, and ceilings: deep enough a
+// tree that a cast passes many nodes and meets joins between them.
+std::vector<SegDef> StoreyLevel(collision_test::Rng& rng, int count)
+{
+    std::vector<SegDef> defs;
+    float x = 0;
+    while (int(defs.size()) < count) {
+        const float base = float(rng.Int(0, 6)) * 64.0f;
+        float y = base;
+        const float runStart = x;
+        for (int i = rng.Int(2, 6); i > 0; --i) {
+            const float len = rng.Grid(4, 40);
+            const float rise = rng.Chance(40) ? rng.Grid(-16, 16) : 0.0f;
+            defs.push_back({x, y, x + len, y + rise, rng.Chance(10)});
+            if (rng.Chance(15)) defs.push_back({x, y, x + len, y + rise});
+            x += len;
+            y += rise;
+        }
+        const float wallTop = std::max(y, base) + rng.Grid(8, 60);
+        defs.push_back({x, y, x, wallTop});
+        defs.push_back({runStart, wallTop, runStart, base});
+        if (rng.Chance(40)) defs.push_back({x, wallTop + 30, runStart, wallTop + 30});
+        x += rng.Chance(30) ? 0.0f : rng.Grid(1, 30);
+    }
+    return defs;
+}
+
+}  // namespace
+
+TEST(MapCollisionQueries, CastsThroughTheTreeMatchAScanInWalkOrder)
+{
+    using namespace collision_test;
+    int hits = 0, ties = 0;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        Rng rng(seed);
+        auto m = BuildLevel(seed % 4 == 0 ? RandomLevel(rng, 600, 400) : StoreyLevel(rng, rng.Int(200, 1500)));
+        const MapCollision& level = *m;
+        const auto order = WalkOrder(level);
+        ASSERT_EQ(order.size(), level.mSegments.size());
+        const AxisAlignedBox2d& b = level.mQuadTree->mBounds;
+        for (int q = 0; q < 300; ++q) {
+            Vect2 p(rng.Grid(int(b.mMin.x) - 10, int(b.mMax.x) + 10), rng.Grid(int(b.mMin.y) - 10, int(b.mMax.y) + 10));
+            // Exactly above or beside a segment's end, where joined segments tie.
+            if (rng.Chance(50)) {
+                const Segment2d& s = level.mSegments[size_t(rng.Int(0, int(level.mSegments.size()) - 1))]->mSegment;
+                p.x = rng.Chance(50) ? s.mStart.x : s.mEnd.x;
+                if (rng.Chance(30)) p.y = rng.Chance(50) ? s.mStart.y : s.mEnd.y;
+            }
+            const float margin = rng.Chance(50) ? 0.0f : rng.Grid(1, 20);
+            const cCollisionSegment* seg = nullptr;
+            Vect2 got;
+
+            // Ground, below only and also above.
+            const ScanHit below = ScanCast(level, order, p, Vect2(p.x, p.y - 10000.0f), false);
+            const ScanHit above = ScanCast(level, order, Vect2(p.x, p.y + 10000.0f), p, true);
+            for (bool alsoAbove : {false, true}) {
+                const bool useAbove = alsoAbove && above.segment &&
+                                      (!below.segment || std::fabs(above.point.mPoint.y - p.y) <
+                                                             std::fabs(below.point.mPoint.y - p.y));
+                const ScanHit& want = useAbove ? above : below;
+                seg = nullptr;
+                ASSERT_EQ(level.FindGroundPoint(p, margin, seg, got, alsoAbove), want.segment != nullptr)
+                    << seed << " " << p;
+                if (!want.segment) continue;
+                ++hits;
+                ASSERT_EQ(seg, want.segment) << seed << " " << p << " above " << alsoAbove;
+                ASSERT_EQ(got, want.point.mPoint) << seed << " " << p;
+            }
+            for (const auto& s : level.mSegments) {
+                CollisionPoint h;
+                if (s.get() != below.segment && below.segment &&
+                    CollisionTests::TestSegmentAgainstWallSegment(Segment2d(p, Vect2(p.x, p.y - 10000.0f)),
+                                                                  s->mSegment, h) &&
+                    h.mTime == below.point.mTime)
+                    ++ties;
+            }
+
+            // Walls on both sides.
+            const ScanHit left = ScanCast(level, order, p, Vect2(p.x - 1000.0f, p.y), false);
+            const ScanHit right = ScanCast(level, order, p, Vect2(p.x + 1000.0f, p.y), false);
+            const bool useRight = right.segment && (!left.segment || std::fabs(right.point.mPoint.x - p.x) <
+                                                                         std::fabs(left.point.mPoint.x - p.x));
+            const ScanHit& wall = useRight ? right : left;
+            seg = nullptr;
+            ASSERT_EQ(level.FindWall(p, margin, seg, got, true, false), wall.segment != nullptr) << seed << " " << p;
+            if (wall.segment) {
+                ASSERT_EQ(seg, wall.segment) << seed << " " << p;
+                ASSERT_EQ(got, wall.point.mPoint) << seed << " " << p;
+            }
+
+            // A cast in any direction.
+            const Vect2 to = p + Vect2(rng.Grid(-300, 300), rng.Grid(-300, 300));
+            const ScanHit cast = ScanCast(level, order, p, to, false);
+            CollisionPoint cp;
+            seg = nullptr;
+            ASSERT_EQ(level.GetFirstCollision(p, to, 0.0f, seg, cp), cast.segment != nullptr) << seed << " " << p;
+            ASSERT_EQ(level.HasCollision(p, to), cast.segment != nullptr) << seed << " " << p << " " << to;
+            // A line of sight to anywhere on the level, long and slanted
+            // more often than not, past nodes it meets only by its box.
+            const Vect2 far(rng.Grid(int(b.mMin.x), int(b.mMax.x)), rng.Grid(int(b.mMin.y), int(b.mMax.y)));
+            ASSERT_EQ(level.HasCollision(p, far), ScanCast(level, order, p, far, false).segment != nullptr)
+                << seed << " " << p << " " << far;
+            if (cast.segment) {
+                ASSERT_EQ(seg, cast.segment) << seed << " " << p << " " << to;
+                ASSERT_EQ(cp.mPoint, cast.point.mPoint) << seed;
+            }
+        }
+    }
+    // The points above joins must bring equal times from different segments.
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(ties, 500);
+}
+
+TEST(MapCollisionQueries, HasCollisionAnswersAsTheCastWithNodesWithoutTheirBoxes)
+{
+    using namespace collision_test;
+    Rng rng(7);
+    auto m = BuildLevel(StoreyLevel(rng, 400));
+    MapCollision& level = *m;
+    const AxisAlignedBox2d b = level.mQuadTree->mBounds;
+    const Vect2 mid((b.mMin.x + b.mMax.x) / 2.0f, (b.mMin.y + b.mMax.y) / 2.0f);
+    const struct {
+        const char* name;
+        Vect2 from, to;
+    } cases[] = {
+        {"across the whole level", Vect2(b.mMin.x - 5.0f, b.mMin.y - 5.0f), Vect2(b.mMax.x + 5.0f, b.mMax.y + 5.0f)},
+        {"down through the middle", Vect2(mid.x, b.mMax.y + 50.0f), Vect2(mid.x, b.mMin.y - 50.0f)},
+        {"level through the middle", Vect2(b.mMin.x - 5.0f, mid.y), Vect2(b.mMax.x + 5.0f, mid.y)},
+        {"above everything", Vect2(b.mMin.x, b.mMax.y + 100.0f), Vect2(b.mMax.x, b.mMax.y + 120.0f)},
+        {"a point", mid, mid},
+    };
+    for (bool boxed : {true, false}) {
+        // A root whose segments lost their boxes takes the whole walk.
+        if (!boxed) level.mQuadTree->mSegmentBounds.clear();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (boxed ? "" : " without boxes"));
+            const cCollisionSegment* seg = nullptr;
+            CollisionPoint cp;
+            EXPECT_EQ(level.HasCollision(c.from, c.to), level.GetFirstCollision(c.from, c.to, 0.0f, seg, cp));
+        }
+    }
+    int crossings = 0;
+    for (const auto& c : cases) crossings += level.HasCollision(c.from, c.to);
+    EXPECT_GE(crossings, 3);
+    EXPECT_FALSE(MapCollision().HasCollision(Vect2(0, 0), Vect2(10, 10)));
 }
