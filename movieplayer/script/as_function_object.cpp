@@ -289,7 +289,8 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
     return false;
 }
 
-void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
+void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
+                                             bool thisHeld)
 {
     RegisterCall call;
     if (!EnterRegisterCall(fn, frame, nullptr, &call)) return;
@@ -297,8 +298,9 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
 
     // this: a super object stands for the object its method runs on. The
     // code reaches a script object only through its register, which holds
-    // it; a super object is held through the call, which ends its method
-    // call on it, and a character, which a super object does not hold.
+    // it; a super object is held through the call (unless its caller holds
+    // it), which ends its method call on it, and a character, which a super
+    // object does not hold.
     GASObjectInterface* p = fn.ThisPtr;
     GASObjectInterface* thisPtr = p;
     GASObject* thisObject = nullptr;
@@ -313,7 +315,7 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
             thisIsFunction = type == GASObjectInterface::Object_Function;
             if (thisObject->IsSuper()) {
                 thisSuper = static_cast<GASSuperObject*>(thisObject);
-                holdSuper = thisObject;
+                if (!thisHeld) holdSuper = thisObject;
                 thisPtr = thisSuper->GetSavedThis();
             }
         } else if (GMvASCharacter* character = p->ToASCharacter()) {

@@ -59,6 +59,13 @@ public:
         InvokePlain(fn, frame, holder);
         return true;
     }
+    // Invoke for a call whose this the caller holds through it (super(...)
+    // holds its super object): a register body does not hold it again.
+    void InvokeOnHeldThis(const GASFnCall& fn, GASLocalFrame* frame)
+    {
+        if (RegisterBody && !IsPlainCall(fn)) return InvokeRegisterBody(fn, frame, nullptr, true);
+        Invoke(fn, frame, nullptr);
+    }
     // The same object, linked to prototype from the start.
     GASObject* CreateNewObject(GASEnvironment* env, GASObject* prototype);
     // The own member of the name through the function's one memo, which is
@@ -148,7 +155,9 @@ private:
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
     // A call of a register body (this may be a super object): Invoke's
     // work without the frame made up front, names or "arguments".
-    void InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName);
+    // thisHeld: the caller holds the call's this through the call.
+    void InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
+                            bool thisHeld = false);
     // The super object of a call on thisObject (this, or a super object
     // standing for thisPtr), the spare one taken when there is one; super
     // stays empty when there is no base class.

@@ -286,8 +286,13 @@ __attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GA
     if (run) new (&run[1]) GASValue();
     GASValue result;
     const GASFunctionRefBase& f = super->GetConstructor();
-    if (f.Function)
-        f.Function->Invoke(GASFnCall(&result, super, env, nargs, env->GetTopIndex() - 3), f.pLocalFrame, nullptr);
+    if (GASFunctionObject* callee = f.Function) {
+        const GASFnCall call(&result, super, env, nargs, env->GetTopIndex() - 3);
+        if (run && callee->IsAsFunction())
+            static_cast<GASAsFunctionObject*>(callee)->InvokeOnHeldThis(call, f.pLocalFrame);
+        else
+            callee->Invoke(call, f.pLocalFrame, nullptr);
+    }
     // As Pop and SetTop: the name, super, the count and the arguments go,
     // the result takes the lowest slot left of this execution's.
     const unsigned popped = unsigned(declared) + 2;
