@@ -290,7 +290,7 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
 }
 
 void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
-                                             bool thisHeld)
+                                             GASSuperObject* heldSuper)
 {
     RegisterCall call;
     if (!EnterRegisterCall(fn, frame, nullptr, &call)) return;
@@ -308,14 +308,17 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     bool thisIsFunction = false;
     GPtr<GASObject> holdSuper;
     GPtr<GMvASCharacter> holdCharacter;
-    if (p) {
+    if (heldSuper) {
+        thisObject = thisSuper = heldSuper;
+        thisPtr = heldSuper->GetSavedThis();
+    } else if (p) {
         const GASObjectInterface::ObjectType type = p->GetObjectType();
         if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject) {
             thisObject = static_cast<GASObject*>(p);
             thisIsFunction = type == GASObjectInterface::Object_Function;
             if (thisObject->IsSuper()) {
                 thisSuper = static_cast<GASSuperObject*>(thisObject);
-                if (!thisHeld) holdSuper = thisObject;
+                holdSuper = thisObject;
                 thisPtr = thisSuper->GetSavedThis();
             }
         } else if (GMvASCharacter* character = p->ToASCharacter()) {

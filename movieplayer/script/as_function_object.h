@@ -59,11 +59,12 @@ public:
         InvokePlain(fn, frame, holder);
         return true;
     }
-    // Invoke for a call whose this the caller holds through it (super(...)
-    // holds its super object): a register body does not hold it again.
-    void InvokeOnHeldThis(const GASFnCall& fn, GASLocalFrame* frame)
+    // Invoke for a call on super, the call's this, which the caller holds
+    // through it (super(...) does): a register body neither holds it again
+    // nor asks its type.
+    void InvokeOnHeldSuper(const GASFnCall& fn, GASLocalFrame* frame, GASSuperObject* super)
     {
-        if (RegisterBody && !IsPlainCall(fn)) return InvokeRegisterBody(fn, frame, nullptr, true);
+        if (RegisterBody && !IsPlainCall(fn)) return InvokeRegisterBody(fn, frame, nullptr, super);
         Invoke(fn, frame, nullptr);
     }
     // The same object, linked to prototype from the start.
@@ -155,9 +156,10 @@ private:
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
     // A call of a register body (this may be a super object): Invoke's
     // work without the frame made up front, names or "arguments".
-    // thisHeld: the caller holds the call's this through the call.
+    // heldSuper (may be null): the call's this, a super object the caller
+    // holds through the call.
     void InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
-                            bool thisHeld = false);
+                            GASSuperObject* heldSuper = nullptr);
     // The super object of a call on thisObject (this, or a super object
     // standing for thisPtr), the spare one taken when there is one; super
     // stays empty when there is no base class.

@@ -289,7 +289,7 @@ __attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GA
     if (GASFunctionObject* callee = f.Function) {
         const GASFnCall call(&result, super, env, nargs, env->GetTopIndex() - 3);
         if (run && callee->IsAsFunction())
-            static_cast<GASAsFunctionObject*>(callee)->InvokeOnHeldThis(call, f.pLocalFrame);
+            static_cast<GASAsFunctionObject*>(callee)->InvokeOnHeldSuper(call, f.pLocalFrame, super);
         else
             callee->Invoke(call, f.pLocalFrame, nullptr);
     }
