@@ -267,7 +267,8 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
     // this is the script object already found unless super stood for it.
     // The call holds that object, or the super object that holds it.
     if (thisPtr && thisPtr == p && thisObject && !thisIsFunction) {
-        out->SetAsNonFunctionObject(thisObject);
+        thisObject->AddRef();
+        out->AdoptNonFunctionObject(thisObject);
         return true;
     }
     if (thisPtr && thisPtr == p && thisObject) {
@@ -333,7 +334,10 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     unsigned next = 1;
     if (flags & Flag_PreloadThis)
         SetThisValue(env->LocalRegisterPtr(next++, count), p, thisPtr, thisObject, thisIsFunction);
-    if (flags & Flag_PreloadSuper) env->LocalRegisterPtr(next++, count)->SetAsNonFunctionObject(super.GetPtr());
+    if (flags & Flag_PreloadSuper) {
+        if (super) super->AddRef();
+        env->LocalRegisterPtr(next++, count)->AdoptNonFunctionObject(super.GetPtr());
+    }
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) PreloadTargetRegisters(env, next);
 
     ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
