@@ -224,6 +224,29 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
     LeaveRegisterCall(call);
 }
 
+// Inline: TakeSuper's end, for a base constructor held in place or made.
+__attribute__((always_inline)) inline void GASAsFunctionObject::SuperOn(GASEnvironment* env, GASObject* base,
+                                                                     GASObject* thisObject,
+                                                                     GASObjectInterface* thisPtr,
+                                                                     const GASFunctionRefBase& ctor,
+                                                                     GPtr<GASObject>* super)
+{
+    GASGlobalContext* gc = env->GetGC();
+    if (GASObject* superProto = base->Get__proto__()) {
+        GASObject* spare = pSpareSuper.GetPtr();
+        if (spare && spare->GetCollector() == gc->GetCollector()) {
+            // Mostly the object the call runs on, known without asking.
+            GASObject* savedThisObject =
+                thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
+            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, savedThisObject, ctor);
+            super->Swap(pSpareSuper);
+        } else {
+            *super = GPtr<GASObject>::Adopt(
+                NewOnScriptHeap<GASSuperObject>(env, env->GetSC(), superProto, thisPtr, GASFunctionRef(ctor)));
+        }
+    }
+}
+
 // Inline: the calls of constructors that call super go through these.
 inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr,
                                            const char* methodName, GPtr<GASObject>* super)
@@ -243,22 +266,9 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
         own = static_cast<GASObjectProto*>(base)->FindBaseClassMember(base, sc, baseName);
     else if (base->GetObjectType() == GASObjectInterface::Object_Object)
         own = base->FindOwnMember(sc, baseName);
-    GASFunctionRef computed;
-    if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
-    const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
-    if (GASObject* superProto = base->Get__proto__()) {
-        GASObject* spare = pSpareSuper.GetPtr();
-        if (spare && spare->GetCollector() == gc->GetCollector()) {
-            // Mostly the object the call runs on, known without asking.
-            GASObject* savedThisObject =
-                thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
-            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, savedThisObject, ctor);
-            super->Swap(pSpareSuper);
-        } else {
-            *super = GPtr<GASObject>::Adopt(
-                NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
-        }
-    }
+    if (own && own->Value.IsFunction())
+        return SuperOn(env, base, thisObject, thisPtr, own->Value.GetFunctionRefRaw(), super);
+    SuperOn(env, base, thisObject, thisPtr, base->Get__constructor__(sc), super);
 }
 
 inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr,

@@ -165,6 +165,9 @@ private:
     // stays empty when there is no base class.
     void TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr, const char* methodName,
                    GPtr<GASObject>* super);
+    // The same once the base prototype and its constructor are known.
+    void SuperOn(GASEnvironment* env, GASObject* base, GASObject* thisObject, GASObjectInterface* thisPtr,
+                 const GASFunctionRefBase& ctor, GPtr<GASObject>* super);
     // this as a value: p is the call's this, thisPtr the object it stands
     // for (p unless p is a super object), thisObject p as a script object.
     // True when the value's object is one the call holds.
