@@ -160,8 +160,9 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
 
 // Inline: both register-only call paths start and end with these.
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
-                                                                               GASLocalFrame* frame, GASValue* holder,
-                                                                               RegisterCall* call)
+                                                                                  GASLocalFrame* frame,
+                                                                                  GASValue* holder, RegisterCall* call,
+                                                                                  bool skipWithoutParams)
 {
     GASEnvironment* env = CallEnvironment(fn, &call->Target);
     if (!env || CallDepthReached(env)) return false;
@@ -180,7 +181,7 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     else
         env->PushLazyCallFrame();
     env->GrowLocalRegisters(LocalRegisterCount);
-    ArgumentsToRegisters(env, fn, LocalRegisterCount);
+    if (!skipWithoutParams || !Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
 }
 
@@ -226,10 +227,10 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
 
 // Inline: TakeSuper's end, for a base constructor held in place or made.
 __attribute__((always_inline)) inline void GASAsFunctionObject::SuperOn(GASEnvironment* env, GASObject* base,
-                                                                     GASObject* thisObject,
-                                                                     GASObjectInterface* thisPtr,
-                                                                     const GASFunctionRefBase& ctor,
-                                                                     GPtr<GASObject>* super)
+                                                                        GASObject* thisObject,
+                                                                        GASObjectInterface* thisPtr,
+                                                                        const GASFunctionRefBase& ctor,
+                                                                        GPtr<GASObject>* super)
 {
     GASGlobalContext* gc = env->GetGC();
     if (GASObject* superProto = base->Get__proto__()) {
@@ -304,7 +305,7 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
                                              GASSuperObject* heldSuper)
 {
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, nullptr, &call)) return;
+    if (!EnterRegisterCall(fn, frame, nullptr, &call, true)) return;
     GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The

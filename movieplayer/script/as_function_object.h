@@ -195,7 +195,11 @@ private:
         bool Pushed = false;
     };
     // False, nothing taken, without an environment or at the depth limit.
-    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, RegisterCall* call);
+    // skipWithoutParams: a body without parameters leaves the caller's
+    // stack unread (register bodies, constructors among them, mostly take
+    // none).
+    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, RegisterCall* call,
+                           bool skipWithoutParams = false);
     // The frame and registers back; then the call stack's entry.
     void PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame);
     void LeaveRegisterCall(const RegisterCall& call);
