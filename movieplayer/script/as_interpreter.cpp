@@ -296,17 +296,15 @@ __attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GA
     // As Pop and SetTop: the name, super, the count and the arguments go,
     // the result takes the lowest slot left of this execution's.
     const unsigned popped = unsigned(declared) + 2;
-    if (popped < ctx.GetOwnValueCount() && env->DropWithinPage(popped))
+    bool stored = true;
+    if (popped < ctx.GetOwnValueCount() && env->DropWithinPage(popped)) {
         *env->StackBelowTop(0) = std::move(result);
-    else {
+    } else {
         ctx.Pop(popped);
-        if (!ctx.SetTop(result)) {
-            if (run) super->Release();
-            return;
-        }
+        stored = ctx.SetTop(result);
     }
     if (run) super->Release();
-    CheckPendingException(ctx);
+    if (stored) CheckPendingException(ctx);
 }
 
 }  // namespace
