@@ -160,8 +160,9 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
 
 // Inline: both register-only call paths start and end with these.
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
-                                                                               GASLocalFrame* frame, GASValue* holder,
-                                                                               RegisterCall* call)
+                                                                                  GASLocalFrame* frame,
+                                                                                  GASValue* holder, RegisterCall* call,
+                                                                                  bool skipWithoutParams)
 {
     GASEnvironment* env = CallEnvironment(fn, &call->Target);
     if (!env || CallDepthReached(env)) return false;
@@ -180,7 +181,7 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     else
         env->PushLazyCallFrame();
     env->GrowLocalRegisters(LocalRegisterCount);
-    ArgumentsToRegisters(env, fn, LocalRegisterCount);
+    if (!skipWithoutParams || !Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
 }
 
@@ -224,6 +225,29 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
     LeaveRegisterCall(call);
 }
 
+// Inline: TakeSuper's end, for a base constructor held in place or made.
+__attribute__((always_inline)) inline void GASAsFunctionObject::SuperOn(GASEnvironment* env, GASObject* base,
+                                                                        GASObject* thisObject,
+                                                                        GASObjectInterface* thisPtr,
+                                                                        const GASFunctionRefBase& ctor,
+                                                                        GPtr<GASObject>* super)
+{
+    GASGlobalContext* gc = env->GetGC();
+    if (GASObject* superProto = base->Get__proto__()) {
+        GASObject* spare = pSpareSuper.GetPtr();
+        if (spare && spare->GetCollector() == gc->GetCollector()) {
+            // Mostly the object the call runs on, known without asking.
+            GASObject* savedThisObject =
+                thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
+            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, savedThisObject, ctor);
+            super->Swap(pSpareSuper);
+        } else {
+            *super = GPtr<GASObject>::Adopt(
+                NewOnScriptHeap<GASSuperObject>(env, env->GetSC(), superProto, thisPtr, GASFunctionRef(ctor)));
+        }
+    }
+}
+
 // Inline: the calls of constructors that call super go through these.
 inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr,
                                            const char* methodName, GPtr<GASObject>* super)
@@ -243,22 +267,9 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
         own = static_cast<GASObjectProto*>(base)->FindBaseClassMember(base, sc, baseName);
     else if (base->GetObjectType() == GASObjectInterface::Object_Object)
         own = base->FindOwnMember(sc, baseName);
-    GASFunctionRef computed;
-    if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
-    const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
-    if (GASObject* superProto = base->Get__proto__()) {
-        GASObject* spare = pSpareSuper.GetPtr();
-        if (spare && spare->GetCollector() == gc->GetCollector()) {
-            // Mostly the object the call runs on, known without asking.
-            GASObject* savedThisObject =
-                thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
-            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, savedThisObject, ctor);
-            super->Swap(pSpareSuper);
-        } else {
-            *super = GPtr<GASObject>::Adopt(
-                NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
-        }
-    }
+    if (own && own->Value.IsFunction())
+        return SuperOn(env, base, thisObject, thisPtr, own->Value.GetFunctionRefRaw(), super);
+    SuperOn(env, base, thisObject, thisPtr, base->Get__constructor__(sc), super);
 }
 
 inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr,
@@ -267,7 +278,8 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
     // this is the script object already found unless super stood for it.
     // The call holds that object, or the super object that holds it.
     if (thisPtr && thisPtr == p && thisObject && !thisIsFunction) {
-        out->SetAsNonFunctionObject(thisObject);
+        thisObject->AddRef();
+        out->AdoptNonFunctionObject(thisObject);
         return true;
     }
     if (thisPtr && thisPtr == p && thisObject) {
@@ -289,16 +301,18 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
     return false;
 }
 
-void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
+void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
+                                             GASSuperObject* heldSuper)
 {
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, nullptr, &call)) return;
+    if (!EnterRegisterCall(fn, frame, nullptr, &call, true)) return;
     GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The
     // code reaches a script object only through its register, which holds
-    // it; a super object is held through the call, which ends its method
-    // call on it, and a character, which a super object does not hold.
+    // it; a super object is held through the call (unless its caller holds
+    // it), which ends its method call on it, and a character, which a super
+    // object does not hold.
     GASObjectInterface* p = fn.ThisPtr;
     GASObjectInterface* thisPtr = p;
     GASObject* thisObject = nullptr;
@@ -306,7 +320,10 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     bool thisIsFunction = false;
     GPtr<GASObject> holdSuper;
     GPtr<GMvASCharacter> holdCharacter;
-    if (p) {
+    if (heldSuper) {
+        thisObject = thisSuper = heldSuper;
+        thisPtr = heldSuper->GetSavedThis();
+    } else if (p) {
         const GASObjectInterface::ObjectType type = p->GetObjectType();
         if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject) {
             thisObject = static_cast<GASObject*>(p);
@@ -328,7 +345,10 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     unsigned next = 1;
     if (flags & Flag_PreloadThis)
         SetThisValue(env->LocalRegisterPtr(next++, count), p, thisPtr, thisObject, thisIsFunction);
-    if (flags & Flag_PreloadSuper) env->LocalRegisterPtr(next++, count)->SetAsNonFunctionObject(super.GetPtr());
+    if (flags & Flag_PreloadSuper) {
+        if (super) super->AddRef();
+        env->LocalRegisterPtr(next++, count)->AdoptNonFunctionObject(super.GetPtr());
+    }
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) PreloadTargetRegisters(env, next);
 
     ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);

@@ -59,6 +59,14 @@ public:
         InvokePlain(fn, frame, holder);
         return true;
     }
+    // Invoke for a call on super, the call's this, which the caller holds
+    // through it (super(...) does): a register body neither holds it again
+    // nor asks its type.
+    void InvokeOnHeldSuper(const GASFnCall& fn, GASLocalFrame* frame, GASSuperObject* super)
+    {
+        if (RegisterBody && !IsPlainCall(fn)) return InvokeRegisterBody(fn, frame, nullptr, super);
+        Invoke(fn, frame, nullptr);
+    }
     // The same object, linked to prototype from the start.
     GASObject* CreateNewObject(GASEnvironment* env, GASObject* prototype);
     // The own member of the name through the function's one memo, which is
@@ -148,12 +156,18 @@ private:
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
     // A call of a register body (this may be a super object): Invoke's
     // work without the frame made up front, names or "arguments".
-    void InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName);
+    // heldSuper (may be null): the call's this, a super object the caller
+    // holds through the call.
+    void InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
+                            GASSuperObject* heldSuper = nullptr);
     // The super object of a call on thisObject (this, or a super object
     // standing for thisPtr), the spare one taken when there is one; super
     // stays empty when there is no base class.
     void TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr, const char* methodName,
                    GPtr<GASObject>* super);
+    // The same once the base prototype and its constructor are known.
+    void SuperOn(GASEnvironment* env, GASObject* base, GASObject* thisObject, GASObjectInterface* thisPtr,
+                 const GASFunctionRefBase& ctor, GPtr<GASObject>* super);
     // this as a value: p is the call's this, thisPtr the object it stands
     // for (p unless p is a super object), thisObject p as a script object.
     // True when the value's object is one the call holds.
@@ -181,7 +195,11 @@ private:
         bool Pushed = false;
     };
     // False, nothing taken, without an environment or at the depth limit.
-    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, RegisterCall* call);
+    // skipWithoutParams: a body without parameters leaves the caller's
+    // stack unread (register bodies, constructors among them, mostly take
+    // none).
+    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, RegisterCall* call,
+                           bool skipWithoutParams = false);
     // The frame and registers back; then the call stack's entry.
     void PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame);
     void LeaveRegisterCall(const RegisterCall& call);

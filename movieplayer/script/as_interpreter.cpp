@@ -268,7 +268,61 @@ __attribute__((noinline)) void CallFunction(GASExecutionContext& ctx)
     TerminationTest(ctx);
 }
 
-__attribute__((noinline)) void CallMethod(GASExecutionContext& ctx)
+}  // namespace GASOp
+
+namespace {
+
+// super(...): the base constructor on the same this. The super object holds
+// its constructor, which is not copied. run: the three operands as one run
+// of this execution's own (count, super, name), whose super reference moves
+// out of its slot and is let go of once the call is done; null: the slots
+// hold theirs until the result replaces them.
+__attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GASValue* run, GASSuperObject* super)
+{
+    GASEnvironment* env = ctx.Env;
+    const unsigned own = ctx.GetOwnValueCount();
+    int declared;
+    const int nargs = CallArgumentCount(env, run ? &run[0] : &ctx.Top(2), 0, int(own) - 3, &declared);
+    if (run) new (&run[1]) GASValue();
+    GASValue result;
+    const GASFunctionRefBase& f = super->GetConstructor();
+    if (GASFunctionObject* callee = f.Function) {
+        const GASFnCall call(&result, super, env, nargs, env->GetTopIndex() - 3);
+        if (run && callee->IsAsFunction())
+            static_cast<GASAsFunctionObject*>(callee)->InvokeOnHeldSuper(call, f.pLocalFrame, super);
+        else
+            callee->Invoke(call, f.pLocalFrame, nullptr);
+    }
+    // As Pop and SetTop: the name, super, the count and the arguments go,
+    // the result takes the lowest slot left of this execution's.
+    const unsigned popped = unsigned(declared) + 2;
+    bool stored = true;
+    if (popped < ctx.GetOwnValueCount() && env->DropWithinPage(popped)) {
+        *env->StackBelowTop(0) = std::move(result);
+    } else {
+        ctx.Pop(popped);
+        stored = ctx.SetTop(result);
+    }
+    if (run) super->Release();
+    if (stored) CheckPendingException(ctx);
+}
+
+}  // namespace
+
+namespace GASOp {
+
+static void CallNamedMethod(GASExecutionContext& ctx);
+
+// super(...) takes its own path; everything else the general one.
+void CallMethod(GASExecutionContext& ctx)
+{
+    if (GASValue* run = ctx.OwnTopRun(3); run && IsUnsetOrUndefined(run[2])) {
+        if (GASSuperObject* super = AsSuper(ctx.Env, run[1])) return CallSuperConstructor(ctx, run, super);
+    }
+    CallNamedMethod(ctx);
+}
+
+__attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     GASStringContext* sc = env->GetSC();
@@ -277,21 +331,7 @@ __attribute__((noinline)) void CallMethod(GASExecutionContext& ctx)
     // no text.
     const bool named = !IsUnsetOrUndefined(nameValue);
     if (!named) {
-        // super(...): its slot holds it until the result replaces it, and
-        // it holds its constructor; neither is copied.
-        if (GASSuperObject* super = AsSuper(env, ctx.Top(1))) {
-            int declared;
-            const int nargs = CallArgumentCount(env, &ctx.Top(2), 0, int(ctx.GetOwnValueCount()) - 3, &declared);
-            GASValue result;
-            const GASFunctionRefBase& f = super->GetConstructor();
-            if (f.Function)
-                f.Function->Invoke(GASFnCall(&result, super, env, nargs, env->GetTopIndex() - 3), f.pLocalFrame,
-                                   nullptr);
-            ctx.Pop(unsigned(declared) + 2);
-            if (!ctx.SetTop(result)) return;
-            CheckPendingException(ctx);
-            return;
-        }
+        if (GASSuperObject* super = AsSuper(env, ctx.Top(1))) return CallSuperConstructor(ctx, nullptr, super);
     }
     const GASString name = named ? nameValue.ToString(env) : sc->GetEmptyString();
     // The object's slot is overwritten by the result: it stays alive

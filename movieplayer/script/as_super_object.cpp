@@ -10,29 +10,10 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* superProto, GASO
     GASObject::Set__proto__(nullptr, superProto);
 }
 
-bool GASSuperObject::Recycle()
+void GASSuperObject::ReuseProto(GASObject* superProto)
 {
-    if (GetRefCount() != 1 || !Members.IsEmpty() || pWatchpoints || ResolveHandler.Function ||
-        ResolveHandler.pLocalFrame)
-        return false;
-    ResetAltProto();
-    // The instance goes; the base prototype and constructor stay, as the
-    // next call of the method most likely stands on the same ones.
-    SavedThis = nullptr;
-    Replace(&pSavedThisObject, nullptr);
-    return true;
-}
-
-void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, GASObject* savedThisObject,
-                           const GASFunctionRefBase& ctor)
-{
-    SavedThis = savedThis;
-    if (Constructor.Function != ctor.Function || Constructor.pLocalFrame != ctor.pLocalFrame) Constructor = ctor;
-    if (pSuperProto != superProto || Get__proto__() != superProto) {
-        Replace(&pSuperProto, superProto);
-        GASObject::Set__proto__(nullptr, superProto);
-    }
-    Replace(&pSavedThisObject, savedThisObject);
+    Replace(&pSuperProto, superProto);
+    GASObject::Set__proto__(nullptr, superProto);
 }
 
 GASSuperObject::~GASSuperObject()
@@ -41,14 +22,6 @@ GASSuperObject::~GASSuperObject()
     Replace(&pSavedThisObject, nullptr);
     Replace(&pSavedProto, nullptr);
     Replace(&pSuperProto, nullptr);
-}
-
-void GASSuperObject::Replace(GASObject** slot, GASObject* object)
-{
-    if (object) object->AddRef();
-    GASObject* old = *slot;
-    *slot = object;
-    if (old) old->Release();
 }
 
 void GASSuperObject::SetAltProto(GASStringContext* sc, const GASString& methodName)

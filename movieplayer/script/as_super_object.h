@@ -16,12 +16,30 @@ public:
 
     // Lets go of the object it stands for, so that the next call of its
     // method can take it; false, and nothing changed, when it is held
-    // elsewhere or has state of its own.
-    bool Recycle();
+    // elsewhere or has state of its own. Inline, as Reuse: every call of a
+    // constructor that calls super ends with one and starts with the other.
+    bool Recycle()
+    {
+        if (GetRefCount() != 1 || !Members.IsEmpty() || pWatchpoints || ResolveHandler.Function ||
+            ResolveHandler.pLocalFrame)
+            return false;
+        ResetAltProto();
+        // The instance goes; the base prototype and constructor stay, as the
+        // next call of the method most likely stands on the same ones.
+        SavedThis = nullptr;
+        Replace(&pSavedThisObject, nullptr);
+        return true;
+    }
     // Stands for a new call, as if just made. savedThisObject: savedThis as
     // a script object (null for anything else), which the caller knows.
     void Reuse(GASObject* superProto, GASObjectInterface* savedThis, GASObject* savedThisObject,
-               const GASFunctionRefBase& ctor);
+               const GASFunctionRefBase& ctor)
+    {
+        SavedThis = savedThis;
+        if (Constructor.Function != ctor.Function || Constructor.pLocalFrame != ctor.pLocalFrame) Constructor = ctor;
+        if (pSuperProto != superProto || Get__proto__() != superProto) ReuseProto(superProto);
+        Replace(&pSavedThisObject, savedThisObject);
+    }
 
     bool IsSuper() const override { return true; }
     GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }
@@ -59,7 +77,14 @@ public:
 
 private:
     // Counted; raw so that the collector can take them over.
-    static void Replace(GASObject** slot, GASObject* object);
+    static void Replace(GASObject** slot, GASObject* object)
+    {
+        if (object) object->AddRef();
+        GASObject* old = *slot;
+        *slot = object;
+        if (old) old->Release();
+    }
+    void ReuseProto(GASObject* superProto);
     void RestoreProto();
     GASObject* pSuperProto = nullptr;
     GASObject* pSavedProto = nullptr;

@@ -265,6 +265,14 @@ public:
         T = OBJECT;
         pObject = object;
     }
+    // The same taking over a count the caller added (object may be null),
+    // for callers that count it inline.
+    void AdoptNonFunctionObject(GASObject* object)
+    {
+        if (T >= STRING) DropRefs();
+        T = OBJECT;
+        pObject = object;
+    }
     void SetAsObjectInterface(GASObjectInterface* object);
     void SetAsFunction(const GASFunctionRefBase& function);
     void SetAsCharacterHandle(GMvCharacterHandle* handle);

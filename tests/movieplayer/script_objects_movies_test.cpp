@@ -204,6 +204,46 @@ TEST_F(ScriptObjectMovies, ConstructorsChainedThroughPreloadedSuperWithOrWithout
     });
 }
 
+// super(...) with arguments passes them, gives the base constructor's
+// result and leaves the stack as any call does, whatever the count pushed
+// (none, as many as the arguments, more than the values left) and wherever
+// its operands lie on the operand stack's pages: the values pushed before
+// it move them across a page's start, where the call reads them one by one.
+// A super the constructor keeps still stands for its own instance.
+TEST_F(ScriptObjectMovies, SuperCallsPassArgumentsAndResultsWhereverTheirOperandsLie)
+{
+    const std::string classes =
+        "function2 Base regs=4 flags=0x29 2:x 3:y { push r1, 'a', r2; setmember; push r1, 'b', r3; setmember; "
+        "push r2, 100; add2; return }\n"
+        "push 'Base'; getvariable; push 'prototype'; getmember; push 'm'; "
+        "function2 - regs=2 flags=0x29 { push r1, 'a'; getmember; return }; setmember\n";
+    std::vector<Row> rows;
+    for (int filler = 0; filler <= 33; ++filler) {
+        std::string fill;
+        for (int i = 0; i < filler; ++i) fill += i ? ", -1" : "push -1";
+        std::string program = classes +
+                              "function2 Sub regs=5 flags=0x19 3:count 4:keep { " + fill + (filler ? "; " : "") +
+                              "push 8, 7, r3, r2, undefined; callmethod; storeregister 3; pop; "
+                              "push r1, 'r', r3; setmember; push r4; not; if skip; push r1, 's', r2; setmember; "
+                              "skip: }\n"
+                              "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
+        Lines expected;
+        for (const char* count : {"0", "2", "3"}) {
+            const std::string name = std::string("'o") + count + "'";
+            program += "push " + name + ", 1, " + count + ", 2, 'Sub'; newobject; setvariable\n";
+            for (const char* member : {"'a'", "'b'", "'r'"})
+                program += "push " + name + "; getvariable; push " + member + "; getmember; trace\n";
+            program += "push 0, " + name + "; getvariable; push 's'; getmember; push 'm'; callmethod; trace\n";
+            const bool none = std::string(count) == "0";
+            for (const char* v : {none ? "undefined" : "7", none ? "undefined" : "8", none ? "NaN" : "107",
+                                  none ? "undefined" : "7"})
+                expected.push_back(v);
+        }
+        rows.push_back({7, program, expected});
+    }
+    Check(rows);
+}
+
 TEST_F(ScriptObjectMovies, ForInListsNewestFirstAndEndsAtUndefined)
 {
     const std::string names = TraceNames();

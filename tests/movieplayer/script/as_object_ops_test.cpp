@@ -586,6 +586,9 @@ TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
         EXPECT_EQ(so->GetSuperProto(), Proto(base));
         EXPECT_EQ(so->Get__proto__(), Proto(base));
         EXPECT_EQ(so->Get__constructor__(sc).Function, base);
+        // Held by the member and v alone: the call through it let go of its
+        // count.
+        EXPECT_EQ(super->GetRefCount(), 2u);
         EXPECT_EQ(std::count(supers.begin(), supers.end(), super), 0);
         supers.push_back(super);
     }
