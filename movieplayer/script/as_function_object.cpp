@@ -168,6 +168,7 @@ inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const
     GASValue* zero = env->PushSlotOnPage(count - 1);
     if (!zero) return false;
     call->RegisterZeroIndex = env->GetTopIndex();
+    call->CallerRegisters = env->GetRegisterWindow();
     env->SetStackRegisterWindow(zero, count);
     return true;
 }
@@ -193,10 +194,10 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
         call->NewFrame = env->PushCallFrame(frame);
     else
         env->PushLazyCallFrame();
-    call->CallerRegisters = env->GetRegisterWindow();
     // A body run without its call stack entry reads past its own registers
     // into the file: it keeps them there.
     if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) return true;
+    if (env->AreRegistersOnStack()) call->CallerRegisters = env->GetRegisterWindow();
     env->GrowLocalRegisters(LocalRegisterCount);
     ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
@@ -470,7 +471,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
 
     const uint16_t flags = f->Function2Flags;
     const unsigned registerCount = f->LocalRegisterCount;
-    CallerRegisters = env->GetRegisterWindow();
+    if (env->AreRegistersOnStack()) CallerRegisters = env->GetRegisterWindow();
     env->GrowLocalRegisters(registerCount);
     // Only this call's registers: a number past them would reach the
     // caller's.

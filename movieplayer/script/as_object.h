@@ -994,6 +994,7 @@ public:
         bool OnStack = false;
     };
     const RegisterWindow& GetRegisterWindow() const { return Registers; }
+    bool AreRegistersOnStack() const { return Registers.OnStack; }
     // The running call's registers are the count slots from zero down, on
     // the operand stack, until RestoreRegisterWindow.
     void SetStackRegisterWindow(GASValue* zero, unsigned count) { Registers = {zero, count, true}; }
