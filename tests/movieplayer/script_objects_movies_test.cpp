@@ -212,6 +212,13 @@ TEST_F(ScriptObjectMovies, PlainCalleesSeeTheirOwnArgumentsAndLeaveTheCallersVal
                     "push 'hy'; push 1, 'h'; callfunction; trace; push r1; return }",
                     "push 'fa'; push 1, 'f'; callfunction; trace"),
          {"gx", "fa", "hy", "fa", "main r1"}},
+        // A callee with registers in the file between two that took theirs
+        // in place.
+        {7, program("function2 f " + plain + " { push r1; return }\n"
+                    "function2 g regs=3 flags=0x0 1:x { push 'fa'; push 1, 'f'; callfunction; trace; push r1; trace }\n"
+                    "function2 k regs=2 flags=0x2a 1:b { push 'gx'; push 1, 'g'; callfunction; pop; push r1; return }",
+                    "push 'kb'; push 1, 'k'; callfunction; trace"),
+         {"fa", "gx", "kb", "main r1"}},
         // A throw out of the callee reaches the caller's try block with the
         // caller's values in place.
         {7, program("function2 f " + plain + " { push r1; throw }",
