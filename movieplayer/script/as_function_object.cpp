@@ -158,10 +158,26 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     --env->CallNesting;
 }
 
+inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call)
+{
+    // Only the caller's own stack, with the first argument on top and every
+    // parameter given: a missing one would read the caller's values.
+    const unsigned count = LocalRegisterCount;
+    if (env != fn.Env || fn.FirstArgBottomIndex != env->GetTopIndex() || ArgumentsOnStack(fn) < int(count) - 1)
+        return false;
+    // Register n is the slot n below register 0: all on one page.
+    GASValue* zero = env->PushSlotOnPage(count - 1);
+    if (!zero) return false;
+    call->RegisterZeroIndex = env->GetTopIndex();
+    call->CallerRegisters = env->GetRegisterWindow();
+    env->SetStackRegisterWindow(zero, count);
+    return true;
+}
+
 // Inline: both register-only call paths start and end with these.
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
                                                                                GASLocalFrame* frame, GASValue* holder,
-                                                                               RegisterCall* call)
+                                                                               bool argsOwned, RegisterCall* call)
 {
     GASEnvironment* env = CallEnvironment(fn, &call->Target);
     if (!env || CallDepthReached(env)) return false;
@@ -179,6 +195,10 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
         call->NewFrame = env->PushCallFrame(frame);
     else
         env->PushLazyCallFrame();
+    // A body run without its call stack entry reads past its own registers
+    // into the file: it keeps them there.
+    if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) return true;
+    if (env->AreRegistersOnStack()) call->CallerRegisters = env->GetRegisterWindow();
     env->GrowLocalRegisters(LocalRegisterCount);
     ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
@@ -191,7 +211,17 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame
         call.Env->PopCallFrame(call.Frames, call.NewFrame);
     else
         call.Env->PopLazyCallFrame(call.Frames);
-    call.Env->ShrinkLocalRegisters(LocalRegisterCount);
+    GASEnvironment* env = call.Env;
+    if (call.RegisterZeroIndex < 0) {
+        env->ShrinkLocalRegisters(LocalRegisterCount);
+        if (call.CallerRegisters.OnStack) env->RestoreRegisterWindow(call.CallerRegisters);
+        return;
+    }
+    env->RestoreRegisterWindow(call.CallerRegisters);
+    // Register 0 goes; the arguments stay for the caller to drop. The body
+    // left nothing above it.
+    const int above = env->GetTopIndex() - call.RegisterZeroIndex;
+    if (above >= 0) env->Drop(unsigned(above) + 1);
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
@@ -200,10 +230,10 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCal
     --call.Env->CallNesting;
 }
 
-void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder)
+void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned)
 {
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, holder, &call)) return;
+    if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call)) return;
     GASEnvironment* env = call.Env;
     const unsigned count = LocalRegisterCount;
     if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
@@ -292,7 +322,7 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
 void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, nullptr, &call)) return;
+    if (!EnterRegisterCall(fn, frame, nullptr, false, &call)) return;
     GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The
@@ -449,6 +479,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
 
     const uint16_t flags = f->Function2Flags;
     const unsigned registerCount = f->LocalRegisterCount;
+    if (env->AreRegistersOnStack()) CallerRegisters = env->GetRegisterWindow();
     env->GrowLocalRegisters(registerCount);
     // Only this call's registers: a number past them would reach the
     // caller's.
@@ -564,5 +595,7 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
 void GASAsFunctionObject::InvokeContext::Finish(bool function2)
 {
     GASEnvironment* env = pEnv;
-    if (function2) env->ShrinkLocalRegisters(pFunction->LocalRegisterCount);
+    if (!function2) return;
+    env->ShrinkLocalRegisters(pFunction->LocalRegisterCount);
+    if (CallerRegisters.OnStack) env->RestoreRegisterWindow(CallerRegisters);
 }

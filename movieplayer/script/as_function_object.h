@@ -52,11 +52,13 @@ public:
     // Invoke's own path for a call that needs none of its general work;
     // false, nothing run, for any other call. holder (may be null): the
     // caller's function value of this, which keeps it through the call; its
-    // count may be handed to the call, leaving it without one.
+    // count may be handed to the call, leaving it without one. The
+    // arguments are the caller's operands, which it drops unread once the
+    // call returns: the body may take them in place as its registers.
     bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr)
     {
         if (!IsPlainCall(fn)) return false;
-        InvokePlain(fn, frame, holder);
+        InvokePlain(fn, frame, holder, true);
         return true;
     }
     // The same object, linked to prototype from the start.
@@ -77,6 +79,7 @@ public:
     {
         Args.push_back(Parameter{reg, name});
         if (reg <= 0) ParamsInRegisters = false;
+        if (size_t(reg) != Args.size()) ParamsInOrder = false;
         NotePlainBody();
     }
     void SetFunction2Flags(uint16_t flags)
@@ -84,7 +87,11 @@ public:
         Function2Flags = flags;
         NotePlainBody();
     }
-    void SetLocalRegisterCount(uint8_t count) { LocalRegisterCount = count; }
+    void SetLocalRegisterCount(uint8_t count)
+    {
+        LocalRegisterCount = count;
+        NotePlainBody();
+    }
 
     const std::vector<Parameter>& GetArgs() const { return Args; }
     uint16_t GetFunction2Flags() const { return Function2Flags; }
@@ -122,6 +129,8 @@ private:
     mutable GASOwnMemberMemo ClassMemberMemo;
     // No parameter is a named local.
     bool ParamsInRegisters = true;
+    // Parameter i is register i + 1.
+    bool ParamsInOrder = true;
     // A DefineFunction2 body that makes no local: this, arguments and super
     // suppressed, every parameter in a register. Kept as they change, not
     // worked out at every call.
@@ -139,13 +148,20 @@ private:
                                         Flag_SuppressArguments &&
                        (Function2Flags & (Flag_SuppressThis | Flag_PreloadThis)) &&
                        (Function2Flags & (Flag_SuppressSuper | Flag_PreloadSuper));
+        constexpr uint16_t preloads = Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal;
+        ArgsInPlace = PlainBody && ParamsInOrder && !(Function2Flags & preloads) &&
+                      size_t(LocalRegisterCount) == Args.size() + 1;
     }
+    // A plain body whose registers are register 0 and its parameters, in
+    // order, and nothing preloaded: the caller's operands can be them.
+    bool ArgsInPlace = false;
 
     // A call of a plain body on a this that is no super object: the invoke
     // context's general work is not needed.
     // Inline: the interpreter's calls ask it.
     bool IsPlainCall(const GASFnCall& fn) const { return PlainBody && !(fn.ThisPtr && fn.ThisPtr->IsSuper()); }
-    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
+    // argsOwned: the caller gives up its arguments (InvokeIfPlain).
+    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr, bool argsOwned = false);
     // A call of a register body (this may be a super object): Invoke's
     // work without the frame made up front, names or "arguments".
     void InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName);
@@ -179,9 +195,19 @@ private:
         GASLocalFrame* NewFrame = nullptr;
         unsigned Frames = 0;
         bool Pushed = false;
+        // The caller's registers, given back at the end.
+        GASEnvironment::RegisterWindow CallerRegisters;
+        // The stack index of register 0 when the registers are the
+        // arguments in place; -1 when they are in the register file.
+        int RegisterZeroIndex = -1;
     };
     // False, nothing taken, without an environment or at the depth limit.
-    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, RegisterCall* call);
+    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned,
+                           RegisterCall* call);
+    // The arguments on top of the caller's stack taken as registers 1 up,
+    // with register 0 pushed above them; false, nothing taken, when they
+    // are not all there on one page.
+    bool TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call);
     // The frame and registers back; then the call stack's entry.
     void PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame);
     void LeaveRegisterCall(const RegisterCall& call);
@@ -220,6 +246,7 @@ public:
     GPtr<GASObject> pThisObject;
     GPtr<GASLocalFrame> pNewFrame;
     GPtr<GASObject> pSuper;
+    GASEnvironment::RegisterWindow CallerRegisters;
     unsigned LocalFrameCount = 0;
     bool CallPushed = false;
     bool ThisIsSuper = false;  // this is pThisObject, a super object

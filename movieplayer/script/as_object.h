@@ -831,6 +831,9 @@ public:
     bool Push(GASValue&& value) { return Stack.Push(std::move(value)); }
     // An undefined value pushed to be filled in place; null as Push fails.
     GASValue* PushSlot() { return Stack.PushDefault(); }
+    // The same when the slot and the n values below it lie in one run of
+    // memory; null, nothing pushed or logged, otherwise.
+    GASValue* PushSlotOnPage(unsigned n) { return Stack.PushDefaultOnPage(n); }
     void Drop(unsigned count) { Stack.Pop(count); }
     // The same for values that lie inside the top page; false, nothing
     // dropped, when they do not.
@@ -988,20 +991,21 @@ public:
     virtual bool CallFSCommandHandler(const char* /*command*/, const char* /*args*/) { return false; }
 
     // Local registers: register n of the running call is the entry n places
-    // below the top. Outside them: logged, and a scratch slot.
-    GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, LocalRegisterTop); }
+    // below the top of the register file, or, for a call that took its
+    // arguments in place, the operand stack slot n places below its
+    // register 0. Outside them: logged, and a scratch slot.
+    GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, Registers.Span); }
     // The same within the last count registers only (one call's).
     GASValue* LocalRegisterPtr(unsigned n, unsigned count)
     {
         if (GASValue* reg = FindLocalRegister(n, count)) return reg;
-        const unsigned size = LocalRegisterTop;
+        const unsigned size = Registers.Span;
         return BadLocalRegister(n, count < size ? count : size);
     }
     // The same without the fallback: null outside them.
     GASValue* FindLocalRegister(unsigned n, unsigned count)
     {
-        const unsigned size = LocalRegisterTop;
-        return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
+        return n < count && n < Registers.Span ? Registers.Zero - n : nullptr;
     }
     // The storage past the top holds undefined values only: a call's
     // registers are taken without a loop, and given back emptied.
@@ -1010,6 +1014,7 @@ public:
         const size_t top = size_t(LocalRegisterTop) + count;
         if (top > LocalRegisters.size()) LocalRegisters.resize(top);
         LocalRegisterTop = unsigned(top);
+        PointRegistersAtFile();
     }
     void ShrinkLocalRegisters(unsigned count)
     {
@@ -1025,6 +1030,28 @@ public:
             new (&r) GASValue();
             if (object) object->Release();
         }
+        PointRegistersAtFile();
+    }
+    // Where the running call's registers are. A call saves its caller's
+    // window on entry and gives it back on return: a window in the file is
+    // found anew (the file may have moved), one on the operand stack is not
+    // (stack slots never move).
+    struct RegisterWindow {
+        GASValue* Zero = nullptr;  // register 0; register n is Zero - n
+        unsigned Span = 0;         // registers reachable from Zero down
+        bool OnStack = false;
+    };
+    const RegisterWindow& GetRegisterWindow() const { return Registers; }
+    bool AreRegistersOnStack() const { return Registers.OnStack; }
+    // The running call's registers are the count slots from zero down, on
+    // the operand stack, until RestoreRegisterWindow.
+    void SetStackRegisterWindow(GASValue* zero, unsigned count) { Registers = {zero, count, true}; }
+    void RestoreRegisterWindow(const RegisterWindow& saved)
+    {
+        if (saved.OnStack)
+            Registers = saved;
+        else
+            PointRegistersAtFile();
     }
     unsigned GetLocalRegisterCount() const { return LocalRegisterTop; }
 
@@ -1193,6 +1220,11 @@ private:
     GASPagedStack<GASValue, 32> Stack;
     std::vector<GASValue> LocalRegisters;
     unsigned LocalRegisterTop = 0;  // the registers in use: [0, top)
+    RegisterWindow Registers;
+    void PointRegistersAtFile()
+    {
+        Registers = {LocalRegisterTop ? &LocalRegisters[LocalRegisterTop - 1] : nullptr, LocalRegisterTop, false};
+    }
     GASValue ScratchRegister;
     struct LocalFrameEntry {
         // Constructors of its own: not every compiler makes an aggregate
