@@ -725,7 +725,6 @@ void GASEnvironment::Reset()
     for (GASValue& r : GlobalRegisters) r.SetUndefined();
     LocalRegisters.clear();
     LocalRegisterTop = 0;
-    PointRegistersAtFile();
     InvalidTarget = false;
     CallStack.Pop(CallStack.GetSize());
     while (!LocalFrames.empty()) LocalFrames.pop_back();

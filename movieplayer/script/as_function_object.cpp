@@ -40,6 +40,13 @@ GMemoryHeap* ScriptHeapOf(GASEnvironment* env)
     return gc ? gc->GetStringManager()->GetHeap() : nullptr;
 }
 
+// Register n of a call's count registers, the last ones of the file; end
+// is one past its register 0, taken since the file last grew.
+inline GASValue* FileRegister(GASEnvironment* env, GASValue* end, unsigned n, unsigned count)
+{
+    return n < count ? end - 1 - n : env->BadLocalRegister(n, count);
+}
+
 template <class T, class... A>
 T* NewOnScriptHeap(GASEnvironment* env, A&&... args)
 {
@@ -101,7 +108,8 @@ __attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallE
     const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
     // Without a defining character (the target stays null) it is the caller's.
-    GASEnvironment* env = pMovieRoot && pTargetHandle ? GASAsFunctionObject::GetEnvironment(fn, target) : fn.Env;
+    if (!(pMovieRoot && pTargetHandle)) return fn.Env;
+    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
     // Version 5 functions keep no defining clip: they run on the caller's
     // target, as movies of that version expect.
@@ -119,8 +127,9 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegis
                                                                                   const GASFnCall& fn, unsigned count)
 {
     const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
+    GASValue* end = env->LocalRegisterEnd();
     for (int i = 0; i < passed; ++i) {
-        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
+        GASValue* reg = FileRegister(env, end, unsigned(Args[size_t(i)].Register), count);
         if (const GASValue* v = fn.Arg(i))
             *reg = *v;
         else
@@ -128,9 +137,13 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegis
     }
 }
 
-inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount)
+inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount,
+                                             GASValue* stackRegisters)
 {
-    if (pActionBuffer) pActionBuffer->Execute(env, StartPc, Length, result, &WithStack, ExecType, registerCount);
+    // Most functions are defined outside any with scope: nothing to copy.
+    if (pActionBuffer)
+        pActionBuffer->Execute(env, StartPc, Length, result, WithStack.empty() ? nullptr : &WithStack, ExecType,
+                               registerCount, stackRegisters);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
@@ -168,9 +181,7 @@ inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const
     // Register n is the slot n below register 0: all on one page.
     GASValue* zero = env->PushSlotOnPage(count - 1);
     if (!zero) return false;
-    call->RegisterZeroIndex = env->GetTopIndex();
-    call->CallerRegisters = env->GetRegisterWindow();
-    env->SetStackRegisterWindow(zero, count);
+    call->StackRegisters = zero + 1;
     return true;
 }
 
@@ -198,29 +209,27 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     // A body run without its call stack entry reads past its own registers
     // into the file: it keeps them there.
     if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) return true;
-    if (env->AreRegistersOnStack()) call->CallerRegisters = env->GetRegisterWindow();
     env->GrowLocalRegisters(LocalRegisterCount);
     ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
 }
 
-__attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const RegisterCall& call,
-                                                                              GASLocalFrame* frame)
+__attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const GASFnCall& fn,
+                                                                              const RegisterCall& call,
+                                                                              GASLocalFrame* frame, bool argsOwned)
 {
-    if (frame)
-        call.Env->PopCallFrame(call.Frames, call.NewFrame);
-    else
-        call.Env->PopLazyCallFrame(call.Frames);
     GASEnvironment* env = call.Env;
-    if (call.RegisterZeroIndex < 0) {
+    if (frame)
+        env->PopCallFrame(call.Frames, call.NewFrame);
+    else
+        env->PopLazyCallFrame(call.Frames);
+    if (!argsOwned || !call.StackRegisters) {
         env->ShrinkLocalRegisters(LocalRegisterCount);
-        if (call.CallerRegisters.OnStack) env->RestoreRegisterWindow(call.CallerRegisters);
         return;
     }
-    env->RestoreRegisterWindow(call.CallerRegisters);
-    // Register 0 goes; the arguments stay for the caller to drop. The body
-    // left nothing above it.
-    const int above = env->GetTopIndex() - call.RegisterZeroIndex;
+    // Register 0, pushed right above the first argument, goes; the
+    // arguments stay for the caller to drop. The body left nothing above it.
+    const int above = env->GetTopIndex() - (fn.FirstArgBottomIndex + 1);
     if (above >= 0) env->Drop(unsigned(above) + 1);
 }
 
@@ -246,11 +255,11 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
         PreloadTargetRegisters(env, next);
     }
 
-    ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
+    ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1, call.StackRegisters);
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.
-    PopRegisterFrame(call, frame);
+    PopRegisterFrame(fn, call, frame, argsOwned);
     LeaveRegisterCall(call);
 }
 
@@ -356,15 +365,17 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     GPtr<GASObject> super;
     if (flags & Flag_PreloadSuper) TakeSuper(env, thisObject, thisPtr, methodName, &super);
     unsigned next = 1;
+    // Taken after TakeSuper, which may run code that grows the file.
+    GASValue* end = env->LocalRegisterEnd();
     if (flags & Flag_PreloadThis)
-        SetThisValue(env->LocalRegisterPtr(next++, count), p, thisPtr, thisObject, thisIsFunction);
-    if (flags & Flag_PreloadSuper) env->LocalRegisterPtr(next++, count)->SetAsNonFunctionObject(super.GetPtr());
+        SetThisValue(FileRegister(env, end, next++, count), p, thisPtr, thisObject, thisIsFunction);
+    if (flags & Flag_PreloadSuper) FileRegister(env, end, next++, count)->SetAsNonFunctionObject(super.GetPtr());
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) PreloadTargetRegisters(env, next);
 
     ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
 
     if (thisSuper) thisSuper->ResetAltProto();
-    PopRegisterFrame(call, frame);
+    PopRegisterFrame(fn, call, frame, false);
     // Registers and locals have let go of super by now: unless something
     // kept it, the next call takes it.
     if (super && !pSpareSuper && static_cast<GASSuperObject*>(super.GetPtr())->Recycle()) pSpareSuper.Swap(super);
@@ -479,7 +490,6 @@ void GASAsFunctionObject::InvokeContext::Setup()
 
     const uint16_t flags = f->Function2Flags;
     const unsigned registerCount = f->LocalRegisterCount;
-    if (env->AreRegistersOnStack()) CallerRegisters = env->GetRegisterWindow();
     env->GrowLocalRegisters(registerCount);
     // Only this call's registers: a number past them would reach the
     // caller's.
@@ -595,7 +605,5 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
 void GASAsFunctionObject::InvokeContext::Finish(bool function2)
 {
     GASEnvironment* env = pEnv;
-    if (!function2) return;
-    env->ShrinkLocalRegisters(pFunction->LocalRegisterCount);
-    if (CallerRegisters.OnStack) env->RestoreRegisterWindow(CallerRegisters);
+    if (function2) env->ShrinkLocalRegisters(pFunction->LocalRegisterCount);
 }

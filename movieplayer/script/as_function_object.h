@@ -195,11 +195,9 @@ private:
         GASLocalFrame* NewFrame = nullptr;
         unsigned Frames = 0;
         bool Pushed = false;
-        // The caller's registers, given back at the end.
-        GASEnvironment::RegisterWindow CallerRegisters;
-        // The stack index of register 0 when the registers are the
-        // arguments in place; -1 when they are in the register file.
-        int RegisterZeroIndex = -1;
+        // One past register 0 when the registers are the arguments in
+        // place; null when they are in the register file.
+        GASValue* StackRegisters = nullptr;
     };
     // False, nothing taken, without an environment or at the depth limit.
     bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned,
@@ -208,12 +206,15 @@ private:
     // with register 0 pushed above them; false, nothing taken, when they
     // are not all there on one page.
     bool TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call);
-    // The frame and registers back; then the call stack's entry.
-    void PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame);
+    // The frame and registers back; then the call stack's entry. argsOwned:
+    // as EnterRegisterCall took it.
+    void PopRegisterFrame(const GASFnCall& fn, const RegisterCall& call, GASLocalFrame* frame, bool argsOwned);
     void LeaveRegisterCall(const RegisterCall& call);
     // Runs the body on env, its result (may be null) into result; the call's
-    // register count when it is on top of the call stack, else -1.
-    void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1);
+    // register count when it is on top of the call stack, else -1, and
+    // where its registers are when on the operand stack (as Execute).
+    void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1,
+                     GASValue* stackRegisters = nullptr);
 };
 
 // One running call of a byte-code function: the frame, registers, this,
@@ -246,7 +247,6 @@ public:
     GPtr<GASObject> pThisObject;
     GPtr<GASLocalFrame> pNewFrame;
     GPtr<GASObject> pSuper;
-    GASEnvironment::RegisterWindow CallerRegisters;
     unsigned LocalFrameCount = 0;
     bool CallPushed = false;
     bool ThisIsSuper = false;  // this is pThisObject, a super object

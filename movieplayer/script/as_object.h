@@ -991,22 +991,26 @@ public:
     virtual bool CallFSCommandHandler(const char* /*command*/, const char* /*args*/) { return false; }
 
     // Local registers: register n of the running call is the entry n places
-    // below the top of the register file, or, for a call that took its
-    // arguments in place, the operand stack slot n places below its
-    // register 0. Outside them: logged, and a scratch slot.
-    GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, Registers.Span); }
+    // below the top. Outside them: logged, and a scratch slot.
+    GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, LocalRegisterTop); }
     // The same within the last count registers only (one call's).
     GASValue* LocalRegisterPtr(unsigned n, unsigned count)
     {
         if (GASValue* reg = FindLocalRegister(n, count)) return reg;
-        const unsigned size = Registers.Span;
+        const unsigned size = LocalRegisterTop;
         return BadLocalRegister(n, count < size ? count : size);
     }
     // The same without the fallback: null outside them.
     GASValue* FindLocalRegister(unsigned n, unsigned count)
     {
-        return n < count && n < Registers.Span ? Registers.Zero - n : nullptr;
+        const unsigned size = LocalRegisterTop;
+        return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
     }
+    // The fallback alone: register n is not one of the running call's count.
+    GASValue* BadLocalRegister(unsigned n, unsigned count);
+    // One past the top register of the file, where a call that just grew it
+    // finds its register 0 at [-1]; good until the file next grows.
+    GASValue* LocalRegisterEnd() { return LocalRegisters.data() + LocalRegisterTop; }
     // The storage past the top holds undefined values only: a call's
     // registers are taken without a loop, and given back emptied.
     void GrowLocalRegisters(unsigned count)
@@ -1014,7 +1018,6 @@ public:
         const size_t top = size_t(LocalRegisterTop) + count;
         if (top > LocalRegisters.size()) LocalRegisters.resize(top);
         LocalRegisterTop = unsigned(top);
-        PointRegistersAtFile();
     }
     void ShrinkLocalRegisters(unsigned count)
     {
@@ -1030,28 +1033,6 @@ public:
             new (&r) GASValue();
             if (object) object->Release();
         }
-        PointRegistersAtFile();
-    }
-    // Where the running call's registers are. A call saves its caller's
-    // window on entry and gives it back on return: a window in the file is
-    // found anew (the file may have moved), one on the operand stack is not
-    // (stack slots never move).
-    struct RegisterWindow {
-        GASValue* Zero = nullptr;  // register 0; register n is Zero - n
-        unsigned Span = 0;         // registers reachable from Zero down
-        bool OnStack = false;
-    };
-    const RegisterWindow& GetRegisterWindow() const { return Registers; }
-    bool AreRegistersOnStack() const { return Registers.OnStack; }
-    // The running call's registers are the count slots from zero down, on
-    // the operand stack, until RestoreRegisterWindow.
-    void SetStackRegisterWindow(GASValue* zero, unsigned count) { Registers = {zero, count, true}; }
-    void RestoreRegisterWindow(const RegisterWindow& saved)
-    {
-        if (saved.OnStack)
-            Registers = saved;
-        else
-            PointRegistersAtFile();
     }
     unsigned GetLocalRegisterCount() const { return LocalRegisterTop; }
 
@@ -1183,7 +1164,6 @@ public:
     GASFunctionObject* CallTopFunction() const { return CallStack.IsEmpty() ? nullptr : CallStack.GetTop().GetPtr(); }
 
 private:
-    GASValue* BadLocalRegister(unsigned n, unsigned count);
     // A call that made no local and no closure leaves its frame as it took
     // it: kept as it is while the spares have room (without a reallocation).
     bool KeepsAsItIs(const GASLocalFrame* frame) const
@@ -1220,11 +1200,6 @@ private:
     GASPagedStack<GASValue, 32> Stack;
     std::vector<GASValue> LocalRegisters;
     unsigned LocalRegisterTop = 0;  // the registers in use: [0, top)
-    RegisterWindow Registers;
-    void PointRegistersAtFile()
-    {
-        Registers = {LocalRegisterTop ? &LocalRegisters[LocalRegisterTop - 1] : nullptr, LocalRegisterTop, false};
-    }
     GASValue ScratchRegister;
     struct LocalFrameEntry {
         // Constructors of its own: not every compiler makes an aggregate

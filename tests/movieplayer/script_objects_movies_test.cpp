@@ -263,6 +263,56 @@ TEST_F(ScriptObjectMovies, PlainCalleesSeeTheirOwnArgumentsAndLeaveTheCallersVal
             expected}});
 }
 
+// A callee that took its arguments in place as its registers keeps to its
+// own count of them: a register past it is refused with the error line of
+// any call and reads undefined, and writing one leaves the caller's
+// operands below the arguments and the caller's registers as they were.
+// Its nested calls, catch sections and a function it defines see the same
+// registers (or their own), however deep.
+using InPlaceRegisterMovies = ScriptObjectMovies;
+
+TEST_F(InPlaceRegisterMovies, RegistersStayWithinTheirCall)
+{
+    const std::string plain = "regs=2 flags=0x2a 1:a";
+    auto program = [](const std::string& functions, const std::string& body) {
+        return functions + "\nfunction2 main regs=6 flags=0x2a { push 'main r1'; storeregister 1; pop; "
+                           "push 'main r4'; storeregister 4; pop; " + body + "; push r1; trace; push r4; trace }\n"
+                           "push 0, 'main'; callfunction; pop";
+    };
+    Log->Others.clear();
+    Check({
+        {7, program("function2 f " + plain + " { push 'x'; storeregister 4; pop; push r4; trace; push r1; return }",
+                    "push 'below'; push 'arg'; push 1, 'f'; callfunction; trace; trace"),
+         {"undefined", "arg", "below", "main r1", "main r4"}},
+    });
+    int refused = 0;
+    for (const std::string& line : Log->Others)
+        if (line == "Invalid local register 4, stack only has 2 entries") ++refused;
+    EXPECT_EQ(refused, 2);
+
+    Check({
+        // A catch into a register past the count is refused the same way.
+        {7, program("function2 f " + plain +
+                        " { try reg=3 { push r1; throw } catch { push r3; trace }; push r1; return }",
+                    "push 'below'; push 'arg'; push 1, 'f'; callfunction; trace; trace"),
+         {"undefined", "arg", "below", "main r1", "main r4"}},
+        // A function defined in the callee runs with registers of its own; the
+        // callee's are its arguments still when it returns.
+        {7, program("function2 f " + plain +
+                        " { function2 g regs=2 flags=0x2a 1:b { push r1; push 'g'; add2; return }; "
+                        "push 'in'; push 1, 'g'; callfunction; trace; push r1; return }",
+                    "push 'arg'; push 1, 'f'; callfunction; trace"),
+         {"ing", "arg", "main r1", "main r4"}},
+        // Recursion through callees in place over several pages of the
+        // operand stack, each level's register read after the call below it
+        // returned.
+        {7, program("function2 d " + plain + " { push r1, 0; equals2; not; if more; push ''; return\n"
+                    "more: push r1, 1; subtract; push 1, 'd'; callfunction; push r1; add2; return }",
+                    "push 60; push 1, 'd'; callfunction; stringlength; trace"),
+         {"111", "main r1", "main r4"}},
+    });
+}
+
 // Three classes, each constructor calling the one above through a preloaded
 // super, give the same instances whether "arguments" is made or everything
 // lives in registers; a super kept by a constructor still calls up on its
