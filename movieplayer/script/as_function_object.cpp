@@ -175,9 +175,11 @@ inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const
 {
     // Only the caller's own stack, with the first argument on top and every
     // parameter given: a missing one would read the caller's values.
+    // With the first argument on top, the stack holds FirstArgBottomIndex + 1
+    // values.
     const unsigned count = LocalRegisterCount;
-    if (env != fn.Env || fn.FirstArgBottomIndex != env->GetTopIndex() || ArgumentsOnStack(fn) < int(count) - 1)
-        return false;
+    const int top = env->GetTopIndex();
+    if (env != fn.Env || fn.FirstArgBottomIndex != top || std::min(fn.NArgs, top + 1) < int(count) - 1) return false;
     // Register n is the slot n below register 0: all on one page.
     GASValue* zero = env->PushSlotOnPage(count - 1);
     if (!zero) return false;
