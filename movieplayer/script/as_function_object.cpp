@@ -68,6 +68,7 @@ GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* b
     AsFunction = true;
     NotePlainBody();
     if (withStack) WithStack = *withStack;
+    if (!WithStack.empty()) BodyWithStack = &WithStack;
     if (execType != GASActionBuffer::Exec_Event && execType != GASActionBuffer::Exec_SpecialEvent) {
         if (GMvASCharacter* ch = env ? env->GetTarget() : nullptr) {
             pMovieRoot = ch->GetMovieRoot();
@@ -140,10 +141,8 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegis
 inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount,
                                              GASValue* stackRegisters)
 {
-    // Most functions are defined outside any with scope: nothing to copy.
     if (pActionBuffer)
-        pActionBuffer->Execute(env, StartPc, Length, result, WithStack.empty() ? nullptr : &WithStack, ExecType,
-                               registerCount, stackRegisters);
+        pActionBuffer->Execute(env, StartPc, Length, result, BodyWithStack, ExecType, registerCount, stackRegisters);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
@@ -416,6 +415,7 @@ void GASAsFunctionObject::Finalize_GC()
     // released them, so they are forgotten here, not released again.
     for (GASWithStackEntry& e : WithStack) new (&e.pObject) GPtr<GASObject>();
     WithStack.clear();
+    BodyWithStack = nullptr;
     new (&pSpareSuper) GPtr<GASObject>();
     if (ClassMemberMemo.Name) ClassMemberMemo.Forget();
     pActionBuffer = nullptr;

@@ -116,6 +116,9 @@ private:
     GPtr<GMvCharacterHandle> pTargetHandle;
     GPtr<GASActionBuffer> pActionBuffer;
     GASWithStackArray WithStack;
+    // What the body starts in: null when the function was defined outside
+    // any with scope (most are), so that no execution copies an empty one.
+    const GASWithStackArray* BodyWithStack = nullptr;
     // The code's place, as Execute takes it: clamped once, not at every call.
     int StartPc;
     int Length;

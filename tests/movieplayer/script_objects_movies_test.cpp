@@ -313,6 +313,28 @@ TEST_F(InPlaceRegisterMovies, RegistersStayWithinTheirCall)
     });
 }
 
+// A function defined inside a with block starts its body in that block's
+// scope whenever it is called, on every call path; one defined outside
+// starts in none.
+TEST_F(InPlaceRegisterMovies, FunctionsKeepTheWithScopeTheyWereDefinedIn)
+{
+    const std::string program =
+        "push 'x', 'outer'; setvariable\n"
+        "push 'o', 'x', 'from o', 1; initobject; setvariable\n"
+        "push 'o'; getvariable; with {\n"
+        "push 'plain'; function2 - regs=1 flags=0x2a { push 'x'; getvariable; return }; setvariable\n"
+        "push 'full'; function2 - regs=2 flags=0x0 { push 'x'; getvariable; return }; setvariable\n"
+        "push 'old'; function - { push 'x'; getvariable; return }; setvariable }\n"
+        "push 'outside'; function2 - regs=1 flags=0x2a { push 'x'; getvariable; return }; setvariable\n"
+        "function2 main regs=1 flags=0x2a { push 0, 'plain'; callfunction; trace; push 0, 'full'; callfunction; "
+        "trace; push 0, 'old'; callfunction; trace; push 0, 'outside'; callfunction; trace }\n"
+        "push 0, 'main'; callfunction; pop; push 0, 'main'; callfunction; pop";
+    const Lines once = {"from o", "from o", "from o", "outer"};
+    Lines twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    Check({{7, program, twice}});
+}
+
 // Three classes, each constructor calling the one above through a preloaded
 // super, give the same instances whether "arguments" is made or everything
 // lives in registers; a super kept by a constructor still calls up on its
