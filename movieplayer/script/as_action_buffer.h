@@ -217,9 +217,12 @@ public:
     // lies inside. registerCount: the local registers of the call whose
     // DefineFunction2 body this is, when its caller put the call's function
     // (which holds this buffer) on top of the call stack; -1 reads them from
-    // the top of the call stack.
+    // the top of the call stack. stackRegisters (with a count only): where
+    // a call that took its arguments in place as its registers keeps them,
+    // one past register 0 on the operand stack (register n is
+    // stackRegisters[-1 - n]); null when they are in the register file.
     void Execute(GASEnvironment* env, int start, int length, GASValue* result, const GASWithStackArray* withStack,
-                 ExecuteType execType, int registerCount = -1);
+                 ExecuteType execType, int registerCount = -1, GASValue* stackRegisters = nullptr);
     // The whole block as a top-level block.
     void Execute(GASEnvironment* env) { Execute(env, 0, int(GetLength()), nullptr, nullptr, Exec_Block); }
 

@@ -140,7 +140,12 @@ bool GASExecutionContext::RunSection(int start, int length)
     GetWithStack(&with);
     Env->SectionStarting = true;
     Env->SectionReturned = false;
-    Buffer->Execute(Env, start, length, Result, WithCount ? &with : nullptr, ExecType);
+    // The section sees the registers of the call it belongs to.
+    if (StackRegisters)
+        Buffer->Execute(Env, start, length, Result, WithCount ? &with : nullptr, ExecType, int(LocalRegisterCount),
+                        StackRegisters);
+    else
+        Buffer->Execute(Env, start, length, Result, WithCount ? &with : nullptr, ExecType);
     // An execution refused at entry never took the flag.
     Env->SectionStarting = false;
     const bool returned = Env->SectionReturned;

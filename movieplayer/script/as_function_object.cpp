@@ -40,6 +40,13 @@ GMemoryHeap* ScriptHeapOf(GASEnvironment* env)
     return gc ? gc->GetStringManager()->GetHeap() : nullptr;
 }
 
+// Register n of a call's count registers, the last ones of the file; end
+// is one past its register 0, taken since the file last grew.
+inline GASValue* FileRegister(GASEnvironment* env, GASValue* end, unsigned n, unsigned count)
+{
+    return n < count ? end - 1 - n : env->BadLocalRegister(n, count);
+}
+
 template <class T, class... A>
 T* NewOnScriptHeap(GASEnvironment* env, A&&... args)
 {
@@ -61,6 +68,7 @@ GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* b
     AsFunction = true;
     NotePlainBody();
     if (withStack) WithStack = *withStack;
+    if (!WithStack.empty()) BodyWithStack = &WithStack;
     if (execType != GASActionBuffer::Exec_Event && execType != GASActionBuffer::Exec_SpecialEvent) {
         if (GMvASCharacter* ch = env ? env->GetTarget() : nullptr) {
             pMovieRoot = ch->GetMovieRoot();
@@ -101,7 +109,8 @@ __attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallE
     const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
     // Without a defining character (the target stays null) it is the caller's.
-    GASEnvironment* env = pMovieRoot && pTargetHandle ? GASAsFunctionObject::GetEnvironment(fn, target) : fn.Env;
+    if (!(pMovieRoot && pTargetHandle)) return fn.Env;
+    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
     // Version 5 functions keep no defining clip: they run on the caller's
     // target, as movies of that version expect.
@@ -119,8 +128,9 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegis
                                                                                   const GASFnCall& fn, unsigned count)
 {
     const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
+    GASValue* end = env->LocalRegisterEnd();
     for (int i = 0; i < passed; ++i) {
-        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
+        GASValue* reg = FileRegister(env, end, unsigned(Args[size_t(i)].Register), count);
         if (const GASValue* v = fn.Arg(i))
             *reg = *v;
         else
@@ -128,9 +138,11 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegis
     }
 }
 
-inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount)
+inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount,
+                                             GASValue* stackRegisters)
 {
-    if (pActionBuffer) pActionBuffer->Execute(env, StartPc, Length, result, &WithStack, ExecType, registerCount);
+    if (pActionBuffer)
+        pActionBuffer->Execute(env, StartPc, Length, result, BodyWithStack, ExecType, registerCount, stackRegisters);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
@@ -158,11 +170,27 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     --env->CallNesting;
 }
 
+inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call)
+{
+    // Only the caller's own stack, with the first argument on top and every
+    // parameter given: a missing one would read the caller's values.
+    // With the first argument on top, the stack holds FirstArgBottomIndex + 1
+    // values.
+    const unsigned count = LocalRegisterCount;
+    const int top = env->GetTopIndex();
+    if (env != fn.Env || fn.FirstArgBottomIndex != top || std::min(fn.NArgs, top + 1) < int(count) - 1) return false;
+    // Register n is the slot n below register 0: all on one page.
+    GASValue* zero = env->PushSlotOnPage(count - 1);
+    if (!zero) return false;
+    call->StackRegisters = zero + 1;
+    return true;
+}
+
 // Inline: both register-only call paths start and end with these.
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
-                                                                                  GASLocalFrame* frame,
-                                                                                  GASValue* holder, RegisterCall* call,
-                                                                                  bool skipWithoutParams)
+                                                                               GASLocalFrame* frame, GASValue* holder,
+                                                                               bool argsOwned, RegisterCall* call,
+                                                                               bool skipWithoutParams)
 {
     GASEnvironment* env = CallEnvironment(fn, &call->Target);
     if (!env || CallDepthReached(env)) return false;
@@ -180,19 +208,31 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
         call->NewFrame = env->PushCallFrame(frame);
     else
         env->PushLazyCallFrame();
+    // A body run without its call stack entry reads past its own registers
+    // into the file: it keeps them there.
+    if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) return true;
     env->GrowLocalRegisters(LocalRegisterCount);
     if (!skipWithoutParams || !Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
 }
 
-__attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const RegisterCall& call,
-                                                                              GASLocalFrame* frame)
+__attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const GASFnCall& fn,
+                                                                              const RegisterCall& call,
+                                                                              GASLocalFrame* frame, bool argsOwned)
 {
+    GASEnvironment* env = call.Env;
     if (frame)
-        call.Env->PopCallFrame(call.Frames, call.NewFrame);
+        env->PopCallFrame(call.Frames, call.NewFrame);
     else
-        call.Env->PopLazyCallFrame(call.Frames);
-    call.Env->ShrinkLocalRegisters(LocalRegisterCount);
+        env->PopLazyCallFrame(call.Frames);
+    if (!argsOwned || !call.StackRegisters) {
+        env->ShrinkLocalRegisters(LocalRegisterCount);
+        return;
+    }
+    // Register 0, pushed right above the first argument, goes; the
+    // arguments stay for the caller to drop. The body left nothing above it.
+    const int above = env->GetTopIndex() - (fn.FirstArgBottomIndex + 1);
+    if (above >= 0) env->Drop(unsigned(above) + 1);
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
@@ -201,10 +241,10 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCal
     --call.Env->CallNesting;
 }
 
-void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder)
+void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned)
 {
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, holder, &call)) return;
+    if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call)) return;
     GASEnvironment* env = call.Env;
     const unsigned count = LocalRegisterCount;
     if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
@@ -217,11 +257,11 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
         PreloadTargetRegisters(env, next);
     }
 
-    ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
+    ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1, call.StackRegisters);
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.
-    PopRegisterFrame(call, frame);
+    PopRegisterFrame(fn, call, frame, argsOwned);
     LeaveRegisterCall(call);
 }
 
@@ -305,7 +345,7 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
                                              GASSuperObject* heldSuper)
 {
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, nullptr, &call, true)) return;
+    if (!EnterRegisterCall(fn, frame, nullptr, false, &call, true)) return;
     GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The
@@ -343,18 +383,20 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     GPtr<GASObject> super;
     if (flags & Flag_PreloadSuper) TakeSuper(env, thisObject, thisPtr, methodName, &super);
     unsigned next = 1;
+    // Taken after TakeSuper, which may run code that grows the file.
+    GASValue* end = env->LocalRegisterEnd();
     if (flags & Flag_PreloadThis)
-        SetThisValue(env->LocalRegisterPtr(next++, count), p, thisPtr, thisObject, thisIsFunction);
+        SetThisValue(FileRegister(env, end, next++, count), p, thisPtr, thisObject, thisIsFunction);
     if (flags & Flag_PreloadSuper) {
         if (super) super->AddRef();
-        env->LocalRegisterPtr(next++, count)->AdoptNonFunctionObject(super.GetPtr());
+        FileRegister(env, end, next++, count)->AdoptNonFunctionObject(super.GetPtr());
     }
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) PreloadTargetRegisters(env, next);
 
     ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
 
     if (thisSuper) thisSuper->ResetAltProto();
-    PopRegisterFrame(call, frame);
+    PopRegisterFrame(fn, call, frame, false);
     // Registers and locals have let go of super by now: unless something
     // kept it, the next call takes it.
     if (super && !pSpareSuper && static_cast<GASSuperObject*>(super.GetPtr())->Recycle()) pSpareSuper.Swap(super);
@@ -393,6 +435,7 @@ void GASAsFunctionObject::Finalize_GC()
     // released them, so they are forgotten here, not released again.
     for (GASWithStackEntry& e : WithStack) new (&e.pObject) GPtr<GASObject>();
     WithStack.clear();
+    BodyWithStack = nullptr;
     new (&pSpareSuper) GPtr<GASObject>();
     if (ClassMemberMemo.Name) ClassMemberMemo.Forget();
     pActionBuffer = nullptr;

@@ -52,11 +52,13 @@ public:
     // Invoke's own path for a call that needs none of its general work;
     // false, nothing run, for any other call. holder (may be null): the
     // caller's function value of this, which keeps it through the call; its
-    // count may be handed to the call, leaving it without one.
+    // count may be handed to the call, leaving it without one. The
+    // arguments are the caller's operands, which it drops unread once the
+    // call returns: the body may take them in place as its registers.
     bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr)
     {
         if (!IsPlainCall(fn)) return false;
-        InvokePlain(fn, frame, holder);
+        InvokePlain(fn, frame, holder, true);
         return true;
     }
     // Invoke for a call on super, the call's this, which the caller holds
@@ -85,6 +87,7 @@ public:
     {
         Args.push_back(Parameter{reg, name});
         if (reg <= 0) ParamsInRegisters = false;
+        if (size_t(reg) != Args.size()) ParamsInOrder = false;
         NotePlainBody();
     }
     void SetFunction2Flags(uint16_t flags)
@@ -92,7 +95,11 @@ public:
         Function2Flags = flags;
         NotePlainBody();
     }
-    void SetLocalRegisterCount(uint8_t count) { LocalRegisterCount = count; }
+    void SetLocalRegisterCount(uint8_t count)
+    {
+        LocalRegisterCount = count;
+        NotePlainBody();
+    }
 
     const std::vector<Parameter>& GetArgs() const { return Args; }
     uint16_t GetFunction2Flags() const { return Function2Flags; }
@@ -117,6 +124,9 @@ private:
     GPtr<GMvCharacterHandle> pTargetHandle;
     GPtr<GASActionBuffer> pActionBuffer;
     GASWithStackArray WithStack;
+    // What the body starts in: null when the function was defined outside
+    // any with scope (most are), so that no execution copies an empty one.
+    const GASWithStackArray* BodyWithStack = nullptr;
     // The code's place, as Execute takes it: clamped once, not at every call.
     int StartPc;
     int Length;
@@ -130,6 +140,8 @@ private:
     mutable GASOwnMemberMemo ClassMemberMemo;
     // No parameter is a named local.
     bool ParamsInRegisters = true;
+    // Parameter i is register i + 1.
+    bool ParamsInOrder = true;
     // A DefineFunction2 body that makes no local: this, arguments and super
     // suppressed, every parameter in a register. Kept as they change, not
     // worked out at every call.
@@ -147,13 +159,20 @@ private:
                                         Flag_SuppressArguments &&
                        (Function2Flags & (Flag_SuppressThis | Flag_PreloadThis)) &&
                        (Function2Flags & (Flag_SuppressSuper | Flag_PreloadSuper));
+        constexpr uint16_t preloads = Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal;
+        ArgsInPlace = PlainBody && ParamsInOrder && !(Function2Flags & preloads) &&
+                      size_t(LocalRegisterCount) == Args.size() + 1;
     }
+    // A plain body whose registers are register 0 and its parameters, in
+    // order, and nothing preloaded: the caller's operands can be them.
+    bool ArgsInPlace = false;
 
     // A call of a plain body on a this that is no super object: the invoke
     // context's general work is not needed.
     // Inline: the interpreter's calls ask it.
     bool IsPlainCall(const GASFnCall& fn) const { return PlainBody && !(fn.ThisPtr && fn.ThisPtr->IsSuper()); }
-    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
+    // argsOwned: the caller gives up its arguments (InvokeIfPlain).
+    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr, bool argsOwned = false);
     // A call of a register body (this may be a super object): Invoke's
     // work without the frame made up front, names or "arguments".
     // heldSuper (may be null): the call's this, a super object the caller
@@ -193,19 +212,29 @@ private:
         GASLocalFrame* NewFrame = nullptr;
         unsigned Frames = 0;
         bool Pushed = false;
+        // One past register 0 when the registers are the arguments in
+        // place; null when they are in the register file.
+        GASValue* StackRegisters = nullptr;
     };
     // False, nothing taken, without an environment or at the depth limit.
     // skipWithoutParams: a body without parameters leaves the caller's
     // stack unread (register bodies, constructors among them, mostly take
     // none).
-    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, RegisterCall* call,
-                           bool skipWithoutParams = false);
-    // The frame and registers back; then the call stack's entry.
-    void PopRegisterFrame(const RegisterCall& call, GASLocalFrame* frame);
+    bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned,
+                           RegisterCall* call, bool skipWithoutParams = false);
+    // The arguments on top of the caller's stack taken as registers 1 up,
+    // with register 0 pushed above them; false, nothing taken, when they
+    // are not all there on one page.
+    bool TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call);
+    // The frame and registers back; then the call stack's entry. argsOwned:
+    // as EnterRegisterCall took it.
+    void PopRegisterFrame(const GASFnCall& fn, const RegisterCall& call, GASLocalFrame* frame, bool argsOwned);
     void LeaveRegisterCall(const RegisterCall& call);
     // Runs the body on env, its result (may be null) into result; the call's
-    // register count when it is on top of the call stack, else -1.
-    void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1);
+    // register count when it is on top of the call stack, else -1, and
+    // where its registers are when on the operand stack (as Execute).
+    void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1,
+                     GASValue* stackRegisters = nullptr);
 };
 
 // One running call of a byte-code function: the frame, registers, this,

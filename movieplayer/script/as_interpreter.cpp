@@ -641,7 +641,8 @@ __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op,
 }  // namespace
 
 void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
-                              const GASWithStackArray* withStack, ExecuteType execType, int registerCount)
+                              const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
+                              GASValue* stackRegisters)
 {
     if (!env) return;
     GASGlobalContext* gc = env->GetGC();
@@ -655,7 +656,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     if (!entered) return;
     GASGlobalContext::ExecutionGuard& guard = *entered;
 
-    GASExecutionContext ctx(env, gc, this, result, execType, registerCount);
+    GASExecutionContext ctx(env, gc, this, result, execType, registerCount, stackRegisters);
     // The code may drop the last reference to its buffer, unless the
     // function whose body this is holds it from the call stack.
     GPtr<GASActionBuffer> hold(registerCount < 0 ? this : nullptr);

@@ -19,8 +19,8 @@ public:
     // The with-stack holds at most this many scopes.
     static constexpr unsigned MaxWithDepth = 8;
 
-    // registerCount: as GASActionBuffer::Execute takes it. Inline: every
-    // execution makes one, nested calls included.
+    // registerCount and stackRegisters: as GASActionBuffer::Execute takes
+    // them. Inline: every execution makes one, nested calls included.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount = -1)
         : GASExecutionContext(env, env->GetGC(), buffer, result, type, registerCount)
@@ -29,12 +29,12 @@ public:
     // The same with env's global context (may be null), which Execute has
     // looked up already.
     GASExecutionContext(GASEnvironment* env, GASGlobalContext* gc, GASActionBuffer* buffer, GASValue* result,
-                        GASActionBuffer::ExecuteType type, int registerCount)
+                        GASActionBuffer::ExecuteType type, int registerCount, GASValue* stackRegisters = nullptr)
         : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
           Logger(env), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
-          InvalidTargetAtEntry(env->IsInvalidTarget())
+          StackRegisters(stackRegisters), InvalidTargetAtEntry(env->IsInvalidTarget())
     {
         IsSection = env->SectionStarting;
         env->SectionStarting = false;
@@ -101,14 +101,22 @@ public:
     // of the four global registers; null for a global number of 4 or more.
     GASValue* RegisterPtr(unsigned n)
     {
-        if (UsesLocalRegisters) return Env->LocalRegisterPtr(n, LocalRegisterCount);
-        return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+        if (!UsesLocalRegisters) return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+        if (StackRegisters && n < LocalRegisterCount) return StackRegisters - 1 - n;
+        if (StackRegisters) return Env->BadLocalRegister(n, LocalRegisterCount);
+        return Env->LocalRegisterPtr(n, LocalRegisterCount);
     }
     // The same, null (nothing logged) where RegisterPtr takes its fallback.
     GASValue* FindRegister(unsigned n)
     {
-        if (UsesLocalRegisters) return Env->FindLocalRegister(n, LocalRegisterCount);
+        if (UsesLocalRegisters) return FindLocalRegister(n);
         return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+    }
+    // The running call's local register n; null past its count.
+    GASValue* FindLocalRegister(unsigned n)
+    {
+        if (!StackRegisters) return Env->FindLocalRegister(n, LocalRegisterCount);
+        return n < LocalRegisterCount ? StackRegisters - 1 - n : nullptr;
     }
 
     // The with-stack, innermost last.
@@ -188,6 +196,10 @@ public:
     // or past it take the logged fallback rather than a caller's register.
     // A body run without its function on the call stack sees them all.
     unsigned LocalRegisterCount = ~0u;
+    // One past register 0 when the call's registers are on the operand
+    // stack (its arguments taken in place), below this execution's base;
+    // null when they are in the register file.
+    GASValue* StackRegisters = nullptr;
     bool InvalidTargetAtEntry;
     bool SkipFinally = false;
     // A jump left the block: the target comes back as a valid one.

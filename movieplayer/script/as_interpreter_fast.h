@@ -348,7 +348,7 @@ __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int6
 // Register n for a step: global registers were checked when it was decoded.
 inline GASValue* FusedRegister(GASExecutionContext& ctx, unsigned n)
 {
-    return ctx.GlobalRegs ? &ctx.GlobalRegs[n] : ctx.Env->FindLocalRegister(n, ctx.LocalRegisterCount);
+    return ctx.GlobalRegs ? &ctx.GlobalRegs[n] : ctx.FindLocalRegister(n);
 }
 
 inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, double* out)

@@ -831,6 +831,9 @@ public:
     bool Push(GASValue&& value) { return Stack.Push(std::move(value)); }
     // An undefined value pushed to be filled in place; null as Push fails.
     GASValue* PushSlot() { return Stack.PushDefault(); }
+    // The same when the slot and the n values below it lie in one run of
+    // memory; null, nothing pushed or logged, otherwise.
+    GASValue* PushSlotOnPage(unsigned n) { return Stack.PushDefaultOnPage(n); }
     void Drop(unsigned count) { Stack.Pop(count); }
     // The same for values that lie inside the top page; false, nothing
     // dropped, when they do not.
@@ -1003,6 +1006,11 @@ public:
         const unsigned size = LocalRegisterTop;
         return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
     }
+    // The fallback alone: register n is not one of the running call's count.
+    GASValue* BadLocalRegister(unsigned n, unsigned count);
+    // One past the top register of the file, where a call that just grew it
+    // finds its register 0 at [-1]; good until the file next grows.
+    GASValue* LocalRegisterEnd() { return LocalRegisters.data() + LocalRegisterTop; }
     // The storage past the top holds undefined values only: a call's
     // registers are taken without a loop, and given back emptied.
     void GrowLocalRegisters(unsigned count)
@@ -1156,7 +1164,6 @@ public:
     GASFunctionObject* CallTopFunction() const { return CallStack.IsEmpty() ? nullptr : CallStack.GetTop().GetPtr(); }
 
 private:
-    GASValue* BadLocalRegister(unsigned n, unsigned count);
     // A call that made no local and no closure leaves its frame as it took
     // it: kept as it is while the spares have room (without a reallocation).
     bool KeepsAsItIs(const GASLocalFrame* frame) const

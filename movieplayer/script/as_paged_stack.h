@@ -130,6 +130,16 @@ public:
         return new (Top) T();
     }
 
+    // The same when it and the n elements below it lie on one page; null,
+    // nothing pushed and nothing logged, otherwise.
+    T* PushDefaultOnPage(unsigned n)
+    {
+        if (!Top || Top + 1 == PageEnd || unsigned(Top - PageStart) + 1 < n) return nullptr;
+        ++Top;
+        ++TopIndex;
+        return new (Top) T();
+    }
+
     // Pops count elements; popping an empty stack leaves it empty with its
     // sentinel reset.
     void Pop(unsigned count)

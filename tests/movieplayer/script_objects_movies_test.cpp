@@ -163,6 +163,178 @@ TEST_F(ScriptObjectMovies, PlainFunctionArgumentsInRegistersAcrossStackPages)
     Check({{7, program, expected}});
 }
 
+// A call made from a function body (code that has run before) hands a
+// register-only callee the caller's operands. Whatever the callee is given
+// and does with its registers, it sees exactly its own arguments and
+// registers, and its caller finds its own registers, the values below the
+// arguments and its try blocks as it left them.
+TEST_F(ScriptObjectMovies, PlainCalleesSeeTheirOwnArgumentsAndLeaveTheCallersValues)
+{
+    const std::string plain = "regs=2 flags=0x2a 1:a";
+    // main keeps "main r1" in its register 1 and runs body; the trace is
+    // body's, then what main reads back.
+    auto program = [](const std::string& functions, const std::string& body) {
+        return functions + "\nfunction2 main regs=3 flags=0x2a { push 'main r1'; storeregister 1; pop; " + body +
+               "; push r1; trace }\npush 0, 'main'; callfunction; pop";
+    };
+    const std::string fib = "function2 fib regs=2 flags=0x2a 1:n { push r1, 2; less2; not; if big; push r1; return\n"
+                            "big: push r1, 1; subtract; push 1, 'fib'; callfunction; "
+                            "push r1, 2; subtract; push 1, 'fib'; callfunction; add2; return }";
+    Check({
+        // Fewer arguments than parameters: the missing one is undefined.
+        {7, program("function2 f regs=3 flags=0x2a 1:a 2:b { push r1; trace; push r2; trace }",
+                    "push 'below'; push 'x'; push 1, 'f'; callfunction; pop; trace"),
+         {"x", "undefined", "below", "main r1"}},
+        // More arguments than parameters: the first ones are the registers.
+        {7, program("function2 f " + plain + " { push r1; return }",
+                    "push 'below', 'third', 'second', 'first'; push 3, 'f'; callfunction; trace; trace"),
+         {"first", "below", "main r1"}},
+        // Registers past the arguments start undefined.
+        {7, program("function2 f regs=4 flags=0x2a 1:a { push r3; trace; push r2; trace; push r1; return }",
+                    "push 'below1', 'below2'; push 'a'; push 1, 'f'; callfunction; trace; trace; trace"),
+         {"undefined", "undefined", "a", "below2", "below1", "main r1"}},
+        // A preload before the parameter moves it up a register.
+        {7, program("function2 f regs=3 flags=0x12a 2:a { push r1; typeof; trace; push r2; return }",
+                    "push 'below'; push 'a'; push 1, 'f'; callfunction; trace; trace"),
+         {"object", "a", "below", "main r1"}},
+        // Registers written by the callee, register 0 among them, are its own.
+        {7, program("function2 f " + plain +
+                        " { push 'r0'; storeregister 0; pop; push 'changed'; storeregister 1; pop; push r0, r1; add2; "
+                        "return }",
+                    "push 'below'; push 'arg'; push 1, 'f'; callfunction; trace; trace"),
+         {"r0changed", "below", "main r1"}},
+        // Calls nested in the callee, recursion among them.
+        {7, program(fib, "push 'below'; push 10; push 1, 'fib'; callfunction; trace; trace"),
+         {"55", "below", "main r1"}},
+        {7, program("function2 g regs=2 flags=0x0 1:x { push r1; return }\n"
+                    "function2 h regs=3 flags=0x29 2:y { push r2; return }\n"
+                    "function2 f " + plain + " { push 'gx'; push 1, 'g'; callfunction; trace; push r1; trace; "
+                    "push 'hy'; push 1, 'h'; callfunction; trace; push r1; return }",
+                    "push 'fa'; push 1, 'f'; callfunction; trace"),
+         {"gx", "fa", "hy", "fa", "main r1"}},
+        // A callee with registers in the file between two that took theirs
+        // in place.
+        {7, program("function2 f " + plain + " { push r1; return }\n"
+                    "function2 g regs=3 flags=0x0 1:x { push 'fa'; push 1, 'f'; callfunction; trace; push r1; trace }\n"
+                    "function2 k regs=2 flags=0x2a 1:b { push 'gx'; push 1, 'g'; callfunction; pop; push r1; return }",
+                    "push 'kb'; push 1, 'k'; callfunction; trace"),
+         {"fa", "gx", "kb", "main r1"}},
+        // A throw out of the callee reaches the caller's try block with the
+        // caller's values in place.
+        {7, program("function2 f " + plain + " { push r1; throw }",
+                    "push 'below'; try reg=2 { push 'boom'; push 1, 'f'; callfunction; pop } catch { push r2; trace }; "
+                    "trace"),
+         {"boom", "below", "main r1"}},
+        // Catch and finally sections of the callee read its registers.
+        {7, program("function2 f " + plain +
+                        " { try reg=0 { push 'err'; throw } catch { push r1; trace; push r0; trace }\n"
+                        "try { push r1; return } finally { push r1; trace } }",
+                    "push 'arg'; push 1, 'f'; callfunction; trace"),
+         {"arg", "err", "arg", "arg", "main r1"}},
+    });
+
+    // The arguments on one page of the operand stack or across two (its
+    // pages hold 32 values), with values of the caller's below them, which
+    // add up to their count after the call. The callee overwrites its
+    // registers once it has read them.
+    std::string body;
+    Lines expected;
+    for (int below = 0; below < 40; ++below) {
+        if (below) {
+            body += "push 1";
+            for (int i = 1; i < below; ++i) body += ", 1";
+            body += "; ";
+        }
+        body += "push 'c', 'b'; push 2, 'f'; callfunction; trace";
+        expected.push_back("bc");
+        if (below) {
+            for (int i = 1; i < below; ++i) body += "; add2";
+            body += "; trace";
+            expected.push_back(std::to_string(below));
+        }
+        body += "; ";
+    }
+    body += "push 'end'";
+    expected.push_back("main r1");
+    Check({{7,
+            program("function2 f regs=3 flags=0x2a 1:a 2:b { push r1, r2; add2; push 'w'; storeregister 1; "
+                    "storeregister 2; pop; return }",
+                    body + "; pop"),
+            expected}});
+}
+
+// A callee that took its arguments in place as its registers keeps to its
+// own count of them: a register past it is refused with the error line of
+// any call and reads undefined, and writing one leaves the caller's
+// operands below the arguments and the caller's registers as they were.
+// Its nested calls, catch sections and a function it defines see the same
+// registers (or their own), however deep.
+using InPlaceRegisterMovies = ScriptObjectMovies;
+
+TEST_F(InPlaceRegisterMovies, RegistersStayWithinTheirCall)
+{
+    const std::string plain = "regs=2 flags=0x2a 1:a";
+    auto program = [](const std::string& functions, const std::string& body) {
+        return functions + "\nfunction2 main regs=6 flags=0x2a { push 'main r1'; storeregister 1; pop; "
+                           "push 'main r4'; storeregister 4; pop; " + body + "; push r1; trace; push r4; trace }\n"
+                           "push 0, 'main'; callfunction; pop";
+    };
+    Log->Others.clear();
+    Check({
+        {7, program("function2 f " + plain + " { push 'x'; storeregister 4; pop; push r4; trace; push r1; return }",
+                    "push 'below'; push 'arg'; push 1, 'f'; callfunction; trace; trace"),
+         {"undefined", "arg", "below", "main r1", "main r4"}},
+    });
+    int refused = 0;
+    for (const std::string& line : Log->Others)
+        if (line == "Invalid local register 4, stack only has 2 entries") ++refused;
+    EXPECT_EQ(refused, 2);
+
+    Check({
+        // A catch into a register past the count is refused the same way.
+        {7, program("function2 f " + plain +
+                        " { try reg=3 { push r1; throw } catch { push r3; trace }; push r1; return }",
+                    "push 'below'; push 'arg'; push 1, 'f'; callfunction; trace; trace"),
+         {"undefined", "arg", "below", "main r1", "main r4"}},
+        // A function defined in the callee runs with registers of its own; the
+        // callee's are its arguments still when it returns.
+        {7, program("function2 f " + plain +
+                        " { function2 g regs=2 flags=0x2a 1:b { push r1; push 'g'; add2; return }; "
+                        "push 'in'; push 1, 'g'; callfunction; trace; push r1; return }",
+                    "push 'arg'; push 1, 'f'; callfunction; trace"),
+         {"ing", "arg", "main r1", "main r4"}},
+        // Recursion through callees in place over several pages of the
+        // operand stack, each level's register read after the call below it
+        // returned.
+        {7, program("function2 d " + plain + " { push r1, 0; equals2; not; if more; push ''; return\n"
+                    "more: push r1, 1; subtract; push 1, 'd'; callfunction; push r1; add2; return }",
+                    "push 60; push 1, 'd'; callfunction; stringlength; trace"),
+         {"111", "main r1", "main r4"}},
+    });
+}
+
+// A function defined inside a with block starts its body in that block's
+// scope whenever it is called, on every call path; one defined outside
+// starts in none.
+TEST_F(InPlaceRegisterMovies, FunctionsKeepTheWithScopeTheyWereDefinedIn)
+{
+    const std::string program =
+        "push 'x', 'outer'; setvariable\n"
+        "push 'o', 'x', 'from o', 1; initobject; setvariable\n"
+        "push 'o'; getvariable; with {\n"
+        "push 'plain'; function2 - regs=1 flags=0x2a { push 'x'; getvariable; return }; setvariable\n"
+        "push 'full'; function2 - regs=2 flags=0x0 { push 'x'; getvariable; return }; setvariable\n"
+        "push 'old'; function - { push 'x'; getvariable; return }; setvariable }\n"
+        "push 'outside'; function2 - regs=1 flags=0x2a { push 'x'; getvariable; return }; setvariable\n"
+        "function2 main regs=1 flags=0x2a { push 0, 'plain'; callfunction; trace; push 0, 'full'; callfunction; "
+        "trace; push 0, 'old'; callfunction; trace; push 0, 'outside'; callfunction; trace }\n"
+        "push 0, 'main'; callfunction; pop; push 0, 'main'; callfunction; pop";
+    const Lines once = {"from o", "from o", "from o", "outer"};
+    Lines twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    Check({{7, program, twice}});
+}
+
 // Three classes, each constructor calling the one above through a preloaded
 // super, give the same instances whether "arguments" is made or everything
 // lives in registers; a super kept by a constructor still calls up on its
