@@ -54,6 +54,14 @@ public:
     // The hit-cache bits change under const hit tests.
     mutable uint8_t Flags = 0;
 
+private:
+    friend class GMvDisplayList;
+    // The hash under which the display list holding the character indexes
+    // it by name, 0 while none does; only that list sets or clears it.
+    uint32_t NameIndexHash = 0;
+
+public:
+
     GMvCharacter* GetParent() const { return pParent; }
     void SetParent(GMvCharacter* parent) { pParent = parent; }
     int GetDepth() const { return Depth; }

@@ -1,5 +1,6 @@
 #include "movieplayer/display/display_list.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -14,6 +15,7 @@ int GMvDisplayList::UnloadParkingDepth(int depth)
 
 GMvDisplayList::~GMvDisplayList()
 {
+    ClearNameIndex();  // the characters may outlive the list
     while (!Entries.empty()) {
         GMvCharacter* ch = Entries.back();
         Entries.pop_back();
@@ -23,7 +25,12 @@ GMvDisplayList::~GMvDisplayList()
 
 unsigned GMvDisplayList::LowerBound(int depth) const
 {
-    unsigned lo = 0, hi = unsigned(Entries.size());
+    // Scripts and timelines most often place at the top, and rename what
+    // they just placed: the last two entries answer without a search.
+    const unsigned n = unsigned(Entries.size());
+    if (n == 0 || Entries[n - 1]->Depth < depth) return n;
+    if (n == 1 || Entries[n - 2]->Depth < depth) return n - 1;
+    unsigned lo = 0, hi = n - 2;
     while (lo < hi) {
         const unsigned mid = lo + (hi - lo) / 2;
         if (DepthLess(Entries[mid], depth))
@@ -41,66 +48,135 @@ int GMvDisplayList::FindEntry(int depth, uint32_t id) const
     return -1;
 }
 
+int GMvDisplayList::IndexOf(const GMvCharacter* ch) const
+{
+    for (unsigned i = LowerBound(ch->Depth); i < Entries.size() && Entries[i]->Depth == ch->Depth; ++i)
+        if (Entries[i] == ch) return int(i);
+    return -1;
+}
+
+bool GMvDisplayList::DisplaysBefore(const GMvCharacter* a, const GMvCharacter* b) const
+{
+    if (a->Depth != b->Depth) return a->Depth < b->Depth;
+    return IndexOf(a) < IndexOf(b);
+}
+
 namespace {
 
-// The key of a name in the index: each character lowered, as names compare
-// below version 7 (an exact match from 7 on is among the same candidates).
-std::string FoldedNameKey(const char* name)
+// The hash of a name with each character lowered, as names compare below
+// version 7 (an exact match from 7 on is among the same candidates): names
+// equal under either rule hash alike. ASCII folds without the case tables,
+// to the same letters.
+uint32_t FoldedNameHash(const char* name)
 {
-    std::string key;
-    if (!name) return key;
+    uint32_t h = 2166136261u;
     for (const char* p = name;;) {
-        const uint32_t c = GUTF8Util::DecodeNextChar(&p);
-        if (c == 0) break;
-        char buffer[8];
-        int n = 0;
-        GUTF8Util::EncodeChar(buffer, &n, uint32_t(G_towlower(wchar_t(c))));
-        key.append(buffer, size_t(n));
+        uint32_t c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            if (c == 0) break;
+            ++p;
+            if (c - 'A' < 26u) c += 'a' - 'A';
+        } else {
+            c = uint32_t(G_towlower(wchar_t(GUTF8Util::DecodeNextChar(&p))));
+        }
+        h = (h ^ c) * 16777619u;
     }
-    return key;
+    // The index masks the low bits: spread the high ones into them.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h ? h : 1;  // 0 marks a character that is not indexed
 }
 
 }  // namespace
 
+void GMvDisplayList::PlaceInNameIndex(GMvCharacter* ch, uint32_t hash)
+{
+    if ((size_t(NameCount) + 1) * 2 > NameSlots.size()) {
+        // At most half full, so that a search for an absent name stops soon.
+        std::vector<NameSlot> old(std::max<size_t>(16, NameSlots.size() * 2), NameSlot{nullptr, 0});
+        old.swap(NameSlots);
+        const size_t mask = NameSlots.size() - 1;
+        for (const NameSlot& s : old) {
+            if (!s.Char) continue;
+            size_t i = s.Hash & mask;
+            while (NameSlots[i].Char) i = (i + 1) & mask;
+            NameSlots[i] = s;
+        }
+    }
+    const size_t mask = NameSlots.size() - 1;
+    size_t i = hash & mask;
+    while (NameSlots[i].Char) i = (i + 1) & mask;
+    NameSlots[i] = NameSlot{ch, hash};
+    ++NameCount;
+}
+
 void GMvDisplayList::IndexEntry(GMvCharacter* ch)
 {
-    if (!ch->IsScriptCharacter()) return;
-    std::string key = FoldedNameKey(ch->GetCharacterName());
-    if (key.empty()) return;
-    NameIndex[key].push_back(ch);
-    IndexedKeys[ch] = std::move(key);
+    // Indexed already: by another list, were it placed in two; its slot
+    // stays there, so that no list ever keeps a character it let go.
+    if (ch->NameIndexHash || !ch->IsScriptCharacter()) return;
+    const char* name = ch->GetCharacterName();
+    if (!name || !*name) return;
+    ch->NameIndexHash = FoldedNameHash(name);
+    PlaceInNameIndex(ch, ch->NameIndexHash);
 }
 
 void GMvDisplayList::UnindexEntry(GMvCharacter* ch)
 {
-    const auto k = IndexedKeys.find(ch);
-    if (k == IndexedKeys.end()) return;
-    const auto it = NameIndex.find(k->second);
-    if (it != NameIndex.end()) {
-        std::vector<GMvCharacter*>& list = it->second;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i] == ch) {
-                list.erase(list.begin() + std::ptrdiff_t(i));
-                break;
-            }
-        if (list.empty()) NameIndex.erase(it);
+    const uint32_t hash = ch->NameIndexHash;
+    if (!hash || NameSlots.empty()) return;
+    const size_t mask = NameSlots.size() - 1;
+    size_t i = hash & mask;
+    while (NameSlots[i].Char && NameSlots[i].Char != ch) i = (i + 1) & mask;
+    if (!NameSlots[i].Char) return;  // another list's
+    ch->NameIndexHash = 0;
+    // Close the gap: a later slot of the run whose home is not between the
+    // gap and itself moves into it, so that no search stops short.
+    for (size_t j = (i + 1) & mask; NameSlots[j].Char; j = (j + 1) & mask) {
+        const size_t home = NameSlots[j].Hash & mask;
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            NameSlots[i] = NameSlots[j];
+            i = j;
+        }
     }
-    IndexedKeys.erase(k);
+    NameSlots[i] = NameSlot{nullptr, 0};
+    --NameCount;
 }
 
-bool GMvDisplayList::Contains(const GMvCharacter* ch) const
+void GMvDisplayList::ClearNameIndex()
 {
-    for (unsigned i = LowerBound(ch->Depth); i < Entries.size() && Entries[i]->Depth == ch->Depth; ++i)
-        if (Entries[i] == ch) return true;
-    return false;
+    for (const NameSlot& s : NameSlots)
+        if (s.Char) s.Char->NameIndexHash = 0;
+    std::vector<NameSlot>().swap(NameSlots);
+    NameCount = 0;
 }
 
 void GMvDisplayList::OnNameChanged(GMvCharacter* ch)
 {
     if (!ch) return;
     pCachedName = nullptr;
+    if (IndexOf(ch) < 0) return;
     UnindexEntry(ch);
-    if (Contains(ch)) IndexEntry(ch);
+    IndexEntry(ch);
+}
+
+void GMvDisplayList::MoveEntry(unsigned from, unsigned to)
+{
+    // Only the entries between the two places shift.
+    const auto at = Entries.begin();
+    if (from < to)
+        std::rotate(at + from, at + from + 1, at + to + 1);
+    else if (to < from)
+        std::rotate(at + to, at + from, at + from + 1);
+}
+
+void GMvDisplayList::InsertEntry(unsigned index, GMvCharacter* ch)
+{
+    Entries.insert(Entries.begin() + index, ch);
+    IndexEntry(ch);
 }
 
 void GMvDisplayList::RemoveAt(unsigned index)
@@ -130,8 +206,7 @@ void GMvDisplayList::AddDisplayObject(const GMvCharPosInfo& pos, GMvCharacter* c
     ch->SetBlendMode(GRenderer::BlendType(pos.BlendMode));
     if (pos.pTextFilter) ch->SetFilters(*pos.pTextFilter);
     ch->AddRef();
-    Entries.insert(Entries.begin() + i, ch);
-    IndexEntry(ch);
+    InsertEntry(i, ch);
     ch->OnEventLoad();
 }
 
@@ -203,10 +278,11 @@ bool GMvDisplayList::UnloadEntryAtIndex(unsigned index)
         return true;
     }
     if (ch->Depth < 0) return false;
-    // Park it where drawing and advancing skip it until its owner removes it.
-    Entries.erase(Entries.begin() + index);
-    ch->Depth = UnloadParkingDepth(ch->Depth);
-    Entries.insert(Entries.begin() + LowerBound(ch->Depth), ch);
+    // Park it where drawing and advancing skip it until its owner removes
+    // it: below every depth in use, ch's own included.
+    const int parked = UnloadParkingDepth(ch->Depth);
+    MoveEntry(index, LowerBound(parked));
+    ch->Depth = parked;
     pCachedName = nullptr;
     return false;
 }
@@ -224,13 +300,10 @@ void GMvDisplayList::RemoveDisplayObject(int depth, uint32_t id)
 bool GMvDisplayList::RemoveCharacter(GMvCharacter* ch)
 {
     if (!ch) return false;
-    for (unsigned i = LowerBound(ch->Depth); i < Entries.size() && Entries[i]->Depth == ch->Depth; ++i) {
-        if (Entries[i] == ch) {
-            RemoveAt(i);
-            return true;
-        }
-    }
-    return false;
+    const int i = IndexOf(ch);
+    if (i < 0) return false;
+    RemoveAt(unsigned(i));
+    return true;
 }
 
 void GMvDisplayList::MarkForRemoval(int depth, uint32_t id)
@@ -279,8 +352,7 @@ void GMvDisplayList::Clear()
         ch->SetParent(nullptr);
     }
     pCachedName = nullptr;
-    NameIndex.clear();
-    IndexedKeys.clear();
+    ClearNameIndex();
     while (!Entries.empty()) {
         GMvCharacter* ch = Entries.back();
         Entries.pop_back();
@@ -302,9 +374,8 @@ bool GMvDisplayList::SwapDepths(int depth1, int depth2)
         GMvCharacter* ch = Entries[unsigned(i1)];
         unsigned to = LowerBound(depth2);
         if (unsigned(i1) < to) --to;
-        Entries.erase(Entries.begin() + i1);
+        MoveEntry(unsigned(i1), to);
         ch->Depth = depth2;
-        Entries.insert(Entries.begin() + to, ch);
     }
     pCachedName = nullptr;
     return true;
@@ -333,9 +404,7 @@ GMvCharacter* GMvDisplayList::GetCharacterAtDepthAndUnmark(int depth)
     return Entries[unsigned(i)];
 }
 
-namespace {
-
-bool DisplayNamesEqualFolded(const char* a, const char* b)
+bool GMvDisplayList::NamesEqualFolded(const char* a, const char* b)
 {
     for (;;) {
         const uint32_t ca = GUTF8Util::DecodeNextChar(&a);
@@ -345,32 +414,27 @@ bool DisplayNamesEqualFolded(const char* a, const char* b)
     }
 }
 
-bool DisplayNamesEqual(const char* a, const char* b, unsigned version)
-{
-    return version < 7 ? DisplayNamesEqualFolded(a, b) : std::strcmp(a, b) == 0;
-}
-
-}  // namespace
-
-GMvCharacter* GMvDisplayList::GetCharacterByName(const char* name, unsigned version)
+GMvCharacter* GMvDisplayList::FindByName(const char* name, unsigned version)
 {
     if (!name || !*name) return nullptr;
-    if (pCachedName && DisplayNamesEqual(pCachedName->GetCharacterName(), name, version)) return pCachedName;
     pCachedName = nullptr;
-    const auto it = NameIndex.find(FoldedNameKey(name));
-    if (it == NameIndex.end()) return nullptr;
+    if (!NameCount) return nullptr;
+    const uint32_t hash = FoldedNameHash(name);
+    const size_t mask = NameSlots.size() - 1;
     // The first in display order among those whose name matches.
     GMvCharacter* found = nullptr;
-    size_t foundAt = 0;
-    for (GMvCharacter* ch : it->second) {
-        if (!DisplayNamesEqual(ch->GetCharacterName(), name, version)) continue;
-        for (unsigned i = LowerBound(ch->Depth); i < Entries.size() && Entries[i]->Depth == ch->Depth; ++i)
-            if (Entries[i] == ch) {
-                if (!found || i < foundAt) found = ch, foundAt = i;
-                break;
-            }
+    for (size_t i = hash & mask; NameSlots[i].Char; i = (i + 1) & mask) {
+        GMvCharacter* ch = NameSlots[i].Char;
+        if (NameSlots[i].Hash != hash || !NamesEqual(ch->GetCharacterName(), name, version)) continue;
+        if (!found || DisplaysBefore(ch, found)) found = ch;
     }
     pCachedName = found;
+    CachedText[0] = 0;
+    if (found) {
+        const char* text = found->GetCharacterName();
+        const size_t length = std::strlen(text);
+        if (length < sizeof(CachedText)) std::memcpy(CachedText, text, length + 1);
+    }
     return found;
 }
 

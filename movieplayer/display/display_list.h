@@ -5,8 +5,7 @@
 // drawing walks it lowest depth first, applying masks.
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
+#include <cstring>
 #include <vector>
 
 #include "movieplayer/display/character.h"
@@ -99,7 +98,14 @@ public:
 
     // The first script character (lowest depth) with the name. Below
     // version 7 names compare case-folded, from 7 on exactly.
-    GMvCharacter* GetCharacterByName(const char* name, unsigned version);
+    GMvCharacter* GetCharacterByName(const char* name, unsigned version)
+    {
+        // The last answer, when asked again for the same name.
+        if (pCachedName && name &&
+            NamesEqual(CachedText[0] ? CachedText : pCachedName->GetCharacterName(), name, version))
+            return pCachedName;
+        return FindByName(name, version);
+    }
     // A character's name has changed: the name index follows it (nothing
     // when it is not in this list).
     void OnNameChanged(GMvCharacter* ch);
@@ -111,19 +117,45 @@ public:
     static bool DepthLess(const GMvCharacter* entry, int depth) { return entry->Depth < depth; }
 
 private:
+    // A slot of the name index, open-addressed by the folded name's hash;
+    // a null character marks a free slot. Equal names take a slot each.
+    struct NameSlot {
+        GMvCharacter* Char;
+        uint32_t Hash;
+    };
+
     unsigned LowerBound(int depth) const;
     // Index of the entry at depth with the id (InvalidId: the first), or -1.
     int FindEntry(int depth, uint32_t id) const;
+    // Index of the entry holding ch, or -1.
+    int IndexOf(const GMvCharacter* ch) const;
+    void InsertEntry(unsigned index, GMvCharacter* ch);
+    // The entry at from to the place it takes at to among the others.
+    void MoveEntry(unsigned from, unsigned to);
     void RemoveAt(unsigned index);
+    // The index's answer to GetCharacterByName.
+    GMvCharacter* FindByName(const char* name, unsigned version);
+    static bool NamesEqual(const char* a, const char* b, unsigned version)
+    {
+        return version < 7 ? NamesEqualFolded(a, b) : std::strcmp(a, b) == 0;
+    }
+    static bool NamesEqualFolded(const char* a, const char* b);
+    // Whether a comes before b in display order (both in the list).
+    bool DisplaysBefore(const GMvCharacter* a, const GMvCharacter* b) const;
 
     // The name index: entries by case-folded name, so that a lookup costs
-    // no walk of the list. Each indexed entry's key is kept to find it again.
+    // no walk of the list. A character's NameIndexHash tells under which
+    // hash it stands there.
     void IndexEntry(GMvCharacter* ch);
     void UnindexEntry(GMvCharacter* ch);
-    bool Contains(const GMvCharacter* ch) const;
+    void PlaceInNameIndex(GMvCharacter* ch, uint32_t hash);
+    void ClearNameIndex();
 
     std::vector<GMvCharacter*> Entries;  // one reference each
-    std::unordered_map<std::string, std::vector<GMvCharacter*>> NameIndex;
-    std::unordered_map<const GMvCharacter*, std::string> IndexedKeys;
+    std::vector<NameSlot> NameSlots;  // empty, or a power of two slots
+    unsigned NameCount = 0;
     GMvCharacter* pCachedName = nullptr;  // not held; cleared by every change
+    // Its name when found, if short enough, else empty: a repeated lookup
+    // then costs one comparison (renames clear the answer).
+    char CachedText[24] = {};
 };

@@ -514,20 +514,28 @@ public:
         return true;
     }
 
-    // Visits every entry; the set must not change during the walk.
+    // Visits every entry; the set must not change during the walk. The walk
+    // stops at the last entry: small sets' tables are mostly blank, and the
+    // collector walks every object's table.
     template <class F>
     void ForEach(F&& f)
     {
         if (!Table) return;
-        for (unsigned i = 0; i <= SizeMask; ++i)
-            if (!Table[i].IsBlank()) f(Table[i].Value());
+        for (unsigned i = 0, left = EntryCount; left && i <= SizeMask; ++i)
+            if (!Table[i].IsBlank()) {
+                f(Table[i].Value());
+                --left;
+            }
     }
     template <class F>
     void ForEach(F&& f) const
     {
         if (!Table) return;
-        for (unsigned i = 0; i <= SizeMask; ++i)
-            if (!Table[i].IsBlank()) f(Table[i].Value());
+        for (unsigned i = 0, left = EntryCount; left && i <= SizeMask; ++i)
+            if (!Table[i].IsBlank()) {
+                f(Table[i].Value());
+                --left;
+            }
     }
 
 private:

@@ -385,4 +385,77 @@ TEST_F(BoundedMovies, ChildrenAreFoundByNameAsTheVersionComparesNames)
     }
 }
 
+// A clip's depth by name as a script asks for it, its trace then undefined
+// when no clip answers.
+std::string DepthOf(const std::string& name)
+{
+    return "push 0, '" + name + "'; getvariable; push 'getDepth'; callmethod; trace\n";
+}
+
+TEST_F(BoundedMovies, NameLookupsFollowRenamesRemovalsSwapsAndDuplicates)
+{
+    // Forty clips (the name index grows past its first tables), duplicates
+    // by case, renames through _name, removals and depth swaps; every
+    // lookup answers as the version compares names, the lowest depth first.
+    std::string program =
+        "push 0; storeregister 1; pop\n"
+        "make: push r1, 1; add2; push 'c', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
+        "callmethod; pop\n"
+        "push r1, 1; add2; storeregister 1; push 40; less2; if make\n"
+        "push 100, 'Dup', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+        "push 50, 'dup', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+        "push 200, 'DUP', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; storeregister 3; pop\n"
+        "push 'c5'; getvariable; push '_name', 'Dup'; setmember\n"
+        "push 10; storeregister 1; pop\n"
+        "drop: push 0, 'c', r1; add2; getvariable; push 'removeMovieClip'; callmethod; pop\n"
+        "push r1, 1; add2; storeregister 1; push 20; less2; if drop\n"
+        "push 11, 1, 'c30'; getvariable; push 'swapDepths'; callmethod; pop\n"
+        "push 33, 1, 'c31'; getvariable; push 'swapDepths'; callmethod; pop\n"
+        "push 'c32'; getvariable; push '_name', 'c10'; setmember\n"
+        "push 0; storeregister 1; pop\n"
+        "look: push 0, 'c', r1; add2; getvariable; push 'getDepth'; callmethod; trace\n"
+        "push r1, 1; add2; storeregister 1; push 40; less2; if look\n";
+    program += DepthOf("Dup") + DepthOf("dup") + DepthOf("DUP") + DepthOf("dUP");
+    program += "push 0, 'Dup'; getvariable; push 'removeMovieClip'; callmethod; pop\n";
+    program += DepthOf("Dup") + DepthOf("dup") + DepthOf("DUP");
+    program += "push 2, 1, r3, 'swapDepths'; callmethod; pop\n";
+    program += DepthOf("dup") + DepthOf("DUP") + DepthOf("c1");
+    program += "push 300, '\xC3\x84rger', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n";
+    program += DepthOf("\xC3\xA4rger");
+
+    // c0..c39 stood at depths 1..40; c5 and c32 were renamed (c32, swapped
+    // to 32, took the name of the removed c10), c11..c19 removed, c30
+    // moved to the free depth 11 and c31 swapped to 33.
+    Lines clips;
+    for (int i = 0; i < 40; ++i) {
+        int depth = i + 1;
+        if (i == 5 || i == 32 || (i >= 11 && i <= 19)) depth = 0;
+        if (i == 10) depth = 32;
+        if (i == 30) depth = 11;
+        if (i == 31) depth = 33;
+        clips.push_back(depth ? std::to_string(depth) : "undefined");
+    }
+    auto expect = [&](Lines names) {
+        Lines all = clips;
+        all.insert(all.end(), names.begin(), names.end());
+        return all;
+    };
+    struct Row {
+        unsigned version;
+        Lines trace;
+    };
+    const Row rows[] = {
+        // Below 7 every spelling finds the lowest of Dup (the renamed c5 at
+        // 6), dup, Dup and DUP; then dup at 50; then DUP swapped to 2.
+        {6, expect({"6", "6", "6", "6", "50", "50", "50", "2", "2", "200", "300"})},
+        {7, expect({"6", "50", "200", "undefined", "100", "50", "200", "50", "2", "200", "undefined"})},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        const Bytes bytes = swfasm::ProgramMovie(program, row.version, &error);
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(Play(bytes), row.trace) << "version " << row.version << "\n" << Others();
+    }
+}
+
 }  // namespace

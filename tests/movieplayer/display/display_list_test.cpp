@@ -345,6 +345,76 @@ TEST_F(DisplayListTest, NamesFoldCaseBelowVersionSevenOnly)
 
 namespace {
 
+// Names as the list compares them below version 7, for the pool below:
+// ASCII letters and the one accented pair lowered.
+std::string FoldedForReference(std::string name)
+{
+    for (size_t at; (at = name.find("\xC3\x84")) != std::string::npos;) name.replace(at, 2, "\xC3\xA4");
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return name;
+}
+
+}  // namespace
+
+TEST_F(DisplayListTest, NameLookupsMatchAWalkOfTheListThroughRandomChanges)
+{
+    // Few names in many spellings, so that equal and colliding keys crowd
+    // the index, and many unique ones, so that it grows; after every add,
+    // replace, removal (some parking behind unload handlers), swap and
+    // rename, each name answers as a walk of the list in display order.
+    std::vector<std::string> pool = {"a", "A", "clip", "Clip", "CLIP", "cLiP", "\xC3\x84rger", "\xC3\xA4rger", ""};
+    pool.push_back("a name too long to be remembered whole");
+    pool.push_back("A NAME TOO LONG TO BE REMEMBERED WHOLE");
+    for (int i = 0; i < 24; ++i) pool.push_back("n" + std::to_string(i));
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto walk = [this](const std::string& name, unsigned version) -> GMvCharacter* {
+        if (name.empty()) return nullptr;
+        for (unsigned i = 0; i < List.GetCount(); ++i) {
+            GMvCharacter* ch = List.GetCharacter(i);
+            const std::string n = ch->GetCharacterName();
+            if (!ch->IsScriptCharacter() || n.empty()) continue;
+            if (version < 7 ? FoldedForReference(n) == FoldedForReference(name) : n == name) return ch;
+        }
+        return nullptr;
+    };
+    int tag = 0, unique = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const int op = pick(10);
+        const int depth = pick(400) - 20;
+        if (op < 4) {
+            ProbeCharacter* ch = Place(depth, ++tag, op == 3 ? unsigned(GMvDisplayList::Add_Replace) : 0u);
+            if (pick(4))
+                ch->SetScriptName(pick(3) ? pool[size_t(pick(int(pool.size())))] : "u" + std::to_string(++unique));
+            ch->HasUnloadHandler = pick(6) == 0;
+            List.OnNameChanged(ch);
+        } else if (op < 6 && List.GetCount() > 0) {
+            GMvCharacter* ch = List.GetCharacter(unsigned(pick(int(List.GetCount()))));
+            if (pick(3))
+                List.RemoveDisplayObject(ch->GetDepth(), GMvCharPosInfo::InvalidId);
+            else
+                List.RemoveCharacter(ch);
+        } else if (op < 8 && List.GetCount() > 0) {
+            List.SwapDepths(List.GetCharacter(unsigned(pick(int(List.GetCount()))))->GetDepth(), depth);
+        } else if (List.GetCount() > 0) {
+            auto* ch = static_cast<ProbeCharacter*>(List.GetCharacter(unsigned(pick(int(List.GetCount())))));
+            ch->SetScriptName(pick(2) ? pool[size_t(pick(int(pool.size())))] : "u" + std::to_string(++unique));
+            List.OnNameChanged(ch);
+        }
+        for (unsigned version : {6u, 7u}) {
+            for (const std::string& name : pool)
+                ASSERT_EQ(List.GetCharacterByName(name.c_str(), version), walk(name, version))
+                    << "step " << step << ", '" << name << "' v" << version;
+            const std::string made = "u" + std::to_string(pick(unique + 1));
+            ASSERT_EQ(List.GetCharacterByName(made.c_str(), version), walk(made, version)) << "step " << step;
+        }
+    }
+    EXPECT_GT(List.GetCount(), 100u);
+}
+
+namespace {
+
 // Removes entries from its own list while a mouse event passes it.
 class ShrinkingCharacter : public ProbeCharacter {
 public:
