@@ -429,6 +429,7 @@ GMvCharacter* GMvDisplayList::FindByName(const char* name, unsigned version)
         if (!found || DisplaysBefore(ch, found)) found = ch;
     }
     pCachedName = found;
+    CachedExact = version >= 7;
     CachedText[0] = 0;
     if (found) {
         const char* text = found->GetCharacterName();

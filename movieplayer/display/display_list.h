@@ -101,7 +101,7 @@ public:
     GMvCharacter* GetCharacterByName(const char* name, unsigned version)
     {
         // The last answer, when asked again for the same name.
-        if (pCachedName && name &&
+        if (pCachedName && name && (version >= 7 || !CachedExact) &&
             NamesEqual(CachedText[0] ? CachedText : pCachedName->GetCharacterName(), name, version))
             return pCachedName;
         return FindByName(name, version);
@@ -158,4 +158,7 @@ private:
     // Its name when found, if short enough, else empty: a repeated lookup
     // then costs one comparison (renames clear the answer).
     char CachedText[24] = {};
+    // Found by the exact rule: the first exact match need not be the first
+    // folded one, so it does not answer a folded lookup.
+    bool CachedExact = false;
 };

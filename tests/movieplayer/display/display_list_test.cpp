@@ -324,8 +324,10 @@ TEST_F(DisplayListTest, NamesFoldCaseBelowVersionSevenOnly)
         const char* name;
         unsigned version;
         int found;  // tag, 0 for none
-    } cases[] = {{"myclip", 6, 4}, {"MYCLIP", 6, 4}, {"myclip", 7, 9}, {"MyClip", 7, 4}, {"MYCLIP", 7, 0},
-                 {"", 6, 0},       {"other", 6, 0},  {"myclip", 6, 4}};
+    } cases[] = {{"myclip", 6, 4}, {"MYCLIP", 6, 4}, {"myclip", 7, 9}, {"myclip", 6, 4}, {"MyClip", 7, 4},
+                 {"MYCLIP", 7, 0}, {"", 6, 0},       {"other", 6, 0},  {"myclip", 6, 4}};
+    // Each row follows the one above it: an answer remembered under the
+    // exact rule must not stand for the folded one.
     for (const Case& c : cases) {
         GMvCharacter* ch = List.GetCharacterByName(c.name, c.version);
         EXPECT_EQ(ch ? static_cast<ProbeCharacter*>(ch)->Tag : 0, c.found) << c.name << " v" << c.version;
