@@ -476,9 +476,13 @@ int cLocomotor::WalkToPoint(float x)
     Sim::cItemPhysics* physics = GetPhysics();
     if (!physics || physics->mCollisionStatus != Sim::COLLISION_GROUND) return kArrived;
     const float d = std::fabs(physics->mPosition.x - x);
-    const Sim::sPhysicsObjectAttributes* pa = mOwner->GetPhysicsAttributes();
-    const float radius = pa ? pa->mRadius : Sim::sPhysicsObjectAttributes().mRadius;
-    const bool nearEdge = physics->GetDistanceToEndOfPlatform(false) <= radius * 1.25f;
+    // Asked only by the answers that need it: a physics object finds its
+    // platform and the level's bounds for it.
+    const auto nearEdge = [&] {
+        const Sim::sPhysicsObjectAttributes* pa = mOwner->GetPhysicsAttributes();
+        const float radius = pa ? pa->mRadius : Sim::sPhysicsObjectAttributes().mRadius;
+        return physics->GetDistanceToEndOfPlatform(false) <= radius * 1.25f;
+    };
     const bool facingX = physics->mFacingRight == (x > physics->mPosition.x);
 
     if (HasTag(kTagRunning)) {
@@ -491,7 +495,7 @@ int cLocomotor::WalkToPoint(float x)
             SetDebugString("stop running");
             return kMoving;
         }
-        if (nearEdge) return kArrived;
+        if (nearEdge()) return kArrived;
         GoForward();
         return kMoving;
     }
@@ -501,21 +505,21 @@ int cLocomotor::WalkToPoint(float x)
             GoBack();
             return kMoving;
         }
-        if (nearEdge) return kArrived;
+        if (nearEdge()) return kArrived;
         GoForward();
         return kMoving;
     }
     if (HasTag(kTagStarting)) {
         if (d < kArriveDistance) return kArrived;
         if (!facingX) return kMoving;
-        if (nearEdge) return kArrived;
+        if (nearEdge()) return kArrived;
         GoForward();
         return kMoving;
     }
     if (HasTag(kTagStopping) || HasTag(kTagTurning)) return kMoving;
     if (d <= kArriveDistance) return kMoving;
     if (facingX) {
-        if (nearEdge) return kArrived;
+        if (nearEdge()) return kArrived;
         GoForward();
         return kMoving;
     }

@@ -168,6 +168,7 @@ bool cPathfinder::Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionS
 void cPathfinder::OnResetPre()
 {
     mBlockedPaths.clear();
+    mBlockedKeys.clear();
     mJumpCaps.clear();
     for (sNavNode& node : mNavNodes) {
         node.mTransitions.clear();

@@ -105,6 +105,9 @@ protected:
     void DoUpdate(float dt) override;
 
 private:
+    // Rebuilds the flat pairs from the blocked paths.
+    void IndexBlockedPaths();
+    static uint64_t BlockedKey(unsigned start, unsigned goal) { return uint64_t(start) << 32 | goal; }
     void BuildPlatformEdgeNodes(const Sim::MapCollision& map);
     void BuildWellBottomNodes(const Sim::MapCollision& map);
     // A downward ray already cast that a run node's own transitions would cast again.
@@ -134,6 +137,14 @@ private:
     std::vector<cTransitionMap> mSpareTransitions;
     std::vector<std::vector<sNavNode*>> mPlatformNodes;
     BlockedPaths mBlockedPaths;
+    // The same pairs flat, for IsKnownBlocked, which every melee thinker
+    // asks every step: a jumper's pairs as sorted (start << 32 | goal) keys,
+    // found with one search where the maps took three lookups.
+    struct sBlockedPairs {
+        unsigned mJumpID;
+        std::vector<uint64_t> mKeys;
+    };
+    std::vector<sBlockedPairs> mBlockedKeys;  // in jump id order
     unsigned mPathsCalculated = 0;
     std::vector<sPathingCaps> mJumpCaps;
     // Set while OnResetPre builds the graph: its many downward rays share it.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ai/astar_node.h"
 #include "ai/pathfinder.h"
 #include "foundation/log.h"
@@ -9,10 +11,22 @@ namespace AI {
 
 bool cPathfinder::IsKnownBlocked(unsigned startPlatform, unsigned goalPlatform, const sPathingCaps& caps)
 {
-    const auto jumper = mBlockedPaths.find(caps.GetJumpID(*this));
-    if (jumper == mBlockedPaths.end()) return false;
-    const auto start = jumper->second.find(startPlatform);
-    return start != jumper->second.end() && start->second.count(goalPlatform) != 0;
+    const unsigned jumpID = caps.GetJumpID(*this);
+    for (const sBlockedPairs& jumper : mBlockedKeys)
+        if (jumper.mJumpID == jumpID)
+            return std::binary_search(jumper.mKeys.begin(), jumper.mKeys.end(), BlockedKey(startPlatform, goalPlatform));
+    return false;
+}
+
+void cPathfinder::IndexBlockedPaths()
+{
+    mBlockedKeys.clear();
+    // The maps iterate in key order, so the keys come out sorted.
+    for (const auto& [jumpID, starts] : mBlockedPaths) {
+        sBlockedPairs& jumper = mBlockedKeys.emplace_back(sBlockedPairs{jumpID, {}});
+        for (const auto& [start, goals] : starts)
+            for (unsigned goal : goals) jumper.mKeys.push_back(BlockedKey(start, goal));
+    }
 }
 
 bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathingCaps& caps, cPath& path)
@@ -53,7 +67,14 @@ bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathi
     ++mPathsCalculated;
     db::Log(db::GAME_ID, "could not find path from %d to %d (%2.2fms)", int(startPlatform), int(goalPlatform),
             timer.GetElapsedSeconds() * 1000.0);
-    mBlockedPaths[jumpID][startPlatform].insert(goalPlatform);
+    if (mBlockedPaths[jumpID][startPlatform].insert(goalPlatform).second) {
+        auto jumper = std::find_if(mBlockedKeys.begin(), mBlockedKeys.end(),
+                                   [jumpID](const sBlockedPairs& j) { return j.mJumpID >= jumpID; });
+        if (jumper == mBlockedKeys.end() || jumper->mJumpID != jumpID)
+            jumper = mBlockedKeys.insert(jumper, sBlockedPairs{jumpID, {}});
+        const uint64_t key = BlockedKey(startPlatform, goalPlatform);
+        jumper->mKeys.insert(std::lower_bound(jumper->mKeys.begin(), jumper->mKeys.end(), key), key);
+    }
     return false;
 }
 
@@ -115,6 +136,7 @@ void cPathfinder::Serialize(Serializer& s)
         mBlockedPaths.clear();
         mJumpCaps.clear();
     }
+    IndexBlockedPaths();
     s.PopMeta();
 }
 

@@ -136,11 +136,6 @@ bool cGameItem::IsCharacter() const
     return kind == GAMEITEM_PLAYER || kind == GAMEITEM_AI;
 }
 
-bool cGameItem::IsDead() const
-{
-    return mCombatInterface && mCombatInterface->IsDead();
-}
-
 bool cGameItem::IsBusy() const
 {
     if (mGrappleInterface && (mGrappleInterface->IsGrappled() || mGrappleInterface->IsGrappling())) return true;
@@ -185,11 +180,6 @@ float cGameItem::GetDeactivationDistSq() const
     }
 }
 
-Vect2 cGameItem::GetPosition() const
-{
-    return mPhysicsObject ? mPhysicsObject->mPosition : Vect2();
-}
-
 void cGameItem::NoteMoved() const
 {
     if (cGameItemManager* items = mSimulation ? mSimulation->GetGameItemManager() : nullptr) items->NoteMoved(*this);
@@ -222,11 +212,6 @@ bool cGameItem::GetCurrentAnimation(sItemAnimation& out) const
     if (!mSimulation) return false;
     return mSimulation->GetGameItemServices().FindAnimation(mGameItemInfo->mSkillAnimBank, mCurrentAttributesHash,
                                                             animHash, out);
-}
-
-bool cGameItem::StateHasTag(uint32_t tag) const
-{
-    return mStateGraph && mStateGraph->HasTag(tag);
 }
 
 void cGameItem::GetBaseMatrix(Mat3x2& out) const

@@ -79,7 +79,9 @@ public:
     bool IsCharacter() const;
     bool IsProp() const { return GetKind() == 2; }
     bool IsPowerup() const { return GetKind() == 3; }
-    bool IsDead() const;
+    // The item's own accessors below are inline: brains and thinkers ask them
+    // of many items every step.
+    bool IsDead() const { return mCombatInterface && mCombatInterface->IsDead(); }
     bool IsBusy() const;
     void Freeze(float seconds);
     bool IsFrozen() const;
@@ -90,7 +92,7 @@ public:
     // The animation the current state plays; false when there is none.
     bool GetCurrentAnimation(sItemAnimation& out) const;
     // The physics object's position and facing; the origin, facing right, without one.
-    Vect2 GetPosition() const;
+    Vect2 GetPosition() const { return mPhysicsObject ? mPhysicsObject->mPosition : Vect2(); }
     // Tells the item manager that the position changed, or the physics
     // object that holds it: its index of positions reads only what moved.
     void NoteMoved() const;
@@ -134,7 +136,7 @@ public:
     const std::vector<std::unique_ptr<cGameItemComponent>>& GetComponents() const { return mComponents; }
     cItemStateGraph* GetStateGraph() const { return mStateGraph; }
     // Whether the item has a state graph whose current state carries the tag.
-    bool StateHasTag(uint32_t tag) const;
+    bool StateHasTag(uint32_t tag) const { return mStateGraph && mStateGraph->HasTag(tag); }
     cItemPhysics* GetPhysicsObject() const { return mPhysicsObject; }
     cItemCombat* GetCombatInterface() const { return mCombatInterface; }
     cItemGrapple* GetGrappleInterface() const { return mGrappleInterface; }

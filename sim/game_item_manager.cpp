@@ -133,13 +133,12 @@ void cGameItemManager::PurgeGameItemList(ItemList& list)
 
 void cGameItemManager::IndexItem(cGameItem* item)
 {
-    if (!mByGUID.emplace(item->GetGUID(), item).second) mGUIDClash = true;
+    if (!mByGUID.Insert(item->GetGUID(), item)) mGUIDClash = true;
 }
 
 void cGameItemManager::UnindexItem(const cGameItem* item)
 {
-    const auto it = mByGUID.find(item->GetGUID());
-    if (it != mByGUID.end() && it->second == item) mByGUID.erase(it);
+    mByGUID.Erase(item->GetGUID(), item);
 }
 
 void cGameItemManager::FlushPending()
@@ -199,10 +198,7 @@ cGameItem* cGameItemManager::AdoptGameItem(std::unique_ptr<cGameItem> item)
 cGameItem* cGameItemManager::GetGameItemByGUID(uint32_t guid) const
 {
     if (guid == kNone) return nullptr;
-    if (!mGUIDClash) {
-        const auto it = mByGUID.find(guid);
-        return it == mByGUID.end() ? nullptr : it->second;
-    }
+    if (!mGUIDClash) return mByGUID.Find(guid);
     if (cGameItem* item = GetGameItemFromList(mActive, guid)) return item;
     if (cGameItem* item = GetGameItemFromList(mInactive, guid)) return item;
     if (cGameItem* item = GetGameItemFromList(mPowerups, guid)) return item;

@@ -5,12 +5,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/messages/messages.h"
 #include "foundation/string_builder.h"
 #include "sim/game_item.h"
+#include "sim/guid_index.h"
 #include "sim/item_spatial_index.h"
 #include "sim/sim_component.h"
 
@@ -167,7 +167,7 @@ private:
     uint64_t mListVersion = 1;  // the index's cue to take the lists again
     // Every item on the four lists by GUID: items look each other up many
     // times a step, and a search of the lists touches items all over memory.
-    std::unordered_map<uint32_t, cGameItem*> mByGUID;
+    cGuidIndex mByGUID;
     // Set once two listed items shared a GUID (only a damaged save does
     // that); lookups then search the lists, which decide which one is found.
     bool mGUIDClash = false;

@@ -165,3 +165,57 @@ TEST(PathSerialize, RoundTripsAndRefusesHostileCounts)
         EXPECT_FALSE(victim.IsValid()) << count;
     }
 }
+
+namespace {
+
+// The blocked-path question asked of the maps themselves.
+bool PlainKnownBlocked(const cPathfinder::BlockedPaths& blocked, unsigned jumpID, unsigned start, unsigned goal)
+{
+    const auto jumper = blocked.find(jumpID);
+    if (jumper == blocked.end()) return false;
+    const auto from = jumper->second.find(start);
+    return from != jumper->second.end() && from->second.count(goal) != 0;
+}
+
+}  // namespace
+
+TEST(PathfinderBlocked, KnownBlockedAnswersAsTheMaps)
+{
+    test_support::LogCapture log;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> words;  // a saved pathfinder with no jumpers' caps
+        bool search;                  // then record failed searches on top
+    } cases[] = {
+        {"nothing blocked", {0, 0}, false},
+        {"only searches", {0, 0}, true},
+        {"one jumper", {1, 0, 1, 2, 2, 9, 1, 0}, false},
+        {"jumpers out of order, extreme platforms",
+         {3, 7, 1, 0xFFFFFFFEu, 2, 0, 0xFFFFFFFFu, 0, 2, 1, 1, 3, 2, 0, 5, 2, 1, 3, 3, 5, 1, 2, 0, 0},
+         false},
+        {"saved pairs, then searches among them", {2, 0, 2, 0, 1, 3, 1, 1, 0, 1, 1, 1, 1, 9, 0}, true},
+    };
+    const unsigned platforms[] = {0, 1, 2, 3, 5, 9, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    for (const Case& c : cases) {
+        std::vector<char> b;
+        for (uint32_t w : c.words) PutU32(b, w);
+        PathWorld world(PathfinderSerializeIslands());
+        cPathfinder& pf = world.Pathfinder();
+        ASSERT_TRUE(PathfinderSerializeRead(pf, b)) << c.what;
+        if (c.search) Fill(pf);
+        int blocked = 0;
+        for (unsigned jumpID = 0; jumpID < 9; ++jumpID) {
+            sPathingCaps caps = Jumper();
+            caps.mJumpID = jumpID;
+            for (unsigned start : platforms)
+                for (unsigned goal : platforms) {
+                    const bool plain = PlainKnownBlocked(pf.GetBlockedPaths(), jumpID, start, goal);
+                    blocked += plain;
+                    EXPECT_EQ(pf.IsKnownBlocked(start, goal, caps), plain)
+                        << c.what << ": jumper " << jumpID << " from " << start << " to " << goal;
+                }
+        }
+        // The table must exercise both answers where it stores anything.
+        EXPECT_EQ(blocked == 0, pf.GetBlockedPaths().empty()) << c.what;
+    }
+}
