@@ -416,6 +416,11 @@ public:
     virtual void Visit(GASValueProperty* child) = 0;
 };
 
+// Prototype walks of lookups that recurse through computed members (a
+// prototype answering "__constructor__" from its own chain) count their
+// depth here, so that a chain linked into a cycle ends.
+inline thread_local int GASObjectLookupDepth = 0;
+
 // The script object: named members with flags in the kernel hash set, a
 // prototype link, a resolve handler. It takes the collector of its global
 // context; made without one it is plainly counted.
@@ -492,7 +497,10 @@ public:
                                                      const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, NextOrder()}}; });
+        return Members.AddBuilt(
+            name, [&]() __attribute__((always_inline)) {
+                return GASMemberEntry{name, GASMember{value, flags, NextOrder()}};
+            });
     }
     // The same with a function value, made in the table's slot (inline
     // below, where the function's type is complete).
