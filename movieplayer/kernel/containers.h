@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -596,9 +597,12 @@ private:
         if (IsFull()) return slots < (1u << 30) && Rehash(unsigned(slots * 2));
         return true;
     }
+    // The percentages in lowest terms (4/5 for 80%): every insert asks.
     bool IsFull() const
     {
-        return uint64_t(EntryCount) * 100 > (uint64_t(SizeMask) + 1) * GContainerDetail::MaxLoadPercent<HashF>();
+        constexpr uint64_t percent = GContainerDetail::MaxLoadPercent<HashF>();
+        constexpr uint64_t common = std::gcd(uint64_t(100), percent);
+        return uint64_t(EntryCount) * (100 / common) > (uint64_t(SizeMask) + 1) * (percent / common);
     }
 
     bool Rehash(unsigned slots)

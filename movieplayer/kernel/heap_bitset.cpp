@@ -339,17 +339,6 @@ void GHeapAllocBitSet2::Encode(uint32_t* map, unsigned g, unsigned n, unsigned k
     }
 }
 
-unsigned GHeapAllocBitSet2::DecodeSize(const uint32_t* map, unsigned g)
-{
-    const unsigned c0 = GetCode(map, g);
-    if (c0 < 3) return c0;
-    const unsigned c1 = GetCode(map, g + 1);
-    if (c1 < 3) return c1 + 3;
-    const unsigned c2 = GetCode(map, g + 2);
-    if (c2 < 3) return c2 * 16 + GetCode(map, g + 3) * 4 + GetCode(map, g + 4) + 6;
-    return map[(2 * g + 37) / 32];
-}
-
 unsigned GHeapAllocBitSet2::DecodeAlignShift(const uint32_t* map, unsigned g, unsigned n)
 {
     if (n <= 1) return 0;
@@ -429,12 +418,6 @@ GHEAP_HOT_PATH void GHeapAllocBitSet2::Free(GHeapSegment* seg, void* p)
     const bool left = g > 0 && GetCode(map, g - 1) == 0;
     const bool right = g + n < count && GetCode(map, g + n) == 0;
     Bin.Merge(p, n, MinAlignShift, seg, left, right);
-}
-
-unsigned GHeapAllocBitSet2::GetUsableSize(const GHeapSegment* seg, const void* p) const
-{
-    const unsigned g = static_cast<unsigned>((AddrOf(p) - AddrOf(seg->pData)) >> MinAlignShift);
-    return DecodeSize(seg->GetBitSet(), g) << MinAlignShift;
 }
 
 unsigned GHeapAllocBitSet2::GetAlignShift(const GHeapSegment* seg, const void* p, unsigned size) const

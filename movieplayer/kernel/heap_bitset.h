@@ -108,7 +108,18 @@ public:
     void* Alloc(unsigned size, GHeapSegment** seg);
     void* Alloc(unsigned size, unsigned align, GHeapSegment** seg);
     void Free(GHeapSegment* seg, void* p);
-    unsigned GetUsableSize(const GHeapSegment* seg, const void* p) const;
+    unsigned GetUsableSize(const GHeapSegment* seg, const void* p) const
+    {
+        return GetGranules(seg, p) << MinAlignShift;
+    }
+    // The busy block's size in granules, read from the map inline: every
+    // medium block's free needs it.
+    unsigned GetGranules(const GHeapSegment* seg, const void* p) const
+    {
+        const unsigned g =
+            static_cast<unsigned>((reinterpret_cast<UPInt>(p) - reinterpret_cast<UPInt>(seg->pData)) >> MinAlignShift);
+        return DecodeSize(seg->GetBitSet(), g);
+    }
     unsigned GetAlignShift(const GHeapSegment* seg, const void* p, unsigned size) const;
     void* ReallocInPlace(GHeapSegment* seg, void* p, unsigned newSize, unsigned* oldSize);
     void Reset() { Bin.Reset(); }
@@ -121,7 +132,16 @@ public:
     static unsigned GetBitSetWords(unsigned dataSize, unsigned shift) { return ((dataSize >> shift) * 2 + 31) / 32; }
     // Map codes of a busy block of n granules at granule g with alignment shift k.
     static void Encode(uint32_t* map, unsigned g, unsigned n, unsigned k);
-    static unsigned DecodeSize(const uint32_t* map, unsigned g);
+    static unsigned DecodeSize(const uint32_t* map, unsigned g)
+    {
+        const unsigned c0 = GetCode(map, g);
+        if (c0 < 3) return c0;
+        const unsigned c1 = GetCode(map, g + 1);
+        if (c1 < 3) return c1 + 3;
+        const unsigned c2 = GetCode(map, g + 2);
+        if (c2 < 3) return c2 * 16 + GetCode(map, g + 3) * 4 + GetCode(map, g + 4) + 6;
+        return map[(2 * g + 37) / 32];
+    }
     static unsigned DecodeAlignShift(const uint32_t* map, unsigned g, unsigned n);
     static unsigned GetCode(const uint32_t* map, unsigned g) { return (map[g >> 4] >> ((g & 15) * 2)) & 3u; }
     static void SetCode(uint32_t* map, unsigned g, unsigned c)

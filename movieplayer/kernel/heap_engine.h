@@ -89,13 +89,7 @@ public:
             return;
         }
         if (seg->Kind == GHeapSegment::Seg_BitSet) {
-            // Kept whole for the next request of its size while the segment
-            // has other blocks in use; the last one goes back at once.
-            const unsigned n = BitSet.GetUsableSize(seg, p) >> MinAlignShift;
-            if (n <= kQuickClasses && QuickCount < kQuickMax && seg->UseCount > 1) {
-                pushQuick(n, seg, p);
-                return;
-            }
+            if (FreeMediumInUse(seg, p)) return;
             BitSet.Free(seg, p);
             if (--seg->UseCount == 0) emptyBitSetSegment(seg);
             return;
@@ -112,6 +106,17 @@ public:
             cacheTiny(cls, seg, static_cast<TinyCachedBlock*>(p));
         else
             giveBackTiny(seg, p);
+        return true;
+    }
+    // Keeps a medium block whole for the next request of its size while its
+    // segment has other blocks in use (the last one goes back at once);
+    // false, doing nothing, for any other block.
+    bool FreeMediumInUse(GHeapSegment* seg, void* p)
+    {
+        if (seg->Kind != GHeapSegment::Seg_BitSet || seg->UseCount < 2 || QuickCount >= kQuickMax) return false;
+        const unsigned n = BitSet.GetGranules(seg, p);
+        if (n > kQuickClasses) return false;
+        pushQuick(n, seg, p);
         return true;
     }
     void* Realloc(GHeapSegment* seg, void* p, unsigned newSize);

@@ -161,12 +161,12 @@ inline void GMemoryHeap::Free(void* p)
     GHeapSegment* seg = FindHeapSegment(p);
     if (!seg) return;
     GMemoryHeap* heap = seg->pHeap;
-    // Most frees give a tiny block back to a segment that keeps others, on a
-    // heap without locks or in a process of one thread (where the lock is
-    // skipped anyway): nothing is called, so no registers are saved around
-    // a call.
+    // Most frees give a tiny block back to a segment that keeps others, or a
+    // medium one to the list of its size, on a heap without locks or in a
+    // process of one thread (where the lock is skipped anyway): nothing is
+    // called, so no registers are saved around a call.
     if ((!heap->UseLocks || GLock::SingleThreaded()) && p != heap->pAutoRelease &&
-        heap->Engine.FreeTinyInUse(seg, p))
+        (heap->Engine.FreeTinyInUse(seg, p) || heap->Engine.FreeMediumInUse(seg, p)))
         return;
     heap->freeInSegment(seg, p);
 }

@@ -133,6 +133,13 @@ public:
         r.pObject = p;
         return r;
     }
+    // Hands the reference over to the caller, who releases it; null after.
+    T* Detach() noexcept
+    {
+        T* p = pObject;
+        pObject = nullptr;
+        return p;
+    }
     void Swap(GPtr& other) noexcept
     {
         T* t = pObject;

@@ -189,6 +189,16 @@ inline GPtr<GASObject> NewOf(GASEnvironment* env, const GASValue& ctor, int narg
     return env->OperatorNew(ctor.ToFunction(env), nargs, -1);
 }
 
+// The object new made onto the stack, its reference handed over rather
+// than counted again and released.
+inline bool PushMade(GASExecutionContext& ctx, GPtr<GASObject>& made)
+{
+    if (made->GetObjectType() == GASObjectInterface::Object_Function) return ctx.Push(GASValue(made.GetPtr()));
+    GASValue value;
+    value.AdoptNonFunctionObject(made.Detach());
+    return ctx.Push(std::move(value));
+}
+
 }  // namespace
 
 void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
@@ -417,7 +427,7 @@ __attribute__((noinline)) void NewObject(GASExecutionContext& ctx)
     GASValue ctor;
     if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) made = NewOf(env, ctor, nargs);
     ctx.Pop(unsigned(declared));
-    if (!ctx.Push(made ? GASValue(made.GetPtr()) : GASValue())) return;
+    if (!(made ? PushMade(ctx, made) : ctx.Push(GASValue()))) return;
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }
@@ -440,7 +450,8 @@ __attribute__((noinline)) void NewMethod(GASExecutionContext& ctx)
     GPtr<GASObject> made;
     if (IsCallable(ctor)) made = NewOf(env, ctor, nargs);
     ctx.Pop(unsigned(declared));
-    if (!ctx.Push(GASValue(made.GetPtr()))) return;
+    // None made: an object value that names no object.
+    if (!(made ? PushMade(ctx, made) : ctx.Push(GASValue(static_cast<GASObject*>(nullptr))))) return;
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }

@@ -24,15 +24,10 @@ void* GASObjectHeapAlloc::Alloc(const void* owner, size_t size) const
 
 namespace {
 
-// Prototype walks of lookups that recurse through computed members (a
-// prototype answering "__constructor__" from its own chain) count their
-// depth here, so that a chain linked into a cycle ends.
-thread_local int ASObjectLookupDepth = 0;
-
 struct ASObjectDepthGuard {
-    ASObjectDepthGuard() { ++ASObjectLookupDepth; }
-    ~ASObjectDepthGuard() { --ASObjectLookupDepth; }
-    bool TooDeep() const { return ASObjectLookupDepth > GASObject::MaxPrototypeChain; }
+    ASObjectDepthGuard() { ++GASObjectLookupDepth; }
+    ~ASObjectDepthGuard() { --GASObjectLookupDepth; }
+    bool TooDeep() const { return GASObjectLookupDepth > GASObject::MaxPrototypeChain; }
 };
 
 class ASObjectReleaseVisitor : public GASChildVisitor_GC {
@@ -113,6 +108,28 @@ void GASObjectInterface::Set__constructor__(GASStringContext* sc, const GASFunct
 // ---------------------------------------------------------------------------
 // Object
 
+// Inline into the constructors: every new object is linked here.
+__attribute__((always_inline)) inline void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
+{
+    // Objects a script makes are paid from its action budget, as its
+    // strings and array slots are: endless creation stops with the script.
+    if (sc && sc->pContext) sc->pContext->GetExecutionGuard().PayForBytes(ScriptObjectBytes);
+    // What Set__proto__ does on a fresh object: the placeholder goes into
+    // the empty table without the lookups of a store.
+    if (sc && sc->pContext) {
+        const GASString& name = sc->pContext->GetBuiltinName(GASBuiltin___proto__);
+        // Made in the table's slot: a placeholder copied in would be a
+        // counted copy and a release.
+        Members.AddBuilt(name, [&] {
+            return GASMemberEntry{
+                name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete,
+                                NextOrder()}};
+        });
+    }
+    if (prototype) prototype->AddRef();
+    pProto = prototype;
+}
+
 GASObject::GASObject(GASStringContext* sc) : GASRefCountBase<GASObject>(GetCollectorOf(sc)) {}
 
 GASObject::GASObject(GASEnvironment* env)
@@ -134,34 +151,15 @@ GASObject::GASObject(GASStringContext* sc, GASObject* prototype, void* firstTabl
     LinkNew(sc, prototype);
 }
 
-GASObject* GASObject::NewWithTable(GMemoryHeap* heap, GASStringContext* sc, GASObject* prototype)
+// Flattened: the allocation, the constructor and the link in one body.
+__attribute__((flatten)) GASObject* GASObject::NewWithTable(GMemoryHeap* heap, GASStringContext* sc,
+                                                            GASObject* prototype)
 {
     constexpr size_t align = GASMemberTable::TableAlign;
     constexpr size_t offset = (sizeof(GASObject) + align - 1) & ~(align - 1);
     void* block = GASObject::operator new(offset + GASMemberTable::FirstTableBytes, heap);
     if (!block) return nullptr;
     return ::new (block) GASObject(sc, prototype, static_cast<char*>(block) + offset);
-}
-
-void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
-{
-    // Objects a script makes are paid from its action budget, as its
-    // strings and array slots are: endless creation stops with the script.
-    if (sc && sc->pContext) sc->pContext->GetExecutionGuard().PayForBytes(ScriptObjectBytes);
-    // What Set__proto__ does on a fresh object: the placeholder goes into
-    // the empty table without the lookups of a store.
-    if (sc && sc->pContext) {
-        const GASString& name = sc->pContext->GetBuiltinName(GASBuiltin___proto__);
-        // Made in the table's slot: a placeholder copied in would be a
-        // counted copy and a release.
-        Members.AddBuilt(name, [&] {
-            return GASMemberEntry{
-                name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete,
-                                NextOrder()}};
-        });
-    }
-    if (prototype) prototype->AddRef();
-    pProto = prototype;
 }
 
 GASObject::~GASObject()
@@ -692,44 +690,13 @@ bool GASPrototypeBase::GetMemberRawConstructor(GASObject* p, GASStringContext* s
     return proto ? proto->GetMemberRaw(sc, name, out) : true;
 }
 
-bool GASPrototypeBase::PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
-                                       const GASValue** value, GASFunctionObject** linked)
-{
-    *value = nullptr;
-    *linked = nullptr;
-    if (!prototype) return true;
-    // Each level as GetMemberRawConstructor reads it, its depth counted alike.
-    const int depth = ASObjectLookupDepth;
-    if (depth >= GASObject::MaxPrototypeChain || typeid(*prototype) != typeid(GASObjectProto)) return false;
-    const bool exact = !sc || sc->IsCaseSensitive();
-    GASPrototypeBase* holder = static_cast<GASObjectProto*>(prototype);
-    ConstructorMemo& memo = holder->Memo;
-    if (memo.Levels && memo.Name == name.GetNode() && memo.Exact == exact &&
-        depth + memo.Levels <= GASObject::MaxPrototypeChain) {
-        // The levels read last time, each unchanged (a level's stamp covers
-        // its link, so the next level is the same object too).
-        const GASObject* o = prototype;
-        unsigned i = 0;
-        while (i < memo.Levels && o->GetMemberStamp() == memo.Stamps[i]) {
-            o = o->Get__proto__();
-            ++i;
-        }
-        if (i == memo.Levels) {
-            *value = memo.Value;
-            *linked = memo.Linked;
-            return true;
-        }
-    }
-    return FindConstructor(prototype, sc, name, value, linked);
-}
-
 bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
                                        const GASValue** value, GASFunctionObject** linked)
 {
     GASPrototypeBase* holder = static_cast<GASObjectProto*>(prototype);
     ConstructorMemo& memo = holder->Memo;
     const bool exact = !sc || sc->IsCaseSensitive();
-    const int depth = ASObjectLookupDepth;
+    const int depth = GASObjectLookupDepth;
     uint64_t stamps[ConstructorMemo::MaxLevels];
     unsigned levels = 0;
     int level = depth;

@@ -416,6 +416,11 @@ public:
     virtual void Visit(GASValueProperty* child) = 0;
 };
 
+// Prototype walks of lookups that recurse through computed members (a
+// prototype answering "__constructor__" from its own chain) count their
+// depth here, so that a chain linked into a cycle ends.
+inline thread_local int GASObjectLookupDepth = 0;
+
 // The script object: named members with flags in the kernel hash set, a
 // prototype link, a resolve handler. It takes the collector of its global
 // context; made without one it is plainly counted.
@@ -492,14 +497,14 @@ public:
                                                      const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, NextOrder()}}; });
-    }
-    // The same with a function value, made in the table's slot.
-    bool AddNewMember(const GASString& name, const GASFunctionRefBase& function, const GASPropFlags& flags)
-    {
         return Members.AddBuilt(
-            name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, NextOrder()}}; });
+            name, [&]() __attribute__((always_inline)) {
+                return GASMemberEntry{name, GASMember{value, flags, NextOrder()}};
+            });
     }
+    // The same with a function value, made in the table's slot (inline
+    // below, where the function's type is complete).
+    bool AddNewMember(const GASString& name, const GASFunctionRefBase& function, const GASPropFlags& flags);
 
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
@@ -715,6 +720,21 @@ public:
 protected:
     bool AsFunction = false;
 };
+
+// A new object's function members (the constructor's links on every new)
+// take their counts inline, as GASValue(function) would.
+inline bool GASObject::AddNewMember(const GASString& name, const GASFunctionRefBase& function,
+                                    const GASPropFlags& flags)
+{
+    return Members.AddBuilt(name, [&] {
+        const uint8_t internal = function.Flags & GASFunctionRefBase::FuncRef_Internal;
+        if (function.Function) function.Function->AddRef();
+        if (function.pLocalFrame && !internal) function.pLocalFrame->AddRef();
+        return GASMemberEntry{
+            name, GASMember{GASValue::AdoptFunction({function.Function, function.pLocalFrame, internal}), flags,
+                            NextOrder()}};
+    });
+}
 
 // A function backed by a native function (possibly none: then calling it
 // does nothing).

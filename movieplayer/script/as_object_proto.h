@@ -4,6 +4,8 @@
 // carries the methods all objects share, and the Object constructor with its
 // static registerClass.
 
+#include <typeinfo>
+
 #include "movieplayer/script/as_prototypes.h"
 
 class GASObjectProto : public GASPrototype<GASObject> {
@@ -26,6 +28,38 @@ public:
     // Object called as a function or through new.
     static void GlobalCtor(const GASFnCall& fn);
 };
+
+// new asks on every object: the memo answers most, inline.
+inline bool GASPrototypeBase::PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                              const GASValue** value, GASFunctionObject** linked)
+{
+    *value = nullptr;
+    *linked = nullptr;
+    if (!prototype) return true;
+    // Each level as GetMemberRawConstructor reads it, its depth counted alike.
+    const int depth = GASObjectLookupDepth;
+    if (depth >= GASObject::MaxPrototypeChain || typeid(*prototype) != typeid(GASObjectProto)) return false;
+    const bool exact = !sc || sc->IsCaseSensitive();
+    GASPrototypeBase* holder = static_cast<GASObjectProto*>(prototype);
+    ConstructorMemo& memo = holder->Memo;
+    if (memo.Levels && memo.Name == name.GetNode() && memo.Exact == exact &&
+        depth + memo.Levels <= GASObject::MaxPrototypeChain) {
+        // The levels read last time, each unchanged (a level's stamp covers
+        // its link, so the next level is the same object too).
+        const GASObject* o = prototype;
+        unsigned i = 0;
+        while (i < memo.Levels && o->GetMemberStamp() == memo.Stamps[i]) {
+            o = o->Get__proto__();
+            ++i;
+        }
+        if (i == memo.Levels) {
+            *value = memo.Value;
+            *linked = memo.Linked;
+            return true;
+        }
+    }
+    return FindConstructor(prototype, sc, name, value, linked);
+}
 
 extern const GASNameFunction GAS_ObjectFunctionTable[];
 

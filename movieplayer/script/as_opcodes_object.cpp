@@ -28,8 +28,18 @@ bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
     }
 }
 
+// ObjPrototypeOf for a function that holds no own "prototype" to read in place.
+__attribute__((noinline)) GASObject* ObjPrototypeOfSlow(GASEnvironment* env, const GASFunctionRefBase& f,
+                                                        const GASString& name)
+{
+    GASValue proto;
+    if (!f->GetMemberRaw(env->GetSC(), name, &proto)) return nullptr;
+    return proto.ToObject(env);
+}
+
 // The constructor's "prototype" (raw) as an object; null without one.
-GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRefBase& f)
+// Inline: every new reads it.
+inline GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRefBase& f)
 {
     if (f.IsNull()) return nullptr;
     const GASString& name = env->GetGC()->GetBuiltinName(GASBuiltin_prototype);
@@ -39,9 +49,7 @@ GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRefBase& f)
                 static_cast<const GASAsFunctionObject*>(f.Function)->FindClassMember(env->GetSC(), name))
             return own->Value.ToObject(env);
     }
-    GASValue proto;
-    if (!f->GetMemberRaw(env->GetSC(), name, &proto)) return nullptr;
-    return proto.ToObject(env);
+    return ObjPrototypeOfSlow(env, f, name);
 }
 
 // The value's object interface; a character answers itself when the

@@ -43,8 +43,9 @@ public:
     // stored member, or *linked the class's constructor link; both null for
     // undefined. False when another kind of object, or a chain too long,
     // would answer: a read of the member then decides.
-    static bool PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
-                                const GASValue** value, GASFunctionObject** linked);
+    // Inline (in as_object_proto.h): new asks on every object.
+    static inline bool PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                       const GASValue** value, GASFunctionObject** linked);
     // With a null constructor and no list yet: sizes the list to index
     // entries. Otherwise sets entry index from the constructor's "prototype".
     GASPrototypeBase* AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor);

@@ -187,6 +187,16 @@ public:
         v.T = UNSET;
         return v;
     }
+    // A function value over the references its maker has already counted
+    // for it, as a copy would have (the function unless the reference is
+    // weak, the frame unless it is internal): nothing is counted here.
+    static GASValue AdoptFunction(const GASFunctionRefBase& counted)
+    {
+        GASValue v;
+        v.T = FUNCTION;
+        v.FunctionValue = counted;
+        return v;
+    }
     // A global function known by name, resolved when used.
     static GASValue FunctionName(const GASString& name)
     {

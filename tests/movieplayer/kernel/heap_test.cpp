@@ -515,6 +515,61 @@ TEST_F(GameHeapTest, FreedTinyBlocksComeBackLastFirstAcrossSegments)
     }
 }
 
+// A medium block freed while its segment keeps others waits whole for the
+// next request of its size and counts as free meanwhile, whatever the form
+// of its size in the segment's map; larger ones go back to the map at once.
+// Freed on a heap with locks and on one without, where the free is inline.
+TEST_F(GameHeapTest, FreedMediumBlocksWaitWholeForTheirSize)
+{
+    struct Case {
+        const char* Name;
+        unsigned Size;
+        bool Waits;
+    };
+    const Case cases[] = {
+        {"5 granules: size in the head codes", 80, true},
+        {"25 granules: size in five codes", 400, true},
+        {"39 granules: size in a map word", 624, true},
+        {"128 granules: the largest that waits", 2048, true},
+        {"188 granules: back to the map", 3000, false},
+    };
+    for (unsigned flags : {0u, unsigned(GMemoryHeap::HeapFlag_NoLocks)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", flags " << flags);
+            GMemoryHeap* h = Global->CreateHeap("medium", Desc(flags, 16, 0x10000, 0));
+            ASSERT_NE(h, nullptr);
+            void* keep = h->Alloc(64);
+            void* p = h->Alloc(c.Size);
+            ASSERT_NE(keep, nullptr);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(SegmentOf(p), SegmentOf(keep));
+            ASSERT_EQ(SegmentOf(p)->Kind, GHeapSegment::Seg_BitSet);
+            const unsigned usable = GMemoryHeap::GetUsableSize(p);
+            const unsigned used = h->GetUsedSpace();
+            GMemoryHeap::Free(p);
+            EXPECT_EQ(h->GetUsedSpace(), used - usable);
+            // A request of another size does not take it.
+            void* other = h->Alloc(c.Size + 64);
+            ASSERT_NE(other, nullptr);
+            if (c.Waits) {
+                EXPECT_NE(other, p);
+            }
+            GMemoryHeap::Free(other);
+            EXPECT_EQ(h->GetUsedSpace(), used - usable);
+            void* again = h->Alloc(c.Size);
+            if (c.Waits) {
+                EXPECT_EQ(again, p);
+            }
+            EXPECT_EQ(GMemoryHeap::GetUsableSize(again), usable);
+            EXPECT_EQ(h->GetUsedSpace(), used);
+            GMemoryHeap::Free(again);
+            GMemoryHeap::Free(keep);
+            EXPECT_EQ(h->GetUsedSpace(), 0u);
+            h->Release();
+        }
+    }
+}
+
 // The one empty tiny segment a heap keeps serves the next class that needs a
 // segment, without a trip to the system, when it holds that class's least
 // segment; it is then cut from its start in blocks of the new size.

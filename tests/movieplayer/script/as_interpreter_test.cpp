@@ -580,6 +580,19 @@ TEST_F(InterpTest, NewObjectAndNewMethodConstructWithTheirArguments)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(result.ToObject(Env.get()), made);
     EXPECT_EQ(made->Get__proto__(), proto);
+    EXPECT_EQ(made->GetRefCount(), 1u) << "the result holds the only reference";
+
+    // A maker that makes a function object (the Function class's): the
+    // value is a function.
+    GASValue functionClass;
+    ASSERT_TRUE(GC->GetGlobal()->GetMemberRaw(Env->GetSC(), S("Function"), &functionClass));
+    Env->Vars["FunctionClass"] = functionClass;
+    Run(ActionBytes().Push({"0", "FunctionClass"}).NewObject().Return(), &result);
+    ASSERT_TRUE(result.IsFunction());
+    GASFunctionObject* function = result.ToFunction(Env.get()).Function;
+    ASSERT_NE(function, nullptr);
+    EXPECT_NE(function, functionClass.ToFunction(Env.get()).Function);
+    EXPECT_EQ(function->GetRefCount(), 1u);
 
     // new obj.Make(a0): the member of the object; an empty name: obj itself.
     GASObject* obj = NewObject();
