@@ -12,7 +12,8 @@
 namespace {
 
 // A verdict on a goal missed since the last report, with the pass count of
-// the call that gave it.
+// the call that gave it: the count the call was asked to run, which a verdict
+// given inside the timed loop knows as well as one given after it.
 struct PendingMiss {
     benchmark::IterationCount Iterations;
     std::string Message;
@@ -59,7 +60,7 @@ namespace bench {
 
 void JudgeGoal(const benchmark::State& state, bool met, const std::string& missed)
 {
-    if (!met) Pending().push_back({state.iterations(), missed});
+    if (!met) Pending().push_back({state.max_iterations, missed});
 }
 
 void CheckGoal(const benchmark::State& state, const std::string& what, double ratio, double goal)
