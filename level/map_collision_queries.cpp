@@ -216,9 +216,9 @@ struct NoCastLine {
     bool Beside(const QuadTreeNode::SegmentBounds&, float) const { return false; }
 };
 
-// The stack of a walk through a tree, its nearest quadrants first, as the
-// ranked cast walks it: the children a node pushes, each meeting the cast's
-// box and not beside its line.
+// The stack of a walk through a tree, its nearest quadrants first, for the
+// ranked cast and the any-crossing test: the children a node pushes, each
+// meeting the cast's box and not beside its line.
 class NearestFirstWalk {
 public:
     // first is the quadrant met first.
@@ -271,21 +271,14 @@ bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, Fi
     // Quadrants in the order the cast (or, keeping the latest, its reverse) meets them.
     const bool upFirst = v.mKeepLatest ? delta.y >= 0.0f : delta.y < 0.0f;
     const bool rightFirst = v.mKeepLatest ? delta.x >= 0.0f : delta.x < 0.0f;
-    const int first = (upFirst ? 2 : 0) + (rightFirst ? 1 : 0);
-    // Pushed last so popped first: the nearest quadrant, then its neighbour
-    // across x, then the two across y.
-    const int pushOrder[4] = {first ^ 3, first ^ 2, first ^ 1, first};
+    NearestFirstWalk walk(root, box, (upFirst ? 2 : 0) + (rightFirst ? 1 : 0));
 
     // The part of the cast's box a better crossing must lie in; the cast's
     // whole box at first.
     QuadTreeNode::SegmentBounds part{v.mMinX, v.mMinY, v.mMaxX, v.mMaxY};
     unsigned bestRank = 0;
-    // Each node pops one entry and pushes at most four, and depth is bounded.
-    const QuadTreeNode* stack[3 * (QuadTreeNode::kMaxDepth + 2) + 4];
-    int top = 0;
-    if (RegionBoxesMeet(root->mBounds, box)) stack[top++] = root;
-    while (top > 0) {
-        const QuadTreeNode& node = *stack[--top];
+    while (const QuadTreeNode* next = walk.Next()) {
+        const QuadTreeNode& node = *next;
         // A node changed since it was ranked takes the whole walk.
         if (node.mSegmentBounds.size() != node.mSegments.size()) return false;
         const QuadTreeNode::SegmentBounds b = BoundsOf(node.mBounds);
@@ -294,14 +287,7 @@ bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, Fi
         const float slack = v.Slack(FindFirstSegmentIntersection::SizeOf(b));
         QuadTreeNode::SegmentBounds wide{part.minX - slack, part.minY - slack, part.maxX + slack, part.maxY + slack};
         if (b.minX > wide.maxX || b.maxX < wide.minX || b.minY > wide.maxY || b.maxY < wide.minY) continue;
-        for (int k = 0; k < 4; ++k) {
-            const int i = pushOrder[k];
-            const QuadTreeNode* child = node.mChildren[i].get();
-            if (child && RegionBoxesMeet(node.mChildBounds[i], box)) {
-                __builtin_prefetch(child);
-                stack[top++] = child;
-            }
-        }
+        walk.PushChildren(node, NoCastLine(), slack);
         for (size_t i = 0; i < node.mSegments.size(); ++i) {
             const QuadTreeNode::SegmentBounds& w = node.mSegmentBounds[i];
             if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
