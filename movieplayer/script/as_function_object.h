@@ -63,10 +63,10 @@ public:
     }
     // Invoke for a call on super, the call's this, which the caller holds
     // through it (super(...) does): a register body neither holds it again
-    // nor asks its type.
+    // nor asks its type. fn's this is super: never a plain call.
     void InvokeOnHeldSuper(const GASFnCall& fn, GASLocalFrame* frame, GASSuperObject* super)
     {
-        if (RegisterBody && !IsPlainCall(fn)) return InvokeRegisterBody(fn, frame, nullptr, super);
+        if (RegisterBody) return InvokeRegisterBody(fn, frame, nullptr, super);
         Invoke(fn, frame, nullptr);
     }
     // The same object, linked to prototype from the start.

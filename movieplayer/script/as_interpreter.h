@@ -19,15 +19,15 @@ public:
     // The with-stack holds at most this many scopes.
     static constexpr unsigned MaxWithDepth = 8;
 
-    // registerCount and stackRegisters: as GASActionBuffer::Execute takes
-    // them. Inline: every execution makes one, nested calls included.
+    // registerCount: as GASActionBuffer::Execute takes it. Inline: every
+    // execution makes one, nested calls included.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount = -1)
         : GASExecutionContext(env, env->GetGC(), buffer, result, type, registerCount)
     {
     }
     // The same with env's global context (may be null), which Execute has
-    // looked up already.
+    // looked up already, and stackRegisters as Execute takes it.
     GASExecutionContext(GASEnvironment* env, GASGlobalContext* gc, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount, GASValue* stackRegisters = nullptr)
         : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),

@@ -171,24 +171,32 @@ GASObject::~GASObject()
     if (pProto) pProto->Release();
 }
 
+namespace {
+
+// A memo's name: slot holds name (may be null) counted, and lets go of the
+// one it held.
+void HoldMemoName(GASStringNode*& slot, GASStringNode* name)
+{
+    if (slot == name) return;
+    if (name) name->AddRef();
+    GASStringNode* old = slot;
+    slot = name;
+    if (old) old->Release();
+}
+
+}  // namespace
+
 void GASOwnMemberMemo::Forget()
 {
     Member = nullptr;
-    if (GASStringNode* held = Name) {
-        Name = nullptr;
-        held->Release();
-    }
+    HoldMemoName(Name, nullptr);
 }
 
 const GASMember* GASObject::FindOwnMemberToMemo(GASOwnMemberMemo& memo, const GASStringContext* sc,
                                                 const GASString& name, bool exact) const
 {
     const GASMember* found = FindOwnMember(sc, name);
-    if (memo.Name != name.GetNode()) {
-        memo.Forget();
-        name.GetNode()->AddRef();
-        memo.Name = name.GetNode();
-    }
+    HoldMemoName(memo.Name, name.GetNode());
     memo.Member = found;
     memo.Stamp = ChangeStamp;
     memo.Exact = exact;
@@ -728,11 +736,7 @@ bool GASPrototypeBase::FindConstructor(GASObject* prototype, GASStringContext* s
 
 void GASPrototypeBase::SetMemoName(GASStringNode* name)
 {
-    if (Memo.Name == name) return;
-    if (name) name->AddRef();
-    GASStringNode* old = Memo.Name;
-    Memo.Name = name;
-    if (old) old->Release();
+    HoldMemoName(Memo.Name, name);
 }
 
 GASPrototypeBase* GASPrototypeBase::AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor)
