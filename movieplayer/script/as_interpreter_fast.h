@@ -128,6 +128,8 @@ inline bool FastNumericReturn(GASExecutionContext& ctx, uint8_t op)
     GASValue value;
     if (!run || !NumericInto(op, run, &value)) return false;
     if (ctx.Result) *ctx.Result = value;
+    // Numbers hold nothing: operands that start a page, which this cannot
+    // drop, go with the rest of the execution's values when it ends.
     ctx.Env->DropWithinPage(n);
     ctx.Returned = true;
     ctx.NextPc = ctx.EndPc;
