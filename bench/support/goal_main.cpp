@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ namespace bench {
 
 void JudgeGoal(const benchmark::State& state, bool met, const std::string& missed)
 {
+    // A benchmark run on several threads judges on each of them.
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     LargestJudged() = std::max(LargestJudged(), state.max_iterations);
     if (!met) Pending().push_back({state.max_iterations, missed});
 }
