@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "tests/ai/mind_scenario.h"
 
@@ -48,11 +49,6 @@ Fixture& Get()
     return f;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void BM_AIStep(benchmark::State& state)
 {
     Fixture& f = Get();
@@ -76,7 +72,7 @@ void BM_AIStep(benchmark::State& state)
             brain->Update(Sim::kSimPeriod);
         }
         strategizer->Update(Sim::kSimPeriod);
-        ai += Seconds(t0);
+        ai += bench::SecondsSince(t0);
 
         t0 = std::chrono::steady_clock::now();
         for (const auto& [from, to] : f.rays) {
@@ -84,7 +80,7 @@ void BM_AIStep(benchmark::State& state)
             CollisionPoint point;
             hits += map.GetFirstCollision(from, to, 0.0f, segment, point);
         }
-        rays += Seconds(t0);
+        rays += bench::SecondsSince(t0);
     }
     benchmark::DoNotOptimize(hits);
     const double ratio = ai / rays;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "tests/ai/path_world_gen.h"
 
@@ -60,11 +61,6 @@ Fixture& Get()
     return f;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void BM_GraphBuild(benchmark::State& state)
 {
     Fixture& f = Get();
@@ -75,10 +71,10 @@ void BM_GraphBuild(benchmark::State& state)
         auto t0 = std::chrono::steady_clock::now();
         auto map = BuildCollision(f.segs);
         benchmark::DoNotOptimize(map.get());
-        finalize += Seconds(t0);
+        finalize += bench::SecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
         pf.OnResetPre();
-        graph += Seconds(t0);
+        graph += bench::SecondsSince(t0);
     }
     const double ratio = graph / finalize;
     state.counters["graph_over_collision"] = ratio;
@@ -119,7 +115,7 @@ void BM_WarmPath(benchmark::State& state)
             cPath path;
             benchmark::DoNotOptimize(pf.CalculatePath(a, b, f.caps, path));
         }
-        const double search = Seconds(t0);
+        const double search = bench::SecondsSince(t0);
         searchTotal += search;
         t0 = std::chrono::steady_clock::now();
         for (const auto& [a, b] : f.queries) {
@@ -129,7 +125,7 @@ void BM_WarmPath(benchmark::State& state)
             f.world->FindGroundPoint(b, 0, sb, ground);
             benchmark::DoNotOptimize(BruteForceReachable(pf, f.caps, a, sa->mPlatformID, b, sb->mPlatformID, true));
         }
-        walkTotal += Seconds(t0);
+        walkTotal += bench::SecondsSince(t0);
         // For the record: the walk that stops at the first sight of the goal
         // answers only whether a path exists, not which is cheapest.
         t0 = std::chrono::steady_clock::now();
@@ -140,7 +136,7 @@ void BM_WarmPath(benchmark::State& state)
             f.world->FindGroundPoint(b, 0, sb, ground);
             benchmark::DoNotOptimize(BruteForceReachable(pf, f.caps, a, sa->mPlatformID, b, sb->mPlatformID));
         }
-        state.counters["search_over_first_sight"] = search / Seconds(t0);
+        state.counters["search_over_first_sight"] = search / bench::SecondsSince(t0);
     }
     const double ratio = searchTotal / walkTotal;
     state.counters["search_over_brute_force"] = ratio;

@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/goal.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/movie/movie_root.h"
@@ -71,9 +71,6 @@ double Replay(const std::vector<Op>& trace, GMvMovieRoot* root, bool withHandler
     return seconds;
 }
 
-// The ratio of the last run, the one with the full iteration count.
-double gRatio = 0;
-
 void BM_MovieHeapWithLimitHandlerVsWithout(benchmark::State& state)
 {
     static const std::vector<Op> trace = Trace();
@@ -90,20 +87,9 @@ void BM_MovieHeapWithLimitHandlerVsWithout(benchmark::State& state)
     state.counters["vs_no_handler"] = ratio;
     state.counters["collections"] = root->GetCollector().EmergencyCollections;
     state.SetItemsProcessed(state.iterations() * trace.size());
-    gRatio = ratio;
     root = nullptr;
+    bench::CheckGoal(state, "movie heap with limit handler / without", ratio, 1.3);
 }
 BENCHMARK(BM_MovieHeapWithLimitHandlerVsWithout)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const double goal = 1.3;
-    std::printf("movie heap with limit handler / without: %.3f (goal <= %.1f)\n", gRatio, goal);
-    return gRatio <= goal ? 0 : 1;
-}

@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
@@ -63,11 +64,6 @@ public:
     }
 };
 
-double ActionQueueSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 std::vector<int> ActionQueuePriorities()
 {
     // Mixed and uneven: most work is frame actions, some of every kind.
@@ -90,7 +86,7 @@ double TimeActionQueue(GMvMovieRoot* root, GMvASCharacter* ch, const std::vector
     }
     const auto queued = std::chrono::steady_clock::now();
     root->DoActions();
-    const double seconds = ActionQueueSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     ActionQueueLast.QueueSeconds = std::chrono::duration<double>(queued - start).count();
     ActionQueueLast.DrainSeconds = seconds - ActionQueueLast.QueueSeconds;
     ActionQueueLast.PageFaults = ActionQueueMinorFaults() - faults;
@@ -126,7 +122,7 @@ double TimeFunctionDeques(GMvASCharacter* ch, const std::vector<int>& priorities
             f();
         }
     }
-    const double seconds = ActionQueueSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     FunctionDequesFaults = ActionQueueMinorFaults() - faults;
     if (ActionQueueRuns != unsigned(ActionQueueEntries)) std::exit(1);
     return seconds;

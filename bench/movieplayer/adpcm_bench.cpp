@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "movieplayer/audio/adpcm.h"
 
 namespace {
@@ -17,11 +18,6 @@ namespace {
 constexpr unsigned Rate = 44100;
 constexpr unsigned Count = 60 * Rate;  // samples per channel
 constexpr int CodeBits = 4;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Any bit string is valid ADPCM: headers and codes from a fixed generator.
 std::vector<uint8_t> MakeBits()
@@ -81,7 +77,7 @@ void BM_AdpcmExpandPerWidthVsAnyWidth(benchmark::State& state)
         GMvAdpcmBitReader a(bits.data(), bits.size());
         GMv_AdpcmDecode(mine.data(), a, CodeBits, Count, true);
         benchmark::ClobberMemory();
-        const double t = Seconds(t0);
+        const double t = bench::SecondsSince(t0);
         state.SetIterationTime(t);
         mineTime += t;
 
@@ -89,7 +85,7 @@ void BM_AdpcmExpandPerWidthVsAnyWidth(benchmark::State& state)
         GMvAdpcmBitReader b(bits.data(), bits.size());
         DecodeAnyWidth(theirs.data(), b, CodeBits, Count, true);
         benchmark::ClobberMemory();
-        theirTime += Seconds(t0);
+        theirTime += bench::SecondsSince(t0);
     }
     if (mine != theirs) state.SkipWithError("the two decoders disagree");
     state.counters["vs_any_width"] = mineTime / theirTime;

@@ -15,6 +15,7 @@
 
 #include <lua.hpp>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/builtins/as_array.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr int ArrayBenchCount = 100000;
 constexpr double ArrayPushSumGoal = 1.5;
-
-double ArraySeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // One movie's script world.
 struct ArrayWorld {
@@ -84,7 +80,7 @@ double TimePushSum(ArrayWorld& w)
         a->GetMemberRaw(w.Env->GetSC(), w.Env->GetSC()->CreateString(name, unsigned(nameEnd - name)), &v);
         sum += v.ToNumber(w.Env.get());
     }
-    const double seconds = ArraySeconds(start);
+    const double seconds = bench::SecondsSince(start);
     if (sum != double(ArrayBenchCount) * (ArrayBenchCount - 1) / 2) std::abort();
     return seconds;
 }
@@ -97,7 +93,7 @@ double TimeLuaPushSum(lua_State* L)
     if (luaL_loadstring(L, chunk) != 0) std::abort();
     const auto start = std::chrono::steady_clock::now();
     if (lua_pcall(L, 0, 1, 0) != 0) std::abort();
-    const double seconds = ArraySeconds(start);
+    const double seconds = bench::SecondsSince(start);
     lua_pop(L, 1);
     return seconds;
 }

@@ -21,6 +21,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/script/as_action_buffer.h"
@@ -128,11 +129,6 @@ public:
     std::map<const void*, std::pair<GASString, GASValue>> Vars;
 };
 
-double ClassBenchSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // Runs setup once, then code five times; the best time of code.
 double ClassBenchRunScript(const ClassBenchCode& setup, const ClassBenchCode& code, const char* check)
 {
@@ -158,7 +154,7 @@ double ClassBenchRunScript(const ClassBenchCode& setup, const ClassBenchCode& co
                 GASValue result;
                 const auto start = std::chrono::steady_clock::now();
                 buffer->Execute(&env, setup.Size(), code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
-                best = std::min(best, ClassBenchSeconds(start));
+                best = std::min(best, bench::SecondsSince(start));
                 if (std::strcmp(result.ToString(&env).ToCStr(), check) != 0) {
                     std::fprintf(stderr, "script gave %s, not %s\n", result.ToString(&env).ToCStr(), check);
                     std::abort();
@@ -184,7 +180,7 @@ double ClassBenchRunLua(const char* chunk, const char* check)
         if (luaL_loadstring(L, chunk) != 0) std::abort();
         const auto start = std::chrono::steady_clock::now();
         if (lua_pcall(L, 0, 1, 0) != 0) std::abort();
-        best = std::min(best, ClassBenchSeconds(start));
+        best = std::min(best, bench::SecondsSince(start));
         const char* got = lua_tostring(L, -1);
         if (!got || std::strcmp(got, check) != 0) {
             std::fprintf(stderr, "Lua gave %s, not %s\n", got ? got : "nil", check);

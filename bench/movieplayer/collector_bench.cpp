@@ -12,6 +12,7 @@
 
 #include <lua.hpp>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/script/ref_count_collector.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr double CollectorGoal = 3.0;
 constexpr int CollectorObjects = 100000;
-
-double CollectorSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // A script object with one member that holds another.
 class PairNode : public GRefCountBaseGC<323> {
@@ -53,7 +49,7 @@ double TimeScriptCollect(GMemoryHeap* heap, GASRefCountCollector& collector)
     GRefCountCollectorCore::Stats stats;
     const auto start = std::chrono::steady_clock::now();
     collector.Collect(&stats);
-    const double seconds = CollectorSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     if (stats.ObjectsFreed != unsigned(CollectorObjects)) {
         std::fprintf(stderr, "collector freed %u of %d objects\n", stats.ObjectsFreed, CollectorObjects);
         std::exit(1);
@@ -74,7 +70,7 @@ double TimeLuaCollect(lua_State* L)
     }
     const auto start = std::chrono::steady_clock::now();
     lua_gc(L, LUA_GCCOLLECT, 0);
-    const double seconds = CollectorSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     lua_gc(L, LUA_GCRESTART, 0);
     return seconds;
 }

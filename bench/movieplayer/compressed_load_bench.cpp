@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/gzlib_file.h"
@@ -26,11 +27,6 @@ namespace {
 
 constexpr int kShapes = 2000;
 constexpr int kEdges = 120;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Files {
     std::vector<uint8_t> plain, packed;
@@ -110,7 +106,7 @@ double Load(const char* url, unsigned* frames)
     impl->SetState(GMvState_FileOpener, opener.GetPtr());
     const auto t0 = std::chrono::steady_clock::now();
     GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie(url, 0x800C2));
-    const double seconds = Seconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *frames = movie && (movie->GetBindState() & 0x20F) == 0x202 ? movie->GetLoadingFrame() : 0;
     return seconds;
 }
@@ -126,7 +122,7 @@ double Inflate(size_t* bytes)
     std::vector<uint8_t> buffer(16384);
     *bytes = 0;
     for (int32_t n; (n = z->Read(buffer.data(), int32_t(buffer.size()))) > 0;) *bytes += size_t(n);
-    return Seconds(t0);
+    return bench::SecondsSince(t0);
 }
 
 void BM_CompressedLoadVsUncompressed(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "tools/movie/movie_writer.h"
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr int kFrames = 500;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 const std::vector<uint8_t>& Movie()
 {
@@ -61,10 +57,10 @@ void BM_CreateMovieLoadedVsFirst(benchmark::State& state)
 
         auto t0 = std::chrono::steady_clock::now();
         GPtr<GMvMovieDefImpl> first = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie("ui/bench.gmv", 1));
-        const double firstTime = Seconds(t0);
+        const double firstTime = bench::SecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
         GPtr<GMvMovieDefImpl> loaded = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie("ui/bench.gmv", 1));
-        const double loadedTime = Seconds(t0);
+        const double loadedTime = bench::SecondsSince(t0);
         state.SetIterationTime(loadedTime);
         bestFirst = std::min(bestFirst, firstTime);
         bestLoaded = std::min(bestLoaded, loadedTime);

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/builtins/as_date.h"
 #include "movieplayer/builtins/builtin_classes.h"
@@ -30,11 +31,6 @@ namespace {
 
 constexpr int kDateInstants = 1000000;
 constexpr int64_t kDateRange = 100000000000000LL;  // 10^14 ms either side
-
-double DateFilterSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 std::vector<int64_t> SeededInstants()
 {
@@ -70,7 +66,7 @@ double GmtimeFields(const std::vector<int64_t>& times, int64_t* sum)
         total += int64_t(tm.tm_year) + 1900 + tm.tm_mon + tm.tm_mday + tm.tm_wday + tm.tm_hour + tm.tm_min +
                  tm.tm_sec + ms;
     }
-    const double seconds = DateFilterSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *sum = total;
     return seconds;
 }
@@ -91,7 +87,7 @@ double DateFieldPath(GASEnvironment* env, const std::vector<int64_t>& times, int
         total += int64_t(s.Year) + s.Month + s.Date + GASDateCalendar::WeekDay(s.Time) + s.MsOfDay / 3600000 +
                  s.MsOfDay % 3600000 / 60000 + s.MsOfDay % 60000 / 1000 + s.MsOfDay % 1000;
     }
-    const double seconds = DateFilterSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *sum = total;
     return seconds;
 }
@@ -117,7 +113,7 @@ double DateFields(GASEnvironment* env, const std::vector<int64_t>& times, int64_
             total += int64_t(result.ToNumber(env));
         }
     }
-    const double seconds = DateFilterSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *sum = total;
     return seconds;
 }
@@ -310,7 +306,7 @@ double CheckedLists(const std::vector<uint8_t>& bytes, unsigned lists, uint64_t*
         if (n < 0) break;
         total += DescSum(descs, unsigned(n));
     }
-    const double seconds = DateFilterSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *sum = total;
     return seconds;
 }
@@ -322,7 +318,7 @@ double UncheckedLists(const std::vector<uint8_t>& bytes, unsigned lists, uint64_
     const auto t0 = std::chrono::steady_clock::now();
     const uint8_t* p = bytes.data();
     for (unsigned i = 0; i < lists; ++i) total += DescSum(descs, UncheckedList(p, descs));
-    const double seconds = DateFilterSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *sum = total;
     return seconds;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/display/display_list.h"
@@ -46,11 +47,6 @@ std::vector<DisplayOp> DisplayOps()
     return ops;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 double TimeDisplayList(const std::vector<DisplayOp>& ops, size_t* finalCount)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -81,7 +77,7 @@ double TimeDisplayList(const std::vector<DisplayOp>& ops, size_t* finalCount)
         }
         *finalCount = list.GetCount();
     }
-    return Seconds(start);
+    return bench::SecondsSince(start);
 }
 
 // The same traffic on an ordered multimap, newest first among equal depths.
@@ -129,7 +125,7 @@ double TimeMultimap(const std::vector<DisplayOp>& ops, size_t* finalCount)
         *finalCount = map.size();
         for (auto& [depth, ch] : map) ch->Release();
     }
-    return Seconds(start);
+    return bench::SecondsSince(start);
 }
 
 double DisplayListRatio = 0;
@@ -180,10 +176,10 @@ void BM_RepeatedNameLookup(benchmark::State& state)
             for (int round = 0; round < 5; ++round) {
                 auto start = std::chrono::steady_clock::now();
                 for (int i = 0; i < Lookups; ++i) benchmark::DoNotOptimize(list.GetCharacterByName(names[1], 7));
-                repeated = std::min(repeated, Seconds(start));
+                repeated = std::min(repeated, bench::SecondsSince(start));
                 start = std::chrono::steady_clock::now();
                 for (int i = 0; i < Lookups; ++i) benchmark::DoNotOptimize(list.GetCharacterByName(names[i & 1], 7));
-                cold = std::min(cold, Seconds(start));
+                cold = std::min(cold, bench::SecondsSince(start));
             }
         }
     }

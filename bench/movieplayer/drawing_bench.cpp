@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
@@ -32,11 +33,6 @@ class DrawingBenchLevel : public GMvSprite {
 public:
     explicit DrawingBenchLevel(GMvMovieRoot* root) : GMvSprite(nullptr, nullptr, root, nullptr, 0x40000) {}
 };
-
-double DrawingSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // A zigzag in pixels, with fractions the twips truncate.
 std::vector<std::pair<float, float>> DrawingPoints()
@@ -60,7 +56,7 @@ double TimeSprite(GMemoryHeap* heap, const std::vector<std::pair<float, float>>&
     level->MoveTo(0, 0);
     for (const auto& p : points) level->LineTo(p.first, p.second);
     const GRect<float> r = level->GetBounds(GMatrix2D());
-    const double seconds = DrawingSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     DrawingSink += r.Right;
     level = nullptr;
     root = nullptr;
@@ -79,7 +75,7 @@ double TimePacker(const std::vector<std::pair<float, float>>& points)
     packer.Pack(shape->GetAllocator(), shape->GetPathsInfo());
     GRect<float> r;
     shape->ComputeBound(&r);
-    const double seconds = DrawingSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     DrawingSink += r.Right;
     shape->Release();
     return seconds;

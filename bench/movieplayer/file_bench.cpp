@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/gzlib_file.h"
@@ -30,11 +31,6 @@ std::vector<uint8_t> Content(size_t n)
 }
 
 using bench::MemoryFile;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 void BM_InflatingFileVsUncompress(benchmark::State& state)
 {
@@ -55,7 +51,7 @@ void BM_InflatingFileVsUncompress(benchmark::State& state)
         while ((n = z->Read(out.data() + at, 65536)) > 0) at += size_t(n);
         z->Release();
         source->Release();
-        const double t = Seconds(t0);
+        const double t = bench::SecondsSince(t0);
         state.SetIterationTime(t);
         mine += t;
         if (at != plain.size()) state.SkipWithError("short inflation");
@@ -63,7 +59,7 @@ void BM_InflatingFileVsUncompress(benchmark::State& state)
         t0 = std::chrono::steady_clock::now();
         uLongf outSize = out.size();
         uncompress(out.data(), &outSize, packed.data(), packed.size());
-        theirs += Seconds(t0);
+        theirs += bench::SecondsSince(t0);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["vs_uncompress"] = mine / theirs;
@@ -95,7 +91,7 @@ void BM_BufferedSmallReadsVsStdio(benchmark::State& state)
         GSysFile* buffered = new GSysFile(GString(path), GFile::Open_Read | GFile::Open_Buffered);
         const int64_t a = readAll(buffered);
         buffered->Release();
-        const double t = Seconds(t0);
+        const double t = bench::SecondsSince(t0);
         state.SetIterationTime(t);
         mine += t;
 
@@ -103,7 +99,7 @@ void BM_BufferedSmallReadsVsStdio(benchmark::State& state)
         GFILEFile* plain = new GFILEFile(path, GFile::Open_Read);
         const int64_t c = readAll(plain);
         plain->Release();
-        theirs += Seconds(t0);
+        theirs += bench::SecondsSince(t0);
         if (a != int64_t(bytes.size()) || c != a) state.SkipWithError("short read");
     }
     unlink(path);

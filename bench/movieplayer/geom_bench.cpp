@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/builtins/as_point.h"
 #include "movieplayer/builtins/builtin_classes.h"
@@ -22,11 +23,6 @@ extern "C" {
 namespace {
 
 constexpr int kGeomAdds = 100000;
-
-double GeomSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 double AddPoints(double* x)
 {
@@ -57,7 +53,7 @@ double AddPoints(double* x)
             env.Drop(1);
             p = result;
         }
-        seconds = GeomSeconds(t0);
+        seconds = bench::SecondsSince(t0);
         *x = p.ToObject(&env)->GetMember(&env, "x", &p) ? p.ToNumber(&env) : 0;
     }
     collector.ForceCollect();
@@ -83,7 +79,7 @@ double AddLuaPoints(double* x)
     }
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = lua_pcall(L, 0, 1, 0);
-    const double seconds = GeomSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *x = rc == 0 ? lua_tonumber(L, -1) : 0;
     lua_close(L);
     return seconds;

@@ -16,16 +16,12 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/fonts/glyph_filters.h"
 #include "movieplayer/fonts/glyph_queue.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Best {
     double mine = 1e30, theirs = 1e30;
@@ -66,10 +62,10 @@ void CompareBlurs(benchmark::State& state, Blur blur, float wide, float narrow, 
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         blur(filters, *image, wide);
-        const double wideTime = Seconds(t0);
+        const double wideTime = bench::SecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
         blur(filters, *image, narrow);
-        const double narrowTime = Seconds(t0);
+        const double narrowTime = bench::SecondsSince(t0);
         benchmark::DoNotOptimize(image->pData[0]);
         state.SetIterationTime(wideTime);
         best.Add(wideTime, narrowTime);
@@ -145,10 +141,10 @@ void BM_AllocateAndFindVsUnorderedMap(benchmark::State& state)
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         fillQueue();
-        const double mine = Seconds(t0);
+        const double mine = bench::SecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
         fillMap();
-        const double theirs = Seconds(t0);
+        const double theirs = bench::SecondsSince(t0);
         state.SetIterationTime(mine);
         best.Add(mine, theirs);
     }

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "movieplayer/loader/image_resource.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/style/gradient.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // A menu's worth of distinct gradients, each with its image published.
 GPtr<GMvGradientData> MakeGradient(unsigned i)
@@ -60,7 +56,7 @@ void BM_GradientImageBindVsMapFind(benchmark::State& state)
                 if (weak->BindResourceKey(&handle, key) != GMvResourceLib::BindHandle::RS_Available) ++misses;
                 benchmark::DoNotOptimize(handle.GetResource());
             }
-        const double t = Seconds(t0);
+        const double t = bench::SecondsSince(t0);
         state.SetIterationTime(t);
         mine += t;
 
@@ -70,7 +66,7 @@ void BM_GradientImageBindVsMapFind(benchmark::State& state)
                 auto it = map.find(key.GetHashCode());
                 benchmark::DoNotOptimize(it);
             }
-        theirs += Seconds(t0);
+        theirs += bench::SecondsSince(t0);
     }
     if (misses) state.SkipWithError("a published gradient image was not found");
     state.counters["vs_map_find"] = mine / theirs;

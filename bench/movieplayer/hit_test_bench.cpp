@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
@@ -105,11 +106,6 @@ HitTree BuildTree(GMvMovieRoot* root, GMvSprite* level)
     return tree;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // The last leaf in drawing order whose rectangle holds the point, asked of
 // every leaf through its world matrix.
 GMvCharacter* BruteForce(const HitTree& tree, const GPoint<float>& p)
@@ -153,10 +149,10 @@ void BM_TopMostEntityVsBruteForce(benchmark::State& state)
                 auto start = std::chrono::steady_clock::now();
                 for (const GPoint<float>& p : points)
                     benchmark::DoNotOptimize(root->GetTopMostEntity(p, false, nullptr));
-                ours = std::min(ours, Seconds(start));
+                ours = std::min(ours, bench::SecondsSince(start));
                 start = std::chrono::steady_clock::now();
                 for (const GPoint<float>& p : points) benchmark::DoNotOptimize(BruteForce(tree, p));
-                brute = std::min(brute, Seconds(start));
+                brute = std::min(brute, bench::SecondsSince(start));
             }
         }
         root->ReleaseLevelMovie(0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/binding/movie_def.h"
@@ -69,18 +70,13 @@ public:
     std::vector<uint8_t> Bytes = HostBenchMovie();
 };
 
-double HostBenchSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 double TimeGetVariable(GMvMovieRoot* root)
 {
     GMvValue out;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < HostReads; ++i)
         if (!root->GetVariable(&out, "_root.menu.item.label")) std::exit(1);
-    const double seconds = HostBenchSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     if (!out.GetString() || std::string(out.GetString()) != "Start") std::exit(1);
     return seconds;
 }
@@ -104,7 +100,7 @@ double TimeMembers(GMvMovieRoot* root)
         if (!it || !it->GetMember(env, labelName, &label)) std::exit(1);
         root->ASValue2GMvValue(env, label, &out);
     }
-    const double seconds = HostBenchSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     if (!out.GetString() || std::string(out.GetString()) != "Start") std::exit(1);
     return seconds;
 }

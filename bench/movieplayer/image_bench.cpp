@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "movieplayer/kernel/gimage.h"
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/kernel/gsystem.h"
@@ -39,11 +40,6 @@ std::vector<uint8_t> Picture()
 
 using BytesFile = bench::MemoryFile;
 
-double Since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_ReadPngVsLibpng(benchmark::State& state)
 {
     ImageMemorySystem memory;
@@ -63,7 +59,7 @@ void BM_ReadPngVsLibpng(benchmark::State& state)
         auto t0 = std::chrono::steady_clock::now();
         BytesFile* f = new BytesFile(file);
         GImage* image = GImage::ReadPng(f);
-        const double t = Since(t0);
+        const double t = bench::SecondsSince(t0);
         if (!image) state.SkipWithError("ReadPng failed");
         if (image) image->Release();
         f->Release();
@@ -78,7 +74,7 @@ void BM_ReadPngVsLibpng(benchmark::State& state)
         std::vector<uint8_t> out(size_t(Side) * Side * 3);  // the reader allocates its image too
         png_image_finish_read(&r, nullptr, out.data(), 0, nullptr);
         benchmark::DoNotOptimize(out.data());
-        theirs += Since(t0);
+        theirs += bench::SecondsSince(t0);
     }
     state.counters["vs_libpng"] = mine / theirs;
 }
@@ -116,7 +112,7 @@ void BM_ReadJpegVsLibjpeg(benchmark::State& state)
         auto t0 = std::chrono::steady_clock::now();
         BytesFile* f = new BytesFile(file);
         GImage* image = GImage::ReadJpeg(f, system);
-        const double t = Since(t0);
+        const double t = bench::SecondsSince(t0);
         if (!image) state.SkipWithError("ReadJpeg failed");
         if (image) image->Release();
         f->Release();
@@ -140,7 +136,7 @@ void BM_ReadJpegVsLibjpeg(benchmark::State& state)
         jpeg_finish_decompress(&d);
         jpeg_destroy_decompress(&d);
         benchmark::DoNotOptimize(out.data());
-        theirs += Since(t0);
+        theirs += bench::SecondsSince(t0);
     }
     system->Release();
     state.counters["vs_libjpeg"] = mine / theirs;

@@ -20,6 +20,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/script/as_action_buffer.h"
@@ -62,11 +63,6 @@ __attribute__((noinline)) unsigned BareSwitchLoop(const uint8_t* code, size_t si
     return jumps;
 }
 
-double InterpSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 double InterpRatio = 0;
 
 void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
@@ -90,10 +86,10 @@ void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
                 for (int i = 0; i < 7; ++i) {
                     auto start = std::chrono::steady_clock::now();
                     buffer->Execute(&env);
-                    ours = std::min(ours, InterpSeconds(start));
+                    ours = std::min(ours, bench::SecondsSince(start));
                     start = std::chrono::steady_clock::now();
                     const unsigned jumps = BareSwitchLoop(code.data(), code.size());
-                    bare = std::min(bare, InterpSeconds(start));
+                    bare = std::min(bare, bench::SecondsSince(start));
                     if (jumps != unsigned(InterpJumps)) std::abort();
                     benchmark::DoNotOptimize(jumps);
                 }
@@ -211,7 +207,7 @@ double InterpRunScript(const InterpCode& code, const char* check)
                 GASValue result;
                 const auto start = std::chrono::steady_clock::now();
                 buffer->Execute(&env, 0, code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
-                best = std::min(best, InterpSeconds(start));
+                best = std::min(best, bench::SecondsSince(start));
                 if (std::strcmp(result.ToString(&env).ToCStr(), check) != 0) {
                     std::fprintf(stderr, "script gave %s, not %s\n", result.ToString(&env).ToCStr(), check);
                     std::abort();
@@ -234,7 +230,7 @@ double InterpRunLua(const char* chunk, const char* check)
         if (luaL_loadstring(L, chunk) != 0) std::abort();
         const auto start = std::chrono::steady_clock::now();
         if (lua_pcall(L, 0, 1, 0) != 0) std::abort();
-        best = std::min(best, InterpSeconds(start));
+        best = std::min(best, bench::SecondsSince(start));
         lua_pushvalue(L, -1);
         const char* got = lua_tostring(L, -1);
         if (!got || std::strcmp(got, check) != 0) {

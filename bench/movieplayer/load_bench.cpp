@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr int kFrames = 1000;
 constexpr int kTagsPerFrame = 4;
 constexpr size_t kTagBody = 520;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Files {
     std::vector<uint8_t> plain, packed;
@@ -76,7 +72,7 @@ double Load(const std::vector<uint8_t>& bytes, GMvLoaderImpl* impl, unsigned* fr
     *frames = def->GetLoadTaskData()->GetLoadState() == GMvMovieDataDef::LS_LoadFinished ? def->GetLoadingFrame() : 0;
     process = nullptr;
     def = nullptr;
-    return Seconds(t0);
+    return bench::SecondsSince(t0);
 }
 
 // Inflating the compressed body to its end in large reads, nothing else.
@@ -89,7 +85,7 @@ double Inflate(const std::vector<uint8_t>& packed, size_t* bytes)
     std::vector<uint8_t> buffer(16384);
     *bytes = 0;
     for (int32_t n; (n = z->Read(buffer.data(), int32_t(buffer.size()))) > 0;) *bytes += size_t(n);
-    return Seconds(t0);
+    return bench::SecondsSince(t0);
 }
 
 void BM_LoadMovie(benchmark::State& state)

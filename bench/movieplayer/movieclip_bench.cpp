@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/loader/character_def.h"
@@ -53,11 +54,6 @@ public:
     GASEnvironment* pEnv = nullptr;
 };
 
-double MovieClipSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 GASValue MovieClipCall(GASEnvironment* env, const GASFunctionRef& fn, GASObjectInterface* self,
                        const GASValue* args, int n)
 {
@@ -91,7 +87,7 @@ double TimeNatives(GASEnvironment* env, MovieClipBenchLevel* level, const std::v
     // The results held the clips: let them go inside the timing, as the
     // direct calls do.
     clips.clear();
-    const double seconds = MovieClipSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     if (level->GetDisplayList().GetCount() != 0) {
         std::fprintf(stderr, "movieclip bench: %u clips left\n", level->GetDisplayList().GetCount());
         std::exit(1);
@@ -113,7 +109,7 @@ double TimeDirect(MovieClipBenchRoot* root, MovieClipBenchLevel* level, const st
         ch->SetAcceptAnimMoves(false);
     }
     for (int i = 0; i < MovieClipCount; ++i) level->RemoveDisplayObject(i + 16384, 7);
-    const double seconds = MovieClipSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     if (level->GetDisplayList().GetCount() != 0) std::exit(1);
     return seconds;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/script/as_number_util.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 constexpr double Goal = 1.5;
 constexpr int Count = 1000000;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Script-like numbers: fractions, coordinates, large and small magnitudes.
 std::vector<double> MakeDoubles()
@@ -49,10 +45,10 @@ double ToStringRatio(const std::vector<double>& values, double* checksum)
     size_t sum = 0;
     auto start = std::chrono::steady_clock::now();
     for (double d : values) sum += std::strlen(GASNumberUtil::ToString(d, buffer, sizeof(buffer), 10));
-    const double ours = Seconds(start);
+    const double ours = bench::SecondsSince(start);
     start = std::chrono::steady_clock::now();
     for (double d : values) sum += size_t(std::snprintf(buffer, sizeof(buffer), "%.14g", d));
-    const double base = Seconds(start);
+    const double base = bench::SecondsSince(start);
     *checksum += double(sum);
     return ours / base;
 }
@@ -65,14 +61,14 @@ double ParseRatio(const std::vector<std::string>& texts, double* checksum)
         double d;
         if (StringToNumber(&d, t.c_str())) sum += d;
     }
-    const double ours = Seconds(start);
+    const double ours = bench::SecondsSince(start);
     start = std::chrono::steady_clock::now();
     for (const std::string& t : texts) {
         char* end;
         const double d = std::strtod(t.c_str(), &end);
         if (*end == 0) sum += d;
     }
-    const double base = Seconds(start);
+    const double base = bench::SecondsSince(start);
     *checksum += sum;
     return ours / base;
 }

@@ -13,17 +13,13 @@ extern "C" {
 }
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/script/as_object.h"
 
 namespace {
 
 constexpr int kProtoReads = 1000000;
-
-double ProtoSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Each level holds a few members of its own, as class prototypes do.
 double ReadThroughPrototypes(double* sum)
@@ -47,7 +43,7 @@ double ReadThroughPrototypes(double* sum)
         object->GetMemberRaw(&sc, key, &v);
         total += v.GetNumberRaw();
     }
-    const double seconds = ProtoSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *sum = total;
     return seconds;
 }
@@ -79,7 +75,7 @@ double ReadThroughIndexTables(double* sum)
         total += lua_tonumber(L, -1);
         lua_pop(L, 1);
     }
-    const double seconds = ProtoSeconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     lua_close(L);
     *sum = total;
     return seconds;

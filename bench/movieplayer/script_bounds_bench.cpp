@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
@@ -30,11 +31,6 @@ namespace {
 
 constexpr double ClipGoal = 2.0;
 constexpr double EscapeGoal = 2.0;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 class NamedMovies : public GMvFileOpenerBase {
 public:
@@ -83,7 +79,7 @@ double BestRun(const std::string& program)
         params.Desc.Limit = 0;  // the runs measure time, not the limit
         GPtr<GMvMovie> root = GPtr<GMvMovie>::Adopt(def->CreateInstance(params, true));
         if (!root) std::exit(1);
-        best = std::min(best, Seconds(start));
+        best = std::min(best, bench::SecondsSince(start));
     }
     return best;
 }

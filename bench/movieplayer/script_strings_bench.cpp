@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_string_manager.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr double Goal = 1.5;
 constexpr int NameCount = 10000;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Names as scripts use them: members, handlers, paths, of 3 to 30 bytes.
 std::vector<std::string> MakeNames()
@@ -92,13 +88,13 @@ void BM_InternHeldNamesVsStdFind(benchmark::State& state)
         for (auto _ : state) {
             auto t0 = std::chrono::steady_clock::now();
             intern();
-            const double t = Seconds(t0);
+            const double t = bench::SecondsSince(t0);
             state.SetIterationTime(t);
             mine = std::min(mine, t);
 
             t0 = std::chrono::steady_clock::now();
             find();
-            theirs = std::min(theirs, Seconds(t0));
+            theirs = std::min(theirs, bench::SecondsSince(t0));
         }
         const double ratio = mine / theirs;
         state.counters["vs_std_find"] = ratio;

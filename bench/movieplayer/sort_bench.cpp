@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/builtins/as_array.h"
@@ -31,11 +32,6 @@ constexpr int SortBenchCount = 100000;
 constexpr size_t SortBenchSplitBytes = 1 << 20;
 constexpr double SortBenchSortGoal = 4.0;
 constexpr double SortBenchSplitGoal = 2.0;
-
-double SortBenchSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // One movie's script world with the built-in classes.
 struct SortBenchWorld {
@@ -85,7 +81,7 @@ double SortBenchScriptSort(SortBenchWorld& w, const std::vector<double>& keys)
     w.Env->Push(GASValue(int(GASArraySort_Numeric)));
     const auto start = std::chrono::steady_clock::now();
     w.CallMethod(a.GetPtr(), w.Env->CreateString("sort"), 1);
-    const double seconds = SortBenchSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     w.Env->Drop(1);
     for (int i = 1; i < a->GetElementCount(); ++i)
         if (a->ElementAt(i - 1)->ToNumber(w.Env.get()) > a->ElementAt(i)->ToNumber(w.Env.get())) std::abort();
@@ -96,7 +92,7 @@ double SortBenchStdSort(std::vector<double> keys)
 {
     const auto start = std::chrono::steady_clock::now();
     std::sort(keys.begin(), keys.end());
-    const double seconds = SortBenchSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     benchmark::DoNotOptimize(keys.data());
     return seconds;
 }
@@ -133,7 +129,7 @@ double SortBenchScriptSplit(SortBenchWorld& w, GASObject* str, size_t expected, 
     if (readAll)
         for (int i = 0; i < array->GetElementCount(); ++i)
             bytes += array->ElementAt(i)->ToString(w.Env.get()).GetSize();
-    const double seconds = SortBenchSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     w.Env->Drop(1);
     benchmark::DoNotOptimize(bytes);
     if (size_t(array->GetElementCount()) != expected) std::abort();
@@ -154,7 +150,7 @@ double SortBenchViewSplit(std::string_view text, std::vector<std::string_view>& 
         from = at + 1;
     }
     parts.push_back(text.substr(from));
-    const double seconds = SortBenchSeconds(start);
+    const double seconds = bench::SecondsSince(start);
     benchmark::DoNotOptimize(parts.data());
     return seconds;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "movieplayer/sound/sound_renderer_snd.h"
 #include "platform/sound/sound_system.h"
 
@@ -75,11 +76,6 @@ struct Rig {
     uint64_t now = 1000000;
 };
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void BM_StreamedChannelsVsMemory(benchmark::State& state)
 {
     // Each channel's 10 s of PCM (a little longer, so the streamed side never runs dry), made once.
@@ -106,7 +102,7 @@ void BM_StreamedChannelsVsMemory(benchmark::State& state)
             }
             const auto t0 = std::chrono::steady_clock::now();
             rig.Play(true);
-            const double t = Seconds(t0);
+            const double t = bench::SecondsSince(t0);
             state.SetIterationTime(t);
             streamed += t;
             for (GSoundChannelSnd* channel : channels) {
@@ -132,7 +128,7 @@ void BM_StreamedChannelsVsMemory(benchmark::State& state)
             const int playing = rig.system->CountPlayingVoices();
             const auto t0 = std::chrono::steady_clock::now();
             rig.Play(false);
-            memory += Seconds(t0);
+            memory += bench::SecondsSince(t0);
             if (playing != kChannels || rig.system->CountPlayingVoices() != kChannels)
                 state.SkipWithError("not every in-memory channel played throughout");
             for (GSoundChannelSnd* channel : channels)

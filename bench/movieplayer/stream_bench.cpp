@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/loader/stream.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 constexpr size_t DataSize = 1 << 20;
 constexpr double Target = 3.0;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // The baseline: the same bit loop straight over memory, with no buffer
 // management and no bounds checks.
@@ -159,7 +155,7 @@ void BM_BitFields(benchmark::State& state)
         uint32_t a = 0;
         for (int n : w.widths) a += s.stream->ReadUInt(n);
         benchmark::DoNotOptimize(a);
-        const double t = Seconds(t0);
+        const double t = bench::SecondsSince(t0);
         state.SetIterationTime(t);
 
         t0 = std::chrono::steady_clock::now();
@@ -167,7 +163,7 @@ void BM_BitFields(benchmark::State& state)
         uint32_t b = 0;
         for (int n : w.widths) b += r.ReadUInt(n);
         benchmark::DoNotOptimize(b);
-        best.Add(t, Seconds(t0));
+        best.Add(t, bench::SecondsSince(t0));
         if (a != b) state.SkipWithError("the readers disagree");
     }
     Report(state, best, "bit fields take more than three times the inline reader");
@@ -193,7 +189,7 @@ void BM_TagWalk(benchmark::State& state)
             s.stream->CloseTag();
         }
         benchmark::DoNotOptimize(codes);
-        const double t = Seconds(t0);
+        const double t = bench::SecondsSince(t0);
         state.SetIterationTime(t);
 
         t0 = std::chrono::steady_clock::now();
@@ -213,7 +209,7 @@ void BM_TagWalk(benchmark::State& state)
             r.unused = 0;
         }
         benchmark::DoNotOptimize(codes2);
-        best.Add(t, Seconds(t0));
+        best.Add(t, bench::SecondsSince(t0));
         if (count != w.tagCount || count2 != count || codes != codes2) state.SkipWithError("the walks disagree");
     }
     Report(state, best, "the tag walk takes more than three times the inline walk");

@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
@@ -107,11 +108,6 @@ bool TabRowThenLeft(const TabClipInfo& a, const TabClipInfo& b)
     return a.Rect.Left < b.Rect.Left;
 }
 
-double TabSeconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 double TabOrderRatio = 0;
 double TabOrderSortOnlyRatio = 0;
 
@@ -147,17 +143,17 @@ void BM_TabOrderVsSort(benchmark::State& state)
                 root->ReleaseTabOrder();
                 root->FillTabableArray(false);
                 benchmark::DoNotOptimize(root->GetTabOrder().data());
-                ours = std::min(ours, TabSeconds(start));
+                ours = std::min(ours, bench::SecondsSince(start));
                 start = std::chrono::steady_clock::now();
                 GatherTabRects(level.GetPtr(), &work);
                 std::sort(work.begin(), work.end(), TabRowThenLeft);
                 benchmark::DoNotOptimize(work.data());
-                gathered = std::min(gathered, TabSeconds(start));
+                gathered = std::min(gathered, bench::SecondsSince(start));
                 start = std::chrono::steady_clock::now();
                 work = byDepth;
                 std::sort(work.begin(), work.end(), TabRowThenLeft);
                 benchmark::DoNotOptimize(work.data());
-                sorted = std::min(sorted, TabSeconds(start));
+                sorted = std::min(sorted, bench::SecondsSince(start));
             }
         }
         root->ReleaseTabOrder();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kFrames = 100;
 constexpr int kShapesPerFrame = 20;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 const std::vector<uint8_t>& Movie()
 {
@@ -85,7 +81,7 @@ double Load(GMvLoaderImpl* impl, unsigned* frames)
         GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
     GPtr<GFile> file = GPtr<GFile>::Adopt(new bench::MemoryFile(Movie()));
     if (process->BeginSWFLoading(file.GetPtr())) process->Execute();
-    const double seconds = Seconds(t0);
+    const double seconds = bench::SecondsSince(t0);
     *frames = def->GetLoadTaskData()->GetLoadState() == GMvMovieDataDef::LS_LoadFinished ? def->GetLoadingFrame() : 0;
     // Releasing the movie is not part of loading it.
     process = nullptr;
@@ -109,7 +105,7 @@ double Walk(unsigned* tags)
             if (code == 0) break;
         }
     }
-    return Seconds(t0);
+    return bench::SecondsSince(t0);
 }
 
 void BM_TagLoadVsWalk(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/support/clock.h"
 #include "bench/support/goal.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -109,11 +110,6 @@ public:
     GMvCharacterDef Shape;
 };
 
-double SecondsSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_SeekVsPlay(benchmark::State& state)
 {
     bench::MovieMemory memory;
@@ -150,10 +146,10 @@ void BM_SeekVsPlay(benchmark::State& state)
         GPtr<GMvSprite> play = stage();
         auto t0 = std::chrono::steady_clock::now();
         seek->GotoFrame(kSeekFrames - 1);
-        const double seekTime = SecondsSince(t0);
+        const double seekTime = bench::SecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
         for (int f = 1; f < kSeekFrames; ++f) play->AdvanceFrame(true, 0);
-        const double playTime = SecondsSince(t0);
+        const double playTime = bench::SecondsSince(t0);
         state.SetIterationTime(seekTime);
         bestSeek = std::min(bestSeek, seekTime);
         bestPlay = std::min(bestPlay, playTime);

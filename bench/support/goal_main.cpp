@@ -5,7 +5,9 @@
 
 #include "bench/support/goal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,28 +27,41 @@ std::vector<PendingMiss>& Pending()
     return pending;
 }
 
+// The largest pass count a verdict was given for since the last report.
+benchmark::IterationCount& LargestJudged()
+{
+    static benchmark::IterationCount largest = 0;
+    return largest;
+}
+
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
     // The library reports a benchmark after its last call. A call that sized
-    // the run ran fewer passes than every reported run, so the misses whose
-    // pass count is that of a reported run are the misses of that run.
+    // the run ran fewer passes than the reported run, and each repetition runs
+    // as many, so the misses whose pass count is that of a reported run are
+    // the misses of the runs. When only the aggregates of repetitions are
+    // reported, no run carries that count, and the largest count a verdict
+    // was given for stands in for it.
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        benchmark::IterationCount reported = LargestJudged();
         for (const Run& run : runs) {
             if (run.error_occurred) {
                 mMissed.push_back(run.benchmark_name() + ": " + run.error_message);
-                continue;
+                reported = -1;
+            } else if (run.run_type == Run::RT_Iteration) {
+                reported = run.iterations;
             }
-            if (run.run_type != Run::RT_Iteration) continue;
-            for (const PendingMiss& miss : Pending()) {
-                if (miss.Iterations != run.iterations) continue;
-                std::printf("  goal missed: %s\n", miss.Message.c_str());
-                mMissed.push_back(run.benchmark_name() + ": " + miss.Message);
-            }
+        }
+        for (const PendingMiss& miss : Pending()) {
+            if (runs.empty() || miss.Iterations != reported) continue;
+            std::printf("  goal missed: %s\n", miss.Message.c_str());
+            mMissed.push_back(runs.front().run_name.str() + ": " + miss.Message);
         }
         std::fflush(stdout);
         Pending().clear();
+        LargestJudged() = 0;
     }
     const std::vector<std::string>& Missed() const { return mMissed; }
 
@@ -60,6 +75,10 @@ namespace bench {
 
 void JudgeGoal(const benchmark::State& state, bool met, const std::string& missed)
 {
+    // A benchmark run on several threads judges on each of them.
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
+    LargestJudged() = std::max(LargestJudged(), state.max_iterations);
     if (!met) Pending().push_back({state.max_iterations, missed});
 }
 
