@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <new>
-#include <numeric>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -301,6 +300,12 @@ constexpr uint64_t MaxLoadPercent()
         return HashF::MaxLoadPercent;
     else
         return 80;
+}
+// Greatest common divisor, for load tests in lowest terms (kept here: the
+// header that has std::gcd costs every includer of this one).
+constexpr uint64_t Gcd(uint64_t a, uint64_t b)
+{
+    return b ? Gcd(b, a % b) : a;
 }
 // Whether a C may move by its bytes, the old copy then forgotten without its
 // destructor: trivially copyable types, and types that hold no pointer into
@@ -601,7 +606,7 @@ private:
     bool IsFull() const
     {
         constexpr uint64_t percent = GContainerDetail::MaxLoadPercent<HashF>();
-        constexpr uint64_t common = std::gcd(uint64_t(100), percent);
+        constexpr uint64_t common = GContainerDetail::Gcd(100, percent);
         return uint64_t(EntryCount) * (100 / common) > (uint64_t(SizeMask) + 1) * (percent / common);
     }
 

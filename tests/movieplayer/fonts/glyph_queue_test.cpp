@@ -524,8 +524,6 @@ public:
     unsigned Count = 0, Bad = 0;
 };
 
-// Random allocation, lookup, locking and clean-up against a shadow of what
-// must be cached, with every rule of the queue checked after each step.
 // Four glyphs that each fill a slot of a one-band texture: every new glyph
 // then evicts a whole slot, the least recently used one, and the uses in
 // between decide which. Used slots take the order of their last use, not of
@@ -598,6 +596,8 @@ TEST_F(GlyphQueueTest, UnlockingFreesUsedSlotsForEviction)
     EXPECT_TRUE(CheckQueue(q));
 }
 
+// Random allocation, lookup, locking and clean-up against a shadow of what
+// must be cached, with every rule of the queue checked after each step.
 TEST_F(GlyphQueueTest, SeededSoak)
 {
     struct Entry {

@@ -437,6 +437,7 @@ TEST_F(GlyphRasterCache, VisitAndCleanUpFont)
     EXPECT_EQ(Cache->GetSlotQueue().GetNumGlyphs(), 0u);
     EXPECT_EQ(Cache->GetNumPendingUploads(), 3u);  // uploads stay queued
 }
+
 // A texture with room for four glyph slots: hits through GetGlyph decide
 // which glyphs the next ones evict, the least recently drawn first.
 TEST_F(GlyphRasterCache, HitsKeepGlyphsFromEviction)
