@@ -370,7 +370,6 @@ void GHeapAllocEngine::freeSlow(GHeapSegment* seg, void* p)
         BitSet.Free(seg, p);
         if (--seg->UseCount == 0) emptyBitSetSegment(seg);
     } else if (seg->Kind == GHeapSegment::Seg_Large) {
-        SysDirectSpace -= seg->DataSize;
         GLock::Locker lock(Ctx.pRootLock);
         freeSegment(seg);
     }
@@ -378,16 +377,19 @@ void GHeapAllocEngine::freeSlow(GHeapSegment* seg, void* p)
 
 void GHeapAllocEngine::freeSegment(GHeapSegment* seg)
 {
-    if (pLimitHandler) pLimitHandler->OnFreeSegment(pHeap, seg->DataSize);
-    Footprint -= seg->DataSize;
-    Ctx.pPageTable->UnmapRange(seg->pData, seg->DataSize);
-    GHeapUnpoison(seg->pData, seg->DataSize);
+    const unsigned dataSize = seg->DataSize;
+    if (pLimitHandler) pLimitHandler->OnFreeSegment(pHeap, dataSize);
+    Footprint -= dataSize;
+    Ctx.pPageTable->UnmapRange(seg->pData, dataSize);
+    GHeapUnpoison(seg->pData, dataSize);
+    // A large block's space goes with its segment.
+    if (seg->Kind == GHeapSegment::Seg_Large) SysDirectSpace -= dataSize;
     if (isDirect(seg)) {
         const unsigned pad = seg->UseCount & 0x7FFFFFFFu;
         Footprint -= pad;
-        pSysAlloc->FreeSysDirect(seg->pData - pad, seg->DataSize + pad, 1u << seg->AlignShift);
+        pSysAlloc->FreeSysDirect(seg->pData - pad, dataSize + pad, 1u << seg->AlignShift);
     } else {
-        pSysAlloc->Free(seg->pData, seg->DataSize, std::max(1u << seg->AlignShift, kPageSize));
+        pSysAlloc->Free(seg->pData, dataSize, std::max(1u << seg->AlignShift, kPageSize));
     }
     if (seg->pPrev)
         seg->pPrev->pNext = seg->pNext;

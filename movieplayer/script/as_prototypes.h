@@ -43,7 +43,7 @@ public:
     // stored member, or *linked the class's constructor link; both null for
     // undefined. False when another kind of object, or a chain too long,
     // would answer: a read of the member then decides.
-    // Inline (in as_object_proto.h): new asks on every object.
+    // Defined inline in as_object_proto.h: its type test needs GASObjectProto, a class built on this one.
     static inline bool PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
                                        const GASValue** value, GASFunctionObject** linked);
     // With a null constructor and no list yet: sizes the list to index

@@ -12,6 +12,7 @@
 #include "brain_world.h"
 #include "foundation/string_builder.h"
 #include "sim/game_item_query_cache.h"
+#include "support/fake_brain.h"
 
 namespace braintest {
 namespace {
@@ -158,15 +159,6 @@ protected:
     cBrain* mBrain = nullptr;
 };
 
-// A brain of the simulation's kind that is not an enemy's mind.
-class ForeignBrain : public Sim::cItemBrain {
-public:
-    using cItemBrain::cItemBrain;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
-    void Serialize(Serializer&) override {}
-    void CreateThinkers() override {}
-};
-
 TEST_F(BrainTest, OfFindsEveryEnemyMindWhateverItsClassAndNothingElse)
 {
     std::map<std::string, int> results;
@@ -179,7 +171,7 @@ TEST_F(BrainTest, OfFindsEveryEnemyMindWhateverItsClassAndNothingElse)
         {"a brain", nullptr, true},
         {"a brain of a derived class",
          [&](cGameItem& item) { return std::make_unique<ScriptedBrain>(&item, &results, &log); }, true},
-        {"another kind of brain", [](cGameItem& item) { return std::make_unique<ForeignBrain>(&item); }, false},
+        {"another kind of brain", [](cGameItem& item) { return std::make_unique<SimTest::FakeBrain>(&item); }, false},
         {"no brain", [](cGameItem&) { return std::unique_ptr<Sim::cItemBrain>(); }, false},
     };
     for (const auto& c : cases) {

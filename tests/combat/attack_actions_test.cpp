@@ -12,6 +12,7 @@
 #include "foundation/hash.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/sim_events.h"
+#include "support/fake_brain.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -351,16 +352,6 @@ TEST_F(AttackActions, SignalAttackNeedsABrain)
 namespace {
 
 // A fighter with a brain whose target is fixed.
-class FixedBrain : public Sim::cItemBrain {
-public:
-    FixedBrain(Sim::cGameItem* owner, uint32_t target) : cItemBrain(owner), mTarget(target) {}
-    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
-    void Serialize(Serializer&) override {}
-    void CreateThinkers() override {}
-    uint32_t GetTarget() const override { return mTarget; }
-    uint32_t mTarget;
-};
-
 class ThinkingFighter : public CombatItem {
 public:
     ThinkingFighter(Sim::cSimulation* sim, uint32_t target) : CombatItem(sim, nullptr, nullptr), mTarget(target) {}
@@ -368,7 +359,7 @@ public:
 protected:
     void CreateComponents() override
     {
-        mBrain = AddComponent(std::make_unique<FixedBrain>(this, mTarget));
+        mBrain = AddComponent(std::make_unique<SimTest::FakeBrain>(this, mTarget));
         CombatItem::CreateComponents();
     }
     uint32_t mTarget;

@@ -15,6 +15,7 @@
 #include "combat/grapple_interface.h"
 #include "foundation/lua/lua_object.h"
 #include "stategraph/sim_action.h"
+#include "support/fake_brain.h"
 #include "support/grapple_stub.h"
 #include "support/physics_world.h"
 
@@ -22,20 +23,7 @@ namespace movertest {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-class FakeBrain : public Sim::cItemBrain {
-public:
-    using cItemBrain::cItemBrain;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
-    void Serialize(Serializer&) override {}
-    void CreateThinkers() override {}
-    uint32_t GetTarget() const override { return mTarget; }
-    Vect2 GetAIJumpVelocity() const override { return mJumpVelocity; }
-    void SetAIJump(bool jump) override { mJump = jump; }
-
-    uint32_t mTarget = kNone;
-    Vect2 mJumpVelocity;
-    bool mJump = true;
-};
+using SimTest::FakeBrain;
 
 struct sGrappleCall {
     unsigned mSlot;

@@ -7,6 +7,7 @@
 
 #include "condition_test_support.h"
 #include "item_world.h"
+#include "support/fake_brain.h"
 #include "support/grapple_stub.h"
 
 namespace {
@@ -34,16 +35,6 @@ public:
         return true;
     }
     std::vector<uint32_t> mStarted;
-};
-
-class TargetBrain : public Sim::cItemBrain {
-public:
-    using cItemBrain::cItemBrain;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
-    void Serialize(Serializer&) override {}
-    void CreateThinkers() override {}
-    uint32_t GetTarget() const override { return mTarget; }
-    uint32_t mTarget = cGameItem::kNone;
 };
 
 class ProbeTest : public ItemWorld {
@@ -185,7 +176,7 @@ TEST_F(ProbeTest, MyTargetSkipsTheFiltersButNeedsABrain)
     Item* target = Make("crate", Vect2(100, 0), 1);
     EXPECT_FALSE(Probe(At(100) + "mytarget = true"));
     EXPECT_TRUE(Probe(At(100) + "mytarget = true, nott = true")) << "no brain";
-    auto* brain = mProber->AddComponent(std::make_unique<TargetBrain>(mProber));
+    auto* brain = mProber->AddComponent(std::make_unique<SimTest::FakeBrain>(mProber));
     mProber->UseBrain(brain);
     EXPECT_FALSE(Probe(At(100) + "mytarget = true"));
     EXPECT_TRUE(Probe(At(100) + "mytarget = true, nott = true")) << "no target";

@@ -104,6 +104,8 @@ TEST_F(GameHeapTest, AllocationPaths)
         h->GetHeapOtherStats(&stats);
         EXPECT_EQ(stats.SysDirectSpace, c.Kind == GHeapSegment::Seg_Large ? c.Usable : 0u);
         GMemoryHeap::Free(p);
+        h->GetHeapOtherStats(&stats);
+        EXPECT_EQ(stats.SysDirectSpace, 0u) << "a freed large block leaves the count";
         EXPECT_EQ(h->GetUsedSpace(), 0u);
         EXPECT_EQ(h->GetFootprint(), 0x4000u) << "the reserve is kept";
         h->Release();

@@ -10,6 +10,7 @@
 #include "sim/game/drask_action_factory.h"
 #include "sim/sim_context.h"
 #include "sim/test_game_item.h"
+#include "support/fake_brain.h"
 
 namespace {
 
@@ -28,20 +29,11 @@ std::unique_ptr<Sim::SimAction> Parse(const std::string& fields)
     return action;
 }
 
-// A mind that is not an enemy's: it has no locomotor to queue on.
-class LocomotorlessBrain : public Sim::cItemBrain {
-public:
-    using cItemBrain::cItemBrain;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
-    void Serialize(Serializer&) override {}
-    void CreateThinkers() override {}
-    uint32_t GetTarget() const override { return 0xFFFFFFFFu; }
-};
-
+// With a mind that is not an enemy's: it has no locomotor to queue on.
 class BrainItem : public SimTest::TestItem {
 public:
     using TestItem::TestItem;
-    void AddBrain() { mBrain = AddComponent(std::make_unique<LocomotorlessBrain>(this)); }
+    void AddBrain() { mBrain = AddComponent(std::make_unique<SimTest::FakeBrain>(this)); }
 };
 
 const Sim::cAddWayPointAction& AsWayPoint(const std::unique_ptr<Sim::SimAction>& action)

@@ -17,26 +17,17 @@
 #include "sim/sim_events.h"
 #include "sim/triggers/trigger_manager.h"
 #include "stategraph/spawn_actions.h"
+#include "support/fake_brain.h"
 #include "support/physics_world.h"
 #include "support/test_actions.h"
 
 namespace {
 
 using Sim::SpawnGameObjectAction;
+using SimTest::FakeBrain;
 using Util::HashI;
 
 constexpr float kMaxTurn = 0.43633232f;
-
-// Aims at whatever GUID the test sets.
-class FakeBrain : public Sim::cItemBrain {
-public:
-    using cItemBrain::cItemBrain;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
-    void Serialize(Serializer&) override {}
-    void CreateThinkers() override {}
-    uint32_t GetTarget() const override { return mTarget; }
-    uint32_t mTarget = 0xFFFFFFFFu;
-};
 
 // Records the grapples it is asked to start.
 class RecordingGrapple : public test_support::FakeGrapple {
