@@ -550,9 +550,11 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     if (step.Kind == FusedStep::Counter) {
         GASValue* target = FusedRegister(ctx, step.Target);
         if (!target) return -1;
-        target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
+        // Counted before the store, which may let go of a value: nothing
+        // the loop holds then lives across that call.
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
+        target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
         *stepFollows = step.StepAtNext;
         return step.Next;
     }

@@ -1374,6 +1374,51 @@ TEST_F(InterpTest, SumsAndDifferencesOfTwoPushedOperandsFollowTheRulesOfEachReco
     GC->GetExecutionGuard().Budget = 0;
 }
 
+TEST_F(InterpTest, ACounterStepStoringOverAHeldValueLetsItGoAndCountsAsEachRecord)
+{
+    // r2 = r1 + 1 (Push r1, Increment, StoreRegister 2, Pop) over an object
+    // or a string in r2, then trace r2, on global and local registers: the
+    // store lets the old value go, and the budget stops the script at the
+    // same action as record by record. The block's first run reads its
+    // bytes, the later ones its decoded step.
+    ActionBytes code;
+    code.PushItems({4, 1}).Op(GASAction::Increment).Record(GASAction::StoreRegister, {2}).Op(GASAction::Pop);
+    code.PushItems({4, 2}).Trace();
+    GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+    for (const bool local : {false, true}) {
+        for (const uint64_t budget : {0, 2, 3, 4, 5, 6, 7}) {
+            for (const bool held : {true, false}) {
+                const std::string what = std::string(local ? "local" : "global") + ", budget " +
+                                         std::to_string(budget) + (held ? ", an object" : ", a string");
+                GPtr<GASObject> object = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+                if (local) Env->GrowLocalRegisters(3);
+                GASValue* r1 = local ? Env->LocalRegisterPtr(1) : &Env->GlobalRegisters[1];
+                GASValue* r2 = local ? Env->LocalRegisterPtr(2) : &Env->GlobalRegisters[2];
+                *r1 = GASValue(4);
+                *r2 = held ? GASValue(object.GetPtr()) : GASValue(S("old"));
+                Log->Lines.clear();
+                GC->GetExecutionGuard().Budget = budget;
+                kept->Execute(Env.get(), 0, code.Size(), nullptr, nullptr,
+                              local ? GASActionBuffer::Exec_Function2 : GASActionBuffer::Exec_Block);
+                GC->GetExecutionGuard().Budget = 0;
+                // The action that spends the last of the budget does not
+                // run: the store is the third, the Trace the sixth.
+                const bool stored = budget == 0 || budget >= 4;
+                const bool traced = budget == 0 || budget >= 7;
+                EXPECT_EQ(Bytes(r2->ToString(Env.get())), stored ? "5" : held ? "[object Object]" : "old") << what;
+                EXPECT_EQ(object->GetRefCount(), stored || !held ? 1 : 2) << what;
+                EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
+                          traced ? std::vector<std::string>{"5\n"} : std::vector<std::string>{})
+                    << what;
+                EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), budget && budget <= 6 ? 1u : 0u) << what;
+                EXPECT_EQ(Env->GetTopIndex(), -1) << what;
+                if (local) Env->ShrinkLocalRegisters(3);
+                for (unsigned n = 1; n < 3; ++n) Env->GlobalRegisters[n] = GASValue();
+            }
+        }
+    }
+}
+
 TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
 {
     // Ten actions a turn: Push r1, Push k, Less, Not, If, Push r1,
