@@ -34,8 +34,9 @@ void cThinker::Serialize(Serializer& s)
 {
     s.PushMeta("cThinker");
     if (s.IsReading()) {
-        s.Serialize(mMadeText, "mDebugString");
-        mDebugText = mMadeText.c_str();
+        std::string text;
+        s.Serialize(text, "mDebugString");
+        CopyDebugText(text);
     } else {
         std::string text(mDebugText);
         s.Serialize(text, "mDebugString");

@@ -4,6 +4,7 @@
 // thinkers in order; a thinker passes (1), takes control after giving the
 // locomotor an order (2), or takes control without one (3).
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,8 +56,9 @@ protected:
     void SetDebugText(const char* literal) { mDebugText = literal; }
     void CopyDebugText(std::string_view text)
     {
-        mMadeText = text;
-        mDebugText = mMadeText.c_str();
+        if (!mMadeText) mMadeText = std::make_unique<std::string>();
+        mMadeText->assign(text);
+        mDebugText = mMadeText->c_str();
     }
 
     Sim::cGameItem* mGameItem;
@@ -65,7 +67,9 @@ protected:
 
 private:
     const char* mDebugText = "";
-    std::string mMadeText;  // what mDebugText points at when it is no literal
+    // What mDebugText points at when it is no literal; apart, so that a
+    // thinker's fields stay on few cache lines.
+    std::unique_ptr<std::string> mMadeText;
 };
 
 }  // namespace AI
