@@ -159,17 +159,21 @@ void cBrain::ClearThinkers()
 void cBrain::CreateThinkers()
 {
     ClearThinkers();
+    std::unique_ptr<cGameThinker> first;
     switch (GetRole()) {
         case AIROLE_SHOOTER:
-            mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner));
+            first = std::make_unique<cShootingThinker>(mOwner);
             break;
         case AIROLE_MELEE:
-            mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner));
+            first = std::make_unique<cAttackThinker>(mOwner);
             break;
         default:
             return;
     }
+    first->SetRunningBrain(this);
+    mThinkers.push_back(std::move(first));
     auto cantReach = std::make_unique<cCantReachThinker>(mOwner);
+    cantReach->SetRunningBrain(this);
     mCantReachThinker = cantReach.get();
     mThinkers.push_back(std::move(cantReach));
 }

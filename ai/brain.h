@@ -134,26 +134,28 @@ private:
     // The characters on a platform, read in place; null when there are none.
     const std::vector<Sim::cGameItem*>* CharactersOn(int32_t platform) const;
 
+    // What every step reads comes first, so that it shares as few cache
+    // lines as it can: a step of many enemies waits mostly on memory.
     uint32_t mTargetGUID = kNone;
-    mutable uint32_t mLastScreenerGUID = kNone;
-    mutable Sim::cGameItem* mCachedTarget = nullptr;
     mutable bool mTargetCacheValid = false;
-    mutable Sim::cGameItem* mCachedScreener = nullptr;
     mutable bool mScreenerCacheValid = false;
-    mutable int mNumScreeners = 0;
-    mutable float mLastDestDist = 0.0f;
     bool mThoughtLastTick = false;
     bool mActivated = true;
-    Sim::sSimTime mTargetChangeTime;
     bool mThoughtControl = false;
+    bool mIsPassive = false;
+    mutable Sim::cGameItem* mCachedTarget = nullptr;
+    mutable Sim::cGameItem* mCachedScreener = nullptr;
+    cStrategizer* mStrategizer = nullptr;
+    std::unique_ptr<cLocomotor> mLocomotor;
+    std::vector<std::unique_ptr<cThinker>> mThinkers;
+    sAIControls mAIControls;
+    Sim::sSimTime mTargetChangeTime;
+    mutable uint32_t mLastScreenerGUID = kNone;
+    mutable int mNumScreeners = 0;
+    mutable float mLastDestDist = 0.0f;
     float mMeleePriority = 0.0f;
     float mAttackRange = 0.0f;
     float mScreenedRange = 0.0f;
-    bool mIsPassive = false;
-    std::vector<std::unique_ptr<cThinker>> mThinkers;
-    sAIControls mAIControls;
-    cStrategizer* mStrategizer = nullptr;
-    std::unique_ptr<cLocomotor> mLocomotor;
     cThinker* mCantReachThinker = nullptr;
 };
 

@@ -199,7 +199,7 @@ void cLocomotor::GoBack()
 
 int cLocomotor::Update()
 {
-    mDebugText.clear();
+    mDebugText = "";
     if (mWayPoints.empty() && !mBehaviourDest.mValid) return kNothing;
     const int32_t role = cBrain::RoleOf(mOwner);
     if (role != AIROLE_MELEE && role != AIROLE_SHOOTER) return kNothing;

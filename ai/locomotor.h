@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/caps/pathing_caps.h"
@@ -89,6 +90,8 @@ public:
     int Update();
     void Reset();
     void GetDebugString(cStringBuilder& out) const;
+    // Kept by pointer, not copied: every step sets one, and each is a
+    // literal that lives as long as the program.
     void SetDebugString(const char* text) { mDebugText = text ? text : ""; }
     void GoForward();
     void GoBack();
@@ -101,7 +104,7 @@ public:
     const std::vector<sWayPoint>& GetWayPoints() const { return mWayPoints; }
     const cPath& GetPath() const { return *mPath; }
     const sPathingCaps& GetCaps() const { return mCaps; }
-    const std::string& GetDebugText() const { return mDebugText; }
+    std::string_view GetDebugText() const { return mDebugText; }
     cPathfinder* GetPathfinder() const { return mPathfinder; }
 
     // The steps of Update, public so that the thinkers may use them.
@@ -130,7 +133,7 @@ private:
     sBehaviourDest mBehaviourDest;
     std::vector<sWayPoint> mWayPoints;
     Sim::cGameItem* mOwner = nullptr;
-    std::string mDebugText;
+    const char* mDebugText = "";
 };
 
 }  // namespace AI

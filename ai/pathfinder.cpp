@@ -167,7 +167,6 @@ bool cPathfinder::Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionS
 
 void cPathfinder::OnResetPre()
 {
-    mBlockedPaths.clear();
     mBlockedKeys.clear();
     mJumpCaps.clear();
     for (sNavNode& node : mNavNodes) {

@@ -92,8 +92,8 @@ public:
     void CalculateJumpTransitionsForNode(const sPathingCaps& caps, unsigned nodeIndex);
     void AddTargetedJumpTransitions(const sPathingCaps& caps, const sNavNode& from, const sNavNode& to);
 
-    // Records.
-    const BlockedPaths& GetBlockedPaths() const { return mBlockedPaths; }
+    // Records. The blocked paths are made from the flat pairs on each call.
+    BlockedPaths GetBlockedPaths() const;
     const std::vector<sPathingCaps>& GetJumpCaps() const { return mJumpCaps; }
     unsigned GetPathsCalculated() const { return mPathsCalculated; }
 
@@ -105,8 +105,8 @@ protected:
     void DoUpdate(float dt) override;
 
 private:
-    // Rebuilds the flat pairs from the blocked paths.
-    void IndexBlockedPaths();
+    // Replaces the flat pairs with those of the maps.
+    void IndexBlockedPaths(const BlockedPaths& blocked);
     static uint64_t BlockedKey(unsigned start, unsigned goal) { return uint64_t(start) << 32 | goal; }
     void BuildPlatformEdgeNodes(const Sim::MapCollision& map);
     void BuildWellBottomNodes(const Sim::MapCollision& map);
@@ -136,10 +136,10 @@ private:
     // nodes so that a rebuild seldom allocates.
     std::vector<cTransitionMap> mSpareTransitions;
     std::vector<std::vector<sNavNode*>> mPlatformNodes;
-    BlockedPaths mBlockedPaths;
-    // The same pairs flat, for IsKnownBlocked, which every melee thinker
-    // asks every step: a jumper's pairs as sorted (start << 32 | goal) keys,
-    // found with one search where the maps took three lookups.
+    // The paths whose search failed, for IsKnownBlocked, which every melee
+    // thinker asks every step: a jumper's pairs as sorted (start << 32 | goal)
+    // keys, found with one search where nested maps took three lookups. The
+    // saved form is still the maps', made from these when saving.
     struct sBlockedPairs {
         unsigned mJumpID;
         std::vector<uint64_t> mKeys;

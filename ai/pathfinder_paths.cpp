@@ -18,11 +18,22 @@ bool cPathfinder::IsKnownBlocked(unsigned startPlatform, unsigned goalPlatform, 
     return false;
 }
 
-void cPathfinder::IndexBlockedPaths()
+cPathfinder::BlockedPaths cPathfinder::GetBlockedPaths() const
+{
+    BlockedPaths blocked;
+    for (const sBlockedPairs& jumper : mBlockedKeys) {
+        std::map<unsigned, std::set<unsigned>>& starts = blocked[jumper.mJumpID];
+        for (uint64_t key : jumper.mKeys) starts[unsigned(key >> 32)].insert(unsigned(key));
+    }
+    return blocked;
+}
+
+void cPathfinder::IndexBlockedPaths(const BlockedPaths& blocked)
 {
     mBlockedKeys.clear();
-    // The maps iterate in key order, so the keys come out sorted.
-    for (const auto& [jumpID, starts] : mBlockedPaths) {
+    // The maps iterate in key order, so the keys come out sorted. A start
+    // with no goals leaves no key.
+    for (const auto& [jumpID, starts] : blocked) {
         sBlockedPairs& jumper = mBlockedKeys.emplace_back(sBlockedPairs{jumpID, {}});
         for (const auto& [start, goals] : starts)
             for (unsigned goal : goals) jumper.mKeys.push_back(BlockedKey(start, goal));
@@ -67,14 +78,13 @@ bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathi
     ++mPathsCalculated;
     db::Log(db::GAME_ID, "could not find path from %d to %d (%2.2fms)", int(startPlatform), int(goalPlatform),
             timer.GetElapsedSeconds() * 1000.0);
-    if (mBlockedPaths[jumpID][startPlatform].insert(goalPlatform).second) {
-        auto jumper = std::find_if(mBlockedKeys.begin(), mBlockedKeys.end(),
-                                   [jumpID](const sBlockedPairs& j) { return j.mJumpID >= jumpID; });
-        if (jumper == mBlockedKeys.end() || jumper->mJumpID != jumpID)
-            jumper = mBlockedKeys.insert(jumper, sBlockedPairs{jumpID, {}});
-        const uint64_t key = BlockedKey(startPlatform, goalPlatform);
-        jumper->mKeys.insert(std::lower_bound(jumper->mKeys.begin(), jumper->mKeys.end(), key), key);
-    }
+    auto jumper = std::find_if(mBlockedKeys.begin(), mBlockedKeys.end(),
+                               [jumpID](const sBlockedPairs& j) { return j.mJumpID >= jumpID; });
+    if (jumper == mBlockedKeys.end() || jumper->mJumpID != jumpID)
+        jumper = mBlockedKeys.insert(jumper, sBlockedPairs{jumpID, {}});
+    const uint64_t key = BlockedKey(startPlatform, goalPlatform);
+    const auto at = std::lower_bound(jumper->mKeys.begin(), jumper->mKeys.end(), key);
+    if (at == jumper->mKeys.end() || *at != key) jumper->mKeys.insert(at, key);
     return false;
 }
 
@@ -97,14 +107,15 @@ void cPathfinder::Serialize(Serializer& s)
 {
     s.PushMeta("cPathfinder");
     if (!s.IsReading()) {
-        s.Serialize(mBlockedPaths, "mBlockedPaths");
+        BlockedPaths blocked = GetBlockedPaths();
+        s.Serialize(blocked, "mBlockedPaths");
         s.Serialize(mJumpCaps, "mJumpCaps");
         s.PopMeta();
         return;
     }
 
     BinaryReaderChecked& reader = s.GetReader();
-    mBlockedPaths.clear();
+    BlockedPaths blocked;
     // Every count is held against the bytes left before anything grows; a key
     // read twice keeps its first value.
     const uint32_t jumpers = reader.ReadUInt32();
@@ -122,7 +133,7 @@ void cPathfinder::Serialize(Serializer& s)
                 for (uint32_t k = 0; k < goalCount; ++k) goals.insert(reader.ReadUInt32());
                 starts.emplace(start, std::move(goals));
             }
-            mBlockedPaths.emplace(jumpID, std::move(starts));
+            blocked.emplace(jumpID, std::move(starts));
         }
     }
 
@@ -133,10 +144,10 @@ void cPathfinder::Serialize(Serializer& s)
     }
     if (s.Failed()) {
         db::Log(db::GAME_ID, "Pathfinder records refused: the data are cut short or their counts too large");
-        mBlockedPaths.clear();
+        blocked.clear();
         mJumpCaps.clear();
     }
-    IndexBlockedPaths();
+    IndexBlockedPaths(blocked);
     s.PopMeta();
 }
 

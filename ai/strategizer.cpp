@@ -1,5 +1,6 @@
 #include "ai/strategizer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ai/brain.h"
@@ -72,6 +73,11 @@ void cStrategizer::sTargetInfo::Serialize(Serializer& s)
     s.Serialize(mGrappleDeadline, "mGrappleDeadline");
     s.Serialize(mIsGrappling, "mIsGrappling");
     s.Serialize(mTargeting, "mTargeting");
+    if (s.IsReading()) {
+        // Read as a set would be: in order, each once.
+        std::sort(mTargeting.begin(), mTargeting.end());
+        mTargeting.erase(std::unique(mTargeting.begin(), mTargeting.end()), mTargeting.end());
+    }
 }
 
 // --- Life cycle --------------------------------------------------------------
@@ -160,12 +166,18 @@ void cStrategizer::AddTargetToStrategizer(uint32_t guid)
 
 void cStrategizer::GoonTarget(uint32_t ai, uint32_t target)
 {
-    if (sTargetInfo* info = FindTargetInfo(target)) info->mTargeting.insert(ai);
+    sTargetInfo* info = FindTargetInfo(target);
+    if (!info) return;
+    const auto at = std::lower_bound(info->mTargeting.begin(), info->mTargeting.end(), ai);
+    if (at == info->mTargeting.end() || *at != ai) info->mTargeting.insert(at, ai);
 }
 
 void cStrategizer::RelinquishGoonTarget(uint32_t ai, uint32_t target)
 {
-    if (sTargetInfo* info = FindTargetInfo(target)) info->mTargeting.erase(ai);
+    sTargetInfo* info = FindTargetInfo(target);
+    if (!info) return;
+    const auto at = std::lower_bound(info->mTargeting.begin(), info->mTargeting.end(), ai);
+    if (at != info->mTargeting.end() && *at == ai) info->mTargeting.erase(at);
 }
 
 int cStrategizer::GetNumGoonsTargettingTarget(uint32_t target) const
@@ -377,15 +389,16 @@ void cStrategizer::DoUpdate(float)
             info.mGrappleDeadline = Draw(mParams.mGrappleBlankoutMean, mParams.mGrappleBlankoutPeriodStdDev);
         }
         info.mIsGrappling = grappling;
-        for (auto goon = info.mTargeting.begin(); goon != info.mTargeting.end();) {
-            const Sim::cGameItem* ai = FindItem(*goon);
-            if (!ai || ai->IsDead()) {
-                mAIs.erase(*goon);
-                goon = info.mTargeting.erase(goon);
-            } else {
-                ++goon;
-            }
+        // Goons gone or dead leave; the rest close up in order.
+        auto kept = info.mTargeting.begin();
+        for (const uint32_t goon : info.mTargeting) {
+            const Sim::cGameItem* ai = FindItem(goon);
+            if (!ai || ai->IsDead())
+                mAIs.erase(goon);
+            else
+                *kept++ = goon;
         }
+        info.mTargeting.erase(kept, info.mTargeting.end());
         ++it;
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
@@ -60,7 +61,10 @@ public:
         float mNextShotDeadline = 0.0f;
         float mNextHitDeadline = 0.0f;
         float mNextAttackDeadline = 0.0f;
-        std::set<uint32_t> mTargeting;  // the goons: enemies on this target
+        // The goons, the enemies on this target, in GUID order and each once.
+        // Every step walks them: a flat list, where a set's nodes each took
+        // a cache line of their own. Saved as a set was.
+        std::vector<uint32_t> mTargeting;
     };
 
     explicit cStrategizer(Sim::cSimulation* simulation);

@@ -25,7 +25,7 @@ int cThinker::Think()
 void cThinker::Reset()
 {
     mActiveLastTick = false;
-    mDebugString.clear();
+    mDebugText = "";
     mLastReturn = THINK_NONE;
     DoReset();
 }
@@ -33,7 +33,14 @@ void cThinker::Reset()
 void cThinker::Serialize(Serializer& s)
 {
     s.PushMeta("cThinker");
-    s.Serialize(mDebugString, "mDebugString");
+    if (s.IsReading()) {
+        std::string text;
+        s.Serialize(text, "mDebugString");
+        CopyDebugText(text);
+    } else {
+        std::string text(mDebugText);
+        s.Serialize(text, "mDebugString");
+    }
     s.Serialize(mActiveLastTick, "mActiveLastTick");
     SerializeUntypedInt(s, mLastReturn, "mLastReturn");
     s.PopMeta();

@@ -4,7 +4,9 @@
 // thinkers in order; a thinker passes (1), takes control after giving the
 // locomotor an order (2), or takes control without one (3).
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/serializer.h"
 
@@ -40,7 +42,7 @@ public:
     void Serialize(Serializer& s) override;
     virtual const char* GetName() const = 0;
 
-    const std::string& GetDebugString() const { return mDebugString; }
+    std::string_view GetDebugString() const { return mDebugText; }
     int GetLastReturn() const { return mLastReturn; }
     bool IsActiveLastTick() const { return mActiveLastTick; }
 
@@ -48,10 +50,26 @@ protected:
     virtual int DoThink() { return THINK_PASS; }
     virtual void DoReset() {}
 
+    // The text of the last decision, for the debug display and saves. Every
+    // think sets one, nearly always a literal, which is kept by pointer
+    // rather than copied; a made text is copied.
+    void SetDebugText(const char* literal) { mDebugText = literal; }
+    void CopyDebugText(std::string_view text)
+    {
+        if (!mMadeText) mMadeText = std::make_unique<std::string>();
+        mMadeText->assign(text);
+        mDebugText = mMadeText->c_str();
+    }
+
     Sim::cGameItem* mGameItem;
-    std::string mDebugString;
     int mLastReturn = THINK_NONE;
     bool mActiveLastTick = false;
+
+private:
+    const char* mDebugText = "";
+    // What mDebugText points at when it is no literal; apart, so that a
+    // thinker's fields stay on few cache lines.
+    std::unique_ptr<std::string> mMadeText;
 };
 
 }  // namespace AI

@@ -36,6 +36,8 @@ constexpr int kMaxPhaseChanges = 8;
 
 cBrain* cGameThinker::Brain() const
 {
+    // The running brain outlives its thinkers, so the comparison is sound.
+    if (mRunningBrain && mGameItem && mGameItem->GetBrain() == mRunningBrain) return mRunningBrain;
     return cBrain::Of(mGameItem);
 }
 
@@ -95,10 +97,10 @@ float cGameThinker::DrawNormal(float mean, float deviation) const
 int cGameThinker::GoForTarget(cLocomotor& locomotor, unsigned ownPlatform, unsigned targetPlatform)
 {
     if (ownPlatform == targetPlatform) {
-        mDebugString = "On same platform! Go get em!";
+        SetDebugText("On same platform! Go get em!");
         return THINK_STOP;
     }
-    mDebugString = "Go to the target platform";
+    SetDebugText("Go to the target platform");
     if (locomotor.CanDefinitelyNotGetToPlatform(targetPlatform)) return THINK_PASS;
     locomotor.GoToPlatform(targetPlatform);
     return THINK_CONTROL;
@@ -116,7 +118,7 @@ int cAttackThinker::DoThink()
     if (!locomotor) return THINK_PASS;
     const Sim::cGameItem* target = brain->GetTargetCharacter();
     if (!target) {
-        mDebugString = "Has no target";
+        SetDebugText("Has no target");
         return THINK_PASS;
     }
     return GoForTarget(*locomotor, OwnPlatform(), PlatformOf(target));
@@ -141,7 +143,7 @@ int cCantReachThinker::DoThink()
     const float tx = target->GetPosition().x;
     const unsigned own = OwnPlatform();
     if (own == PlatformOf(target)) {
-        mDebugString = "on right platform";
+        SetDebugText("on right platform");
         return THINK_PASS;
     }
     // Touching a segment of no platform: hold still and keep the spot.
@@ -181,7 +183,7 @@ int cCantReachThinker::DoThink()
     const float width = right - left;
     const float t = width > 0.0f ? (mDestPos - left) / width : 0.0f;
     locomotor->GoToPlatformPos(own, t, 0.0f, mDestPos < tx);
-    mDebugString = "Go to proj";
+    SetDebugText("Go to proj");
     return THINK_CONTROL;
 }
 
@@ -206,18 +208,18 @@ int cShootingThinker::GetNewAction()
 {
     const Sim::cGameItem* target = Target();
     if (!target) {
-        mDebugString = "no target";
+        SetDebugText("no target");
         return ACTION_NO_SPOT;
     }
     const unsigned own = OwnPlatform();
     const unsigned theirs = PlatformOf(target);
     if (own == theirs) {
-        mDebugString = "already on same platform";
+        SetDebugText("already on same platform");
         return ACTION_NO_SPOT;
     }
     const Sim::cPlatform* platform = GetPlatform(own);
     if (!platform || !GetPlatform(theirs)) {
-        mDebugString = "invalid platform";
+        SetDebugText("invalid platform");
         return ACTION_NO_SPOT;
     }
 
@@ -231,30 +233,30 @@ int cShootingThinker::GetNewAction()
 
     if (tpos.y >= pos.y) {
         if ((pos - tpos).LengthSquared() < kShootUpRangeSq && Brain()->HasLineOfSightToTarget()) {
-            mDebugString = "shoot up at the ledge";
+            SetDebugText("shoot up at the ledge");
             return ACTION_SHOOT_UP;
         }
-        mDebugString = "target is above me. . . and I can't see him. get into a better position";
+        SetDebugText("target is above me. . . and I can't see him. get into a better position");
         return ACTION_NO_SPOT;
     }
     if (tpos.x > right) {
         if (!(facingRight && facingEdge)) {
             mDestPos = right - kEdgeInset;
-            mDebugString = "go to the right edge";
+            SetDebugText("go to the right edge");
             return ACTION_RIGHT_EDGE;
         }
     } else if (tpos.x < left) {
         if (!(!facingRight && facingEdge)) {
             mDestPos = left + kEdgeInset;
-            mDebugString = "go to the left edge";
+            SetDebugText("go to the left edge");
             return ACTION_LEFT_EDGE;
         }
     } else {
-        mDebugString = "meh. no edge to run to";
+        SetDebugText("meh. no edge to run to");
         return ACTION_NO_SPOT;
     }
     mDestPos = pos.x;
-    mDebugString = "shoot down from the ledge";
+    SetDebugText("shoot down from the ledge");
     return ACTION_SHOOT_DOWN;
 }
 
@@ -265,7 +267,7 @@ int cShootingThinker::DoThink()
     if (!locomotor) return THINK_PASS;
     const Sim::cGameItem* target = brain->GetTargetCharacter();
     if (!target) {
-        mDebugString = "no target";
+        SetDebugText("no target");
         return THINK_PASS;
     }
     mAction = GetNewAction();
@@ -292,18 +294,18 @@ int cShootingThinker::DoThink()
                 mBlocked = false;
                 return THINK_CONTROL;
             }
-            mDebugString = "blocked! waiting for timeout";
+            SetDebugText("blocked! waiting for timeout");
             if (!mBlocked) {
                 mBlocked = true;
                 mBlockedTime = Now();
             }
             if (onSpawn) {
-                mDebugString = "hang out on my spawn platform, yo.";
+                SetDebugText("hang out on my spawn platform, yo.");
                 return THINK_CONTROL;
             }
-            mDebugString = "I can't see down, but wait a bit";
+            SetDebugText("I can't see down, but wait a bit");
             if (Now() - mBlockedTime > kBlockedTimeout) {
-                mDebugString = "blocked! aw, screw it.";
+                SetDebugText("blocked! aw, screw it.");
                 return THINK_PASS;
             }
             return THINK_CONTROL;
@@ -421,7 +423,7 @@ void cWanderThinker::Idle()
 
 void cWanderThinker::Going()
 {
-    mDebugString = "go to new location";
+    SetDebugText("go to new location");
     if (!Target() || GetThreats() == 0) {
         StopWandering();
     } else if (OwnPlatform() == mDestPlat) {
@@ -450,7 +452,7 @@ void cWanderThinker::Waiting()
     if (!Target() || GetThreats() == 0 || Now() > mPhaseTimer) StopWandering();
     cStringBuilder text(64);
     text << "wait for countdown:" << (mPhaseTimer - Now());
-    mDebugString = text.c_str();
+    CopyDebugText(text.c_str());
 }
 
 int cWanderThinker::DoThink()

@@ -28,6 +28,11 @@ public:
 
     using cThinker::cThinker;
 
+    // The brain that runs this thinker, set by the brain that made it: the
+    // lookups check it against the item's brain, which costs less than the
+    // type test of cBrain::Of, and fall back to that test otherwise.
+    void SetRunningBrain(cBrain* brain) { mRunningBrain = brain; }
+
 protected:
     cBrain* Brain() const;
     cLocomotor* Locomotor() const;
@@ -45,6 +50,9 @@ protected:
     // Chase the target onto its platform: the attack thinker's decision
     // from the same-platform test on.
     int GoForTarget(cLocomotor& locomotor, unsigned ownPlatform, unsigned targetPlatform);
+
+private:
+    cBrain* mRunningBrain = nullptr;
 };
 
 // Walks the enemy onto its target's platform.

@@ -20,7 +20,9 @@ void Touch(AI::cStrategizer& strategizer)
     strategizer.GetDebugString(text);
     for (const auto& [guid, info] : strategizer.GetTargetInfos()) {
         strategizer.GetNumGoonsTargettingTarget(guid);
-        for (uint32_t goon : info.mTargeting) strategizer.RelinquishGoonTarget(goon, guid);
+        // A copy: each call takes its goon out of the list walked.
+        const std::vector<uint32_t> goons = info.mTargeting;
+        for (uint32_t goon : goons) strategizer.RelinquishGoonTarget(goon, guid);
     }
     strategizer.Update(1.0f / 60.0f);
     // Without a simulation no target's item exists: every one leaves.

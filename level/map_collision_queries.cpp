@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "level/map_collision.h"
 
@@ -10,14 +11,23 @@ namespace {
 // The earliest (or, keeping the latest, the last) crossing of a segment cast.
 class FindFirstSegmentIntersection : public QuadTreeNode::Visitor {
 public:
-    FindFirstSegmentIntersection(const Segment2d& cast, bool keepLatest, bool stopAtFirst)
-        : mCast(cast), mKeepLatest(keepLatest), mStopAtFirst(stopAtFirst)
+    FindFirstSegmentIntersection(const Vect2& from, const Vect2& to, bool keepLatest, bool stopAtFirst)
+        : mFrom(from), mTo(to), mKeepLatest(keepLatest), mStopAtFirst(stopAtFirst)
     {
-        mMinX = std::min(cast.mStart.x, cast.mEnd.x);
-        mMaxX = std::max(cast.mStart.x, cast.mEnd.x);
-        mMinY = std::min(cast.mStart.y, cast.mEnd.y);
-        mMaxY = std::max(cast.mStart.y, cast.mEnd.y);
+        mMinX = std::min(from.x, to.x);
+        mMaxX = std::max(from.x, to.x);
+        mMinY = std::min(from.y, to.y);
+        mMaxY = std::max(from.y, to.y);
         mSize = std::max(std::max(std::fabs(mMinX), std::fabs(mMaxX)), std::max(std::fabs(mMinY), std::fabs(mMaxY)));
+    }
+
+    // The cast as a segment, made when first tested: most casts of the tree's
+    // walks pass every segment by its box, and making one costs a square root
+    // and a division.
+    const Segment2d& Cast() const
+    {
+        if (!mCast) MakeCast();
+        return *mCast;
     }
 
     // False only for a segment whose box lies clearly apart from the cast's:
@@ -48,7 +58,7 @@ public:
             if (boxed && !MayCross(node.mSegmentBounds[i])) continue;
             const cCollisionSegment* seg = node.mSegments[i];
             CollisionPoint hit;
-            if (!CollisionTests::TestSegmentAgainstWallSegment(mCast, seg->mSegment, hit)) continue;
+            if (!CollisionTests::TestSegmentAgainstWallSegment(Cast(), seg->mSegment, hit)) continue;
             // Among equal times the first visited stays.
             const bool better = !mFound || (mKeepLatest ? hit.mTime > mBest.mTime : hit.mTime < mBest.mTime);
             if (!better) continue;
@@ -61,13 +71,19 @@ public:
     }
     bool IsDone() override { return mFound && mStopAtFirst; }
 
-    Segment2d mCast;
+    Vect2 mFrom, mTo;
     float mMinX, mMaxX, mMinY, mMaxY, mSize;
     bool mKeepLatest;
     bool mStopAtFirst;
     bool mFound = false;
     CollisionPoint mBest;
     const cCollisionSegment* mBestSegment = nullptr;
+
+private:
+    // Out of line, so that the walks' loops stay tight.
+    [[gnu::noinline]] void MakeCast() const { mCast.emplace(mFrom, mTo); }
+
+    mutable std::optional<Segment2d> mCast;
 };
 
 class FindFirstSweptCircleIntersection : public QuadTreeNode::Visitor {
@@ -178,8 +194,7 @@ inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b
 // a long slanted cast's box holds much that its line passes far from.
 class CastLine {
 public:
-    explicit CastLine(const Segment2d& cast)
-        : mStart(cast.mStart), mNormalX(cast.mStart.y - cast.mEnd.y), mNormalY(cast.mEnd.x - cast.mStart.x)
+    CastLine(const Vect2& from, const Vect2& to) : mStart(from), mNormalX(from.y - to.y), mNormalY(to.x - from.x)
     {
     }
     // Under this area a cast's box spans few nodes that its line misses, and
@@ -265,9 +280,8 @@ private:
 // spoilt, where a crossing's time is not a number.
 bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, FindFirstSegmentIntersection& v)
 {
-    const Segment2d& cast = v.mCast;
-    const Vect2 keep = v.mKeepLatest ? cast.mEnd : cast.mStart;
-    const Vect2 delta = cast.mEnd - cast.mStart;
+    const Vect2 keep = v.mKeepLatest ? v.mTo : v.mFrom;
+    const Vect2 delta = v.mTo - v.mFrom;
     // Quadrants in the order the cast (or, keeping the latest, its reverse) meets them.
     const bool upFirst = v.mKeepLatest ? delta.y >= 0.0f : delta.y < 0.0f;
     const bool rightFirst = v.mKeepLatest ? delta.x >= 0.0f : delta.x < 0.0f;
@@ -293,7 +307,7 @@ bool CastThroughRanked(const QuadTreeNode* root, const AxisAlignedBox2d& box, Fi
             if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
             const cCollisionSegment* seg = node.mSegments[i];
             CollisionPoint hit;
-            if (!CollisionTests::TestSegmentAgainstWallSegment(cast, seg->mSegment, hit)) continue;
+            if (!CollisionTests::TestSegmentAgainstWallSegment(v.Cast(), seg->mSegment, hit)) continue;
             // Ordering by time and rank needs times that compare.
             if (!std::isfinite(hit.mTime)) return false;
             const unsigned rank = node.mFirstRank + unsigned(i);
@@ -321,7 +335,7 @@ template <class Line>
 bool AnyCrossing(const QuadTreeNode* root, const AxisAlignedBox2d& box, const FindFirstSegmentIntersection& v,
                  const Line& line, bool& crosses)
 {
-    const Vect2 delta = v.mCast.mEnd - v.mCast.mStart;
+    const Vect2 delta = v.mTo - v.mFrom;
     NearestFirstWalk walk(root, box, (delta.y < 0.0f ? 2 : 0) + (delta.x < 0.0f ? 1 : 0));
     while (const QuadTreeNode* next = walk.Next()) {
         const QuadTreeNode& node = *next;
@@ -336,7 +350,7 @@ bool AnyCrossing(const QuadTreeNode* root, const AxisAlignedBox2d& box, const Fi
             const QuadTreeNode::SegmentBounds& w = node.mSegmentBounds[i];
             if (w.minX > wide.maxX || w.maxX < wide.minX || w.minY > wide.maxY || w.maxY < wide.minY) continue;
             CollisionPoint hit;
-            if (CollisionTests::TestSegmentAgainstWallSegment(v.mCast, node.mSegments[i]->mSegment, hit)) {
+            if (CollisionTests::TestSegmentAgainstWallSegment(v.Cast(), node.mSegments[i]->mSegment, hit)) {
                 crosses = true;
                 return true;
             }
@@ -350,7 +364,7 @@ bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, f
                  const cCollisionSegment*& segment, CollisionPoint& point)
 {
     if (!tree) return false;
-    FindFirstSegmentIntersection visitor(Segment2d(from, to), keepLatest, false);
+    FindFirstSegmentIntersection visitor(from, to, keepLatest, false);
     AxisAlignedBox2d box(from, to);
     if (margin != 0.0f) box.Inflate(margin);
     if (tree->mRanked && CastThroughRanked(tree, box, visitor)) {
@@ -359,7 +373,7 @@ bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, f
         point = visitor.mBest;
         return true;
     }
-    FindFirstSegmentIntersection walk(Segment2d(from, to), keepLatest, false);
+    FindFirstSegmentIntersection walk(from, to, keepLatest, false);
     tree->Visit(box, walk);
     if (!walk.mFound) return false;
     segment = walk.mBestSegment;
@@ -385,10 +399,10 @@ bool MapCollision::GetFirstCollision(const Vect2& from, const Vect2& to, float r
 bool MapCollision::HasCollision(const Vect2& from, const Vect2& to) const
 {
     if (!mQuadTree) return false;
-    FindFirstSegmentIntersection cast(Segment2d(from, to), false, true);
+    FindFirstSegmentIntersection cast(from, to, false, true);
     const AxisAlignedBox2d box(from, to);
     bool crosses = false;
-    if (CastLine::Pays(cast) ? AnyCrossing(mQuadTree.get(), box, cast, CastLine(cast.mCast), crosses)
+    if (CastLine::Pays(cast) ? AnyCrossing(mQuadTree.get(), box, cast, CastLine(from, to), crosses)
                              : AnyCrossing(mQuadTree.get(), box, cast, NoCastLine(), crosses))
         return crosses;
     // A node without its boxes: the whole walk, which stops at the first crossing.
@@ -531,7 +545,7 @@ void cRegionCaster::SetRegion(const AxisAlignedBox2d& region)
     if (!root || !RegionBoxesMeet(root->mBounds, region)) return;
     // A segment no cast inside the region could pass the box test for is
     // left out: the region's own test, with its wider slack, rules it out.
-    const FindFirstSegmentIntersection whole(Segment2d(region.mMin, region.mMax), false, false);
+    const FindFirstSegmentIntersection whole(region.mMin, region.mMax, false, false);
     // The tree's walking order: a node, then each child's whole subtree.
     struct sPending {
         const QuadTreeNode* mNode;
@@ -576,7 +590,7 @@ bool cRegionCaster::GetFirstCollision(const Vect2& from, const Vect2& to, const 
     if (!inside) return mMap.GetFirstCollision(from, to, 0.0f, segment, point);
     // The tree's walk would test a listed segment only inside a node it
     // enters; the box test comes first as it rules out nearly all of them.
-    FindFirstSegmentIntersection cast(Segment2d(from, to), false, false);
+    FindFirstSegmentIntersection cast(from, to, false, false);
     for (const sCandidate& c : mCandidates) {
         if (c.mBoxed && !cast.MayCross(c.mBounds, c.mSize)) continue;
         // A node's box holds its segments' boxes, and its parent's holds its
@@ -585,7 +599,7 @@ bool cRegionCaster::GetFirstCollision(const Vect2& from, const Vect2& to, const 
                            c.mBounds.minY <= box.mMax.y && box.mMin.y <= c.mBounds.maxY;
         if (!meets && !Entered(c.mNode, box)) continue;
         CollisionPoint hit;
-        if (!CollisionTests::TestSegmentAgainstWallSegment(cast.mCast, c.mSegment->mSegment, hit)) continue;
+        if (!CollisionTests::TestSegmentAgainstWallSegment(cast.Cast(), c.mSegment->mSegment, hit)) continue;
         // Among equal times the first in walking order stays.
         if (cast.mFound && !(hit.mTime < cast.mBest.mTime)) continue;
         cast.mFound = true;

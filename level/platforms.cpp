@@ -82,18 +82,6 @@ Vect2 cPlatform::GetParameterizedPosition(float t) const
     return Vect2(x, y);
 }
 
-Vect2 cPlatform::GetLeftPos() const
-{
-    const Segment2d& s = mSegments.front()->mSegment;
-    return s.mEnd.x > s.mStart.x ? s.mStart : s.mEnd;
-}
-
-Vect2 cPlatform::GetRightPos() const
-{
-    const Segment2d& s = mSegments.back()->mSegment;
-    return s.mEnd.x > s.mStart.x ? s.mEnd : s.mStart;
-}
-
 Vect2 cPlatform::GetMidPoint() const
 {
     const float x = (mMinX + mMaxX) * 0.5f;

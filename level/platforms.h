@@ -31,8 +31,17 @@ public:
     // 0 at the left end, 1 at the right; not clamped.
     float GetProjected(const Vect2& point) const;
     Vect2 GetParameterizedPosition(float t) const;
-    Vect2 GetLeftPos() const;
-    Vect2 GetRightPos() const;
+    // Inline: the AI asks for a platform's ends many times a step.
+    Vect2 GetLeftPos() const
+    {
+        const Segment2d& s = mSegments.front()->mSegment;
+        return s.mEnd.x > s.mStart.x ? s.mStart : s.mEnd;
+    }
+    Vect2 GetRightPos() const
+    {
+        const Segment2d& s = mSegments.back()->mSegment;
+        return s.mEnd.x > s.mStart.x ? s.mEnd : s.mStart;
+    }
     Vect2 GetMidPoint() const;
     // The first segment whose x range (ends included) holds x; null if none.
     const cCollisionSegment* GetSegmentAtX(float x) const;

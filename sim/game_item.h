@@ -193,6 +193,13 @@ protected:
     cItemGrapple* mGrappleInterface = nullptr;
     cItemStateGraph* mStateGraph = nullptr;
     cItemCombat* mCombatInterface = nullptr;
+
+private:
+    // Here, not with the other private members: beside the component
+    // pointers, whose cache line the steps of brains read anyway.
+    cItemPhysics* mPhysicsObject = nullptr;
+
+protected:
     cGameItemComponent* mQueryCache = nullptr;
     uint32_t mSwapSkinIndex = kNone;
     std::vector<std::unique_ptr<cGameItemComponent>> mComponents;
@@ -204,8 +211,6 @@ protected:
     std::set<uint32_t> mOwnedFX;
 
 private:
-    cItemPhysics* mPhysicsObject = nullptr;
-
     void UnloadSwapSkin();
     void ApplySwapSkinIndex(uint32_t index, bool raiseEvent);
     void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet, cStringBuilder& builder, int depth) const;

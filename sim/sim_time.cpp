@@ -41,24 +41,10 @@ sSimTime sSimTime::operator+(float seconds) const
     return result;
 }
 
-float sSimTime::operator-(const sSimTime& other) const
-{
-    const int64_t ticks = static_cast<int64_t>(mTick) - static_cast<int64_t>(other.mTick);
-    const double seconds = (static_cast<double>(mSubTickTime) - static_cast<double>(other.mSubTickTime)) +
-                           static_cast<double>(ticks) * static_cast<double>(kSimPeriod);
-    return static_cast<float>(seconds);
-}
-
 float sSimTime::GetSeconds() const
 {
     return static_cast<float>(static_cast<double>(mTick) * static_cast<double>(kSimPeriod) +
                               static_cast<double>(mSubTickTime));
-}
-
-bool sSimTime::operator<(const sSimTime& other) const
-{
-    if (mTick == other.mTick) return mSubTickTime < other.mSubTickTime;
-    return mTick < other.mTick;
 }
 
 void sSimTime::Serialize(BinaryWriter& out) const

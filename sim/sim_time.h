@@ -26,9 +26,21 @@ struct sSimTime : public cSerializable, public cSerializerAble {
     sSimTime& operator+=(float seconds);
     sSimTime operator+(float seconds) const;
     // Seconds from `other` to this time; negative when `other` is later.
-    float operator-(const sSimTime& other) const;
+    // Inline, as the comparisons below: brains and thinkers measure time
+    // many times a step.
+    float operator-(const sSimTime& other) const
+    {
+        const int64_t ticks = static_cast<int64_t>(mTick) - static_cast<int64_t>(other.mTick);
+        const double seconds = (static_cast<double>(mSubTickTime) - static_cast<double>(other.mSubTickTime)) +
+                               static_cast<double>(ticks) * static_cast<double>(kSimPeriod);
+        return static_cast<float>(seconds);
+    }
     float GetSeconds() const;
-    bool operator<(const sSimTime& other) const;
+    bool operator<(const sSimTime& other) const
+    {
+        if (mTick == other.mTick) return mSubTickTime < other.mSubTickTime;
+        return mTick < other.mTick;
+    }
     bool operator>(const sSimTime& other) const { return other < *this; }
 
     uint32_t mTick = 0;

@@ -17,8 +17,6 @@ Vect2 MaxCorner(Vect2 const& a, Vect2 const& b)
 
 // ---- AxisAlignedBox2d ----
 
-AxisAlignedBox2d::AxisAlignedBox2d(Vect2 a, Vect2 b) : mMin(MinCorner(a, b)), mMax(MaxCorner(a, b)) {}
-
 AxisAlignedBox2d& AxisAlignedBox2d::Inflate(float amount)
 {
     return Inflate(amount, amount);

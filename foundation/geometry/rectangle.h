@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/maths.h"
@@ -10,8 +11,12 @@ struct AxisAlignedBox2d {
     Vect2 mMax;
 
     AxisAlignedBox2d() = default;
-    // Two opposite corners in any order.
-    AxisAlignedBox2d(Vect2 a, Vect2 b);
+    // Two opposite corners in any order. Inline: every collision cast makes
+    // one, and most casts are short ones that end soon after.
+    AxisAlignedBox2d(Vect2 a, Vect2 b)
+        : mMin(std::min(a.x, b.x), std::min(a.y, b.y)), mMax(std::max(a.x, b.x), std::max(a.y, b.y))
+    {
+    }
 
     // Grow on every side; return the box.
     AxisAlignedBox2d& Inflate(float amount);

@@ -102,7 +102,7 @@ protected:
         const int result = (*mResults)[mName];
         // A thinker that takes control makes the body walk on.
         if (result != AI::THINK_PASS) BrainOf(mGameItem)->GetAIControls().mForward = true;
-        mDebugString = "thought";
+        SetDebugText("thought");
         return result;
     }
     void DoReset() override { mLog->push_back(mName + " reset"); }
@@ -676,7 +676,7 @@ TEST_F(BrainTest, DebugStringNamesRoleThinkersAndTarget)
 // text is drawn as HTML, so it goes in escaped.
 class TextThinker : public AI::cThinker {
 public:
-    TextThinker(cGameItem* item, const char* text) : cThinker(item) { mDebugString = text; }
+    TextThinker(cGameItem* item, const char* text) : cThinker(item) { CopyDebugText(text); }
     const char* GetName() const override { return "Text"; }
 };
 

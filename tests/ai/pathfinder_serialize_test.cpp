@@ -106,6 +106,25 @@ TEST(PathfinderSerialize, AKeyReadTwiceKeepsItsFirstValue)
     EXPECT_EQ(pf.GetBlockedPaths().at(4).at(0), (std::set<unsigned>{9}));
 }
 
+TEST(PathfinderSerialize, AStartSavedWithNoGoalsIsDropped)
+{
+    // The pathfinder keeps its blocked paths as pairs: a start with no goals
+    // blocks nothing and is not written back; the rest of its jumper is.
+    std::vector<char> b;
+    for (uint32_t w : {1u, 4u, 2u, 3u, 0u, 5u, 1u, 6u, 0u}) PutU32(b, w);
+    PathWorld world(PathfinderSerializeIslands());
+    cPathfinder& pf = world.Pathfinder();
+    ASSERT_TRUE(PathfinderSerializeRead(pf, b));
+    sPathingCaps caps = Jumper();
+    caps.mJumpID = 4;
+    EXPECT_TRUE(pf.IsKnownBlocked(5, 6, caps));
+    EXPECT_FALSE(pf.IsKnownBlocked(3, 6, caps));
+    EXPECT_EQ(pf.GetBlockedPaths(), (cPathfinder::BlockedPaths{{4, {{5, {6}}}}}));
+    std::vector<char> expected;
+    for (uint32_t w : {1u, 4u, 1u, 5u, 1u, 6u, 0u}) PutU32(expected, w);
+    EXPECT_EQ(PathfinderSerializeWrite(pf), expected);
+}
+
 TEST(PathfinderSerialize, HostileCountsFailCleanly)
 {
     test_support::LogCapture log;

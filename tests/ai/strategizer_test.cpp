@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -455,6 +456,43 @@ TEST_F(StrategizerTest, GoonsAndMeleeThreats)
 
     mStrategizer->RelinquishGoonTarget(a->GetGUID(), hero->GetGUID());
     EXPECT_EQ(mStrategizer->GetNumGoonsTargettingTarget(hero->GetGUID()), 2);
+}
+
+TEST_F(StrategizerTest, GoonsAreKeptInOrderAndEachOnceAsTheSaveHasThem)
+{
+    Build(kLevel);
+    Item* hero = Add("hero", 0, 500);
+    Item* a = Add("melee", 0, 100);
+    Item* b = Add("melee", 0, 200);
+    Item* c = Add("melee", 0, 300);
+    mStrategizer->Update(0.0f);
+    for (Item* item : {c, a, b}) item->Brain()->SetTarget(hero->GetGUID());
+    std::vector<uint32_t> all = {a->GetGUID(), b->GetGUID(), c->GetGUID()};
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(mStrategizer->GetTargetInfos().size(), 1u);
+    EXPECT_EQ(Info(hero).mTargeting, all);
+
+    // The only record's goons end the save; a save (not ours) with them out
+    // of order and one twice reads as a set would: in order, each once.
+    std::vector<char> bytes = Save();
+    const size_t goons = bytes.size() - 3 * 4;
+    const uint32_t written[3] = {all[2], all[0], all[2]};
+    std::memcpy(&bytes[goons], written, sizeof(written));
+    {
+        Serializer in{BinaryReaderChecked(bytes)};
+        mStrategizer->Serialize(in);
+        ASSERT_FALSE(in.Failed());
+    }
+    EXPECT_EQ(Info(hero).mTargeting, (std::vector<uint32_t>{all[0], all[2]}));
+    EXPECT_EQ(mStrategizer->GetNumGoonsTargettingTarget(hero->GetGUID()), 2);
+
+    // Joining twice counts once; leaving keeps the rest in order.
+    mStrategizer->GoonTarget(all[1], hero->GetGUID());
+    mStrategizer->GoonTarget(all[1], hero->GetGUID());
+    EXPECT_EQ(Info(hero).mTargeting, all);
+    mStrategizer->RelinquishGoonTarget(all[0], hero->GetGUID());
+    mStrategizer->RelinquishGoonTarget(all[0], hero->GetGUID());
+    EXPECT_EQ(Info(hero).mTargeting, (std::vector<uint32_t>{all[1], all[2]}));
 }
 
 TEST_F(StrategizerTest, VanishedTargetsLeaveButTheirRecordsStayUntilReset)
