@@ -57,19 +57,6 @@ protected:
         return Log->Traces;
     }
     GASExecutionGuard& Guard() { return Root->GetGlobalContext()->GetExecutionGuard(); }
-    // Lines other than traces that contain the text.
-    size_t Logged(const std::string& text) const
-    {
-        return size_t(std::count_if(Log->Others.begin(), Log->Others.end(),
-                                    [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-    }
-    std::string Others() const
-    {
-        std::string all;
-        for (const std::string& line : Log->Others) all += line + "\n";
-        return all;
-    }
-
     unsigned Count = 0;
 };
 

@@ -6,6 +6,7 @@
 // Opener->Files. MovieRunnerTest adds the root played from such bytes and a
 // log of its messages.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -135,6 +136,20 @@ protected:
         Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, firstFrame)));
         EXPECT_NE(Root.GetPtr(), nullptr) << name;
         return Root.GetPtr() != nullptr;
+    }
+
+    // The log's lines other than traces that contain the text, and all of
+    // them as one text for a failure's message.
+    size_t Logged(const std::string& text) const
+    {
+        return size_t(std::count_if(Log->Others.begin(), Log->Others.end(),
+                                    [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+    std::string Others() const
+    {
+        std::string all;
+        for (const std::string& line : Log->Others) all += line + "\n";
+        return all;
     }
 
     GPtr<LogType> Log;
