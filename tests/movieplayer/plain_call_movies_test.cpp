@@ -148,12 +148,14 @@ TEST_F(PlainCallMovies, TheCallersTargetComesBackAfterACalleeChangesIt)
 }
 
 // Fewer and more arguments than parameters, results after Return and after
-// the end of the body, and the caller's values below the call.
+// the end of the body (registers taken in place on the stack or in the
+// register file), and the caller's values below the call.
 TEST_F(PlainCallMovies, ResultsAndTheCallersValuesAfterEveryWayOut)
 {
     const std::string functions =
         Plain("two", "1:a 2:b", 3, "push r1; trace; push r2; trace; push r1, r2; add2; return") +
         Plain("off", "1:a", 2, "push 'junk1', 'junk2'") +
+        Plain("offfile", "1:a", 3, "push 'junk1', 'junk2'") +
         Plain("extra", "1:a", 2, "push 'junk'; push r1; return; push 'never'; trace") +
         Plain("empty", "1:a", 2, "return") +
         Plain("greedy", "1:a", 2, "pop; pop; pop; push 'ok'; return") +
@@ -163,13 +165,14 @@ TEST_F(PlainCallMovies, ResultsAndTheCallersValuesAfterEveryWayOut)
                           "push 'x'; push 1, 'two'; callfunction; trace; "
                           "push 'z', 'y', 'x'; push 3, 'two'; callfunction; trace; "
                           "push 'a'; push 1, 'off'; callfunction; typeof; trace; "
+                          "push 'a'; push 1, 'offfile'; callfunction; typeof; trace; "
                           "push 'a'; push 1, 'extra'; callfunction; trace; "
                           "push 'a'; push 1, 'empty'; callfunction; typeof; trace; "
                           "push 'a'; push 1, 'greedy'; callfunction; trace; "
                           "push 'a'; push 1, 'ended'; callfunction; typeof; trace; "
                           "trace; push 'end of main'; trace")),
-              (Lines{"x", "undefined", "xundefined", "x", "y", "xy", "undefined", "a", "undefined", "ok", "ended",
-                     "undefined", "below", "end of main"}));
+              (Lines{"x", "undefined", "xundefined", "x", "y", "xy", "undefined", "undefined", "a", "undefined", "ok",
+                     "ended", "undefined", "below", "end of main"}));
 }
 
 // A callee that replaces or deletes the variable that named it runs to its
