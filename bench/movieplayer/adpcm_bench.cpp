@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/clock.h"
+#include "bench/support/goal.h"
 #include "movieplayer/audio/adpcm.h"
 
 namespace {
@@ -89,6 +90,7 @@ void BM_AdpcmExpandPerWidthVsAnyWidth(benchmark::State& state)
     }
     if (mine != theirs) state.SkipWithError("the two decoders disagree");
     state.counters["vs_any_width"] = mineTime / theirTime;
+    bench::CheckGoal(state, "ADPCM per-width loops / one any-width loop", mineTime / theirTime, 0.8);
     state.SetItemsProcessed(int64_t(state.iterations()) * Count);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mine.size()));
 }

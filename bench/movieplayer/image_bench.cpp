@@ -15,6 +15,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/support/clock.h"
+#include "bench/support/goal.h"
 #include "movieplayer/kernel/gimage.h"
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/kernel/gsystem.h"
@@ -77,6 +78,7 @@ void BM_ReadPngVsLibpng(benchmark::State& state)
         theirs += bench::SecondsSince(t0);
     }
     state.counters["vs_libpng"] = mine / theirs;
+    bench::CheckGoal(state, "ReadPng / libpng", mine / theirs, 1.1);
 }
 BENCHMARK(BM_ReadPngVsLibpng)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -140,6 +142,7 @@ void BM_ReadJpegVsLibjpeg(benchmark::State& state)
     }
     system->Release();
     state.counters["vs_libjpeg"] = mine / theirs;
+    bench::CheckGoal(state, "ReadJpeg / libjpeg", mine / theirs, 1.1);
 }
 BENCHMARK(BM_ReadJpegVsLibjpeg)->UseManualTime()->Unit(benchmark::kMillisecond);
 

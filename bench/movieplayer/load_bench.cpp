@@ -4,8 +4,9 @@
 // counter "cmv_vs_fws" is the cost of inflating on top of reading, and
 // "cmv_vs_budget" the compressed load against 1.5 x the uncompressed load plus
 // inflating the body alone. Its tags are skipped unread, so the compressed
-// load is almost all inflation and sits near 1 here; the goal (at most 1) is
-// held by compressed_load_bench, whose tags are read by their loaders.
+// load is almost all inflation and sits near 1 here; the goal (at most 1)
+// holds here too, and compressed_load_bench judges it with tags read by their
+// loaders.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/support/clock.h"
+#include "bench/support/goal.h"
 #include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -114,7 +116,9 @@ void BM_LoadMovie(benchmark::State& state)
     }
     state.counters["cmv_vs_fws"] = bestPacked / bestPlain;
     state.counters["inflate_ms"] = bestInflate * 1e3;
-    state.counters["cmv_vs_budget"] = bestPacked / (1.5 * bestPlain + bestInflate);
+    const double budget = bestPacked / (1.5 * bestPlain + bestInflate);
+    state.counters["cmv_vs_budget"] = budget;
+    bench::CheckGoal(state, "compressed load / (1.5 x uncompressed load + inflation)", budget, 1.0);
     state.counters["tags"] = kFrames * (kTagsPerFrame + 1) + 1;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(files.plain.size()));
 }

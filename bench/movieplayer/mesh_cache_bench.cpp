@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/render_config.h"
@@ -170,7 +172,10 @@ void BM_MeshCacheSpeedup(benchmark::State& state)
         cached += std::chrono::duration<double>(t1 - t0).count();
         fresh += std::chrono::duration<double>(t2 - t1).count();
     }
-    state.counters["speedup"] = cached > 0 ? fresh / cached : 0;
+    const double speedup = cached > 0 ? fresh / cached : 0;
+    state.counters["speedup"] = speedup;
+    bench::JudgeGoal(state, speedup >= 20.0,
+                     "mesh cache speedup (fresh / cached) is " + std::to_string(speedup) + ", goal at least 20");
 }
 
 }  // namespace

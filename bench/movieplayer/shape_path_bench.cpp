@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/shape/shape.h"
@@ -141,7 +142,9 @@ void BM_WalkPathsRatio5000(benchmark::State& state)
         swf += std::chrono::duration<double>(t1 - t0).count();
         packed += std::chrono::duration<double>(t2 - t1).count();
     }
-    state.counters["ratio"] = packed > 0 ? swf / packed : 0;
+    const double ratio = packed > 0 ? swf / packed : 1e9;
+    state.counters["ratio"] = ratio;
+    bench::CheckGoal(state, "shape records walk / packed paths walk", ratio, 2.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/vector/stroker.h"
 #include "movieplayer/vector/stroker_aa.h"
@@ -111,7 +112,9 @@ void BM_StrokeRatio200(benchmark::State& state)
         direct += std::chrono::duration<double>(t1 - t0).count();
         outlined += std::chrono::duration<double>(t2 - t1).count();
     }
-    state.counters["ratio"] = outlined > 0 ? direct / outlined : 0;
+    const double ratio = outlined > 0 ? direct / outlined : 1e9;
+    state.counters["ratio"] = ratio;
+    bench::CheckGoal(state, "AA stroke mesh / outline and tessellate", ratio, 0.5);
 }
 
 }  // namespace

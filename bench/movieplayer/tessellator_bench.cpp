@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/vector/tessellator.h"
 
@@ -195,7 +196,7 @@ void RunSet(benchmark::State& state, const std::vector<Outline>& set)
 }
 
 // Both in the same loop, so the ratio compares like with like.
-void RunRatio(benchmark::State& state, const std::vector<Outline>& set)
+void RunRatio(benchmark::State& state, const std::vector<Outline>& set, const char* what)
 {
     Ours ours;
     Glu glu;
@@ -211,7 +212,9 @@ void RunRatio(benchmark::State& state, const std::vector<Outline>& set)
             gluTime += std::chrono::duration<double>(t2 - t1).count();
         }
     }
-    state.counters["ratio"] = gluTime > 0 ? oursTime / gluTime : 0;
+    const double ratio = gluTime > 0 ? oursTime / gluTime : 1e9;
+    state.counters["ratio"] = ratio;
+    bench::CheckGoal(state, what, ratio, 1.0);
 }
 
 void BM_TessellatorRandom1000(benchmark::State& state)
@@ -227,7 +230,7 @@ void BM_GluRandom1000(benchmark::State& state)
 void BM_RatioRandom1000(benchmark::State& state)
 {
     bench::MovieMemory mem;
-    RunRatio(state, RandomPolygons());
+    RunRatio(state, RandomPolygons(), "tessellator / GLU, random 1,000-point polygons");
 }
 
 std::vector<Outline> Glyphs()
@@ -252,7 +255,7 @@ void BM_GluGlyphs(benchmark::State& state)
 void BM_RatioGlyphs(benchmark::State& state)
 {
     bench::MovieMemory mem;
-    RunRatio(state, Glyphs());
+    RunRatio(state, Glyphs(), "tessellator / GLU, glyph-like outlines");
 }
 
 BENCHMARK(BM_TessellatorRandom1000)->Unit(benchmark::kMillisecond);

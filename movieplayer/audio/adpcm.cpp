@@ -6,7 +6,7 @@
 
 #include "movieplayer/loader/stream.h"
 
-const int32_t GMv_SoundStepSize[89] = {
+constexpr int32_t GMv_SoundStepSize[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
     31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
     130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
@@ -14,17 +14,17 @@ const int32_t GMv_SoundStepSize[89] = {
     2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
 };
-const int GMv_IndexUpdateTable2bits[2] = {-1, 2};
-const int GMv_IndexUpdateTable3bits[4] = {-1, -1, 2, 4};
-const int GMv_IndexUpdateTable4bits[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-const int GMv_IndexUpdateTable5bits[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
+constexpr int GMv_IndexUpdateTable2bits[2] = {-1, 2};
+constexpr int GMv_IndexUpdateTable3bits[4] = {-1, -1, 2, 4};
+constexpr int GMv_IndexUpdateTable4bits[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int GMv_IndexUpdateTable5bits[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
 
 namespace {
 
 constexpr unsigned HeaderBits = 22;  // SB[16] sample, UB[6] index
 
 template <int N>
-const int* IndexTable()
+constexpr const int* IndexTable()
 {
     if constexpr (N == 2) return GMv_IndexUpdateTable2bits;
     if constexpr (N == 3) return GMv_IndexUpdateTable3bits;
@@ -39,17 +39,37 @@ inline void Put(uint8_t*& out, int sample)
     out += 2;
 }
 
+// What each n-bit code does at each step index, worked out once: the signed
+// change to the sample times 128 plus the next index. A code then costs one
+// load instead of two loads, a multiply and the index's clamp.
+template <int N>
+struct StepTable {
+    int32_t Entry[89][1 << N] = {};
+
+    constexpr StepTable()
+    {
+        constexpr unsigned Magnitude = (1u << (N - 1)) - 1;
+        constexpr unsigned SignBit = 1u << (N - 1);
+        for (int index = 0; index < 89; ++index)
+            for (unsigned code = 0; code < (1u << N); ++code) {
+                const unsigned m = code & Magnitude;
+                const int delta = int((2 * m + 1) * unsigned(GMv_SoundStepSize[index])) >> (N - 1);
+                const int next = std::clamp(index + IndexTable<N>()[m], 0, 88);
+                Entry[index][code] = ((code & SignBit) ? -delta : delta) * 128 + next;
+            }
+    }
+};
+
+template <int N>
+constexpr StepTable<N> Steps{};
+
 // One code of one channel.
 template <int N>
 inline void Step(unsigned code, int& sample, int& index)
 {
-    constexpr unsigned Magnitude = (1u << (N - 1)) - 1;
-    constexpr unsigned SignBit = 1u << (N - 1);
-    const unsigned m = code & Magnitude;
-    const int delta = int((2 * m + 1) * unsigned(GMv_SoundStepSize[index])) >> (N - 1);
-    sample = (code & SignBit) ? sample - delta : sample + delta;
-    sample = std::clamp(sample, -32768, 32767);
-    index = std::clamp(index + IndexTable<N>()[m], 0, 88);
+    const int32_t e = Steps<N>.Entry[index][code];
+    sample = std::clamp(sample + (e >> 7), -32768, 32767);
+    index = e & 127;
 }
 
 // Each code size has its own loop, so the inner loop reads a fixed width.

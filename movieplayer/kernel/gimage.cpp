@@ -216,7 +216,11 @@ bool ConvertScanline(const uint8_t* s, unsigned sourceBits, GImageBase::ImageFor
 
 // ---- GImage
 
-GImage::GImage(ImageFormat format, unsigned width, unsigned height)
+GImage::GImage(ImageFormat format, unsigned width, unsigned height) : GImage(format, width, height, Contents::Cleared)
+{
+}
+
+GImage::GImage(ImageFormat format, unsigned width, unsigned height, Contents contents)
 {
     const uint64_t pitch = GetPitch(format, width);
     const uint64_t size =
@@ -227,7 +231,11 @@ GImage::GImage(ImageFormat format, unsigned width, unsigned height)
         ClearImageBase();
         return;
     }
-    memset(pData, 0, size_t(size));
+    const uint64_t rowBytes = uint64_t(GetBytesPerPixel(format)) * width;
+    if (contents == Contents::Cleared || !rowBytes)
+        memset(pData, 0, size_t(size));
+    else if (pitch > rowBytes)
+        for (unsigned y = 0; y < height; ++y) memset(pData + y * pitch + rowBytes, 0, size_t(pitch - rowBytes));
     Format = format;
     Width = width;
     Height = height;
@@ -243,8 +251,18 @@ GImage::~GImage()
 
 GImage* GImage::CreateImage(ImageFormat format, unsigned width, unsigned height, GMemoryHeap* heap)
 {
+    return Create(format, width, height, heap, Contents::Cleared);
+}
+
+GImage* GImage::CreateImageForRows(ImageFormat format, unsigned width, unsigned height, GMemoryHeap* heap)
+{
+    return Create(format, width, height, heap, Contents::PaddingCleared);
+}
+
+GImage* GImage::Create(ImageFormat format, unsigned width, unsigned height, GMemoryHeap* heap, Contents contents)
+{
     if (!width || !height) return nullptr;
-    GImage* image = new (HeapOr(heap)) GImage(format, width, height);
+    GImage* image = new (HeapOr(heap)) GImage(format, width, height, contents);
     if (image && !image->pData) {
         image->Release();
         return nullptr;

@@ -72,6 +72,12 @@ public:
 
     // Null when the sizes are 0 or the data cannot be allocated.
     static GImage* CreateImage(ImageFormat format, unsigned width, unsigned height, GMemoryHeap* heap = nullptr);
+    // The same for a reader that writes every row's pixels before anyone sees
+    // the image (or drops it): only the padding past each row's pixels is
+    // cleared. Clearing a large image and then writing it all again made a
+    // JPEG read a quarter slower.
+    static GImage* CreateImageForRows(ImageFormat format, unsigned width, unsigned height,
+                                      GMemoryHeap* heap = nullptr);
 
     void CreateImageCopy(const GImage& source);
     bool operator==(const GImage& other) const;
@@ -97,6 +103,9 @@ public:
     bool WriteJpeg(GFile* file, int quality, GJPEGSystem* system);
 
 private:
+    enum class Contents { Cleared, PaddingCleared };
+    GImage(ImageFormat format, unsigned width, unsigned height, Contents contents);
+    static GImage* Create(ImageFormat format, unsigned width, unsigned height, GMemoryHeap* heap, Contents contents);
     static GImage* ReadDDSData(GFile* file, GMemoryHeap* heap);
     static GImage* ReadTgaData(GFile* file, ImageFormat format, GMemoryHeap* heap);
 };

@@ -633,7 +633,7 @@ GImage* GImage::ReadJpeg(GFile* file, GJPEGSystem* system, GMemoryHeap* heap, GL
     if (!in) return nullptr;
     GImage* image = nullptr;
     if (!in->IsErrorOccurred()) {
-        image = CreateImage(Image_RGB_888, unsigned(in->GetWidth()), unsigned(in->GetHeight()), heap);
+        image = CreateImageForRows(Image_RGB_888, unsigned(in->GetWidth()), unsigned(in->GetHeight()), heap);
         for (unsigned y = 0; image && y < image->Height; ++y) {
             if (!in->ReadScanline(image->GetScanline(y))) {
                 image->Release();
@@ -679,8 +679,8 @@ GImage* GMvJpegSupport::ReadJpeg(GFile* file, GMemoryHeap* heap, GLogSink* log)
 GImage* GMvJpegSupport::ReadSwfJpeg2WithTables(GJPEGInput* input, GMemoryHeap* heap)
 {
     if (!input || input->IsErrorOccurred() || !input->StartImage()) return nullptr;
-    GImage* image =
-        GImage::CreateImage(GImage::Image_RGB_888, unsigned(input->GetWidth()), unsigned(input->GetHeight()), heap);
+    GImage* image = GImage::CreateImageForRows(GImage::Image_RGB_888, unsigned(input->GetWidth()),
+                                               unsigned(input->GetHeight()), heap);
     for (unsigned y = 0; image && y < image->Height; ++y) {
         if (!input->ReadScanline(image->GetScanline(y))) {
             image->Release();
@@ -707,7 +707,7 @@ GImage* GMvJpegSupport::ReadSwfJpeg3(GFile* file, GMemoryHeap* heap, GLogSink* l
     GImage* image = nullptr;
     if (!in->IsErrorOccurred() && in->StartImage()) {
         const unsigned w = unsigned(in->GetWidth()), h = unsigned(in->GetHeight());
-        image = GImage::CreateImage(GImage::Image_RGBA_8888, w, h, heap);
+        image = GImage::CreateImageForRows(GImage::Image_RGBA_8888, w, h, heap);
         uint8_t* row =
             image && GMemory::pGlobalHeap ? static_cast<uint8_t*>(GMemory::pGlobalHeap->Alloc(w * 3)) : nullptr;
         if (image && !row) {

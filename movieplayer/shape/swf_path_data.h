@@ -200,7 +200,8 @@ struct GMvSwfPathData {
 inline void GMvSwfPathData::PathsIterator::ReadNext()
 {
     // Edges are decoded from one window: a line needs at most 41 bits; a
-    // curve's header and first three deltas at most 57.
+    // curve's header and first three deltas at most 57, and its last delta
+    // too unless the deltas are wider than 12 bits.
     const uint64_t w = Stream.Window();
     if (w >> 63) {
         ++EdgesInPath;
@@ -224,8 +225,13 @@ inline void GMvSwfPathData::PathsIterator::ReadNext()
             CurveCx = GMvSwfBitReader::SField(w, 6, n);
             CurveCy = GMvSwfBitReader::SField(w, 6 + n, n);
             CurveAx = GMvSwfBitReader::SField(w, 6 + 2 * n, n);
-            Stream.Skip(6 + 3 * n);
-            CurveAy = Stream.ReadSInt(n);
+            if (6 + 4 * n <= 57) {
+                CurveAy = GMvSwfBitReader::SField(w, 6 + 3 * n, n);
+                Stream.Skip(6 + 4 * n);
+            } else {
+                Stream.Skip(6 + 3 * n);
+                CurveAy = Stream.ReadSInt(n);
+            }
             Record = Rec_CurvedEdge;
         }
         return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -144,6 +145,41 @@ TEST(Adpcm, SingleCodes)
     const std::vector<int16_t> out = Decode(w.Take(), 5, 5, false);
     EXPECT_EQ(out[3], 32767);
     EXPECT_EQ(out[4], 32767 - (32767 >> 4));
+}
+
+// Every code at every step index, against the rule applied directly: the
+// decoder works out ahead what each code does at each index, and a slip in
+// any one of those answers shows here. The index climbs with the largest
+// magnitude and falls back with magnitude 0, from a loud sample of either
+// sign so that both clamps are met.
+TEST(Adpcm, EveryCodeAtEveryIndex)
+{
+    for (int n = 2; n <= 5; ++n) {
+        for (int target = 0; target < 89; ++target) {
+            SCOPED_TRACE(testing::Message() << n << "-bit codes at index " << target);
+            Channel ch{target % 2 ? 30000 : -30000, std::min(target, 63)};
+            moviewriter::Writer w;
+            w.SB(16, ch.Sample);
+            w.UB(6, uint32_t(ch.Index));
+            std::vector<int16_t> expected{int16_t(ch.Sample)};
+            auto emit = [&](unsigned code) {
+                w.UB(n, code);
+                ch = Apply(ch, code, n);
+                expected.push_back(int16_t(ch.Sample));
+            };
+            const unsigned climb = (1u << (n - 1)) - 1, fall = 0;
+            auto steer = [&] {
+                while (ch.Index != target) emit(ch.Index < target ? climb : fall);
+            };
+            steer();
+            for (unsigned code = 0; code < (1u << n); ++code) {
+                emit(code);
+                steer();
+            }
+            ASSERT_LT(expected.size(), size_t(GMv_AdpcmBlockSamples));
+            EXPECT_EQ(Decode(w.Take(), n, unsigned(expected.size()), false), expected);
+        }
+    }
 }
 
 TEST(Adpcm, BitCounts)

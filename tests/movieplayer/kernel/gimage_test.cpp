@@ -72,6 +72,47 @@ TEST_F(GImageTest, PitchesLevelSizesAndLevels)
     EXPECT_EQ(GImage::CreateImage(F::Image_RGB_888, 0, 4), nullptr);
 }
 
+// An image made for a reader that writes every row clears only the padding
+// past each row's pixels; memory that held other bytes must not show there,
+// or equal pictures would hash and compare unequal.
+TEST_F(GImageTest, ImageForRowsClearsRowPadding)
+{
+    struct Case {
+        F::ImageFormat Format;
+        unsigned W, H;
+        unsigned RowBytes;  // pixel bytes the reader writes; the rest must be zero
+    };
+    const Case cases[] = {
+        {F::Image_RGB_888, 5, 3, 15}, {F::Image_RGB_888, 37, 23, 111}, {F::Image_RGB_888, 4, 2, 12},
+        {F::Image_RGBA_8888, 7, 3, 28}, {F::Image_L_8, 9, 2, 9}, {F::Image_DXT1, 8, 8, 0},
+    };
+    for (const Case& c : cases) {
+        GImage* cleared = GImage::CreateImage(c.Format, c.W, c.H);
+        ASSERT_NE(cleared, nullptr);
+        const unsigned size = cleared->DataSize;
+        cleared->Release();
+        // Blocks of the same size, dirtied and freed, for the new image to land on.
+        std::vector<void*> dirty;
+        for (int i = 0; i < 8; ++i) {
+            dirty.push_back(GMemory::pGlobalHeap->Alloc(size));
+            memset(dirty.back(), 0xAB, size);
+        }
+        for (void* p : dirty) GMemoryHeap::Free(p);
+
+        GImage* image = GImage::CreateImageForRows(c.Format, c.W, c.H);
+        ASSERT_NE(image, nullptr) << c.Format;
+        EXPECT_EQ(image->Format, c.Format);
+        EXPECT_EQ(image->DataSize, size);
+        const unsigned rows = c.RowBytes ? c.H : 1, pitch = c.RowBytes ? image->Pitch : size;
+        for (unsigned y = 0; y < rows; ++y)
+            for (unsigned x = c.RowBytes; x < pitch; ++x)
+                ASSERT_EQ(image->pData[y * pitch + x], 0) << c.Format << " " << c.W << " row " << y << " byte " << x;
+        image->Release();
+    }
+    EXPECT_EQ(GImage::CreateImageForRows(F::Image_RGB_888, 0, 4), nullptr);
+    EXPECT_EQ(GImage::CreateImageForRows(F::Image_RGB_888, 4, 0), nullptr);
+}
+
 TEST_F(GImageTest, PixelSettersHashAndEquality)
 {
     struct Case {

@@ -196,12 +196,24 @@ TEST_F(GJpegTest, DecodesAsLibjpegDoes)
         if (c.Grey)
             for (size_t i = 0; i < size_t(c.W) * c.H; ++i) pic[i] = pic[i * 3 + 2];
         const GjpegBytes jpeg = Encode(pic, c.W, c.H, c.Grey, c.Quality);
+        // The image is not cleared before its rows are written: memory that
+        // held other bytes must not show in the rows' padding.
+        const unsigned size = GImageBase::GetPitch(GImageBase::Image_RGB_888, c.W) * c.H;
+        std::vector<void*> dirty;
+        for (int i = 0; i < 8; ++i) {
+            dirty.push_back(GMemory::pGlobalHeap->Alloc(size));
+            memset(dirty.back(), 0xAB, size);
+        }
+        for (void* p : dirty) GMemoryHeap::Free(p);
         GImage* image = ReadJpeg(jpeg);
         ASSERT_NE(image, nullptr) << c.W << "x" << c.H;
         EXPECT_EQ(image->Format, GImageBase::Image_RGB_888);
         EXPECT_EQ(image->Width, c.W);
         EXPECT_EQ(image->Height, c.H);
         EXPECT_EQ(Pixels(image), Decode(jpeg)) << c.W << "x" << c.H << (c.Grey ? " grey" : "");
+        for (unsigned y = 0; y < c.H; ++y)
+            for (unsigned x = c.W * 3; x < image->Pitch; ++x)
+                EXPECT_EQ(image->GetScanline(y)[x], 0) << c.W << "x" << c.H << " row " << y << " byte " << x;
         image->Release();
     }
     EXPECT_EQ(Support->GetStateType(), 29u);

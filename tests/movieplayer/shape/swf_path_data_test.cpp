@@ -488,6 +488,50 @@ TEST_F(SwfShapeRecords, RandomShapesCountAndWalkAsWritten)
     }
 }
 
+// A curve's four deltas at every field width, the widest values of each sign:
+// narrow curves are read from one window of bits, wide ones (past 12 bits)
+// take a second read for the last delta. Each curve is followed by a line so
+// that a slip in the bits taken shows in the next record too.
+TEST_F(SwfShapeRecords, CurvesOfEveryFieldWidthWalkAsWritten)
+{
+    for (int width = 2; width <= 17; ++width) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        const int32_t high = (1 << (width - 1)) - 1, low = -(1 << (width - 1));
+        const int32_t deltas[][4] = {{high, low, low, high}, {low, high, high, low}, {1, -1, high, high}};
+        ShapeRecords r(1, 0, 22);
+        ShapeRecords::Change c;
+        c.move = std::make_pair(0, 0);
+        c.fill0 = 1;
+        r.StyleChange(c);
+        std::vector<GMvPathData::EdgesIterator::Edge> expected;
+        int32_t x = 0, y = 0;
+        for (const auto& d : deltas) {
+            r.Curve(d[0], d[1], d[2], d[3], width);
+            expected.push_back({float(x + d[0]), float(y + d[1]), float(x + d[0] + d[2]), float(y + d[1] + d[3]), true});
+            x += d[0] + d[2], y += d[1] + d[3];
+            r.Line(3, -5);
+            expected.push_back({float(x + 3), float(y - 5), float(x + 3), float(y - 5), false});
+            x += 3, y -= 5;
+        }
+        ShapeBody body;
+        body.fills = {Solid(7, 8, 9)};
+        bool ok = false;
+        auto def = ReadDefineShape(22, DefineShapeBody(22, body, r.End()), 0, &ok);
+        ASSERT_TRUE(ok);
+        const std::vector<WalkedPath> walk = WalkSwf(def->GetConstShape());
+        ASSERT_EQ(walk.size(), 1u);
+        ASSERT_EQ(walk[0].Edges.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& e = walk[0].Edges[i];
+            EXPECT_EQ(e.Cx, expected[i].Cx) << i;
+            EXPECT_EQ(e.Cy, expected[i].Cy) << i;
+            EXPECT_EQ(e.Ax, expected[i].Ax) << i;
+            EXPECT_EQ(e.Ay, expected[i].Ay) << i;
+            EXPECT_EQ(e.Curve, expected[i].Curve) << i;
+        }
+    }
+}
+
 // The end record's last bits may lie past the records, where they read as
 // zero: cutting the final zero byte off the records changes nothing, before
 // and after style bodies have been cut out of the copy.
