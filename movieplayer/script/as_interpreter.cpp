@@ -391,7 +391,7 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
             GASValue method;
             if (o && o->GetMember(env, name, &method) && IsCallable(method)) {
                 const GASFunctionRef f = method.ToFunction(env);
-                if (!f.IsNull()) f.Invoke(GASFnCall(&result, object, env, nargs, first), name.ToCStr());
+                if (!f.IsNull()) f.Invoke(GASValueFnCall(&result, object, env, nargs, first), name.ToCStr());
             }
             calledOn = o;
             testTermination = true;
