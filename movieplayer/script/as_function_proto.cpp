@@ -61,9 +61,9 @@ void RunWithPushedArgs(const GASFnCall& fn, GASObjectInterface* newThis, int cou
     GASEnvironment* env = fn.Env;
     GASValue local;
     const GASFnCall call(&local, newThis, env, count, env->GetTopIndex());
-    if (!fn.ThisFunctionRef.IsNull()) {
+    if (fn.ThisFunction && !fn.ThisFunction->IsNull()) {
         // A function value: its own frame goes with it.
-        fn.ThisFunctionRef.Invoke(call, nullptr);
+        fn.ThisFunction->Invoke(call, nullptr);
     } else if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Function) {
         GASObject* o = fn.ThisPtr->ToASObject();
         GPtr<GASObject> hold = o;

@@ -95,7 +95,7 @@ bool GAS_Invoke(const GASValue& method, GASValue* result, const GASValue& thisVa
     const GASFunctionRef f = method.ToFunction(env);
     if (f.IsNull()) return false;
     GASValue ignored;
-    GASFnCall call(result ? result : &ignored, thisValue, env, argCount, firstArgIndex);
+    GASValueFnCall call(result ? result : &ignored, thisValue, env, argCount, firstArgIndex);
     // A character's this is the character, whatever the environment maps.
     if (!call.ThisPtr) {
         if (GMvASCharacter* c = thisValue.ToASCharacter(env)) call.ThisPtr = c;

@@ -391,7 +391,7 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
             GASValue method;
             if (o && o->GetMember(env, name, &method) && IsCallable(method)) {
                 const GASFunctionRef f = method.ToFunction(env);
-                if (!f.IsNull()) f.Invoke(GASFnCall(&result, object, env, nargs, first), name.ToCStr());
+                if (!f.IsNull()) f.Invoke(GASValueFnCall(&result, object, env, nargs, first), name.ToCStr());
             }
             calledOn = o;
             testTermination = true;
@@ -651,6 +651,10 @@ __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op,
 
 }  // namespace
 
+// Starts a cache line: the loop's place against line boundaries then no
+// longer moves with whatever code the linker puts before it, which moved
+// the time of deep script calls (each nests an Execute) by several percent.
+__attribute__((aligned(64)))
 void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
                               const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
                               GASValue* stackRegisters)

@@ -1019,12 +1019,14 @@ GASObject* GASHostFunctionObject::CreateNewObject(GASEnvironment* env)
 // ---------------------------------------------------------------------------
 // Calls and environment
 
-GASFnCall::GASFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment* env, int nargs,
-                     int firstArgBottomIndex)
-    : Result(result), ThisPtr(thisValue.ToObjectInterface(env)), Env(env), NArgs(nargs),
-      FirstArgBottomIndex(firstArgBottomIndex)
+GASValueFnCall::GASValueFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment* env, int nargs,
+                               int firstArgBottomIndex)
+    : GASFnCall(result, thisValue.ToObjectInterface(env), env, nargs, firstArgBottomIndex)
 {
-    if (thisValue.IsFunction() || thisValue.GetType() == GASValue::FUNCTIONNAME) ThisFunctionRef = thisValue.ToFunction(env);
+    if (thisValue.IsFunction() || thisValue.GetType() == GASValue::FUNCTIONNAME) {
+        HeldThisFunction = thisValue.ToFunction(env);
+        ThisFunction = &HeldThisFunction;
+    }
 }
 
 GMvASCharacter* GASEnvironment::GetCharacterRootMovie(GMvASCharacter* character) const

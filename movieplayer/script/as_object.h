@@ -646,16 +646,11 @@ inline const GASObject* GASObjectInterface::ToASObject() const
 // first).
 class GASFnCall {
 public:
-    GASFnCall(GASValue* result, GASObjectInterface* thisPtr, GASEnvironment* env, int nargs, int firstArgBottomIndex,
-              const GASFunctionRefBase* thisFunction = nullptr)
+    // Inline and without counted members: every call makes one.
+    GASFnCall(GASValue* result, GASObjectInterface* thisPtr, GASEnvironment* env, int nargs, int firstArgBottomIndex)
         : Result(result), ThisPtr(thisPtr), Env(env), NArgs(nargs), FirstArgBottomIndex(firstArgBottomIndex)
     {
-        if (thisFunction) ThisFunctionRef = *thisFunction;
     }
-    // this from a value: its object interface, and the function itself when
-    // the value is a function (a function called as an object).
-    GASFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment* env, int nargs, int firstArgBottomIndex);
-    virtual ~GASFnCall() = default;
 
     // The stack slot of argument i; null when it lies above the stack's top
     // or below its bottom. i is not checked against the count.
@@ -664,15 +659,32 @@ public:
     bool CheckThisPtr(unsigned objectType) const;
     void ThisPtrError(const char* className, const char* = nullptr, int = 0) const;
     bool IsVerboseAction() const;
-    virtual bool IsVerboseActionErrors() const;
+    bool IsVerboseActionErrors() const;
     GMvLog* GetLog() const;
 
     GASValue* Result;
     GASObjectInterface* ThisPtr;
-    GASFunctionRef ThisFunctionRef;
+    // The function itself when this is a function value (a function called
+    // as an object), held by the GASValueFnCall that points here; null
+    // otherwise.
+    const GASFunctionRefBase* ThisFunction = nullptr;
     GASEnvironment* Env;
     int NArgs;
     int FirstArgBottomIndex;
+};
+
+// A call whose this is given as a value: its object interface, and the
+// function itself when the value is a function (or a function name), which
+// the call holds to its end.
+class GASValueFnCall : public GASFnCall {
+public:
+    GASValueFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment* env, int nargs,
+                   int firstArgBottomIndex);
+    GASValueFnCall(const GASValueFnCall&) = delete;
+    GASValueFnCall& operator=(const GASValueFnCall&) = delete;
+
+private:
+    GASFunctionRef HeldThisFunction;
 };
 
 // Every function scripts can call: native, defined in byte code or by the

@@ -1,6 +1,6 @@
 // Methods and members of the built-in classes as movies rely on them:
-// String's negative and missing arguments, Array indices past 2^31 and the
-// clips' twip-valued members.
+// String's negative and missing arguments, Array indices past 2^31, the
+// clips' twip-valued members and call and apply of a closure.
 #include "movieplayer/asm_program_fixture.h"
 
 namespace {
@@ -55,6 +55,21 @@ TEST_F(ClassMethodMovies, TwipMembersWrapAtThirtyTwoBits)
                           "push '_root'; getvariable; push '_x', 214748364.85; setmember;"
                           "push '_root'; getvariable; push '_x'; getmember; trace";
     Check({{8, program, {"-107374182.4", "107374182.35", "0.05"}}});
+}
+
+// f.call(o) and f.apply(o) reach the function value itself, not only its
+// object: a closure keeps the frame it was made in, and runs on o.
+TEST_F(ClassMethodMovies, CallAndApplyOfAClosureRunItInItsFrame)
+{
+    const std::string closure = "function outer { push 'k', 'kept'; definelocal;"
+                                "function - { push 'k'; getvariable; push ' '; add2; push 'this'; getvariable;"
+                                "push 'tag'; getmember; add2; return }; return };"
+                                "push 0, 'outer'; callfunction; storeregister 1; pop;"
+                                "push 'tag', 'on o', 1; initobject; storeregister 2; pop;";
+    Check({{8,
+            closure + "push r2, 1, r1, 'call'; callmethod; trace; push 0, r2, 2, r1, 'call'; callmethod; trace;"
+                      "push 0; initarray; push r2, 2, r1, 'apply'; callmethod; trace",
+            {"kept on o", "kept on o", "kept on o"}}});
 }
 
 }  // namespace

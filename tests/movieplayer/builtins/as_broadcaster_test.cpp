@@ -242,7 +242,7 @@ TEST_F(BroadcasterTest, BroadcastThroughFunctionCallAndApplyTakesTheirArguments)
         for (size_t i = args.size(); i-- > 0;) env->Push(args[i]);
         GASValue result;
         const GASValue self{GASFunctionRef(broadcast)};
-        route->Invoke(GASFnCall(&result, self, env, int(args.size()), env->GetTopIndex()));
+        route->Invoke(GASValueFnCall(&result, self, env, int(args.size()), env->GetTopIndex()));
         EXPECT_EQ(Joined(), "a.onX(1,2)");
         env->Drop(unsigned(env->GetTopIndex() - base));
     }

@@ -72,7 +72,7 @@ protected:
         for (size_t i = args.size(); i-- > 0;) Env->Push(args[i]);
         GASValue result;
         const GASValue self(GASFunctionRef(static_cast<GASFunctionObject*>(f)));
-        callee.Invoke(GASFnCall(&result, self, Env.get(), int(args.size()), Env->GetTopIndex()), method);
+        callee.Invoke(GASValueFnCall(&result, self, Env.get(), int(args.size()), Env->GetTopIndex()), method);
         Env->Drop(unsigned(args.size()));
         EXPECT_EQ(Env->GetTopIndex(), before) << method;
         return result;
