@@ -643,13 +643,14 @@ inline const GASDecodedRecord* DecodedCallAt(const GASDecodedCode& decoded, int 
     return i && decoded.Records[i - 1].CallRecords ? &decoded.Records[i - 1] : nullptr;
 }
 
-// A decoded Push: a call by name, a fused step or the push itself. The
+// A decoded Push at pc: a call by name, a fused step or the push itself. The
 // offset to go on at, or -1 for the dispatch.
 inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                          const GASDecodedRecord& r, int endPc, uint64_t* actionsLeft)
+                          const GASDecodedRecord& r, int pc, int endPc, uint64_t* actionsLeft)
 {
-    int pc = 0;
-    const GASFusedStep* step = nullptr;
+    // The step for pc, or the step table's slot for it, which holds that
+    // step only when its Pc says so.
+    const GASFusedStep* step;
     unsigned uncounted = 1;
     if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
         (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
@@ -657,6 +658,7 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         bool chain;
         pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
         if (!chain) return pc;
+        step = &ctx.Decoded->StepAt(pc);
     } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
         step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
         uncounted = 0;
@@ -669,24 +671,22 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     // inside them. Steps are run from one place, so that the loop holds a
     // single copy.
     for (;;) {
-        if (!step) {
+        // Slots not filled hold no offset: a step found is never of kind
+        // None. A step past the execution's end declines.
+        if (step->Pc != pc) [[unlikely]] {
+            // A call: run here as the loop would run it, its first record
+            // counted, when the budget covers all of its records. Cold, so
+            // that loops of steps keep their state in registers rather than
+            // around the call.
             if (pc >= endPc) return pc;
+            const GASDecodedRecord* call = DecodedCallAt(*ctx.Decoded, pc);
+            if (!call || *actionsLeft <= call->CallRecords || call->CallPc >= endPc) return pc;
+            --*actionsLeft;
+            bool chain;
+            pc = RunDecodedCallRecords(ctx, guard, *call, actionsLeft, &chain);
+            if (!chain) return pc;
             step = &ctx.Decoded->StepAt(pc);
-            // Slots not filled hold no offset: a step found is never of kind None.
-            if (step->Pc != pc) [[unlikely]] {
-                // A call: run here as the loop would run it, its first
-                // record counted, when the budget covers all of its records.
-                // Cold, so that loops of steps keep their state in registers
-                // rather than around the call.
-                const GASDecodedRecord* call = DecodedCallAt(*ctx.Decoded, pc);
-                if (!call || *actionsLeft <= call->CallRecords || call->CallPc >= endPc) return pc;
-                --*actionsLeft;
-                bool chain;
-                pc = RunDecodedCallRecords(ctx, guard, *call, actionsLeft, &chain);
-                if (!chain) return pc;
-                step = nullptr;
-                continue;
-            }
+            continue;
         }
         const FusedStep* follows;
         const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &follows);
@@ -696,8 +696,7 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         if (!follows) return to;
         pc = to;
         uncounted = 1;
-        // The slot holds the step that starts there, or another's.
-        step = follows->Pc == pc ? follows : nullptr;
+        step = follows;
     }
 }
 
@@ -708,7 +707,7 @@ inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
                           const GASDecodedCode& decoded, int pc, int endPc, uint64_t* actionsLeft)
 {
     const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft);
-    return r ? RunDecodedPush(ctx, guard, *r, endPc, actionsLeft) : -1;
+    return r ? RunDecodedPush(ctx, guard, *r, pc, endPc, actionsLeft) : -1;
 }
 
 // The record rec at pc run by a fast path: the offset to go on at, or -1
