@@ -1199,7 +1199,8 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
 // A loop over register 1: test (push items a and b, in one record or two,
 // Less, Not, If out), then r1 = r1 +/- 1 (Push r1, Increment or Decrement,
 // StoreRegister 1, Pop), then back to the test. bottomTest puts the step
-// first and branches back on Less alone.
+// first and branches back on Less alone; counted names another register
+// for the step.
 // Push items a and b, in one record or two.
 ActionBytes InterpPushTwo(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord)
 {
