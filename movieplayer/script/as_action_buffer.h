@@ -137,6 +137,12 @@ struct GASFusedStep {
     int End = 0;  // past its last record
     int Next = 0;
     int Branch = 0;
+    // The step table's slots for Next and Branch, where a step or call may
+    // start (null where none can): a loop finds the step that follows
+    // without working out its slot. The slot's step is that one only when
+    // its Pc says so.
+    const GASFusedStep* NextSlot = nullptr;
+    const GASFusedStep* BranchSlot = nullptr;
     Operand Operands[2] = {};
 };
 

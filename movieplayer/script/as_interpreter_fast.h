@@ -447,6 +447,8 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
         GASFusedStep step;
         DecodeFusedStep(code, pc, size, &step);
         if (step.Kind != GASFusedStep::None) {
+            if (step.StepAtNext) step.NextSlot = &decoded.StepAt(step.Next);
+            if (step.StepAtBranch) step.BranchSlot = &decoded.StepAt(step.Branch);
             decoded.StepList.push_back(step);
             r.StepIndex = int32_t(decoded.StepList.size() - 1);
             decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
@@ -524,10 +526,10 @@ inline bool PushFusedNumber(GASExecutionContext& ctx, double value)
 
 // A decoded step (never of kind None) run: the offset to go on at, or -1
 // when the records must run one by one. uncounted is 1 when the loop has
-// not yet counted the step's first action; stepFollows tells whether a step
-// may start at the offset returned.
+// not yet counted the step's first action; *follows is the step table's
+// slot for the offset returned, null when no step may start there.
 inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int endPc, uint64_t* actionsLeft,
-                        unsigned uncounted, bool* stepFollows)
+                        unsigned uncounted, const FusedStep** follows)
 {
     const unsigned actions = step.Actions + uncounted;
     // Steps are decoded against the whole block: this execution may end
@@ -542,7 +544,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         if (ctx.Result) *ctx.Result = *reg;
         ctx.Returned = true;
         ctx.NextPc = ctx.EndPc;
-        *stepFollows = false;
+        *follows = nullptr;
         return ctx.EndPc;
     }
     double a, b;
@@ -555,7 +557,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
         target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
-        *stepFollows = step.StepAtNext;
+        *follows = step.NextSlot;
         return step.Next;
     }
     if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
@@ -564,12 +566,12 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
             // As the first Push would have: the execution stops there.
             ctx.LastPc = step.Pc;
             *actionsLeft -= uncounted;
-            *stepFollows = false;
+            *follows = nullptr;
             return ctx.EndPc;
         }
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
-        *stepFollows = step.StepAtNext;
+        *follows = step.NextSlot;
         return step.Next;
     }
     // Less of NaN is undefined, which Not makes true and If reads as false.
@@ -577,7 +579,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
     *actionsLeft -= actions;
     ctx.LastPc = step.LastPc;
-    *stepFollows = taken ? step.StepAtBranch : step.StepAtNext;
+    *follows = taken ? step.BranchSlot : step.NextSlot;
     return taken ? step.Branch : step.Next;
 }
 
@@ -641,13 +643,14 @@ inline const GASDecodedRecord* DecodedCallAt(const GASDecodedCode& decoded, int 
     return i && decoded.Records[i - 1].CallRecords ? &decoded.Records[i - 1] : nullptr;
 }
 
-// A decoded Push: a call by name, a fused step or the push itself. The
+// A decoded Push at pc: a call by name, a fused step or the push itself. The
 // offset to go on at, or -1 for the dispatch.
 inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                          const GASDecodedRecord& r, int endPc, uint64_t* actionsLeft)
+                          const GASDecodedRecord& r, int pc, int endPc, uint64_t* actionsLeft)
 {
-    int pc = 0;
-    const GASFusedStep* step = nullptr;
+    // The step for pc, or the step table's slot for it, which holds that
+    // step only when its Pc says so.
+    const GASFusedStep* step;
     unsigned uncounted = 1;
     if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
         (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
@@ -655,6 +658,7 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         bool chain;
         pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
         if (!chain) return pc;
+        step = &ctx.Decoded->StepAt(pc);
     } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
         step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
         uncounted = 0;
@@ -667,34 +671,32 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     // inside them. Steps are run from one place, so that the loop holds a
     // single copy.
     for (;;) {
-        if (!step) {
+        // Slots not filled hold no offset: a step found is never of kind
+        // None. A step past the execution's end declines.
+        if (step->Pc != pc) [[unlikely]] {
+            // A call: run here as the loop would run it, its first record
+            // counted, when the budget covers all of its records. Cold, so
+            // that loops of steps keep their state in registers rather than
+            // around the call.
             if (pc >= endPc) return pc;
+            const GASDecodedRecord* call = DecodedCallAt(*ctx.Decoded, pc);
+            if (!call || *actionsLeft <= call->CallRecords || call->CallPc >= endPc) return pc;
+            --*actionsLeft;
+            bool chain;
+            pc = RunDecodedCallRecords(ctx, guard, *call, actionsLeft, &chain);
+            if (!chain) return pc;
             step = &ctx.Decoded->StepAt(pc);
-            // Slots not filled hold no offset: a step found is never of kind None.
-            if (step->Pc != pc) [[unlikely]] {
-                // A call: run here as the loop would run it, its first
-                // record counted, when the budget covers all of its records.
-                // Cold, so that loops of steps keep their state in registers
-                // rather than around the call.
-                const GASDecodedRecord* call = DecodedCallAt(*ctx.Decoded, pc);
-                if (!call || *actionsLeft <= call->CallRecords || call->CallPc >= endPc) return pc;
-                --*actionsLeft;
-                bool chain;
-                pc = RunDecodedCallRecords(ctx, guard, *call, actionsLeft, &chain);
-                if (!chain) return pc;
-                step = nullptr;
-                continue;
-            }
+            continue;
         }
-        bool more;
-        const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &more);
+        const FusedStep* follows;
+        const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &follows);
         // A record whose own step declines (operands that are no numbers)
         // is read and run as any other.
         if (to < 0) return uncounted ? pc : -1;
-        if (!more) return to;
+        if (!follows) return to;
         pc = to;
-        step = nullptr;
         uncounted = 1;
+        step = follows;
     }
 }
 
@@ -705,7 +707,7 @@ inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
                           const GASDecodedCode& decoded, int pc, int endPc, uint64_t* actionsLeft)
 {
     const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft);
-    return r ? RunDecodedPush(ctx, guard, *r, endPc, actionsLeft) : -1;
+    return r ? RunDecodedPush(ctx, guard, *r, pc, endPc, actionsLeft) : -1;
 }
 
 // The record rec at pc run by a fast path: the offset to go on at, or -1

@@ -1199,7 +1199,8 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
 // A loop over register 1: test (push items a and b, in one record or two,
 // Less, Not, If out), then r1 = r1 +/- 1 (Push r1, Increment or Decrement,
 // StoreRegister 1, Pop), then back to the test. bottomTest puts the step
-// first and branches back on Less alone.
+// first and branches back on Less alone; counted names another register
+// for the step.
 // Push items a and b, in one record or two.
 ActionBytes InterpPushTwo(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord)
 {
@@ -1211,12 +1212,12 @@ ActionBytes InterpPushTwo(const std::vector<uint8_t>& a, const std::vector<uint8
 }
 
 ActionBytes InterpCounterLoop(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord,
-                              GASAction step, bool bottomTest = false)
+                              GASAction step, bool bottomTest = false, uint8_t counted = 1)
 {
     ActionBytes test = InterpPushTwo(a, b, oneRecord);
     test.Op(GASAction::Less2);
     ActionBytes body;
-    body.PushItems({4, 1}).Op(step).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
+    body.PushItems({4, counted}).Op(step).Record(GASAction::StoreRegister, {counted}).Op(GASAction::Pop);
     ActionBytes loop;
     if (bottomTest) {
         loop.Bytes = body.Bytes;
@@ -1417,6 +1418,48 @@ TEST_F(InterpTest, ACounterStepStoringOverAHeldValueLetsItGoAndCountsAsEachRecor
             }
         }
     }
+}
+
+TEST_F(InterpTest, AStepWhoseFollowerSharesItsTableSlotWithAnotherLoopsStepRunsItsOwn)
+{
+    // while (r1 < 5) r1++; then while (r2 < 3) r2++, placed so that the
+    // second loop's counter step falls on the first one's slot of the step
+    // table: once both are decoded, the first loop's test finds the other
+    // loop's step where its own counter's should be. Each run gives both
+    // counts, and the budget stops it at the same action as record by
+    // record: ten actions a turn, five for the last test, a Jump between
+    // (over bytes that never run).
+    const ActionBytes first = InterpCounterLoop({4, 1}, InterpIntItem(5), false, GASAction::Increment);
+    const ActionBytes second = InterpCounterLoop({4, 2}, InterpIntItem(3), false, GASAction::Increment, false, 2);
+    const unsigned slots = GASDecodedCode::StepSlots;
+    const unsigned gap = (slots - unsigned(first.Size()) % slots) % slots + slots;
+    ActionBytes code = first;
+    code.Jump(int(gap) - 5);
+    code.Bytes.resize(code.Bytes.size() + gap - 5, 0);
+    ASSERT_EQ(unsigned(code.Size()) % slots, 0u);
+    code.Bytes.insert(code.Bytes.end(), second.Bytes.begin(), second.Bytes.end());
+    GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+    const auto turns = [](uint64_t ran, uint64_t limit) {
+        return std::min<uint64_t>(limit, ran / 10 + (ran % 10 >= 8 ? 1 : 0));
+    };
+    // The first runs decode both loops; a budget that covers the whole run
+    // stops a step gone astray.
+    for (uint64_t budget : {1000, 1000, 1000, 2, 8, 9, 18, 19, 50, 55, 56, 57, 64, 65, 66, 75, 85, 91, 92, 93}) {
+        Env->GlobalRegisters[1] = GASValue(0);
+        Env->GlobalRegisters[2] = GASValue(0);
+        Log->Lines.clear();
+        GC->GetExecutionGuard().Budget = budget;
+        kept->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
+        GC->GetExecutionGuard().Budget = 0;
+        // The action that spends the last of the budget does not run.
+        const uint64_t ran = budget - 1;
+        const uint64_t inSecond = ran > 56 ? ran - 56 : 0;
+        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(turns(ran, 5))) << "budget " << budget;
+        EXPECT_EQ(Env->GlobalRegisters[2].ToNumber(Env.get()), double(turns(inSecond, 3))) << "budget " << budget;
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), budget <= 91 ? 1u : 0u) << "budget " << budget;
+        EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
+    }
+    for (unsigned n = 1; n < 3; ++n) Env->GlobalRegisters[n] = GASValue();
 }
 
 TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
