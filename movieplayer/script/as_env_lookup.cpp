@@ -321,9 +321,9 @@ __attribute__((noinline)) bool ReadTargetAndGlobal(GASEnvironment* env, const GA
 
 // The lookup of a name that a with scope, a local frame or the call's
 // names may hold: those first, then the target and the global object.
-__attribute__((noinline)) bool ReadScopesAndLocals(GASEnvironment* env, const GASEnvironment::GetVarParams& params,
-                                                   bool exact)
+__attribute__((noinline)) bool ReadScopesAndLocals(GASEnvironment* env, const GASEnvironment::GetVarParams& params)
 {
+    const bool exact = env->GetSC()->IsCaseSensitive();
     if (params.Owner) params.Owner->SetInt(0);
     if (!params.WithStack.empty())
         if (const int found = ReadWithScopes(env, params); found >= 0) return found != 0;
@@ -342,20 +342,20 @@ __attribute__((noinline)) bool ReadScopesAndLocals(GASEnvironment* env, const GA
 bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
 {
     if (!params.Result) return false;
-    // Compared exactly, only the built-in nodes themselves are the call's
-    // names: any other name skips their three tests.
-    const bool exact = SC.IsCaseSensitive();
     // A name that no with scope, local frame or call name can hold goes
     // straight on to the target, and this frame saves nothing; a counted
-    // owner to let go of takes the general path too.
+    // owner to let go of takes the general path too. That path reads the
+    // comparison mode itself: here it is read only where it is tested.
     if (GASValue* owner = params.Owner) {
-        if (owner->GetType() >= GASValue::STRING) return ReadScopesAndLocals(this, params, exact);
+        if (owner->GetType() >= GASValue::STRING) return ReadScopesAndLocals(this, params);
         owner->SetInt(0);
     }
+    // Compared exactly, only the built-in nodes themselves are the call's
+    // names: any other name skips their three tests.
     if (!params.WithStack.empty() ||
         (!(params.ExcludeFlags & Exclude_Locals) &&
-         (FindTopLocalFrame() || (pGlobalContext && (!exact || params.Name->IsBuiltin())))))
-        return ReadScopesAndLocals(this, params, exact);
+         (FindTopLocalFrame() || (pGlobalContext && (!SC.IsCaseSensitive() || params.Name->IsBuiltin())))))
+        return ReadScopesAndLocals(this, params);
     if (!pTarget) return false;
     return ReadTargetAndGlobal(this, params);
 }

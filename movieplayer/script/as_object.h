@@ -979,7 +979,12 @@ public:
     bool GetVariable(const GASString& name, GASValue* out) { return GetVariable(name, out, {}, nullptr, nullptr); }
     // Its second half, for callers that made the raw lookup themselves: a
     // property's getter or a __resolve handler applied to what was found.
-    static bool NeedsGetter(const GASValue& v) { return v.IsProperty() || v.GetType() == GASValue::RESOLVEHANDLER; }
+    // One bit test for the two tags: every lookup asks.
+    static bool NeedsGetter(const GASValue& v)
+    {
+        constexpr uint32_t tags = (1u << GASValue::PROPERTY) | (1u << GASValue::RESOLVEHANDLER);
+        return ((tags >> v.GetType()) & 1u) != 0;
+    }
     void ApplyGetter(const GASString& name, GASValue* result, WithScopes withStack);
     // Paths through FindVariable, plain names through GetVariableRaw.
     bool FindAndGetVariableRaw(const GetVarParams& params);
