@@ -33,8 +33,8 @@ GjpegBytes Picture(unsigned w, unsigned h, unsigned seed = 0)
     return p;
 }
 
-// libjpeg's own encoder. Grey input takes one byte per pixel.
-GjpegBytes Encode(const GjpegBytes& pixels, unsigned w, unsigned h, bool grey, int quality)
+// libjpeg's own encoder, components bytes per pixel in the given space.
+GjpegBytes Encode(const GjpegBytes& pixels, unsigned w, unsigned h, int components, J_COLOR_SPACE space, int quality)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -45,12 +45,12 @@ GjpegBytes Encode(const GjpegBytes& pixels, unsigned w, unsigned h, bool grey, i
     jpeg_mem_dest(&c, &out, &size);
     c.image_width = w;
     c.image_height = h;
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    c.input_components = components;
+    c.in_color_space = space;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
-    const unsigned stride = w * (grey ? 1 : 3);
+    const unsigned stride = w * unsigned(components);
     for (unsigned y = 0; y < h; ++y) {
         JSAMPROW row = const_cast<JSAMPLE*>(&pixels[y * stride]);
         jpeg_write_scanlines(&c, &row, 1);
@@ -60,6 +60,11 @@ GjpegBytes Encode(const GjpegBytes& pixels, unsigned w, unsigned h, bool grey, i
     GjpegBytes b(out, out + size);
     free(out);
     return b;
+}
+// Grey input takes one byte per pixel, colour three.
+GjpegBytes Encode(const GjpegBytes& pixels, unsigned w, unsigned h, bool grey, int quality)
+{
+    return grey ? Encode(pixels, w, h, 1, JCS_GRAYSCALE, quality) : Encode(pixels, w, h, 3, JCS_RGB, quality);
 }
 
 // A tables-only stream and abbreviated image streams that rely on it.
@@ -342,6 +347,27 @@ TEST_F(GJpegTest, WrittenJpegKeepsTheImage)
 
 namespace {
 
+// Every path that reads a JPEG file into an image.
+struct ReadPath {
+    const char* Name;
+    GImage* (*Read)(GJPEGSystem*, GMvJpegSupport*, GFile*, GLogSink*);
+};
+const ReadPath kReadPaths[] = {
+    {"ReadJpeg",
+     [](GJPEGSystem* sys, GMvJpegSupport*, GFile* f, GLogSink* log) { return GImage::ReadJpeg(f, sys, nullptr, log); }},
+    {"ReadSwfJpeg2",
+     [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) { return sup->ReadSwfJpeg2(f, nullptr, log); }},
+    {"ReadSwfJpeg3",
+     [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) { return sup->ReadSwfJpeg3(f, nullptr, log); }},
+    {"ReadSwfJpeg2WithTables",
+     [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) {
+         GJPEGInput* in = sup->CreateSwfJpeg2HeaderOnly(f, log);
+         GImage* image = in ? sup->ReadSwfJpeg2WithTables(in, nullptr) : nullptr;
+         delete in;
+         return image;
+     }},
+};
+
 // Every JPEG path refuses a stream whose declared pixels its bytes cannot hold
 // (or whose sides pass the cap) with one line naming the file, before any
 // memory is set aside for the pixels.
@@ -357,22 +383,7 @@ TEST_F(GJpegTest, ImpossibleSizesAreRefusedBeforeAllocating)
     for (const GjpegBytes* b : {&huge, &wide}) {
         const std::string sides = b == &huge ? "16000 x 16000" : "20000 x 8";
         const unsigned before = Global->GetTotalFootprint();
-        struct Path {
-            const char* Name;
-            GImage* (*Read)(GJPEGSystem*, GMvJpegSupport*, GFile*, GLogSink*);
-        } paths[] = {
-            {"ReadJpeg", [](GJPEGSystem* sys, GMvJpegSupport*, GFile* f, GLogSink* log) { return GImage::ReadJpeg(f, sys, nullptr, log); }},
-            {"ReadSwfJpeg2", [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) { return sup->ReadSwfJpeg2(f, nullptr, log); }},
-            {"ReadSwfJpeg3", [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) { return sup->ReadSwfJpeg3(f, nullptr, log); }},
-            {"ReadSwfJpeg2WithTables",
-             [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) {
-                 GJPEGInput* in = sup->CreateSwfJpeg2HeaderOnly(f, log);
-                 GImage* image = in ? sup->ReadSwfJpeg2WithTables(in, nullptr) : nullptr;
-                 delete in;
-                 return image;
-             }},
-        };
-        for (const Path& p : paths) {
+        for (const ReadPath& p : kReadPaths) {
             RecordingLog log;
             MemFile* f = new MemFile(*b);
             GImage* image = p.Read(System, Support, f, &log);
@@ -416,6 +427,26 @@ TEST_F(GJpegTest, ImpossibleSizesAreRefusedBeforeAllocating)
     f->Release();
     ASSERT_EQ(log.Lines.size(), 1u);
     EXPECT_NE(log.Lines[0].find("'mem'"), std::string::npos) << log.Lines[0];
+}
+
+// The readers make an image whose rows they fill without clearing it first,
+// so a stream they cannot turn into three bytes a pixel must give no image: a
+// four-component (CMYK) one is refused by every path, with one line.
+TEST_F(GJpegTest, AFourComponentStreamIsRefusedByEveryPath)
+{
+    GjpegBytes cmyk(size_t(12) * 5 * 4);
+    for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = uint8_t(i * 7);
+    const GjpegBytes jpeg = Encode(cmyk, 12, 5, 4, JCS_CMYK, 80);
+    for (const ReadPath& p : kReadPaths) {
+        RecordingLog log;
+        MemFile* f = new MemFile(jpeg);
+        GImage* image = p.Read(System, Support, f, &log);
+        f->Release();
+        EXPECT_EQ(image, nullptr) << p.Name;
+        if (image) image->Release();
+        ASSERT_EQ(log.Lines.size(), 1u) << p.Name;
+        EXPECT_NE(log.Lines[0].find("'mem'"), std::string::npos) << log.Lines[0];
+    }
 }
 
 }  // namespace
