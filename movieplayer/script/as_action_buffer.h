@@ -231,6 +231,22 @@ public:
                  ExecuteType execType, int registerCount = -1, GASValue* stackRegisters = nullptr);
     // The whole block as a top-level block.
     void Execute(GASEnvironment* env) { Execute(env, 0, int(GetLength()), nullptr, nullptr, Exec_Block); }
+    // The part of [start, start + length) that Execute runs, for the bytes
+    // of the generation it names: 0 <= Pc <= EndPc <= the block's length,
+    // EndPc 0 when nothing runs (no bytes, or End first).
+    struct RunRange {
+        int Pc = 0;
+        int EndPc = 0;
+        unsigned Generation = 0;
+    };
+    RunRange ClampRange(int start, int length) const;
+    // Whether range still holds for the bytes: a function clamps its body
+    // once, not at every call, and again only when its block is read anew.
+    bool IsCurrent(const RunRange& range) const { return !pData || pData->GetGeneration() == range.Generation; }
+    // Execute of a range that is current.
+    void ExecuteRange(GASEnvironment* env, RunRange range, GASValue* result,
+                      const GASWithStackArray* withStack, ExecuteType execType, int registerCount = -1,
+                      GASValue* stackRegisters = nullptr);
 
     unsigned GetLength() const { return pData ? pData->GetLength() : 0; }
     const uint8_t* GetBufferPtr() const { return pData ? pData->GetBufferPtr() : nullptr; }

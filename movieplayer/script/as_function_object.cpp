@@ -66,6 +66,7 @@ GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* b
       Length(length > unsigned(INT_MAX) ? INT_MAX : int(length)), ExecType(execType)
 {
     AsFunction = true;
+    if (buffer) BodyRange = buffer->ClampRange(StartPc, Length);
     NotePlainBody();
     if (withStack) WithStack = *withStack;
     if (!WithStack.empty()) BodyWithStack = &WithStack;
@@ -141,8 +142,10 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegis
 inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount,
                                              GASValue* stackRegisters)
 {
-    if (pActionBuffer)
-        pActionBuffer->Execute(env, StartPc, Length, result, BodyWithStack, ExecType, registerCount, stackRegisters);
+    GASActionBuffer* buffer = pActionBuffer.GetPtr();
+    if (!buffer) return;
+    if (!buffer->IsCurrent(BodyRange)) BodyRange = buffer->ClampRange(StartPc, Length);
+    buffer->ExecuteRange(env, BodyRange, result, BodyWithStack, ExecType, registerCount, stackRegisters);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)

@@ -127,9 +127,11 @@ private:
     // What the body starts in: null when the function was defined outside
     // any with scope (most are), so that no execution copies an empty one.
     const GASWithStackArray* BodyWithStack = nullptr;
-    // The code's place, as Execute takes it: clamped once, not at every call.
+    // The code's place, as Execute takes it, and clamped to the block once
+    // rather than at every call (again when the block is read anew).
     int StartPc;
     int Length;
+    GASActionBuffer::RunRange BodyRange;
     std::vector<Parameter> Args;
     uint16_t Function2Flags = 0;
     GASActionBuffer::ExecuteType ExecType;

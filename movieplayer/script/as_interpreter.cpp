@@ -651,13 +651,37 @@ __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op,
 
 }  // namespace
 
+GASActionBuffer::RunRange GASActionBuffer::ClampRange(int start, int length) const
+{
+    // Only the part of [start, start + length) inside the block runs.
+    RunRange range;
+    const int64_t size = GetLength();
+    const int64_t from = start < 0 ? 0 : start;
+    int64_t stop = int64_t(start) + (length < 0 ? 0 : length);
+    if (stop > size) stop = size;
+    // No bytes, or End first: nothing runs (the code is the data's own bytes).
+    const uint8_t* code = GetBufferPtr();
+    if (!code || code[0] == 0) stop = 0;
+    range.EndPc = int(stop);
+    range.Pc = int(from < stop ? from : stop);
+    range.Generation = pData ? pData->GetGeneration() : 0;
+    return range;
+}
+
+void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
+                              const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
+                              GASValue* stackRegisters)
+{
+    ExecuteRange(env, ClampRange(start, length), result, withStack, execType, registerCount, stackRegisters);
+}
+
 // Starts a cache line: the loop's place against line boundaries then no
 // longer moves with whatever code the linker puts before it, which moved
 // the time of deep script calls (each nests an Execute) by several percent.
 __attribute__((aligned(64)))
-void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
-                              const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
-                              GASValue* stackRegisters)
+void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue* result,
+                                   const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
+                                   GASValue* stackRegisters)
 {
     if (!env) return;
     GASGlobalContext* gc = env->GetGC();
@@ -678,16 +702,10 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     if (withStack) ctx.CopyWithStack(*withStack);
     env->SetActionLogger(&ctx.Logger);
 
-    // Only the part of [start, start + length) inside the block runs.
     const int64_t size = ctx.DataSize;
-    const int64_t from = start < 0 ? 0 : start;
-    int64_t stop = int64_t(start) + (length < 0 ? 0 : length);
-    if (stop > size) stop = size;
-    // No bytes, or End first: nothing runs (the code is the data's own bytes).
-    if (!ctx.Code || ctx.Code[0] == 0) stop = 0;
-    ctx.EndPc = int(stop);
+    ctx.EndPc = range.EndPc;
     const int endPc = ctx.EndPc;
-    int pc = int(from < stop ? from : stop);
+    int pc = range.Pc;
 
     // The budget is counted here and handed to the handlers, which may run
     // nested executions that spend from it.

@@ -218,6 +218,38 @@ TEST_F(FunctionTest, PlaceholderCodeTracesPushedStringsAndStaysInItsBlock)
     }
 }
 
+TEST_F(FunctionTest, ABodyWhoseBlockIsReadAnewRunsWhatTheNewBytesHold)
+{
+    // The body's place is clamped to its block once; a block read anew
+    // (shorter, longer, or starting with End) is clamped again at the next call.
+    const std::vector<uint8_t> first = FnCat({FnPush({"a"}), FnTrace, FnPush({"a"}), FnTrace});
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Code;
+        std::vector<std::string> Traces;
+    };
+    const Case cases[] = {
+        {"shorter", FnCat({FnPush({"b"}), FnTrace}), {"b\n"}},
+        {"End first", FnCat({{GASActionByte(GASAction::End)}, FnPush({"b"}), FnTrace}), {}},
+        {"longer: cut at the body's length",
+         FnCat({FnPush({"c"}), FnTrace, FnPush({"d"}), FnTrace, FnPush({"e"}), FnTrace}), {"c\n", "d\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GPtr<GASAsFunctionObject> f = MakeFn(Env, GASActionBuffer::Exec_Function, nullptr, first);
+        Log->Lines.clear();
+        Call(f.GetPtr(), Env, {});
+        EXPECT_EQ(Messages(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"a\n", "a\n"}));
+        ASSERT_TRUE(f->GetActionBuffer()->GetData()->SetBytes(c.Code.data(), unsigned(c.Code.size())));
+        Log->Lines.clear();
+        const int top = Env->GetTopIndex();
+        Call(f.GetPtr(), Env, {});
+        EXPECT_EQ(Messages(GMvLog::Log_ScriptMessage), c.Traces);
+        EXPECT_TRUE(Messages(GMvLog::Log_ScriptError).empty());
+        EXPECT_EQ(Env->GetTopIndex(), top);
+    }
+}
+
 TEST_F(FunctionTest, ActionBlocksReadOnlyTheBytesTheirSourceHolds)
 {
     const uint8_t bytes[] = {0x96, 2, 0, 0, 0, 0x26, 0, 0xEE};
