@@ -651,6 +651,10 @@ public:
         : Result(result), ThisPtr(thisPtr), Env(env), NArgs(nargs), FirstArgBottomIndex(firstArgBottomIndex)
     {
     }
+    // Not copied: ThisFunction may point into the GASValueFnCall that holds
+    // it, which a copy would outlive. A forwarded call is made afresh.
+    GASFnCall(const GASFnCall&) = delete;
+    GASFnCall& operator=(const GASFnCall&) = delete;
 
     // The stack slot of argument i; null when it lies above the stack's top
     // or below its bottom. i is not checked against the count.
