@@ -128,10 +128,6 @@ struct GASFusedStep {
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
     uint8_t Target = 0;
-    // Whether a step or a call by name starts where this one goes on, at
-    // Next and at Branch.
-    bool StepAtNext = false;
-    bool StepAtBranch = false;
     unsigned Actions = 0;  // after the first
     int LastPc = 0;
     int End = 0;  // past its last record

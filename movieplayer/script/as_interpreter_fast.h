@@ -333,12 +333,16 @@ bool StepStartsAt(const uint8_t* code, int pc, int64_t size)
     return step.Kind != FusedStep::None || CallStartsAt(code, pc, size);
 }
 
-__attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size, FusedStep* step)
+// The step at pc, linked to the table slots of decoded where a step or call
+// may follow it.
+__attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size,
+                                               const GASDecodedCode& decoded, FusedStep* step)
 {
     DecodeFusedRecordsAt(code, pc, int(size), size, step);
     if (step->Kind == FusedStep::None) return;
-    step->StepAtNext = StepStartsAt(code, step->Next, size);
-    step->StepAtBranch = step->Kind == FusedStep::Test && StepStartsAt(code, step->Branch, size);
+    if (StepStartsAt(code, step->Next, size)) step->NextSlot = &decoded.StepAt(step->Next);
+    if (step->Kind == FusedStep::Test && StepStartsAt(code, step->Branch, size))
+        step->BranchSlot = &decoded.StepAt(step->Branch);
     bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
     const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
     for (unsigned i = 0; i < operands; ++i)
@@ -445,10 +449,8 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
     r.Next = pc + 3 + int(n);
     try {
         GASFusedStep step;
-        DecodeFusedStep(code, pc, size, &step);
+        DecodeFusedStep(code, pc, size, decoded, &step);
         if (step.Kind != GASFusedStep::None) {
-            if (step.StepAtNext) step.NextSlot = &decoded.StepAt(step.Next);
-            if (step.StepAtBranch) step.BranchSlot = &decoded.StepAt(step.Branch);
             decoded.StepList.push_back(step);
             r.StepIndex = int32_t(decoded.StepList.size() - 1);
             decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
