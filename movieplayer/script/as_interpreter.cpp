@@ -163,9 +163,11 @@ __attribute__((always_inline)) inline void DecodedCallWith(GASExecutionContext& 
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result. The first argument's slot takes the result
     // once the others are popped: the values go in the same order.
+    // The slot left on top is one of this execution's values, not the one
+    // below the stack.
     if (declared > 0 && unsigned(declared) <= ctx.GetOwnValueCount()) {
         if (declared > 1) ctx.Env->Drop(unsigned(declared) - 1);
-        *ctx.Env->StackBelowTop(0) = std::move(result);
+        ctx.Env->StackTop() = std::move(result);
     } else {
         ctx.Pop(unsigned(declared));
         if (!ctx.Push(std::move(result))) return;

@@ -880,6 +880,8 @@ public:
     GASValue* StackAt(int index) { return index < 0 ? nullptr : Stack.At(index + 1); }
     // The slot n below the top; null past the bottom.
     GASValue* StackBelowTop(unsigned n) { return Stack.Below(n); }
+    // The top slot, for a caller that knows a value was pushed there.
+    GASValue& StackTop() { return Stack.GetTop(); }
     int GetTopIndex() const { return Stack.GetTopIndex() - 1; }
     // The top n slots as one run, lowest first, when they share a page; null
     // otherwise. The caller checks that they hold values (not the slot below).
