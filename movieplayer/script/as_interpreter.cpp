@@ -133,17 +133,30 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
     GASValue found;
     GASValue owner;
     bool got = false;
+    bool function = false;
     if (name) {
-        got = ctx.GetVariable(GASString(name), &found, &owner);
-        if (got && found.IsFunction()) {
-            GASEnvironment* env = ctx.Env;
-            const int nargs = CallArgumentCount(env, countValue, count, available, declared);
-            if (!found.GetFunctionRefRaw().IsNull())
-                InvokeCallee(env, found.GetFunctionRefRaw(), result, owner, nargs, firstArg, &found);
-            else
-                ReportInvalidCallee(env);
-            return;
+        // Held through the lookup, which may run code that remakes the
+        // decoded code holding it.
+        const GASString held(name);
+        if (held.GetHashFlags() & GASStringNode::Flag_IsNotPath) {
+            got = ctx.GetVariableRaw(held, &found, &owner);
+            // A function found needs no getter: asked first.
+            function = got && found.IsFunction();
+            if (!function && GASEnvironment::NeedsGetter(found))
+                ctx.Env->ApplyGetter(held, &found, ctx.GetWithScopes());
+        } else {
+            got = ctx.GetVariable(held, &found, &owner);
+            function = got && found.IsFunction();
         }
+    }
+    if (function) {
+        GASEnvironment* env = ctx.Env;
+        const int nargs = CallArgumentCount(env, countValue, count, available, declared);
+        if (!found.GetFunctionRefRaw().IsNull())
+            InvokeCallee(env, found.GetFunctionRefRaw(), result, owner, nargs, firstArg, &found);
+        else
+            ReportInvalidCallee(env);
+        return;
     }
     CallOtherCallee(ctx, name != nullptr, got, found, owner, value, countValue, count, available, firstArg, declared,
                     result);

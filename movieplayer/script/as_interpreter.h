@@ -135,14 +135,20 @@ public:
     {
         if (!(name.GetHashFlags() & GASStringNode::Flag_IsNotPath))
             return Env->GetVariable(name, out, GetWithScopes(), nullptr, owner);
+        const bool found = GetVariableRaw(name, out, owner);
+        if (GASEnvironment::NeedsGetter(*out)) Env->ApplyGetter(name, out, GetWithScopes());
+        return found;
+    }
+    // Its raw lookup alone, for a name known to be no path: a getter or a
+    // handler found is left for the caller to apply.
+    bool GetVariableRaw(const GASString& name, GASValue* out, GASValue* owner)
+    {
         GASEnvironment::GetVarParams p;
         p.Name = &name;
         p.Result = out;
         p.WithStack = GetWithScopes();
         p.Owner = owner;
-        const bool found = Env->GetVariableRaw(p);
-        if (GASEnvironment::NeedsGetter(*out)) Env->ApplyGetter(name, out, GetWithScopes());
-        return found;
+        return Env->GetVariableRaw(p);
     }
     bool SetVariable(const GASString& name, const GASValue& value)
     {
