@@ -351,10 +351,11 @@ bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
         owner->SetInt(0);
     }
     // Compared exactly, only the built-in nodes themselves are the call's
-    // names: any other name skips their three tests.
+    // names: any other name skips their three tests (and the question
+    // whether there is a global context to ask for them).
     if (!params.WithStack.empty() ||
         (!(params.ExcludeFlags & Exclude_Locals) &&
-         (FindTopLocalFrame() || (pGlobalContext && (!SC.IsCaseSensitive() || params.Name->IsBuiltin())))))
+         (FindTopLocalFrame() || ((!SC.IsCaseSensitive() || params.Name->IsBuiltin()) && pGlobalContext))))
         return ReadScopesAndLocals(this, params);
     if (!pTarget) return false;
     return ReadTargetAndGlobal(this, params);
