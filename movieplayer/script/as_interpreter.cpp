@@ -130,6 +130,7 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
                                                             int count, int available, int firstArg, int* declared,
                                                             GASValue* result)
 {
+    GASEnvironment* const env = ctx.Env;
     GASValue found;
     GASValue owner;
     bool got = false;
@@ -142,15 +143,13 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
             got = ctx.GetVariableRaw(held, &found, &owner);
             // A function found needs no getter: asked first.
             function = got && found.IsFunction();
-            if (!function && GASEnvironment::NeedsGetter(found))
-                ctx.Env->ApplyGetter(held, &found, ctx.GetWithScopes());
+            if (!function && GASEnvironment::NeedsGetter(found)) env->ApplyGetter(held, &found, ctx.GetWithScopes());
         } else {
             got = ctx.GetVariable(held, &found, &owner);
             function = got && found.IsFunction();
         }
     }
     if (function) {
-        GASEnvironment* env = ctx.Env;
         const int nargs = CallArgumentCount(env, countValue, count, available, declared);
         if (!found.GetFunctionRefRaw().IsNull())
             InvokeCallee(env, found.GetFunctionRefRaw(), result, owner, nargs, firstArg, &found);
@@ -169,18 +168,19 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
 __attribute__((always_inline)) inline void DecodedCallWith(GASExecutionContext& ctx, GASStringNode* text,
                                                            const GASValue* callee, int32_t count)
 {
+    GASEnvironment* const env = ctx.Env;
     int declared;
     GASValue result;
     CallFunctionWith(ctx, text, text ? nullptr : callee, nullptr, count, int(ctx.GetOwnValueCount()),
-                     ctx.Env->GetTopIndex(), &declared, &result);
+                     env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result. The first argument's slot takes the result
     // once the others are popped: the values go in the same order.
     // The slot left on top is one of this execution's values, not the one
     // below the stack.
     if (declared > 0 && unsigned(declared) <= ctx.GetOwnValueCount()) {
-        if (declared > 1) ctx.Env->Drop(unsigned(declared) - 1);
-        ctx.Env->StackTop() = std::move(result);
+        if (declared > 1) env->Drop(unsigned(declared) - 1);
+        env->StackTop() = std::move(result);
     } else {
         ctx.Pop(unsigned(declared));
         if (!ctx.Push(std::move(result))) return;
