@@ -508,6 +508,58 @@ TEST_F(InterpTest, CallsByNameReadGettersAndResolveHandlers)
     }
 }
 
+TEST_F(InterpTest, CallsByAPathNameRunOnTheObjectTheyNameAndReadGetters)
+{
+    // A plain name and a path name, each found as a function or through a
+    // getter: the function runs once per call, on the object the path
+    // names (a plain name found in no object gives none), with its
+    // arguments, and its answer is left in their place. Each block runs
+    // three times: from its bytes, then from what it decoded.
+    GASObject* scope = NewObject();
+    scope->SetMemberRaw(Env->GetSC(), S("h"), Fn(Recorder("scope h", GASValue(S("s")))));
+    GASFunctionObject* getter = Recorder("getter", Fn(Recorder("got h", GASValue(S("g")))));
+    scope->SetMemberRaw(Env->GetSC(), S("g"), GASValue(GASFunctionRef(getter), GASFunctionRef(), nullptr, nullptr));
+    Env->Vars["o"] = GASValue(scope);
+    Env->Vars["h"] = Fn(Recorder("h", GASValue(S("r"))));
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Calls;
+        bool OnScope;  // the last call's this is scope, else none
+        const char* Traced;
+    };
+    const Case cases[] = {
+        {"h", {"h a b"}, false, "r\n"},
+        {"o.h", {"scope h a b"}, true, "s\n"},
+        {"o:h", {"scope h a b"}, true, "s\n"},
+        {"o.g", {"getter", "got h a b"}, true, "g\n"},
+    };
+    for (const Case& c : cases) {
+        // "z" below the arguments stays; the call's count, name and
+        // arguments become its answer.
+        const ActionBytes code =
+            ActionBytes().Push({"z", "b", "a"}).PushItems({7, 2, 0, 0, 0}).Push({c.Name}).CallFunction().Trace().Trace();
+        GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(std::string(c.Name) + " run " + std::to_string(run));
+            Log->Lines.clear();
+            Calls.clear();
+            b->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
+            std::vector<std::string> seen;
+            for (const SeenCall& call : Calls) {
+                std::string line = call.Name;
+                for (const std::string& a : call.Args) line += " " + a;
+                seen.push_back(line);
+            }
+            EXPECT_EQ(seen, c.Calls);
+            ASSERT_FALSE(Calls.empty());
+            EXPECT_EQ(Calls.back().This, c.OnScope ? static_cast<GASObjectInterface*>(scope) : nullptr);
+            EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{c.Traced, "z\n"}));
+            EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+            EXPECT_EQ(Env->GetTopIndex(), -1);
+        }
+    }
+}
+
 TEST_F(InterpTest, CallFunctionOfSuperCallsTheBaseConstructorOnThis)
 {
     GASObject* self = NewObject();
