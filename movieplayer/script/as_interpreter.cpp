@@ -288,7 +288,7 @@ __attribute__((noinline)) void CallFunction(GASExecutionContext& ctx)
     CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, &ctx.Top(1), 0,
                      int(ctx.GetOwnValueCount()) - 2, env->GetTopIndex() - 2, &declared, &result);
     ctx.Pop(unsigned(declared) + 1);
-    if (!ctx.SetTop(result)) return;
+    if (!ctx.SetTop(std::move(result))) return;
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }
@@ -323,10 +323,10 @@ __attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GA
     const unsigned popped = unsigned(declared) + 2;
     bool stored = true;
     if (popped < ctx.GetOwnValueCount() && env->DropWithinPage(popped)) {
-        *env->StackBelowTop(0) = std::move(result);
+        env->StackTop() = std::move(result);
     } else {
         ctx.Pop(popped);
-        stored = ctx.SetTop(result);
+        stored = ctx.SetTop(std::move(result));
     }
     if (run) super->Release();
     if (stored) CheckPendingException(ctx);
@@ -423,7 +423,7 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
         }
     }
     ctx.Pop(unsigned(declared) + 2);
-    if (!ctx.SetTop(result)) return;
+    if (!ctx.SetTop(std::move(result))) return;
     CheckPendingException(ctx);
     if (testTermination) {
         GMvASCharacter* ch = calledOn ? calledOn->ToASCharacter() : nullptr;

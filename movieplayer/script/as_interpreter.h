@@ -89,10 +89,17 @@ public:
     }
     // The value replaces the top one, or is pushed when nothing of this
     // execution's is left.
+    // The top slot is then one of this execution's values.
     bool SetTop(const GASValue& value)
     {
         if (!GetOwnValueCount()) return Push(value);
-        *Env->StackBelowTop(0) = value;
+        Env->StackTop() = value;
+        return true;
+    }
+    bool SetTop(GASValue&& value)
+    {
+        if (!GetOwnValueCount()) return Push(std::move(value));
+        Env->StackTop() = std::move(value);
         return true;
     }
     static const GASValue UndefinedOperand;
