@@ -177,8 +177,9 @@ __attribute__((always_inline)) inline void DecodedCallWith(GASExecutionContext& 
     // replaced by the result. The first argument's slot takes the result
     // once the others are popped: the values go in the same order.
     // The slot left on top is one of this execution's values, not the one
-    // below the stack.
-    if (declared > 0 && unsigned(declared) <= ctx.GetOwnValueCount()) {
+    // below the stack. The count is never negative: one test finds it
+    // between 1 and the values this execution has.
+    if (unsigned(declared) - 1u < ctx.GetOwnValueCount()) {
         if (declared > 1) env->Drop(unsigned(declared) - 1);
         env->StackTop() = std::move(result);
     } else {
