@@ -87,9 +87,8 @@ public:
         Fail("the operand stack is out of memory");
         return nullptr;
     }
-    // The value replaces the top one, or is pushed when nothing of this
-    // execution's is left.
-    // The top slot is then one of this execution's values.
+    // The value replaces the top one (then one of this execution's own
+    // values, in place), or is pushed when nothing of this execution's is left.
     bool SetTop(const GASValue& value)
     {
         if (!GetOwnValueCount()) return Push(value);
