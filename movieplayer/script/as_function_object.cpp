@@ -192,8 +192,7 @@ inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const
 // Inline: both register-only call paths start and end with these.
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
                                                                                GASLocalFrame* frame, GASValue* holder,
-                                                                               bool argsOwned, RegisterCall* call,
-                                                                               bool skipWithoutParams)
+                                                                               bool argsOwned, RegisterCall* call)
 {
     GASEnvironment* env = CallEnvironment(fn, &call->Target);
     if (!env || CallDepthReached(env)) return false;
@@ -201,9 +200,9 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     ++env->CallNesting;
     // The code may drop the last reference to the function it runs: the
     // call stack's entry holds it (with the holder's count when there is
-    // one), or the call when there was none.
+    // one), or the call when there was none (LeaveRegisterCall lets go).
     call->Pushed = holder ? env->PushCall(this, holder) : env->PushCall(this);
-    if (!call->Pushed) call->Self = this;
+    if (!call->Pushed) AddRef();
     call->Frames = env->GetLocalFrameCount();
     // Nothing goes into the frame by name: without a defining frame it is
     // made only when needed.
@@ -215,7 +214,8 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     // into the file: it keeps them there.
     if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) return true;
     env->GrowLocalRegisters(LocalRegisterCount);
-    if (!skipWithoutParams || !Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
+    // A body without parameters leaves the caller's stack unread.
+    if (!Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
 }
 
@@ -233,15 +233,25 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame
         return;
     }
     // Register 0, pushed right above the first argument, goes; the
-    // arguments stay for the caller to drop. The body left nothing above it.
+    // arguments stay for the caller to drop. The body mostly leaves nothing
+    // above it: one value dropped, as the stack drops one.
     const int above = env->GetTopIndex() - (fn.FirstArgBottomIndex + 1);
-    if (above >= 0) env->Drop(unsigned(above) + 1);
+    if (above == 0)
+        env->Drop(1);
+    else if (above > 0)
+        env->Drop(unsigned(above) + 1);
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
 {
-    if (call.Pushed) call.Env->PopCall();
-    --call.Env->CallNesting;
+    GASEnvironment* env = call.Env;
+    // Either may let go of the function's last reference: nothing of it is
+    // read after.
+    if (call.Pushed)
+        env->PopCall();
+    else
+        Release();
+    --env->CallNesting;
 }
 
 void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned)
@@ -348,7 +358,7 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
                                              GASSuperObject* heldSuper)
 {
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, nullptr, false, &call, true)) return;
+    if (!EnterRegisterCall(fn, frame, nullptr, false, &call)) return;
     GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The

@@ -207,23 +207,23 @@ private:
     // What both register-only call paths take on entry and give back at the
     // end: the call stack's entry, the frame (lazy without a defining one)
     // and the registers, the parameters copied in.
+    // Set by EnterRegisterCall as it takes them (NewFrame only with a
+    // defining frame), and read only once it has.
     struct RegisterCall {
-        GASEnvironment* Env = nullptr;
+        GASEnvironment* Env;
         GPtr<GMvASCharacter> Target;  // the defining clip, held through the call
-        GPtr<GASObject> Self;         // the function, when the call stack could not hold it
-        GASLocalFrame* NewFrame = nullptr;
-        unsigned Frames = 0;
-        bool Pushed = false;
+        GASLocalFrame* NewFrame;
+        unsigned Frames;
+        bool Pushed;
         // One past register 0 when the registers are the arguments in
         // place; null when they are in the register file.
         GASValue* StackRegisters = nullptr;
     };
     // False, nothing taken, without an environment or at the depth limit.
-    // skipWithoutParams: a body without parameters leaves the caller's
-    // stack unread (register bodies, constructors among them, mostly take
-    // none).
+    // The function is held through the call: by the call stack's entry, or
+    // by a count of its own when the entry could not be had.
     bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned,
-                           RegisterCall* call, bool skipWithoutParams = false);
+                           RegisterCall* call);
     // The arguments on top of the caller's stack taken as registers 1 up,
     // with register 0 pushed above them; false, nothing taken, when they
     // are not all there on one page.

@@ -1189,11 +1189,12 @@ public:
     // function) has of it, when it has one, rather than one of its own.
     bool PushCall(GASFunctionObject* function, GASValue* holder)
     {
-        GPtr<GASFunctionObject>* entry = CallStack.PushDefault();
-        if (!entry) return false;
-        *entry = holder->HandOverFunctionCount() ? GPtr<GASFunctionObject>::Adopt(function)
-                                                 : GPtr<GASFunctionObject>(function);
-        return true;
+        // Made in its slot once that is had: a failed push leaves the holder
+        // its count.
+        return CallStack.PushMade([&] {
+            return holder->HandOverFunctionCount() ? GPtr<GASFunctionObject>::Adopt(function)
+                                                   : GPtr<GASFunctionObject>(function);
+        }) != nullptr;
     }
     // Popping an empty stack leaves it empty.
     void PopCall() { CallStack.Pop1(); }
