@@ -729,6 +729,7 @@ void GASEnvironment::Reset()
     CallStack.Pop(CallStack.GetSize());
     while (!LocalFrames.empty()) LocalFrames.pop_back();
     LazyFrames = 0;
+    FrameCount = 0;
     SpareFrames.clear();
     CallNesting = 0;
     // Nothing is pending after a reset: the next call must not unwind a

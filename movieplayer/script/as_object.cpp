@@ -1068,12 +1068,14 @@ GASLocalFrame* GASEnvironment::CreateLocalFrameSlow()
 {
     if (!SpareFrames.empty()) {
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        ++FrameCount;
         SpareFrames.pop_back();
         return LocalFrames.back().Frame.GetPtr();
     }
     GASLocalFrame* frame = NewLocalFrame();
     if (!frame) return nullptr;
     LocalFrames.emplace_back(GPtr<GASLocalFrame>::Adopt(frame));
+    ++FrameCount;
     return frame;
 }
 
@@ -1118,9 +1120,10 @@ void GASEnvironment::PopChangedCallFrame(unsigned count, GASLocalFrame* frame)
 {
     MaterializeLazyFrames();
     while (LocalFrames.size() > size_t(count) + 1) LocalFrames.pop_back();
-    if (LocalFrames.size() != size_t(count) + 1) return;
+    if (LocalFrames.size() != size_t(count) + 1) return RecountFrames();
     GPtr<GASLocalFrame> top = std::move(LocalFrames.back().Frame);
     LocalFrames.pop_back();
+    RecountFrames();
     if (!top || top.GetPtr() != frame) return;
     if (KeepsAsItIs(frame)) {
         SpareFrames.push_back(std::move(top));

@@ -1086,6 +1086,7 @@ public:
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return CreateLocalFrameSlow();
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        ++FrameCount;
         SpareFrames.pop_back();
         return frame;
     }
@@ -1093,21 +1094,28 @@ public:
     {
         if (LazyFrames) MaterializeLazyFrames();
         LocalFrames.emplace_back();
+        ++FrameCount;
     }
     // A plain call's frame, taken only when its code defines a local, reads
     // "arguments", closes over it or catches into it: until then the entry
     // stands for an empty frame without a previous one. Lazy entries on top
     // of the stack are only counted (nested plain calls push and pop them
     // by the thousand); they become entries when anything goes above them.
-    void PushLazyCallFrame() { ++LazyFrames; }
+    void PushLazyCallFrame()
+    {
+        ++LazyFrames;
+        ++FrameCount;
+    }
     void PopLazyCallFrame(unsigned count)
     {
-        if (LazyFrames && LocalFrames.size() + LazyFrames == size_t(count) + 1) {
+        if (LazyFrames && FrameCount == count + 1) {
             --LazyFrames;
+            --FrameCount;
             return;
         }
-        if (!LazyFrames && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Lazy) {
+        if (!LazyFrames && FrameCount == count + 1 && LocalFrames.back().Lazy) {
             LocalFrames.pop_back();
+            --FrameCount;
             return;
         }
         PopLazyCallFrameSlow(count);
@@ -1121,6 +1129,7 @@ public:
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return PushNewCallFrame(prev);
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        ++FrameCount;
         SpareFrames.pop_back();
         // Spare frames are empty: only a closure's call links one.
         if (prev) frame->SetPrevFrame(prev);
@@ -1132,10 +1141,11 @@ public:
     void PopCallFrame(unsigned count, GASLocalFrame* frame)
     {
         if (frame) frame->ClearCallData();
-        if (frame && !LazyFrames && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
+        if (frame && !LazyFrames && FrameCount == count + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
             KeepsAsItIs(frame)) {
             SpareFrames.push_back(std::move(LocalFrames.back().Frame));
             LocalFrames.pop_back();
+            --FrameCount;
             return;
         }
         PopChangedCallFrame(count, frame);
@@ -1169,11 +1179,15 @@ public:
         return LazyFrames || LocalFrames.empty() ? nullptr : LocalFrames.back().Frame.GetPtr();
     }
     bool IsTopLocalFrameLazy() const { return LazyFrames || (!LocalFrames.empty() && LocalFrames.back().Lazy); }
-    unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()) + LazyFrames; }
+    unsigned GetLocalFrameCount() const { return FrameCount; }
     void ShrinkLocalFrames(unsigned count)
     {
-        while (LazyFrames && GetLocalFrameCount() > count) --LazyFrames;
+        while (LazyFrames && FrameCount > count) {
+            --LazyFrames;
+            --FrameCount;
+        }
         while (LocalFrames.size() > count) LocalFrames.pop_back();
+        RecountFrames();
     }
     // Defines or replaces a variable of the top frame (nothing when the top
     // entry is null or there is none).
@@ -1252,9 +1266,13 @@ private:
         GPtr<GASLocalFrame> Frame;
         bool Lazy = false;  // no frame yet: made when something needs it
     };
+    // The entries in all, LocalFrames' and the lazy ones: kept as they
+    // change, so that a plain call's push and pop read one count.
+    unsigned FrameCount = 0;
     std::vector<LocalFrameEntry> LocalFrames;
     // Lazy entries above LocalFrames' last one, counted only.
     unsigned LazyFrames = 0;
+    void RecountFrames() { FrameCount = unsigned(LocalFrames.size()) + LazyFrames; }
     // Frames of calls that nothing else held when the calls ended, emptied,
     // for the next calls to take rather than make (a few: nested calls end
     // one after another).
