@@ -192,9 +192,10 @@ inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const
 // Inline: both register-only call paths start and end with these.
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
                                                                                GASLocalFrame* frame, GASValue* holder,
-                                                                               bool argsOwned, RegisterCall* call)
+                                                                               bool argsOwned, RegisterCall* call,
+                                                                               GPtr<GMvASCharacter>* target)
 {
-    GASEnvironment* env = CallEnvironment(fn, &call->Target);
+    GASEnvironment* env = CallEnvironment(fn, target);
     if (!env || CallDepthReached(env)) return false;
     call->Env = env;
     ++env->CallNesting;
@@ -256,8 +257,9 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCal
 
 void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned)
 {
+    GPtr<GMvASCharacter> target;
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call)) return;
+    if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call, &target)) return;
     GASEnvironment* env = call.Env;
     const unsigned count = LocalRegisterCount;
     if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
@@ -357,8 +359,9 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
 void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
                                              GASSuperObject* heldSuper)
 {
+    GPtr<GMvASCharacter> target;
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, nullptr, false, &call)) return;
+    if (!EnterRegisterCall(fn, frame, nullptr, false, &call, &target)) return;
     GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The

@@ -211,7 +211,6 @@ private:
     // defining frame), and read only once it has.
     struct RegisterCall {
         GASEnvironment* Env;
-        GPtr<GMvASCharacter> Target;  // the defining clip, held through the call
         GASLocalFrame* NewFrame;
         unsigned Frames;
         bool Pushed;
@@ -222,8 +221,10 @@ private:
     // False, nothing taken, without an environment or at the depth limit.
     // The function is held through the call: by the call stack's entry, or
     // by a count of its own when the entry could not be had.
+    // target: where the defining clip is held through the call (apart from
+    // call, which then stays in registers).
     bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned,
-                           RegisterCall* call);
+                           RegisterCall* call, GPtr<GMvASCharacter>* target);
     // The arguments on top of the caller's stack taken as registers 1 up,
     // with register 0 pushed above them; false, nothing taken, when they
     // are not all there on one page.
