@@ -222,23 +222,23 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const GASFnCall& fn,
                                                                               const RegisterCall& call,
-                                                                              GASLocalFrame* frame, bool argsOwned)
+                                                                              GASLocalFrame* frame)
 {
     GASEnvironment* env = call.Env;
     if (frame)
         env->PopCallFrame(call.Frames, call.NewFrame);
     else
         env->PopLazyCallFrame(call.Frames);
-    if (!argsOwned || !call.StackRegisters) {
+    if (!call.StackRegisters) {
         env->ShrinkLocalRegisters(LocalRegisterCount);
         return;
     }
     // Register 0, pushed right above the first argument, goes; the
     // arguments stay for the caller to drop. The body mostly leaves nothing
-    // above it: one value dropped, as the stack drops one.
+    // above it: the top is then at register 0's index.
     const int above = env->GetTopIndex() - (fn.FirstArgBottomIndex + 1);
     if (above == 0)
-        env->Drop(1);
+        env->DropSlotOnPage();
     else if (above > 0)
         env->Drop(unsigned(above) + 1);
 }
@@ -276,7 +276,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.
-    PopRegisterFrame(fn, call, frame, argsOwned);
+    PopRegisterFrame(fn, call, frame);
     LeaveRegisterCall(call);
 }
 
@@ -412,7 +412,7 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
 
     if (thisSuper) thisSuper->ResetAltProto();
-    PopRegisterFrame(fn, call, frame, false);
+    PopRegisterFrame(fn, call, frame);
     // Registers and locals have let go of super by now: unless something
     // kept it, the next call takes it.
     if (super && !pSpareSuper && static_cast<GASSuperObject*>(super.GetPtr())->Recycle()) pSpareSuper.Swap(super);

@@ -229,9 +229,8 @@ private:
     // with register 0 pushed above them; false, nothing taken, when they
     // are not all there on one page.
     bool TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call);
-    // The frame and registers back; then the call stack's entry. argsOwned:
-    // as EnterRegisterCall took it.
-    void PopRegisterFrame(const GASFnCall& fn, const RegisterCall& call, GASLocalFrame* frame, bool argsOwned);
+    // The frame and registers back; then the call stack's entry.
+    void PopRegisterFrame(const GASFnCall& fn, const RegisterCall& call, GASLocalFrame* frame);
     void LeaveRegisterCall(const RegisterCall& call);
     // Runs the body on env, its result (may be null) into result; the call's
     // register count when it is on top of the call stack, else -1, and

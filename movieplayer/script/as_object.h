@@ -870,6 +870,9 @@ public:
     // The same when the slot and the n values below it lie in one run of
     // memory; null, nothing pushed or logged, otherwise.
     GASValue* PushSlotOnPage(unsigned n) { return Stack.PushDefaultOnPage(n); }
+    // Drops the top, which stands at the index of a slot PushSlotOnPage
+    // gave (the same slot, or one pushed there since).
+    void DropSlotOnPage() { Stack.PopPastPageStart(); }
     void Drop(unsigned count) { Stack.Pop(count); }
     // The same for values that lie inside the top page; false, nothing
     // dropped, when they do not.

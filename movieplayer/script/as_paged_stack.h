@@ -179,6 +179,15 @@ public:
         }
     }
     void Pop1() { Pop(1); }
+    // Pops the top, which the caller knows lies past its page's first slot:
+    // its index is one that PushDefaultOnPage gave, never a page's first
+    // (an index's place in its page never changes).
+    void PopPastPageStart()
+    {
+        Top->~T();
+        --Top;
+        --TopIndex;
+    }
 
     // Pops count elements when all of them lie above the current page's
     // first slot: the index steps once, no page is left. False, nothing
