@@ -1064,21 +1064,6 @@ GASLocalFrame* GASEnvironment::NewLocalFrame()
     return frame;
 }
 
-GASLocalFrame* GASEnvironment::CreateLocalFrameSlow()
-{
-    if (!SpareFrames.empty()) {
-        LocalFrames.emplace_back(std::move(SpareFrames.back()));
-        ++FrameCount;
-        SpareFrames.pop_back();
-        return LocalFrames.back().Frame.GetPtr();
-    }
-    GASLocalFrame* frame = NewLocalFrame();
-    if (!frame) return nullptr;
-    LocalFrames.emplace_back(GPtr<GASLocalFrame>::Adopt(frame));
-    ++FrameCount;
-    return frame;
-}
-
 GASLocalFrame* GASEnvironment::MakeLazyFrame(LocalFrameEntry& e)
 {
     // Without memory the entry becomes a null one, as a call whose frame
