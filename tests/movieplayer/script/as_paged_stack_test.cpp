@@ -282,6 +282,40 @@ TEST(PagedStack, PopWithinPageStopsShortOfThePagesFirstSlot)
     EXPECT_EQ(source.Frees, source.Allocs);
 }
 
+// A slot PushDefaultOnPage gives is never its page's first, at whatever
+// depth: PopPastPageStart takes it (or what stands at its index since) as
+// Pop would, around page boundaries too.
+TEST(PagedStack, ASlotPushedOnPagePopsPastItsPageStart)
+{
+    CountingPageSource source;
+    {
+        GASPagedStack<StackProbe, 32> stack(&source);
+        for (int depth = 0; depth < 70; ++depth) {
+            SCOPED_TRACE(depth);
+            ASSERT_EQ(stack.GetSize(), unsigned(depth));
+            for (unsigned below = 0; below < 3; ++below) {
+                StackProbe* slot = stack.PushDefaultOnPage(below);
+                if (!slot) continue;
+                ASSERT_NE(stack.GetTopIndex() % 32, 0);
+                // Popped and pushed again: the same index, the same slot.
+                stack.Pop(1);
+                ASSERT_TRUE(stack.Push(StackProbe(-2)));
+                ASSERT_EQ(&stack.GetTop(), slot);
+                stack.PopPastPageStart();
+                ASSERT_EQ(stack.GetSize(), unsigned(depth));
+                if (depth > 0) EXPECT_EQ(stack.GetTop().Value, depth);
+                EXPECT_EQ(StackProbe::Live, depth + 1);  // and the sentinel
+            }
+            ASSERT_TRUE(stack.Push(StackProbe(depth + 1)));
+        }
+        // At a page's end no slot is given.
+        while (stack.GetTopIndex() % 32 != 31) ASSERT_TRUE(stack.Push(StackProbe(0)));
+        EXPECT_EQ(stack.PushDefaultOnPage(0), nullptr);
+    }
+    EXPECT_EQ(StackProbe::Live, 0);
+    EXPECT_EQ(source.Frees, source.Allocs);
+}
+
 class EnvironmentRecordTest : public StringTest {};
 
 TEST_F(EnvironmentRecordTest, TeardownReleasesCallStackAndFrames)
