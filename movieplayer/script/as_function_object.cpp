@@ -262,7 +262,9 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
     if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call, &target)) return;
     GASEnvironment* env = call.Env;
     const unsigned count = LocalRegisterCount;
-    if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
+    // Registers taken in place preload nothing (ArgsInPlace).
+    if (!call.StackRegisters &&
+        (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal))) {
         unsigned next = 1;
         if (Function2Flags & Flag_PreloadThis) {
             GASValue thisValue;
