@@ -719,6 +719,24 @@ bool GASEnvironment::GetMember(GASObjectInterface* object, const GASString& name
 // ---------------------------------------------------------------------------
 // Lifecycle
 
+// The rest of CreateNewLocalFrame, here rather than beside the object
+// store: more code in that file left the store's special-name test out of
+// line, a call on every store.
+GASLocalFrame* GASEnvironment::CreateLocalFrameSlow()
+{
+    if (!SpareFrames.empty()) {
+        LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        ++FrameCount;
+        SpareFrames.pop_back();
+        return LocalFrames.back().Frame.GetPtr();
+    }
+    GASLocalFrame* frame = NewLocalFrame();
+    if (!frame) return nullptr;
+    LocalFrames.emplace_back(GPtr<GASLocalFrame>::Adopt(frame));
+    ++FrameCount;
+    return frame;
+}
+
 void GASEnvironment::Reset()
 {
     // One pop past the values resets the permanent bottom slot.
@@ -730,6 +748,7 @@ void GASEnvironment::Reset()
     CallStack.Pop(CallStack.GetSize());
     while (!LocalFrames.empty()) LocalFrames.pop_back();
     LazyFrames = 0;
+    FrameCount = 0;
     SpareFrames.clear();
     CallNesting = 0;
     // Nothing is pending after a reset: the next call must not unwind a

@@ -36,6 +36,8 @@ struct GASExecutionGuard {
     // The frame's budget is spent: its other executions do not run.
     bool FrameSpent = false;
     // The movie's memory passed the host's limit: its scripts run no more.
+    // Exhausted stays set with it (only an outermost start clears that), so
+    // nested executions ask Exhausted alone.
     bool Stopped = false;
 
     // Stops the running executions at their next action and every later one.

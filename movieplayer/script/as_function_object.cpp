@@ -193,17 +193,17 @@ inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
                                                                                GASLocalFrame* frame, GASValue* holder,
                                                                                bool argsOwned, RegisterCall* call,
-                                                                               bool skipWithoutParams)
+                                                                               GPtr<GMvASCharacter>* target)
 {
-    GASEnvironment* env = CallEnvironment(fn, &call->Target);
+    GASEnvironment* env = CallEnvironment(fn, target);
     if (!env || CallDepthReached(env)) return false;
     call->Env = env;
     ++env->CallNesting;
     // The code may drop the last reference to the function it runs: the
     // call stack's entry holds it (with the holder's count when there is
-    // one), or the call when there was none.
+    // one), or the call when there was none (LeaveRegisterCall lets go).
     call->Pushed = holder ? env->PushCall(this, holder) : env->PushCall(this);
-    if (!call->Pushed) call->Self = this;
+    if (!call->Pushed) AddRef();
     call->Frames = env->GetLocalFrameCount();
     // Nothing goes into the frame by name: without a defining frame it is
     // made only when needed.
@@ -215,42 +215,56 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     // into the file: it keeps them there.
     if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) return true;
     env->GrowLocalRegisters(LocalRegisterCount);
-    if (!skipWithoutParams || !Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
+    // A body without parameters leaves the caller's stack unread.
+    if (!Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
     return true;
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const GASFnCall& fn,
                                                                               const RegisterCall& call,
-                                                                              GASLocalFrame* frame, bool argsOwned)
+                                                                              GASLocalFrame* frame)
 {
     GASEnvironment* env = call.Env;
     if (frame)
         env->PopCallFrame(call.Frames, call.NewFrame);
     else
         env->PopLazyCallFrame(call.Frames);
-    if (!argsOwned || !call.StackRegisters) {
+    if (!call.StackRegisters) {
         env->ShrinkLocalRegisters(LocalRegisterCount);
         return;
     }
     // Register 0, pushed right above the first argument, goes; the
-    // arguments stay for the caller to drop. The body left nothing above it.
+    // arguments stay for the caller to drop. The body mostly leaves nothing
+    // above it: the top is then at register 0's index.
     const int above = env->GetTopIndex() - (fn.FirstArgBottomIndex + 1);
-    if (above >= 0) env->Drop(unsigned(above) + 1);
+    if (above == 0)
+        env->DropSlotOnPage();
+    else if (above > 0)
+        env->Drop(unsigned(above) + 1);
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
 {
-    if (call.Pushed) call.Env->PopCall();
-    --call.Env->CallNesting;
+    GASEnvironment* env = call.Env;
+    // Either may let go of the function's last reference: nothing of it is
+    // read after.
+    if (call.Pushed)
+        env->PopCall();
+    else
+        Release();
+    --env->CallNesting;
 }
 
 void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned)
 {
+    GPtr<GMvASCharacter> target;
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call)) return;
+    if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call, &target)) return;
     GASEnvironment* env = call.Env;
     const unsigned count = LocalRegisterCount;
-    if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
+    // Registers taken in place preload nothing (ArgsInPlace).
+    if (!call.StackRegisters &&
+        (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal))) {
         unsigned next = 1;
         if (Function2Flags & Flag_PreloadThis) {
             GASValue thisValue;
@@ -264,7 +278,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.
-    PopRegisterFrame(fn, call, frame, argsOwned);
+    PopRegisterFrame(fn, call, frame);
     LeaveRegisterCall(call);
 }
 
@@ -347,8 +361,9 @@ inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface*
 void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName,
                                              GASSuperObject* heldSuper)
 {
+    GPtr<GMvASCharacter> target;
     RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, nullptr, false, &call, true)) return;
+    if (!EnterRegisterCall(fn, frame, nullptr, false, &call, &target)) return;
     GASEnvironment* env = call.Env;
 
     // this: a super object stands for the object its method runs on. The
@@ -399,7 +414,7 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
     ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
 
     if (thisSuper) thisSuper->ResetAltProto();
-    PopRegisterFrame(fn, call, frame, false);
+    PopRegisterFrame(fn, call, frame);
     // Registers and locals have let go of super by now: unless something
     // kept it, the next call takes it.
     if (super && !pSpareSuper && static_cast<GASSuperObject*>(super.GetPtr())->Recycle()) pSpareSuper.Swap(super);

@@ -207,30 +207,30 @@ private:
     // What both register-only call paths take on entry and give back at the
     // end: the call stack's entry, the frame (lazy without a defining one)
     // and the registers, the parameters copied in.
+    // Set by EnterRegisterCall as it takes them (NewFrame only with a
+    // defining frame), and read only once it has.
     struct RegisterCall {
-        GASEnvironment* Env = nullptr;
-        GPtr<GMvASCharacter> Target;  // the defining clip, held through the call
-        GPtr<GASObject> Self;         // the function, when the call stack could not hold it
-        GASLocalFrame* NewFrame = nullptr;
-        unsigned Frames = 0;
-        bool Pushed = false;
+        GASEnvironment* Env;
+        GASLocalFrame* NewFrame;
+        unsigned Frames;
+        bool Pushed;
         // One past register 0 when the registers are the arguments in
         // place; null when they are in the register file.
         GASValue* StackRegisters = nullptr;
     };
     // False, nothing taken, without an environment or at the depth limit.
-    // skipWithoutParams: a body without parameters leaves the caller's
-    // stack unread (register bodies, constructors among them, mostly take
-    // none).
+    // The function is held through the call: by the call stack's entry, or
+    // by a count of its own when the entry could not be had.
+    // target: where the defining clip is held through the call (apart from
+    // call, which then stays in registers).
     bool EnterRegisterCall(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned,
-                           RegisterCall* call, bool skipWithoutParams = false);
+                           RegisterCall* call, GPtr<GMvASCharacter>* target);
     // The arguments on top of the caller's stack taken as registers 1 up,
     // with register 0 pushed above them; false, nothing taken, when they
     // are not all there on one page.
     bool TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call);
-    // The frame and registers back; then the call stack's entry. argsOwned:
-    // as EnterRegisterCall took it.
-    void PopRegisterFrame(const GASFnCall& fn, const RegisterCall& call, GASLocalFrame* frame, bool argsOwned);
+    // The frame and registers back; then the call stack's entry.
+    void PopRegisterFrame(const GASFnCall& fn, const RegisterCall& call, GASLocalFrame* frame);
     void LeaveRegisterCall(const RegisterCall& call);
     // Runs the body on env, its result (may be null) into result; the call's
     // register count when it is on top of the call stack, else -1, and

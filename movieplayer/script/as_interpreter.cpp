@@ -598,19 +598,20 @@ GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalC
 {
     // Executions of one movie share one depth and one action budget, since
     // clips calling each other nest across environments.
-    GASGlobalContext::ExecutionGuard& guard = gc->GetExecutionGuard();
-    if (guard.Depth >= GASGlobalContext::ExecutionGuard::MaxDepth) {
+    using Guard = GASGlobalContext::ExecutionGuard;
+    Guard& guard = gc->GetExecutionGuard();
+    if (guard.Depth - 1 < Guard::MaxDepth - 1) {
+        // Nested (most are: every call's body): stopped scripts are
+        // exhausted too, one test for both.
+        if (guard.Exhausted) return nullptr;
+    } else if (guard.Depth >= Guard::MaxDepth) {
         env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
         return nullptr;
-    }
-    if (guard.Stopped) return nullptr;
-    if (guard.Depth == 0) {
+    } else {
         // The frame's scripts have run all they may: its other ones wait.
-        if (guard.IsFrameSpent()) return nullptr;
+        if (guard.Stopped || guard.IsFrameSpent()) return nullptr;
         guard.ActionsLeft = guard.StartBudget();
         guard.Exhausted = false;
-    } else if (guard.Exhausted) {
-        return nullptr;
     }
     ++guard.Depth;
     ++env->ExecutionNesting;

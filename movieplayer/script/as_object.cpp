@@ -1064,19 +1064,6 @@ GASLocalFrame* GASEnvironment::NewLocalFrame()
     return frame;
 }
 
-GASLocalFrame* GASEnvironment::CreateLocalFrameSlow()
-{
-    if (!SpareFrames.empty()) {
-        LocalFrames.emplace_back(std::move(SpareFrames.back()));
-        SpareFrames.pop_back();
-        return LocalFrames.back().Frame.GetPtr();
-    }
-    GASLocalFrame* frame = NewLocalFrame();
-    if (!frame) return nullptr;
-    LocalFrames.emplace_back(GPtr<GASLocalFrame>::Adopt(frame));
-    return frame;
-}
-
 GASLocalFrame* GASEnvironment::MakeLazyFrame(LocalFrameEntry& e)
 {
     // Without memory the entry becomes a null one, as a call whose frame
@@ -1118,9 +1105,10 @@ void GASEnvironment::PopChangedCallFrame(unsigned count, GASLocalFrame* frame)
 {
     MaterializeLazyFrames();
     while (LocalFrames.size() > size_t(count) + 1) LocalFrames.pop_back();
-    if (LocalFrames.size() != size_t(count) + 1) return;
+    if (LocalFrames.size() != size_t(count) + 1) return RecountFrames();
     GPtr<GASLocalFrame> top = std::move(LocalFrames.back().Frame);
     LocalFrames.pop_back();
+    RecountFrames();
     if (!top || top.GetPtr() != frame) return;
     if (KeepsAsItIs(frame)) {
         SpareFrames.push_back(std::move(top));

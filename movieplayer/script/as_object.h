@@ -870,6 +870,9 @@ public:
     // The same when the slot and the n values below it lie in one run of
     // memory; null, nothing pushed or logged, otherwise.
     GASValue* PushSlotOnPage(unsigned n) { return Stack.PushDefaultOnPage(n); }
+    // Drops the top, which stands at the index of a slot PushSlotOnPage
+    // gave (the same slot, or one pushed there since).
+    void DropSlotOnPage() { Stack.PopPastPageStart(); }
     void Drop(unsigned count) { Stack.Pop(count); }
     // The same for values that lie inside the top page; false, nothing
     // dropped, when they do not.
@@ -1088,6 +1091,7 @@ public:
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return CreateLocalFrameSlow();
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        ++FrameCount;
         SpareFrames.pop_back();
         return frame;
     }
@@ -1095,21 +1099,28 @@ public:
     {
         if (LazyFrames) MaterializeLazyFrames();
         LocalFrames.emplace_back();
+        ++FrameCount;
     }
     // A plain call's frame, taken only when its code defines a local, reads
     // "arguments", closes over it or catches into it: until then the entry
     // stands for an empty frame without a previous one. Lazy entries on top
     // of the stack are only counted (nested plain calls push and pop them
     // by the thousand); they become entries when anything goes above them.
-    void PushLazyCallFrame() { ++LazyFrames; }
+    void PushLazyCallFrame()
+    {
+        ++LazyFrames;
+        ++FrameCount;
+    }
     void PopLazyCallFrame(unsigned count)
     {
-        if (LazyFrames && LocalFrames.size() + LazyFrames == size_t(count) + 1) {
+        if (LazyFrames && FrameCount == count + 1) {
             --LazyFrames;
+            --FrameCount;
             return;
         }
-        if (!LazyFrames && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Lazy) {
+        if (!LazyFrames && FrameCount == count + 1 && LocalFrames.back().Lazy) {
             LocalFrames.pop_back();
+            --FrameCount;
             return;
         }
         PopLazyCallFrameSlow(count);
@@ -1123,6 +1134,7 @@ public:
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return PushNewCallFrame(prev);
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        ++FrameCount;
         SpareFrames.pop_back();
         // Spare frames are empty: only a closure's call links one.
         if (prev) frame->SetPrevFrame(prev);
@@ -1134,10 +1146,11 @@ public:
     void PopCallFrame(unsigned count, GASLocalFrame* frame)
     {
         if (frame) frame->ClearCallData();
-        if (frame && !LazyFrames && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
+        if (frame && !LazyFrames && FrameCount == count + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
             KeepsAsItIs(frame)) {
             SpareFrames.push_back(std::move(LocalFrames.back().Frame));
             LocalFrames.pop_back();
+            --FrameCount;
             return;
         }
         PopChangedCallFrame(count, frame);
@@ -1171,11 +1184,15 @@ public:
         return LazyFrames || LocalFrames.empty() ? nullptr : LocalFrames.back().Frame.GetPtr();
     }
     bool IsTopLocalFrameLazy() const { return LazyFrames || (!LocalFrames.empty() && LocalFrames.back().Lazy); }
-    unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()) + LazyFrames; }
+    unsigned GetLocalFrameCount() const { return FrameCount; }
     void ShrinkLocalFrames(unsigned count)
     {
-        while (LazyFrames && GetLocalFrameCount() > count) --LazyFrames;
+        while (LazyFrames && FrameCount > count) {
+            --LazyFrames;
+            --FrameCount;
+        }
         while (LocalFrames.size() > count) LocalFrames.pop_back();
+        RecountFrames();
     }
     // Defines or replaces a variable of the top frame (nothing when the top
     // entry is null or there is none).
@@ -1191,11 +1208,12 @@ public:
     // function) has of it, when it has one, rather than one of its own.
     bool PushCall(GASFunctionObject* function, GASValue* holder)
     {
-        GPtr<GASFunctionObject>* entry = CallStack.PushDefault();
-        if (!entry) return false;
-        *entry = holder->HandOverFunctionCount() ? GPtr<GASFunctionObject>::Adopt(function)
-                                                 : GPtr<GASFunctionObject>(function);
-        return true;
+        // Made in its slot once that is had: a failed push leaves the holder
+        // its count.
+        return CallStack.PushMade([&] {
+            return holder->HandOverFunctionCount() ? GPtr<GASFunctionObject>::Adopt(function)
+                                                   : GPtr<GASFunctionObject>(function);
+        }) != nullptr;
     }
     // Popping an empty stack leaves it empty.
     void PopCall() { CallStack.Pop1(); }
@@ -1253,9 +1271,13 @@ private:
         GPtr<GASLocalFrame> Frame;
         bool Lazy = false;  // no frame yet: made when something needs it
     };
+    // The entries in all, LocalFrames' and the lazy ones: kept as they
+    // change, so that a plain call's push and pop read one count.
+    unsigned FrameCount = 0;
     std::vector<LocalFrameEntry> LocalFrames;
     // Lazy entries above LocalFrames' last one, counted only.
     unsigned LazyFrames = 0;
+    void RecountFrames() { FrameCount = unsigned(LocalFrames.size()) + LazyFrames; }
     // Frames of calls that nothing else held when the calls ended, emptied,
     // for the next calls to take rather than make (a few: nested calls end
     // one after another).

@@ -52,6 +52,7 @@ public:
         PageTable[NumPages++] = first;
         PageStart = PrevPageLast = Top = first->Values();
         PageEnd = PageStart + PageSize;
+        PageLast = PageEnd - 1;
         TopIndex = 0;
         new (Top) T();
     }
@@ -129,12 +130,21 @@ public:
         if (!Reserve1()) return nullptr;
         return new (Top) T();
     }
+    // The element make() returns, made in place on top once the slot is
+    // had: make runs only then. Null (logged) as Push.
+    template <class F>
+    T* PushMade(F&& make)
+    {
+        if (!Reserve1()) return nullptr;
+        return new (Top) T(make());
+    }
 
     // The same when it and the n elements below it lie on one page; null,
     // nothing pushed and nothing logged, otherwise.
     T* PushDefaultOnPage(unsigned n)
     {
-        if (!Top || Top + 1 == PageEnd || unsigned(Top - PageStart) + 1 < n) return nullptr;
+        // An unusable stack has no last slot either (both null).
+        if (Top == PageLast || unsigned(Top - PageStart) + 1 < n) return nullptr;
         ++Top;
         ++TopIndex;
         return new (Top) T();
@@ -144,8 +154,9 @@ public:
     // sentinel reset.
     void Pop(unsigned count)
     {
-        // The common case: one element from inside the current page.
-        if (count == 1 && Top && Top != PageStart) {
+        // The common case: one element from inside the current page (an
+        // unusable stack has no page start either).
+        if (count == 1 && Top != PageStart) {
             Top->~T();
             --Top;
             --TopIndex;
@@ -168,6 +179,16 @@ public:
         }
     }
     void Pop1() { Pop(1); }
+    // Pops the top, which the caller knows lies past its page's first slot:
+    // its index is one that PushDefaultOnPage gave, never a page's first
+    // (an index's place in its page never changes).
+    void PopPastPageStart()
+    {
+        Top->~T();
+        --Top;
+        --TopIndex;
+    }
+
     // Pops count elements when all of them lie above the current page's
     // first slot: the index steps once, no page is left. False, nothing
     // popped, otherwise.
@@ -192,17 +213,23 @@ public:
     unsigned GetTableSize() const { return TableSize; }
 
 private:
-    // Moves the top up one slot, onto a new page at a page's end.
+    // Moves the top up one slot, onto a new page at a page's end. One test
+    // inline: an unusable stack has no last slot either (both null).
     bool Reserve1()
+    {
+        if (Top != PageLast) {
+            ++Top;
+            ++TopIndex;
+            return true;
+        }
+        return ReserveOnNewPage();
+    }
+    // Out of line: every push inlines Reserve1, and a page boundary is rare.
+    __attribute__((noinline)) bool ReserveOnNewPage()
     {
         if (!Top) {
             if (pLog) pLog->LogScriptError("Error: stack has no memory, push ignored\n");
             return false;
-        }
-        if (Top + 1 != PageEnd) {
-            ++Top;
-            ++TopIndex;
-            return true;
         }
         if (!PushPage()) {
             if (pLog) pLog->LogScriptError("Error: stack out of memory at %u elements, push ignored\n", GetSize());
@@ -212,8 +239,7 @@ private:
         return true;
     }
 
-    // Out of line: every push inlines Reserve1, and a page boundary is rare.
-    __attribute__((noinline)) bool PushPage()
+    bool PushPage()
     {
         Page* page = FreePages;
         if (page) {
@@ -236,6 +262,7 @@ private:
         PrevPageLast = PageEnd - 1;
         PageStart = Top = page->Values();
         PageEnd = PageStart + PageSize;
+        PageLast = PageEnd - 1;
         return true;
     }
 
@@ -249,8 +276,9 @@ private:
         if (NumPages < TableSize / 2) ResizeTable((NumPages + 3) & ~3u);
         PageStart = PageTable[NumPages - 1]->Values();
         PageEnd = PageStart + PageSize;
+        PageLast = PageEnd - 1;
         PageBase = int((NumPages - 1) * PageSize);
-        Top = PageEnd - 1;
+        Top = PageLast;
         PrevPageLast = NumPages > 1 ? PageTable[NumPages - 2]->Values() + (PageSize - 1) : PageStart;
     }
 
@@ -270,6 +298,7 @@ private:
     T* Top = nullptr;
     T* PageStart = nullptr;
     T* PageEnd = nullptr;
+    T* PageLast = nullptr;  // PageEnd - 1, null while the stack is unusable
     T* PrevPageLast = nullptr;
     Page** PageTable = nullptr;
     unsigned NumPages = 0;

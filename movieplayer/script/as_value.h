@@ -288,14 +288,13 @@ public:
     void SetAsCharacterHandle(GMvCharacterHandle* handle);
     void SetAsCharacter(GMvASCharacter* character);
     void SetAsResolveHandler(const GASFunctionRefBase& function);
-    // A function value hands its count of its function to the caller, who
-    // releases it later; false, nothing changed, when it counts none. The
-    // value is left undefined, or keeps the frame it counts with its
-    // function no longer counted.
+    // A function value (of a function: its caller has one to call) hands
+    // its count of it to the caller, who releases it later; false, nothing
+    // changed, when it counts none. The value is left undefined, or keeps
+    // the frame it counts with its function no longer counted.
     bool HandOverFunctionCount() noexcept
     {
-        if (T != FUNCTION || !FunctionValue.Function || (FunctionValue.Flags & GASFunctionRefBase::FuncRef_Weak))
-            return false;
+        if (FunctionValue.Flags & GASFunctionRefBase::FuncRef_Weak) return false;
         if (FunctionValue.pLocalFrame && !(FunctionValue.Flags & GASFunctionRefBase::FuncRef_Internal)) {
             FunctionValue.Flags |= GASFunctionRefBase::FuncRef_Weak;
         } else {

@@ -1668,6 +1668,31 @@ TEST_F(InterpTest, ExecutionsNestNoDeeperThanTheCapAcrossEnvironments)
     EXPECT_EQ(second.ExecutionNesting, 0);
 }
 
+// Scripts stopped while they run: no execution starts after, nested or
+// outermost, and the running one ends at its next action.
+TEST_F(InterpTest, ScriptsStoppedWhileRunningStartNoExecution)
+{
+    GPtr<GASActionBuffer> outer =
+        Buffer(ActionBytes().Push({"0", "stop"}).CallFunction().Push({"0", "after"}).CallFunction().Bytes);
+    GPtr<GASActionBuffer> inner = Buffer(ActionBytes().Push({"0", "after"}).CallFunction().Bytes);
+    int stops = 0, afters = 0;
+    GASFunctionObject* stop = Recorder("stop", GASValue(), [&](const GASFnCall& fn) {
+        ++stops;
+        GC->GetExecutionGuard().StopScripts();
+        inner->Execute(fn.Env);
+    });
+    GASFunctionObject* after = Recorder("after", GASValue(), [&](const GASFnCall&) { ++afters; });
+    Env->Vars["stop"] = Fn(stop);
+    Env->Vars["after"] = Fn(after);
+    outer->Execute(Env.get());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(afters, 0);
+    outer->Execute(Env.get());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(GC->GetExecutionGuard().Depth, 0u);
+    EXPECT_EQ(Env->ExecutionNesting, 0);
+}
+
 // Pages for the operand stack until the budget runs out.
 class InterpPageSource : public GASPageSource {
 public:

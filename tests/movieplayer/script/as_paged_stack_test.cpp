@@ -143,9 +143,54 @@ TEST(PagedStack, PushWithoutAPageFailsAndKeepsTheStack)
     EXPECT_FALSE(dead.IsValid());
     EXPECT_FALSE(dead.Push(GASValue(1)));
     dead.Pop(3);
+    dead.Pop1();
     EXPECT_EQ(dead.GetTopIndex(), -1);
     EXPECT_EQ(dead.At(0), nullptr);
     EXPECT_EQ(log.Lines.size(), 3u);
+    EXPECT_EQ(dead.PushDefault(), nullptr);
+    bool made = false;
+    EXPECT_EQ(dead.PushMade([&] {
+        made = true;
+        return GASValue(2);
+    }),
+              nullptr);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(log.Lines.size(), 5u);
+    // Not logged: the caller takes another way.
+    EXPECT_EQ(dead.PushDefaultOnPage(0), nullptr);
+    EXPECT_EQ(log.Lines.size(), 5u);
+    EXPECT_EQ(dead.GetTopIndex(), -1);
+}
+
+// PushMade makes its element in the slot only once the slot is had: a push
+// that gets no page leaves what make would take untouched.
+TEST(PagedStack, PushMadeRunsMakeOnlyOnceTheSlotIsHad)
+{
+    RecordingLog log;
+    CountingPageSource source;
+    source.Budget = 2;  // the table and the first page only
+    {
+        GASPagedStack<StackProbe, 32> stack(&source, &log);
+        int makes = 0;
+        auto make = [&] { return StackProbe(++makes); };
+        for (int i = 1; i <= 31; ++i) {
+            StackProbe* p = stack.PushMade(make);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p, &stack.GetTop());
+            EXPECT_EQ(p->Value, i);
+        }
+        EXPECT_EQ(stack.PushMade(make), nullptr);
+        EXPECT_EQ(makes, 31);
+        EXPECT_EQ(stack.GetSize(), 31u);
+        EXPECT_EQ(log.Lines.size(), 1u);
+        EXPECT_EQ(StackProbe::Live, 32);  // and the sentinel
+        // Room a pop leaves serves the next one.
+        stack.Pop(1);
+        ASSERT_NE(stack.PushMade(make), nullptr);
+        EXPECT_EQ(stack.GetTop().Value, 32);
+    }
+    EXPECT_EQ(StackProbe::Live, 0);
+    EXPECT_EQ(source.Frees, source.Allocs);
 }
 
 TEST(PagedStack, ElementsNeverMoveAndAllAreDestroyed)
@@ -232,6 +277,40 @@ TEST(PagedStack, PopWithinPageStopsShortOfThePagesFirstSlot)
         ASSERT_TRUE(stack.Push(StackProbe(5)));
         EXPECT_EQ(stack.GetTop().Value, 5);
         EXPECT_EQ(stack.Below(1), nullptr);
+    }
+    EXPECT_EQ(StackProbe::Live, 0);
+    EXPECT_EQ(source.Frees, source.Allocs);
+}
+
+// A slot PushDefaultOnPage gives is never its page's first, at whatever
+// depth: PopPastPageStart takes it (or what stands at its index since) as
+// Pop would, around page boundaries too.
+TEST(PagedStack, ASlotPushedOnPagePopsPastItsPageStart)
+{
+    CountingPageSource source;
+    {
+        GASPagedStack<StackProbe, 32> stack(&source);
+        for (int depth = 0; depth < 70; ++depth) {
+            SCOPED_TRACE(depth);
+            ASSERT_EQ(stack.GetSize(), unsigned(depth));
+            for (unsigned below = 0; below < 3; ++below) {
+                StackProbe* slot = stack.PushDefaultOnPage(below);
+                if (!slot) continue;
+                ASSERT_NE(stack.GetTopIndex() % 32, 0);
+                // Popped and pushed again: the same index, the same slot.
+                stack.Pop(1);
+                ASSERT_TRUE(stack.Push(StackProbe(-2)));
+                ASSERT_EQ(&stack.GetTop(), slot);
+                stack.PopPastPageStart();
+                ASSERT_EQ(stack.GetSize(), unsigned(depth));
+                if (depth > 0) EXPECT_EQ(stack.GetTop().Value, depth);
+                EXPECT_EQ(StackProbe::Live, depth + 1);  // and the sentinel
+            }
+            ASSERT_TRUE(stack.Push(StackProbe(depth + 1)));
+        }
+        // At a page's end no slot is given.
+        while (stack.GetTopIndex() % 32 != 31) ASSERT_TRUE(stack.Push(StackProbe(0)));
+        EXPECT_EQ(stack.PushDefaultOnPage(0), nullptr);
     }
     EXPECT_EQ(StackProbe::Live, 0);
     EXPECT_EQ(source.Frees, source.Allocs);

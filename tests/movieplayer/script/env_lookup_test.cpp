@@ -268,6 +268,44 @@ TEST_F(EnvLookupTest, TargetPathsParsePathsAndAvailability)
     EXPECT_TRUE(Errors().empty());
 }
 
+// The frame count is kept as entries come and go, lazy ones included: every
+// way of pushing and popping them leaves it as the entries stand.
+TEST_F(EnvLookupTest, LocalFrameCountFollowsEveryPushAndPop)
+{
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+        unsigned Count;
+    };
+    GASLocalFrame* called = nullptr;
+    const Step steps[] = {
+        {"two lazy calls", [&] { Env->PushLazyCallFrame(), Env->PushLazyCallFrame(); }, 2},
+        {"the top one made", [&] { ASSERT_NE(Env->GetTopLocalFrame(), nullptr); }, 2},
+        {"a third lazy call", [&] { Env->PushLazyCallFrame(); }, 3},
+        {"a frame above it", [&] { ASSERT_NE(Env->CreateNewLocalFrame(), nullptr); }, 4},
+        {"shrunk to the third", [&] { Env->ShrinkLocalFrames(3); }, 3},
+        {"the third call returns", [&] { Env->PopLazyCallFrame(2); }, 2},
+        {"a closure's call", [&] { called = Env->PushCallFrame(nullptr); }, 3},
+        {"it returns", [&] { Env->PopCallFrame(2, called); }, 2},
+        {"a null frame", [&] { Env->PushNullLocalFrame(); }, 3},
+        {"a lazy call on it", [&] { Env->PushLazyCallFrame(); }, 4},
+        {"that call returns", [&] { Env->PopLazyCallFrame(3); }, 3},
+        {"the first call returns past two", [&] { Env->PopLazyCallFrame(0); }, 0},
+        {"three lazy calls", [&] { Env->PushLazyCallFrame(), Env->PushLazyCallFrame(), Env->PushLazyCallFrame(); }, 3},
+        {"shrunk to one", [&] { Env->ShrinkLocalFrames(1); }, 1},
+        {"a frame above", [&] { ASSERT_NE(Env->CreateNewLocalFrame(), nullptr); }, 2},
+        {"reset", [&] { Env->Reset(); }, 0},
+        {"a lazy call after", [&] { Env->PushLazyCallFrame(); }, 1},
+        {"it returns", [&] { Env->PopLazyCallFrame(0); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        EXPECT_EQ(Env->GetLocalFrameCount(), step.Count);
+    }
+    EXPECT_EQ(Env->GetTopLocalFrame(), nullptr);
+}
+
 TEST_F(EnvLookupTest, ResetLeavesNothingPending)
 {
     Env->Push(GASValue(1.0));
