@@ -112,9 +112,11 @@ private:
 
 // A run of records the interpreter takes as one step (a loop's test, a
 // counter's step, a sum or difference of two operands, a register
-// returned), decoded once from the code.
+// returned, a sum of the two values on top returned), decoded once from the
+// code.
 struct GASFusedStep {
-    enum : uint8_t { None, Test, Counter, Sum, Difference, Return };
+    // The kinds that return last.
+    enum : uint8_t { None, Test, Counter, Sum, Difference, Return, TopReturn };
     // A register by number, or a constant.
     struct Operand {
         double Number;
@@ -128,6 +130,7 @@ struct GASFusedStep {
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
     uint8_t Target = 0;
+    uint8_t Action = 0;    // TopReturn: the code on the two values on top
     unsigned Actions = 0;  // after the first
     int LastPc = 0;
     int End = 0;  // past its last record

@@ -180,6 +180,24 @@ inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* rec
     }
 }
 
+// What the fast layer does with a code: a dense switch over these costs
+// less than one over the codes.
+enum class FastClass : uint8_t { None, Push, Numeric, Stack, If, Return, Call };
+
+constexpr std::array<FastClass, 256> MakeFastClasses()
+{
+    std::array<FastClass, 256> classes{};
+    classes[Op(GASAction::Push)] = FastClass::Push;
+    for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
+        classes[Op(a)] = FastClass::Numeric;
+    for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
+    classes[Op(GASAction::If)] = FastClass::If;
+    classes[Op(GASAction::Return)] = FastClass::Return;
+    classes[Op(GASAction::CallFunction)] = FastClass::Call;
+    return classes;
+}
+constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
+
 // Runs of records that loops and counters compile to, run as one step
 // when their operands are numbers. A run never crosses the end of the
 // execution nor spends the last of the action budget, so what scripts can
@@ -241,11 +259,25 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
 // Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
 // Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
 // Push a, Push b, Add or Subtract: the number pushed. Push r, Return: the
-// register returned.
+// register returned. Add, Subtract or Less, Return: what the two values on
+// top make returned (return f(a) + f(b)).
 void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
 {
     *step = FusedStep();
     step->Pc = pc;
+    if (pc < end && code[pc] != Op(GASAction::Push)) {
+        const uint8_t op = code[pc];
+        FusedRecord ret;
+        if (FastClasses[op] != FastClass::Numeric || NumericOperands(op) != 2 ||
+            !ReadFusedRecord(code, pc + 1, end, &ret) || ret.Op != Op(GASAction::Return))
+            return;
+        step->Kind = FusedStep::TopReturn;
+        step->Action = op;
+        step->Actions = 1;
+        step->LastPc = pc + 1;
+        step->End = step->Next = ret.Next;
+        return;
+    }
     unsigned records = 0;
     const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
     FusedRecord r;
@@ -351,6 +383,17 @@ __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int6
     step->GlobalRegisters = global;
 }
 
+// The step at pc, when pc is no Push (a push's step is stored as the push is
+// decoded), stored in the step table: a call or step ending at pc runs on
+// into it.
+void DecodeStepAfter(GASDecodedCode& decoded, const uint8_t* code, int pc, int64_t size)
+{
+    if (pc >= size || code[pc] == Op(GASAction::Push)) return;
+    FusedStep step;
+    DecodeFusedStep(code, pc, size, decoded, &step);
+    if (step.Kind != FusedStep::None) decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
+}
+
 // Register n for a step: global registers were checked when it was decoded.
 inline GASValue* FusedRegister(GASExecutionContext& ctx, unsigned n)
 {
@@ -433,6 +476,7 @@ void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     r->Integer = CodeInt32(p + 1);
     r->CallPc = callPc;
     r->StepAfterCall = StepStartsAt(code, callPc + 1, size);
+    if (r->StepAfterCall) DecodeStepAfter(decoded, code, callPc + 1, size);
 }
 
 // The Push record at pc added to the block's decoded records; null when it
@@ -454,6 +498,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             decoded.StepList.push_back(step);
             r.StepIndex = int32_t(decoded.StepList.size() - 1);
             decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
+            if (step.NextSlot) DecodeStepAfter(decoded, code, step.Next, size);
         }
         const uint8_t* p = code + pc + 3;
         if (n == 2 && p[0] == 4) {
@@ -537,13 +582,24 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     // Steps are decoded against the whole block: this execution may end
     // inside one.
     if (*actionsLeft <= actions || step.End > endPc || (ctx.GlobalRegs && !step.GlobalRegisters)) return -1;
-    if (step.Kind == FusedStep::Return) {
+    if (step.Kind >= FusedStep::Return) {
         // The value goes to the result without the stack.
-        const GASValue* reg = FusedRegister(ctx, step.Operands[0].Register);
-        if (!reg) return -1;
-        *actionsLeft -= actions;
+        if (step.Kind == FusedStep::Return) {
+            const GASValue* reg = FusedRegister(ctx, step.Operands[0].Register);
+            if (!reg) return -1;
+            *actionsLeft -= actions;
+            if (ctx.Result) *ctx.Result = *reg;
+        } else {
+            GASValue* run = ctx.OwnTopRun(2);
+            GASValue value;
+            if (!run || !NumericInto(step.Action, run, &value)) return -1;
+            *actionsLeft -= actions;
+            if (ctx.Result) *ctx.Result = value;
+            // Numbers hold nothing: operands that start a page go with the
+            // rest of the execution's values when it ends.
+            ctx.Env->DropWithinPage(2);
+        }
         ctx.LastPc = step.LastPc;
-        if (ctx.Result) *ctx.Result = *reg;
         ctx.Returned = true;
         ctx.NextPc = ctx.EndPc;
         *follows = nullptr;
@@ -584,24 +640,6 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     *follows = taken ? step.BranchSlot : step.NextSlot;
     return taken ? step.Branch : step.Next;
 }
-
-// What the fast layer does with a code: a dense switch over these costs
-// less than one over the codes.
-enum class FastClass : uint8_t { None, Push, Numeric, Stack, If, Return, Call };
-
-constexpr std::array<FastClass, 256> MakeFastClasses()
-{
-    std::array<FastClass, 256> classes{};
-    classes[Op(GASAction::Push)] = FastClass::Push;
-    for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
-        classes[Op(a)] = FastClass::Numeric;
-    for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
-    classes[Op(GASAction::If)] = FastClass::If;
-    classes[Op(GASAction::Return)] = FastClass::Return;
-    classes[Op(GASAction::CallFunction)] = FastClass::Call;
-    return classes;
-}
-constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
 
 // The decoded form of the Push record at pc when the block's code is
 // decoded (decoding it now if it is new); null otherwise.
