@@ -131,7 +131,7 @@ struct GASFusedStep {
     bool GlobalRegisters = false;
     uint8_t Target = 0;
     uint8_t Action = 0;    // TopReturn: the code on the two values on top
-    unsigned Actions = 0;  // after the first
+    unsigned Actions = 0;  // of all its records
     int LastPc = 0;
     int End = 0;  // past its last record
     int Next = 0;

@@ -273,7 +273,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
             return;
         step->Kind = FusedStep::TopReturn;
         step->Action = op;
-        step->Actions = 1;
+        step->Actions = 2;
         step->LastPc = pc + 1;
         step->End = step->Next = ret.Next;
         return;
@@ -284,7 +284,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     if (afterOne >= 0 && step->Operands[0].IsRegister && ReadFusedRecord(code, afterOne, end, &r) &&
         r.Op == Op(GASAction::Return)) {
         step->Kind = FusedStep::Return;
-        step->Actions = 1;
+        step->Actions = 2;
         step->LastPc = afterOne;
         step->End = step->Next = r.Next;
         return;
@@ -297,7 +297,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         step->Kind = FusedStep::Counter;
         step->Decrement = r.Op == Op(GASAction::Decrement);
         step->Target = code[r.Next + 3];
-        step->Actions = 3;
+        step->Actions = 4;
         step->LastPc = store.Next;
         step->End = step->Next = pop.Next;
         // The Jump back to the loop's test, when it stays inside the block.
@@ -305,7 +305,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) && jump.Length >= 2) {
             const int64_t to = BranchDestination(code + pop.Next + 3, jump.Next);
             if (to >= 0 && to < size) {
-                step->Actions = 4;
+                step->Actions = 5;
                 step->LastPc = pop.Next;
                 step->End = jump.Next;
                 step->Next = int(to);
@@ -317,7 +317,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
     if (r.Op == Op(GASAction::Add) || r.Op == Op(GASAction::Add2) || r.Op == Op(GASAction::Subtract)) {
         step->Kind = r.Op == Op(GASAction::Subtract) ? FusedStep::Difference : FusedStep::Sum;
-        step->Actions = records;
+        step->Actions = records + 1;
         step->LastPc = at;
         step->End = step->Next = r.Next;
         return;
@@ -333,7 +333,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     if (to < 0) return;
     step->Kind = FusedStep::Test;
     step->Negate = negate;
-    step->Actions = records + (negate ? 2 : 1);
+    step->Actions = records + (negate ? 3 : 2);
     step->LastPc = branch.Next - 3 - int(branch.Length);
     step->End = step->Next = branch.Next;
     step->Branch = to > size ? int(size) : int(to);
@@ -571,14 +571,14 @@ inline bool PushFusedNumber(GASExecutionContext& ctx, double value)
     return slot != nullptr;
 }
 
-// A decoded step (never of kind None) run: the offset to go on at, or -1
-// when the records must run one by one. uncounted is 1 when the loop has
-// not yet counted the step's first action; *follows is the step table's
-// slot for the offset returned, null when no step may start there.
+// A decoded step (never of kind None) run, all of its actions counted
+// here: the offset to go on at, or -1 when the records must run one by
+// one. *follows is the step table's slot for the offset returned, null when
+// no step may start there.
 inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int endPc, uint64_t* actionsLeft,
-                        unsigned uncounted, const FusedStep** follows)
+                        const FusedStep** follows)
 {
-    const unsigned actions = step.Actions + uncounted;
+    const unsigned actions = step.Actions;
     // Steps are decoded against the whole block: this execution may end
     // inside one.
     if (*actionsLeft <= actions || step.End > endPc || (ctx.GlobalRegs && !step.GlobalRegisters)) return -1;
@@ -623,7 +623,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
             // As the first Push would have: the execution stops there.
             ctx.LastPc = step.Pc;
-            *actionsLeft -= uncounted;
+            --*actionsLeft;
             *follows = nullptr;
             return ctx.EndPc;
         }
@@ -691,7 +691,12 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     // The step for pc, or the step table's slot for it, which holds that
     // step only when its Pc says so.
     const GASFusedStep* step;
-    unsigned uncounted = 1;
+    // The budget as the chain found it where the loop had counted the
+    // first step's first action, which the step counts again: a step that
+    // declines with the budget still there is the first, and its record goes
+    // back to the loop counted. 0 (never left while code runs): the chain
+    // begins with a call.
+    uint64_t recounted = 0;
     if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
         (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
         // The scopes were trimmed as they would have been.
@@ -701,7 +706,7 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         step = &ctx.Decoded->StepAt(pc);
     } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
         step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
-        uncounted = 0;
+        recounted = ++*actionsLeft;
     } else {
         if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
         return -1;
@@ -729,13 +734,16 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
             continue;
         }
         const FusedStep* follows;
-        const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &follows);
+        const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, &follows);
         // A record whose own step declines (operands that are no numbers)
         // is read and run as any other.
-        if (to < 0) return uncounted ? pc : -1;
+        if (to < 0) {
+            if (*actionsLeft != recounted) return pc;
+            --*actionsLeft;
+            return -1;
+        }
         if (!follows) return to;
         pc = to;
-        uncounted = 1;
         step = follows;
     }
 }
