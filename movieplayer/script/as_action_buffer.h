@@ -113,10 +113,12 @@ private:
 // A run of records the interpreter takes as one step (a loop's test, a
 // counter's step, a sum or difference of two operands, a register
 // returned, a sum of the two values on top returned), decoded once from the
-// code.
+// code. A test that returns a register where it does not branch (a guard)
+// takes those records too where it can.
 struct GASFusedStep {
-    // The kinds that return last.
-    enum : uint8_t { None, Test, Counter, Sum, Difference, Return, TopReturn };
+    // In this order: the tests first, the sum and difference next, the
+    // kinds that always return last.
+    enum : uint8_t { None, Test, TestReturn, Counter, Sum, Difference, Return, TopReturn };
     // A register by number, or a constant.
     struct Operand {
         double Number;
@@ -129,7 +131,7 @@ struct GASFusedStep {
     bool Decrement = false;
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
-    uint8_t Target = 0;
+    uint8_t Target = 0;    // Counter: the register stored; TestReturn: the one returned
     uint8_t Action = 0;    // TopReturn: the code on the two values on top
     unsigned Actions = 0;  // of all its records
     int LastPc = 0;

@@ -224,6 +224,9 @@ inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r
 
 using FusedStep = GASFusedStep;
 
+// A guard's Push of one register and Return.
+constexpr int GuardReturnBytes = 6;
+
 // Register and integer items of Push records from pc: the first count of
 // them, which must end a record. The result is the offset after them, or -1.
 int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* out, unsigned count, unsigned* records)
@@ -337,6 +340,15 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     step->LastPc = branch.Next - 3 - int(branch.Length);
     step->End = step->Next = branch.Next;
     step->Branch = to > size ? int(size) : int(to);
+    // Push r, Return where it does not branch: a guard (if (n < 2) return n).
+    FusedStep::Operand returned = {};
+    unsigned pushes;
+    const int afterPush = DecodeFusedPushes(code, branch.Next, end, &returned, 1, &pushes);
+    if (afterPush == branch.Next + GuardReturnBytes - 1 && returned.IsRegister &&
+        ReadFusedRecord(code, afterPush, end, &r) && r.Op == Op(GASAction::Return)) {
+        step->Kind = FusedStep::TestReturn;
+        step->Target = returned.Register;
+    }
 }
 
 // Whether a call by name's records start at pc: Push count, the name (in
@@ -373,7 +385,8 @@ __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int6
     DecodeFusedRecordsAt(code, pc, int(size), size, step);
     if (step->Kind == FusedStep::None) return;
     if (StepStartsAt(code, step->Next, size)) step->NextSlot = &decoded.StepAt(step->Next);
-    if (step->Kind == FusedStep::Test && StepStartsAt(code, step->Branch, size))
+    if ((step->Kind == FusedStep::Test || step->Kind == FusedStep::TestReturn) &&
+        StepStartsAt(code, step->Branch, size))
         step->BranchSlot = &decoded.StepAt(step->Branch);
     bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
     const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
@@ -619,7 +632,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         return step.Next;
     }
     if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
-    if (step.Kind != FusedStep::Test) {
+    if (step.Kind >= FusedStep::Sum) {
         if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
             // As the first Push would have: the execution stops there.
             ctx.LastPc = step.Pc;
@@ -637,6 +650,21 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
     *actionsLeft -= actions;
     ctx.LastPc = step.LastPc;
+    // A guard returns its register where the budget and the execution take
+    // its Push and Return; else they run as the step that follows.
+    if (!taken && step.Kind == FusedStep::TestReturn && *actionsLeft > 2 &&
+        step.Next + GuardReturnBytes <= endPc) {
+        // Not checked where it was decoded: a guard's test runs without it.
+        if (const GASValue* reg = ctx.FindRegister(step.Target)) {
+            *actionsLeft -= 2;
+            if (ctx.Result) *ctx.Result = *reg;
+            ctx.LastPc = step.Next + GuardReturnBytes - 1;
+            ctx.Returned = true;
+            ctx.NextPc = ctx.EndPc;
+            *follows = nullptr;
+            return ctx.EndPc;
+        }
+    }
     *follows = taken ? step.BranchSlot : step.NextSlot;
     return taken ? step.Branch : step.Next;
 }
