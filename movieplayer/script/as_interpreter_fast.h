@@ -69,10 +69,11 @@ inline int32_t CodeInt32(const uint8_t* p)
 // conversion; anything else goes to the general handlers.
 inline bool NumberOf(const GASValue& v, double* x)
 {
-    if (v.GetType() == GASValue::INTEGER)
-        *x = double(v.GetIntRaw());
-    else if (v.GetType() == GASValue::NUMBER)
+    // Numbers first: what the fast paths compute they store as numbers.
+    if (v.GetType() == GASValue::NUMBER)
         *x = v.GetNumberRaw();
+    else if (v.GetType() == GASValue::INTEGER)
+        *x = double(v.GetIntRaw());
     else
         return false;
     return true;
