@@ -175,6 +175,7 @@ struct GASDecodedRecord {
     int CallPc = 0;                 // the CallFunction record
     uint16_t CallPool = 0;          // the pool index of a call's name (items index 16 bits)
     bool StepAfterCall = false;     // a step or a call starts right after the CallFunction
+    bool StartsRun = false;         // a call or a step starts here: the push is more than itself
 };
 
 // A block's Push records decoded as they first run, by offset; valid for

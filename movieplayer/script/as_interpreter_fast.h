@@ -535,6 +535,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             r.Text = text;
         }
         DecodeCallAt(ctx, decoded, pc, &r);
+        r.StartsRun = r.CallRecords || r.StepIndex >= 0;
         decoded.Records.push_back(r);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -718,25 +719,29 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
                           const GASDecodedRecord& r, int pc, int endPc, uint64_t* actionsLeft)
 {
     // The step for pc, or the step table's slot for it, which holds that
-    // step only when its Pc says so.
-    const GASFusedStep* step;
+    // step only when its Pc says so; null for the push alone.
+    const GASFusedStep* step = nullptr;
     // The budget as the chain found it where the loop had counted the
     // first step's first action, which the step counts again: a step that
     // declines with the budget still there is the first, and its record goes
     // back to the loop counted. 0 (never left while code runs): the chain
     // begins with a call.
     uint64_t recounted = 0;
-    if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
-        (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
-        // The scopes were trimmed as they would have been.
-        bool chain;
-        pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
-        if (!chain) return pc;
-        step = &ctx.Decoded->StepAt(pc);
-    } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
-        step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
-        recounted = ++*actionsLeft;
-    } else {
+    // Most pushes are only themselves: one test for them.
+    if (r.StartsRun) {
+        if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
+            (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
+            // The scopes were trimmed as they would have been.
+            bool chain;
+            pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
+            if (!chain) return pc;
+            step = &ctx.Decoded->StepAt(pc);
+        } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
+            step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
+            recounted = ++*actionsLeft;
+        }
+    }
+    if (!step) {
         if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
         return -1;
     }
