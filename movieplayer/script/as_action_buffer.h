@@ -112,12 +112,12 @@ private:
 
 // A run of records the interpreter takes as one step (a loop's test, a
 // counter's step, a sum or difference of two operands, a register
-// returned, a sum of the two values on top returned), decoded once from the
-// code. A test that returns a register where it does not branch (a guard)
-// takes those records too where it can.
+// returned, an operation on the two values on top returned), decoded once
+// from the code. A test that returns a register where it does not branch (a
+// guard) takes those records too where it can.
 struct GASFusedStep {
-    // In this order: the tests first, the sum and difference next, the
-    // kinds that always return last.
+    // In this order, which the interpreter tests by ranges: the tests, the
+    // counter, the sum and difference, the kinds that always return.
     enum : uint8_t { None, Test, TestReturn, Counter, Sum, Difference, Return, TopReturn };
     // A register by number, or a constant.
     struct Operand {

@@ -225,7 +225,7 @@ inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r
 
 using FusedStep = GASFusedStep;
 
-// A guard's Push of one register and Return.
+// A guard's Push of one register and Return, in bytes.
 constexpr int GuardReturnBytes = 6;
 
 // Register and integer items of Push records from pc: the first count of
