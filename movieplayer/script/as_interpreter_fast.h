@@ -183,7 +183,7 @@ inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* rec
 
 // What the fast layer does with a code: a dense switch over these costs
 // less than one over the codes.
-enum class FastClass : uint8_t { None, Push, Numeric, Stack, If, Return, Call };
+enum class FastClass : uint8_t { None, Push, Numeric, Stack, Jump, If, Return, Call };
 
 constexpr std::array<FastClass, 256> MakeFastClasses()
 {
@@ -192,6 +192,7 @@ constexpr std::array<FastClass, 256> MakeFastClasses()
     for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
         classes[Op(a)] = FastClass::Numeric;
     for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
+    classes[Op(GASAction::Jump)] = FastClass::Jump;
     classes[Op(GASAction::If)] = FastClass::If;
     classes[Op(GASAction::Return)] = FastClass::Return;
     classes[Op(GASAction::CallFunction)] = FastClass::Call;
@@ -800,7 +801,8 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
 {
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
-    if (rec.Op == Op(GASAction::Jump)) {
+    switch (FastClasses[rec.Op]) {
+    case FastClass::Jump: {
         // A destination inside the block; the dispatch abandons the
         // execution for any other.
         if (rec.Length < 2) return -1;
@@ -810,7 +812,6 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         if (to <= pc) ctx.DecodeFromNowOn();
         return int(to);
     }
-    switch (FastClasses[rec.Op]) {
     case FastClass::Push: {
         const int pushed = FastPush(ctx, code, pc, rec.Length);
         return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
