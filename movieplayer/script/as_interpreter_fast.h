@@ -720,7 +720,7 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
                           const GASDecodedRecord& r, int pc, int endPc, uint64_t* actionsLeft)
 {
     // The step for pc, or the step table's slot for it, which holds that
-    // step only when its Pc says so; null for the push alone.
+    // step only when its Pc says so.
     const GASFusedStep* step = nullptr;
     // The budget as the chain found it where the loop had counted the
     // first step's first action, which the step counts again: a step that
@@ -729,7 +729,8 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     // begins with a call.
     uint64_t recounted = 0;
     // Most pushes are only themselves: one test for them.
-    if (r.StartsRun) {
+    bool alone = !r.StartsRun;
+    if (!alone) {
         if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
             (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
             // The scopes were trimmed as they would have been.
@@ -740,9 +741,11 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
         } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
             step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
             recounted = ++*actionsLeft;
+        } else {
+            alone = true;
         }
     }
-    if (!step) {
+    if (alone) {
         if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
         return -1;
     }
