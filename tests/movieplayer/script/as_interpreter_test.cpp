@@ -214,6 +214,48 @@ protected:
         EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty()) << where;
         EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), c.Errors) << where;
     }
+    // An operation's result returned: the return's rules, the operation and
+    // the value it works on.
+    struct OpReturnCase {
+        ReturnCase Return;
+        GASAction Op;
+        GASValue Value;
+    };
+    // Three runs of kept over [0, length) as c says, registers 1 to 3 (the
+    // body's own or the global ones) set to values before each: register 3
+    // keeps its value, and every run spends what the first did.
+    void ExpectReturnRunsOnRegisters(const ReturnCase& c, GASActionBuffer* kept, int length, const GASValue (&values)[3])
+    {
+        const bool local = c.Type == GASActionBuffer::Exec_Function2;
+        const std::string third = Bytes(values[2].ToString(Env.get()));
+        uint64_t spent = 0;
+        for (int run = 0; run < 3; ++run) {
+            GASValue* regs[4] = {};
+            if (local) Env->GrowLocalRegisters(4);
+            for (unsigned n = 1; n < 4; ++n) {
+                regs[n] = local ? Env->LocalRegisterPtr(n) : &Env->GlobalRegisters[n];
+                *regs[n] = values[n - 1];
+            }
+            ExpectReturnRun(c, kept, length, run);
+            ExpectSpentAsFirstRun(c.What, run, &spent);
+            EXPECT_EQ(Bytes(regs[3]->ToString(Env.get())), third) << c.What << ", run " << run;
+            if (local) Env->ShrinkLocalRegisters(4);
+            for (unsigned n = 1; n < 4; ++n) Env->GlobalRegisters[n] = GASValue();
+        }
+    }
+    // records (ending in the operation), Return and a Trace that never runs,
+    // inside a with scope where c says, run three times as
+    // ExpectReturnRunsOnRegisters runs them.
+    void ExpectOpReturnRuns(const OpReturnCase& c, const ActionBytes& records, const GASValue (&values)[3])
+    {
+        ActionBytes code;
+        if (c.Return.InWith) code.Push({"scope"}).With(unsigned(records.Size() + 1));
+        code.Append(records);
+        const int cut = code.Size();
+        code.Return().Push({"after"}).Trace();
+        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+        ExpectReturnRunsOnRegisters(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), values);
+    }
     // The actions the last outermost execution spent: those of run 0 in
     // *first, the same again in every later run.
     void ExpectSpentAsFirstRun(const char* what, int run, uint64_t* first)
@@ -1497,15 +1539,11 @@ TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRec
     // return r1 op (r2 + r3): Push r1, Push r2, Push r3, Add2, op, Return,
     // then a Trace that never runs. Six actions: the budget's stop, the
     // execution's end and a with scope around them must count and behave
-    // as record by record, from the bytes and from what a run decoded.
-    struct Case {
-        ReturnCase Return;
-        GASAction Op;
-        GASValue First;
-    };
+    // as record by record, from the bytes and from what a run decoded. The
+    // value is r1's.
     const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
     const GASAction add = GASAction::Add2;
-    const Case cases[] = {
+    const OpReturnCase cases[] = {
         {{"timeline code", block, false, false, 0, true, "6", 0}, add, GASValue(1)},
         {{"a function body", body, false, false, 0, true, "6", 0}, add, GASValue(1)},
         {{"Subtract", body, false, false, 0, true, "-4", 0}, GASAction::Subtract, GASValue(1)},
@@ -1520,28 +1558,11 @@ TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRec
         {{"the budget ends after the Return", body, false, false, 7, true, "6", 0}, add, GASValue(1)},
         {{"the budget ends at the operation", block, false, false, 5, true, nullptr, 1}, add, GASValue(1)},
     };
-    for (const Case& c : cases) {
+    for (const OpReturnCase& c : cases) {
         ActionBytes records;
         records.PushItems({4, 1}).PushItems({4, 2}).PushItems({4, 3}).Op(GASAction::Add2).Op(c.Op);
-        ActionBytes code;
-        if (c.Return.InWith) code.Push({"scope"}).With(unsigned(records.Size() + 1));
-        code.Append(records);
-        const int cut = code.Size();
-        code.Return().Push({"after"}).Trace();
-        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
-        const bool local = c.Return.Type == body;
-        for (int run = 0; run < 3; ++run) {
-            GASValue* regs[4] = {};
-            if (local) Env->GrowLocalRegisters(4);
-            for (unsigned n = 1; n < 4; ++n) {
-                regs[n] = local ? Env->LocalRegisterPtr(n) : &Env->GlobalRegisters[n];
-                *regs[n] = n == 1 ? c.First : GASValue(int(n));
-            }
-            ExpectReturnRun(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), run);
-            EXPECT_EQ(Bytes(regs[3]->ToString(Env.get())), "3") << c.Return.What << ", run " << run;
-            if (local) Env->ShrinkLocalRegisters(4);
-            for (unsigned n = 1; n < 4; ++n) Env->GlobalRegisters[n] = GASValue();
-        }
+        const GASValue values[3] = {c.Value, GASValue(2), GASValue(3)};
+        ExpectOpReturnRuns(c, records, values);
     }
 }
 
@@ -1586,21 +1607,8 @@ TEST_F(InterpTest, AGuardReturningARegisterFollowsTheRulesOfEachRecord)
         const int cut = code.Size() - 1;
         code.Push({"far"}).Return().Push({"after"}).Trace();
         GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
-        const bool local = c.Return.Type == body;
-        uint64_t spent = 0;
-        for (int run = 0; run < 3; ++run) {
-            GASValue* regs[4] = {};
-            if (local) Env->GrowLocalRegisters(4);
-            for (unsigned n = 1; n < 4; ++n) regs[n] = local ? Env->LocalRegisterPtr(n) : &Env->GlobalRegisters[n];
-            *regs[1] = c.First;
-            *regs[2] = GASValue(2);
-            *regs[3] = GASValue(S("v"));
-            ExpectReturnRun(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), run);
-            ExpectSpentAsFirstRun(c.Return.What, run, &spent);
-            EXPECT_EQ(Bytes(regs[3]->ToString(Env.get())), "v") << c.Return.What << ", run " << run;
-            if (local) Env->ShrinkLocalRegisters(4);
-            for (unsigned n = 1; n < 4; ++n) Env->GlobalRegisters[n] = GASValue();
-        }
+        const GASValue values[3] = {c.First, GASValue(2), GASValue(S("v"))};
+        ExpectReturnRunsOnRegisters(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), values);
     }
 }
 
@@ -1609,16 +1617,12 @@ TEST_F(InterpTest, AnOperationOnACallsResultReturnedAtOnceFollowsTheRulesOfEachR
     // return r1 op g(): Push r1, Push 0, Push "g", CallFunction, op, Return,
     // then a Trace that never runs. Once decoded the call runs on into the
     // operation and Return as one step, which must count and behave as
-    // record by record, from the bytes and from what a run decoded.
-    struct Case {
-        ReturnCase Return;
-        GASAction Op;
-        GASValue Called;
-    };
+    // record by record, from the bytes and from what a run decoded. The
+    // value is what g returns.
     const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
     const GASAction add = GASAction::Add2;
     const GASValue five(5);
-    const Case cases[] = {
+    const OpReturnCase cases[] = {
         {{"timeline code", block, false, false, 0, true, "6", 0}, add, five},
         {{"a function body", body, false, false, 0, true, "6", 0}, add, five},
         {{"Subtract", body, false, false, 0, true, "-4", 0}, GASAction::Subtract, five},
@@ -1634,26 +1638,12 @@ TEST_F(InterpTest, AnOperationOnACallsResultReturnedAtOnceFollowsTheRulesOfEachR
         {{"the budget ends at the Return", body, false, false, 6, true, nullptr, 1}, add, five},
         {{"the budget ends after the Return", body, false, false, 7, true, "6", 0}, add, five},
     };
-    for (const Case& c : cases) {
-        Maker("g", c.Called);
+    for (const OpReturnCase& c : cases) {
+        Maker("g", c.Value);
         ActionBytes records;
         records.PushItems({4, 1}).PushItems({7, 0, 0, 0, 0}).Push({"g"}).CallFunction().Op(c.Op);
-        ActionBytes code;
-        if (c.Return.InWith) code.Push({"scope"}).With(unsigned(records.Size() + 1));
-        code.Append(records);
-        const int cut = code.Size();
-        code.Return().Push({"after"}).Trace();
-        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
-        const bool local = c.Return.Type == body;
-        uint64_t spent = 0;
-        for (int run = 0; run < 3; ++run) {
-            if (local) Env->GrowLocalRegisters(2);
-            *(local ? Env->LocalRegisterPtr(1) : &Env->GlobalRegisters[1]) = GASValue(1);
-            ExpectReturnRun(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), run);
-            ExpectSpentAsFirstRun(c.Return.What, run, &spent);
-            if (local) Env->ShrinkLocalRegisters(2);
-            Env->GlobalRegisters[1] = GASValue();
-        }
+        const GASValue values[3] = {GASValue(1), GASValue(), GASValue()};
+        ExpectOpReturnRuns(c, records, values);
     }
 }
 
