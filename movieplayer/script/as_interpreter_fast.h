@@ -672,17 +672,21 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     return taken ? step.Branch : step.Next;
 }
 
+// A record that could not be decoded: a plain push, left to the loop.
+const GASDecodedRecord UndecodedRecord;
+
 // The decoded form of the Push record at pc when the block's code is
-// decoded (decoding it now if it is new); null otherwise.
-inline const GASDecodedRecord* DecodedRecordAt(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+// decoded (decoding it now if it is new); UndecodedRecord otherwise, so that
+// the records found need no test.
+inline const GASDecodedRecord& DecodedRecordAt(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                                                const GASDecodedCode& decoded, int pc, uint64_t* actionsLeft)
 {
-    if (const uint32_t i = decoded.Index[size_t(pc)]) return &decoded.Records[i - 1];
+    if (const uint32_t i = decoded.Index[size_t(pc)]) return decoded.Records[i - 1];
     // Decoding interns the record's text, which the budget pays for.
     guard.ActionsLeft = *actionsLeft;
     const GASDecodedRecord* r = DecodeRecord(ctx, pc);
     *actionsLeft = guard.ActionsLeft;
-    return r;
+    return r ? *r : UndecodedRecord;
 }
 
 // A call by name decoded at r, its first record counted: its records run
@@ -792,8 +796,7 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
 inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                           const GASDecodedCode& decoded, int pc, int endPc, uint64_t* actionsLeft)
 {
-    const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft);
-    return r ? RunDecodedPush(ctx, guard, *r, pc, endPc, actionsLeft) : -1;
+    return RunDecodedPush(ctx, guard, DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft), pc, endPc, actionsLeft);
 }
 
 // The record rec at pc run by a fast path: the offset to go on at, or -1
