@@ -69,8 +69,9 @@ inline int32_t CodeInt32(const uint8_t* p)
 // conversion; anything else goes to the general handlers.
 inline bool NumberOf(const GASValue& v, double* x)
 {
-    // Numbers first: what the fast paths compute they store as numbers.
-    if (v.GetType() == GASValue::NUMBER)
+    // Numbers first, and in line: what the fast paths compute they store
+    // as numbers.
+    if (v.GetType() == GASValue::NUMBER) [[likely]]
         *x = v.GetNumberRaw();
     else if (v.GetType() == GASValue::INTEGER)
         *x = double(v.GetIntRaw());
