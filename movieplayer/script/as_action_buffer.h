@@ -112,9 +112,13 @@ private:
 
 // A run of records the interpreter takes as one step (a loop's test, a
 // counter's step, a sum or difference of two operands, a register
-// returned), decoded once from the code.
+// returned, an operation on the two values on top returned), decoded once
+// from the code. A test that returns a register where it does not branch (a
+// guard) takes those records too where it can.
 struct GASFusedStep {
-    enum : uint8_t { None, Test, Counter, Sum, Difference, Return };
+    // In this order, which the interpreter tests by ranges: the tests, the
+    // counter, the sum and difference, the kinds that always return.
+    enum : uint8_t { None, Test, TestReturn, Counter, Sum, Difference, Return, TopReturn };
     // A register by number, or a constant.
     struct Operand {
         double Number;
@@ -127,8 +131,9 @@ struct GASFusedStep {
     bool Decrement = false;
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
-    uint8_t Target = 0;
-    unsigned Actions = 0;  // after the first
+    uint8_t Target = 0;    // Counter: the register stored; TestReturn: the one returned
+    uint8_t Action = 0;    // TopReturn: the code on the two values on top
+    unsigned Actions = 0;  // of all its records
     int LastPc = 0;
     int End = 0;  // past its last record
     int Next = 0;
@@ -170,6 +175,7 @@ struct GASDecodedRecord {
     int CallPc = 0;                 // the CallFunction record
     uint16_t CallPool = 0;          // the pool index of a call's name (items index 16 bits)
     bool StepAfterCall = false;     // a step or a call starts right after the CallFunction
+    bool StartsRun = false;         // a call or a step starts here: the push is more than itself
 };
 
 // A block's Push records decoded as they first run, by offset; valid for

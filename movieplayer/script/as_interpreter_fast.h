@@ -69,10 +69,12 @@ inline int32_t CodeInt32(const uint8_t* p)
 // conversion; anything else goes to the general handlers.
 inline bool NumberOf(const GASValue& v, double* x)
 {
-    if (v.GetType() == GASValue::INTEGER)
-        *x = double(v.GetIntRaw());
-    else if (v.GetType() == GASValue::NUMBER)
+    // Numbers first, and in line: what the fast paths compute they store
+    // as numbers.
+    if (v.GetType() == GASValue::NUMBER) [[likely]]
         *x = v.GetNumberRaw();
+    else if (v.GetType() == GASValue::INTEGER)
+        *x = double(v.GetIntRaw());
     else
         return false;
     return true;
@@ -180,6 +182,25 @@ inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* rec
     }
 }
 
+// What the fast layer does with a code: a dense switch over these costs
+// less than one over the codes.
+enum class FastClass : uint8_t { None, Push, Numeric, Stack, Jump, If, Return, Call };
+
+constexpr std::array<FastClass, 256> MakeFastClasses()
+{
+    std::array<FastClass, 256> classes{};
+    classes[Op(GASAction::Push)] = FastClass::Push;
+    for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
+        classes[Op(a)] = FastClass::Numeric;
+    for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
+    classes[Op(GASAction::Jump)] = FastClass::Jump;
+    classes[Op(GASAction::If)] = FastClass::If;
+    classes[Op(GASAction::Return)] = FastClass::Return;
+    classes[Op(GASAction::CallFunction)] = FastClass::Call;
+    return classes;
+}
+constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
+
 // Runs of records that loops and counters compile to, run as one step
 // when their operands are numbers. A run never crosses the end of the
 // execution nor spends the last of the action budget, so what scripts can
@@ -205,6 +226,9 @@ inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r
 }
 
 using FusedStep = GASFusedStep;
+
+// A guard's Push of one register and Return, in bytes.
+constexpr int GuardReturnBytes = 6;
 
 // Register and integer items of Push records from pc: the first count of
 // them, which must end a record. The result is the offset after them, or -1.
@@ -241,18 +265,32 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
 // Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
 // Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
 // Push a, Push b, Add or Subtract: the number pushed. Push r, Return: the
-// register returned.
+// register returned. Add, Subtract or Less, Return: what the two values on
+// top make returned (return f(a) + f(b)).
 void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
 {
     *step = FusedStep();
     step->Pc = pc;
+    if (pc < end && code[pc] != Op(GASAction::Push)) {
+        const uint8_t op = code[pc];
+        FusedRecord ret;
+        if (FastClasses[op] != FastClass::Numeric || NumericOperands(op) != 2 ||
+            !ReadFusedRecord(code, pc + 1, end, &ret) || ret.Op != Op(GASAction::Return))
+            return;
+        step->Kind = FusedStep::TopReturn;
+        step->Action = op;
+        step->Actions = 2;
+        step->LastPc = pc + 1;
+        step->End = step->Next = ret.Next;
+        return;
+    }
     unsigned records = 0;
     const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
     FusedRecord r;
     if (afterOne >= 0 && step->Operands[0].IsRegister && ReadFusedRecord(code, afterOne, end, &r) &&
         r.Op == Op(GASAction::Return)) {
         step->Kind = FusedStep::Return;
-        step->Actions = 1;
+        step->Actions = 2;
         step->LastPc = afterOne;
         step->End = step->Next = r.Next;
         return;
@@ -265,7 +303,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         step->Kind = FusedStep::Counter;
         step->Decrement = r.Op == Op(GASAction::Decrement);
         step->Target = code[r.Next + 3];
-        step->Actions = 3;
+        step->Actions = 4;
         step->LastPc = store.Next;
         step->End = step->Next = pop.Next;
         // The Jump back to the loop's test, when it stays inside the block.
@@ -273,7 +311,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) && jump.Length >= 2) {
             const int64_t to = BranchDestination(code + pop.Next + 3, jump.Next);
             if (to >= 0 && to < size) {
-                step->Actions = 4;
+                step->Actions = 5;
                 step->LastPc = pop.Next;
                 step->End = jump.Next;
                 step->Next = int(to);
@@ -285,7 +323,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
     if (r.Op == Op(GASAction::Add) || r.Op == Op(GASAction::Add2) || r.Op == Op(GASAction::Subtract)) {
         step->Kind = r.Op == Op(GASAction::Subtract) ? FusedStep::Difference : FusedStep::Sum;
-        step->Actions = records;
+        step->Actions = records + 1;
         step->LastPc = at;
         step->End = step->Next = r.Next;
         return;
@@ -301,10 +339,19 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     if (to < 0) return;
     step->Kind = FusedStep::Test;
     step->Negate = negate;
-    step->Actions = records + (negate ? 2 : 1);
+    step->Actions = records + (negate ? 3 : 2);
     step->LastPc = branch.Next - 3 - int(branch.Length);
     step->End = step->Next = branch.Next;
     step->Branch = to > size ? int(size) : int(to);
+    // Push r, Return where it does not branch: a guard (if (n < 2) return n).
+    FusedStep::Operand returned = {};
+    unsigned pushes;
+    const int afterPush = DecodeFusedPushes(code, branch.Next, end, &returned, 1, &pushes);
+    if (afterPush == branch.Next + GuardReturnBytes - 1 && returned.IsRegister &&
+        ReadFusedRecord(code, afterPush, end, &r) && r.Op == Op(GASAction::Return)) {
+        step->Kind = FusedStep::TestReturn;
+        step->Target = returned.Register;
+    }
 }
 
 // Whether a call by name's records start at pc: Push count, the name (in
@@ -341,7 +388,8 @@ __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int6
     DecodeFusedRecordsAt(code, pc, int(size), size, step);
     if (step->Kind == FusedStep::None) return;
     if (StepStartsAt(code, step->Next, size)) step->NextSlot = &decoded.StepAt(step->Next);
-    if (step->Kind == FusedStep::Test && StepStartsAt(code, step->Branch, size))
+    if ((step->Kind == FusedStep::Test || step->Kind == FusedStep::TestReturn) &&
+        StepStartsAt(code, step->Branch, size))
         step->BranchSlot = &decoded.StepAt(step->Branch);
     bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
     const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
@@ -349,6 +397,17 @@ __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int6
         if (step->Operands[i].IsRegister && step->Operands[i].Register >= GASEnvironment::NumGlobalRegisters)
             global = false;
     step->GlobalRegisters = global;
+}
+
+// The step at pc, when pc is no Push (a push's step is stored as the push is
+// decoded), stored in the step table: a call or step ending at pc runs on
+// into it.
+void DecodeStepAfter(GASDecodedCode& decoded, const uint8_t* code, int pc, int64_t size)
+{
+    if (pc >= size || code[pc] == Op(GASAction::Push)) return;
+    FusedStep step;
+    DecodeFusedStep(code, pc, size, decoded, &step);
+    if (step.Kind != FusedStep::None) decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
 }
 
 // Register n for a step: global registers were checked when it was decoded.
@@ -433,6 +492,7 @@ void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     r->Integer = CodeInt32(p + 1);
     r->CallPc = callPc;
     r->StepAfterCall = StepStartsAt(code, callPc + 1, size);
+    if (r->StepAfterCall) DecodeStepAfter(decoded, code, callPc + 1, size);
 }
 
 // The Push record at pc added to the block's decoded records; null when it
@@ -454,6 +514,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             decoded.StepList.push_back(step);
             r.StepIndex = int32_t(decoded.StepList.size() - 1);
             decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
+            if (step.NextSlot) DecodeStepAfter(decoded, code, step.Next, size);
         }
         const uint8_t* p = code + pc + 3;
         if (n == 2 && p[0] == 4) {
@@ -476,6 +537,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             r.Text = text;
         }
         DecodeCallAt(ctx, decoded, pc, &r);
+        r.StartsRun = r.CallRecords || r.StepIndex >= 0;
         decoded.Records.push_back(r);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -526,24 +588,35 @@ inline bool PushFusedNumber(GASExecutionContext& ctx, double value)
     return slot != nullptr;
 }
 
-// A decoded step (never of kind None) run: the offset to go on at, or -1
-// when the records must run one by one. uncounted is 1 when the loop has
-// not yet counted the step's first action; *follows is the step table's
-// slot for the offset returned, null when no step may start there.
+// A decoded step (never of kind None) run, all of its actions counted
+// here: the offset to go on at, or -1 when the records must run one by
+// one. *follows is the step table's slot for the offset returned, null when
+// no step may start there.
 inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int endPc, uint64_t* actionsLeft,
-                        unsigned uncounted, const FusedStep** follows)
+                        const FusedStep** follows)
 {
-    const unsigned actions = step.Actions + uncounted;
+    const unsigned actions = step.Actions;
     // Steps are decoded against the whole block: this execution may end
     // inside one.
     if (*actionsLeft <= actions || step.End > endPc || (ctx.GlobalRegs && !step.GlobalRegisters)) return -1;
-    if (step.Kind == FusedStep::Return) {
+    if (step.Kind >= FusedStep::Return) {
         // The value goes to the result without the stack.
-        const GASValue* reg = FusedRegister(ctx, step.Operands[0].Register);
-        if (!reg) return -1;
-        *actionsLeft -= actions;
+        if (step.Kind == FusedStep::Return) {
+            const GASValue* reg = FusedRegister(ctx, step.Operands[0].Register);
+            if (!reg) return -1;
+            *actionsLeft -= actions;
+            if (ctx.Result) *ctx.Result = *reg;
+        } else {
+            GASValue* run = ctx.OwnTopRun(2);
+            GASValue value;
+            if (!run || !NumericInto(step.Action, run, &value)) return -1;
+            *actionsLeft -= actions;
+            if (ctx.Result) *ctx.Result = value;
+            // Numbers hold nothing: operands that start a page go with the
+            // rest of the execution's values when it ends.
+            ctx.Env->DropWithinPage(2);
+        }
         ctx.LastPc = step.LastPc;
-        if (ctx.Result) *ctx.Result = *reg;
         ctx.Returned = true;
         ctx.NextPc = ctx.EndPc;
         *follows = nullptr;
@@ -563,11 +636,11 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         return step.Next;
     }
     if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
-    if (step.Kind != FusedStep::Test) {
+    if (step.Kind >= FusedStep::Sum) {
         if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
             // As the first Push would have: the execution stops there.
             ctx.LastPc = step.Pc;
-            *actionsLeft -= uncounted;
+            --*actionsLeft;
             *follows = nullptr;
             return ctx.EndPc;
         }
@@ -581,39 +654,40 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
     *actionsLeft -= actions;
     ctx.LastPc = step.LastPc;
+    // A guard returns its register where the budget and the execution take
+    // its Push and Return; else they run as the step that follows.
+    if (!taken && step.Kind == FusedStep::TestReturn && *actionsLeft > 2 &&
+        step.Next + GuardReturnBytes <= endPc) {
+        // Not checked where it was decoded: a guard's test runs without it.
+        if (const GASValue* reg = ctx.FindRegister(step.Target)) {
+            *actionsLeft -= 2;
+            if (ctx.Result) *ctx.Result = *reg;
+            ctx.LastPc = step.Next + GuardReturnBytes - 1;
+            ctx.Returned = true;
+            ctx.NextPc = ctx.EndPc;
+            *follows = nullptr;
+            return ctx.EndPc;
+        }
+    }
     *follows = taken ? step.BranchSlot : step.NextSlot;
     return taken ? step.Branch : step.Next;
 }
 
-// What the fast layer does with a code: a dense switch over these costs
-// less than one over the codes.
-enum class FastClass : uint8_t { None, Push, Numeric, Stack, If, Return, Call };
-
-constexpr std::array<FastClass, 256> MakeFastClasses()
-{
-    std::array<FastClass, 256> classes{};
-    classes[Op(GASAction::Push)] = FastClass::Push;
-    for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
-        classes[Op(a)] = FastClass::Numeric;
-    for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
-    classes[Op(GASAction::If)] = FastClass::If;
-    classes[Op(GASAction::Return)] = FastClass::Return;
-    classes[Op(GASAction::CallFunction)] = FastClass::Call;
-    return classes;
-}
-constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
+// A record that could not be decoded: a plain push, left to the loop.
+const GASDecodedRecord UndecodedRecord;
 
 // The decoded form of the Push record at pc when the block's code is
-// decoded (decoding it now if it is new); null otherwise.
-inline const GASDecodedRecord* DecodedRecordAt(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+// decoded (decoding it now if it is new); UndecodedRecord otherwise, so that
+// the records found need no test.
+inline const GASDecodedRecord& DecodedRecordAt(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                                                const GASDecodedCode& decoded, int pc, uint64_t* actionsLeft)
 {
-    if (const uint32_t i = decoded.Index[size_t(pc)]) return &decoded.Records[i - 1];
+    if (const uint32_t i = decoded.Index[size_t(pc)]) return decoded.Records[i - 1];
     // Decoding interns the record's text, which the budget pays for.
     guard.ActionsLeft = *actionsLeft;
     const GASDecodedRecord* r = DecodeRecord(ctx, pc);
     *actionsLeft = guard.ActionsLeft;
-    return r;
+    return r ? *r : UndecodedRecord;
 }
 
 // A call by name decoded at r, its first record counted: its records run
@@ -652,19 +726,31 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
 {
     // The step for pc, or the step table's slot for it, which holds that
     // step only when its Pc says so.
-    const GASFusedStep* step;
-    unsigned uncounted = 1;
-    if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
-        (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
-        // The scopes were trimmed as they would have been.
-        bool chain;
-        pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
-        if (!chain) return pc;
-        step = &ctx.Decoded->StepAt(pc);
-    } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
-        step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
-        uncounted = 0;
-    } else {
+    const GASFusedStep* step = nullptr;
+    // The budget as the chain found it where the loop had counted the
+    // first step's first action, which the step counts again: a step that
+    // declines with the budget still there is the first, and its record goes
+    // back to the loop counted. 0 (never left while code runs): the chain
+    // begins with a call.
+    uint64_t recounted = 0;
+    // Most pushes are only themselves: one test for them.
+    bool alone = !r.StartsRun;
+    if (!alone) {
+        if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
+            (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
+            // The scopes were trimmed as they would have been.
+            bool chain;
+            pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
+            if (!chain) return pc;
+            step = &ctx.Decoded->StepAt(pc);
+        } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
+            step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
+            recounted = ++*actionsLeft;
+        } else {
+            alone = true;
+        }
+    }
+    if (alone) {
         if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
         return -1;
     }
@@ -691,13 +777,16 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
             continue;
         }
         const FusedStep* follows;
-        const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, uncounted, &follows);
+        const int to = RunFusedStep(ctx, *step, endPc, actionsLeft, &follows);
         // A record whose own step declines (operands that are no numbers)
         // is read and run as any other.
-        if (to < 0) return uncounted ? pc : -1;
+        if (to < 0) {
+            if (*actionsLeft != recounted) return pc;
+            --*actionsLeft;
+            return -1;
+        }
         if (!follows) return to;
         pc = to;
-        uncounted = 1;
         step = follows;
     }
 }
@@ -708,8 +797,7 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
 inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                           const GASDecodedCode& decoded, int pc, int endPc, uint64_t* actionsLeft)
 {
-    const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft);
-    return r ? RunDecodedPush(ctx, guard, *r, pc, endPc, actionsLeft) : -1;
+    return RunDecodedPush(ctx, guard, DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft), pc, endPc, actionsLeft);
 }
 
 // The record rec at pc run by a fast path: the offset to go on at, or -1
@@ -720,7 +808,8 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
 {
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
-    if (rec.Op == Op(GASAction::Jump)) {
+    switch (FastClasses[rec.Op]) {
+    case FastClass::Jump: {
         // A destination inside the block; the dispatch abandons the
         // execution for any other.
         if (rec.Length < 2) return -1;
@@ -730,7 +819,6 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         if (to <= pc) ctx.DecodeFromNowOn();
         return int(to);
     }
-    switch (FastClasses[rec.Op]) {
     case FastClass::Push: {
         const int pushed = FastPush(ctx, code, pc, rec.Length);
         return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;

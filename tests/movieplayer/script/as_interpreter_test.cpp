@@ -214,6 +214,59 @@ protected:
         EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty()) << where;
         EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), c.Errors) << where;
     }
+    // An operation's result returned: the return's rules, the operation and
+    // the value it works on.
+    struct OpReturnCase {
+        ReturnCase Return;
+        GASAction Op;
+        GASValue Value;
+    };
+    // Three runs of kept over [0, length) as c says, registers 1 to 3 (the
+    // body's own or the global ones) set to values before each: register 3
+    // keeps its value, and every run spends what the first did.
+    void ExpectReturnRunsOnRegisters(const ReturnCase& c, GASActionBuffer* kept, int length, const GASValue (&values)[3])
+    {
+        const bool local = c.Type == GASActionBuffer::Exec_Function2;
+        const std::string third = Bytes(values[2].ToString(Env.get()));
+        uint64_t spent = 0;
+        for (int run = 0; run < 3; ++run) {
+            GASValue* regs[4] = {};
+            if (local) Env->GrowLocalRegisters(4);
+            for (unsigned n = 1; n < 4; ++n) {
+                regs[n] = local ? Env->LocalRegisterPtr(n) : &Env->GlobalRegisters[n];
+                *regs[n] = values[n - 1];
+            }
+            ExpectReturnRun(c, kept, length, run);
+            ExpectSpentAsFirstRun(c.What, run, &spent);
+            EXPECT_EQ(Bytes(regs[3]->ToString(Env.get())), third) << c.What << ", run " << run;
+            if (local) Env->ShrinkLocalRegisters(4);
+            for (unsigned n = 1; n < 4; ++n) Env->GlobalRegisters[n] = GASValue();
+        }
+    }
+    // records (ending in the operation), Return and a Trace that never runs,
+    // inside a with scope where c says, run three times as
+    // ExpectReturnRunsOnRegisters runs them.
+    void ExpectOpReturnRuns(const OpReturnCase& c, const ActionBytes& records, const GASValue (&values)[3])
+    {
+        ActionBytes code;
+        if (c.Return.InWith) code.Push({"scope"}).With(unsigned(records.Size() + 1));
+        code.Append(records);
+        const int cut = code.Size();
+        code.Return().Push({"after"}).Trace();
+        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+        ExpectReturnRunsOnRegisters(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), values);
+    }
+    // The actions the last outermost execution spent: those of run 0 in
+    // *first, the same again in every later run.
+    void ExpectSpentAsFirstRun(const char* what, int run, uint64_t* first)
+    {
+        const GASGlobalContext::ExecutionGuard& guard = GC->GetExecutionGuard();
+        const uint64_t spent = guard.ActionsAtStart - guard.ActionsLeft;
+        if (run == 0)
+            *first = spent;
+        else
+            EXPECT_EQ(spent, *first) << what << ", run " << run;
+    }
     // "<name>" as a variable that answers value when called with no arguments:
     // Push("0", "<name>") CallFunction leaves value on the stack.
     void Maker(const char* name, const GASValue& value) { Env->Vars[name] = Fn(Recorder(name, value)); }
@@ -1538,15 +1591,11 @@ TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRec
     // return r1 op (r2 + r3): Push r1, Push r2, Push r3, Add2, op, Return,
     // then a Trace that never runs. Six actions: the budget's stop, the
     // execution's end and a with scope around them must count and behave
-    // as record by record, from the bytes and from what a run decoded.
-    struct Case {
-        ReturnCase Return;
-        GASAction Op;
-        GASValue First;
-    };
+    // as record by record, from the bytes and from what a run decoded. The
+    // value is r1's.
     const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
     const GASAction add = GASAction::Add2;
-    const Case cases[] = {
+    const OpReturnCase cases[] = {
         {{"timeline code", block, false, false, 0, true, "6", 0}, add, GASValue(1)},
         {{"a function body", body, false, false, 0, true, "6", 0}, add, GASValue(1)},
         {{"Subtract", body, false, false, 0, true, "-4", 0}, GASAction::Subtract, GASValue(1)},
@@ -1561,28 +1610,92 @@ TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRec
         {{"the budget ends after the Return", body, false, false, 7, true, "6", 0}, add, GASValue(1)},
         {{"the budget ends at the operation", block, false, false, 5, true, nullptr, 1}, add, GASValue(1)},
     };
-    for (const Case& c : cases) {
+    for (const OpReturnCase& c : cases) {
         ActionBytes records;
         records.PushItems({4, 1}).PushItems({4, 2}).PushItems({4, 3}).Op(GASAction::Add2).Op(c.Op);
+        const GASValue values[3] = {c.Value, GASValue(2), GASValue(3)};
+        ExpectOpReturnRuns(c, records, values);
+    }
+}
+
+TEST_F(InterpTest, AGuardReturningARegisterFollowsTheRulesOfEachRecord)
+{
+    // if (r1 < r2) return r3; return "far": Push r1, Push r2, Less2, Not, If
+    // over Push r3, Return; then Push "far", Return and a Trace that never
+    // runs. Once decoded the guard runs as one step, which must count,
+    // branch and behave as its seven records would, from the bytes and from
+    // what a run decoded.
+    struct Case {
+        ReturnCase Return;
+        GASValue First;
+    };
+    const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
+    const GASValue one(1);
+    const Case cases[] = {
+        {{"timeline code", block, false, false, 0, true, "v", 0}, one},
+        {{"a function body", body, false, false, 0, true, "v", 0}, one},
+        {{"the branch taken", body, false, false, 0, true, "far", 0}, GASValue(5)},
+        {{"a fraction", block, false, false, 0, true, "v", 0}, GASValue(1.5)},
+        {{"NaN branches", body, false, false, 0, true, "far", 0}, GASValue(std::nan(""))},
+        {{"a string compared", body, false, false, 0, true, "v", 0}, GASValue(S("1"))},
+        {{"no result pointer", body, false, false, 0, false, nullptr, 0}, one},
+        {{"inside a with scope", body, true, false, 0, true, "v", 0}, one},
+        {{"the execution ends before the Return", body, false, true, 0, true, nullptr, 0}, one},
+        {{"the budget ends at the If", body, false, false, 5, true, nullptr, 1}, one},
+        {{"the budget ends at the pushed register", body, false, false, 6, true, nullptr, 1}, one},
+        {{"the budget ends at the Return", body, false, false, 7, true, nullptr, 1}, one},
+        {{"the budget ends after the Return", body, false, false, 8, true, "v", 0}, one},
+        {{"the budget ends where the branch goes", body, false, false, 6, true, nullptr, 1}, GASValue(5)},
+        {{"the budget ends after the far Return", body, false, false, 8, true, "far", 0}, GASValue(5)},
+    };
+    for (const Case& c : cases) {
+        ActionBytes returned;
+        returned.PushItems({4, 3}).Return();
+        ActionBytes guard;
+        guard.PushItems({4, 1}).PushItems({4, 2}).Op(GASAction::Less2).Op(GASAction::Not).If(returned.Size());
         ActionBytes code;
-        if (c.Return.InWith) code.Push({"scope"}).With(unsigned(records.Size() + 1));
-        code.Append(records);
-        const int cut = code.Size();
-        code.Return().Push({"after"}).Trace();
+        if (c.Return.InWith) code.Push({"scope"}).With(unsigned(guard.Size() + returned.Size()));
+        code.Append(guard).Append(returned);
+        const int cut = code.Size() - 1;
+        code.Push({"far"}).Return().Push({"after"}).Trace();
         GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
-        const bool local = c.Return.Type == body;
-        for (int run = 0; run < 3; ++run) {
-            GASValue* regs[4] = {};
-            if (local) Env->GrowLocalRegisters(4);
-            for (unsigned n = 1; n < 4; ++n) {
-                regs[n] = local ? Env->LocalRegisterPtr(n) : &Env->GlobalRegisters[n];
-                *regs[n] = n == 1 ? c.First : GASValue(int(n));
-            }
-            ExpectReturnRun(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), run);
-            EXPECT_EQ(Bytes(regs[3]->ToString(Env.get())), "3") << c.Return.What << ", run " << run;
-            if (local) Env->ShrinkLocalRegisters(4);
-            for (unsigned n = 1; n < 4; ++n) Env->GlobalRegisters[n] = GASValue();
-        }
+        const GASValue values[3] = {c.First, GASValue(2), GASValue(S("v"))};
+        ExpectReturnRunsOnRegisters(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), values);
+    }
+}
+
+TEST_F(InterpTest, AnOperationOnACallsResultReturnedAtOnceFollowsTheRulesOfEachRecord)
+{
+    // return r1 op g(): Push r1, Push 0, Push "g", CallFunction, op, Return,
+    // then a Trace that never runs. Once decoded the call runs on into the
+    // operation and Return as one step, which must count and behave as
+    // record by record, from the bytes and from what a run decoded. The
+    // value is what g returns.
+    const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
+    const GASAction add = GASAction::Add2;
+    const GASValue five(5);
+    const OpReturnCase cases[] = {
+        {{"timeline code", block, false, false, 0, true, "6", 0}, add, five},
+        {{"a function body", body, false, false, 0, true, "6", 0}, add, five},
+        {{"Subtract", body, false, false, 0, true, "-4", 0}, GASAction::Subtract, five},
+        {{"Less", body, false, false, 0, true, "true", 0}, GASAction::Less2, five},
+        {{"the older Add", body, false, false, 0, true, "6", 0}, GASAction::Add, five},
+        {{"Increment of the result alone", body, false, false, 0, true, "6", 0}, GASAction::Increment, five},
+        {{"a fraction", block, false, false, 0, true, "1.5", 0}, add, GASValue(0.5)},
+        {{"a string appends", body, false, false, 0, true, "1a", 0}, add, GASValue(S("a"))},
+        {{"no result pointer", body, false, false, 0, false, nullptr, 0}, add, five},
+        {{"inside a with scope", body, true, false, 0, true, "6", 0}, add, five},
+        {{"the execution ends before the Return", body, false, true, 0, true, nullptr, 0}, add, five},
+        {{"the budget ends at the operation", body, false, false, 5, true, nullptr, 1}, add, five},
+        {{"the budget ends at the Return", body, false, false, 6, true, nullptr, 1}, add, five},
+        {{"the budget ends after the Return", body, false, false, 7, true, "6", 0}, add, five},
+    };
+    for (const OpReturnCase& c : cases) {
+        Maker("g", c.Value);
+        ActionBytes records;
+        records.PushItems({4, 1}).PushItems({7, 0, 0, 0, 0}).Push({"g"}).CallFunction().Op(c.Op);
+        const GASValue values[3] = {GASValue(1), GASValue(), GASValue()};
+        ExpectOpReturnRuns(c, records, values);
     }
 }
 
