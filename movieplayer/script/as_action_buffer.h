@@ -282,15 +282,22 @@ public:
         return MakeDecodedCode(strings, create);
     }
     // An execution begun: the records decoded for it, made when the block
-    // has run before (code run again is decoded), else null.
-    GASDecodedCode* NoteRun(const GASStringManager* strings)
+    // has run before (code run again is decoded), else null. generation:
+    // that of the bytes the block holds now, as a current range names it.
+    GASDecodedCode* NoteRun(const GASStringManager* strings, unsigned generation)
     {
-        // Inline: every execution asks. A block decoded has run before.
+        // Inline: every execution asks. A block decoded has run before. The
+        // records are this buffer's, whose data never changes: the strings
+        // and the generation tell whether they still hold.
         GASDecodedCode* code = pDecoded.get();
-        if (code && IsCurrent(*code, strings)) return code;
+        if (code && code->pStrings == strings && code->Generation == generation) return code;
         const bool again = HasRun;
         HasRun = true;
         return MakeDecodedCode(strings, again);
+    }
+    GASDecodedCode* NoteRun(const GASStringManager* strings)
+    {
+        return NoteRun(strings, pData ? pData->GetGeneration() : 0);
     }
 
     // Texts of Push items interned before, by the item's offset (a few,
@@ -307,7 +314,8 @@ public:
     void KeepCodeString(int at, const GASString& s);
 
 private:
-    GPtr<GASActionBufferData> pData;
+    // Set once: decoded records rely on it.
+    const GPtr<GASActionBufferData> pData;
     GASStringContext* pSC;  // not held: the movie's strings outlive its code
     ExecuteHook Hook;
     // The pool's strings up to the first that ran past its record; entries

@@ -606,9 +606,11 @@ GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalC
 void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
     GASEnvironment* env = ctx.Env;
-    ctx.EndTryBlocks();
-    // The section's caller returns too.
-    if (ctx.IsSection && ctx.Returned) env->SectionReturned = true;
+    if (ctx.EndWork) {
+        ctx.EndTryBlocks();
+        // The section's caller returns too.
+        if ((ctx.EndWork & GASExecutionContext::End_Section) && ctx.Returned) env->SectionReturned = true;
+    }
     if (--env->ExecutionNesting <= 0) {
         env->ExecutionNesting = 0;
         // An exception nobody caught ends with the outermost execution.
@@ -618,10 +620,8 @@ void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& gu
         if (guard.Depth == 1 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
             LogSpentByMemory(env, guard);
     }
-    if (ctx.InvalidTargetAtEntry && !ctx.JumpedOut)
-        env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
-    else
-        env->SetTarget(ctx.EntryTarget.GetPtr());
+    // Without a branch: most executions find a valid target.
+    env->SetTarget(ctx.EntryTarget.GetPtr(), ctx.InvalidTargetAtEntry & !ctx.JumpedOut);
     env->SetActionLogger(ctx.SavedLogger);
     if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
     if (guard.Depth == 1) {
@@ -695,7 +695,9 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     if (!entered) return;
     GASGlobalContext::ExecutionGuard& guard = *entered;
 
-    GASExecutionContext ctx(env, gc, this, result, execType, registerCount, stackRegisters);
+    GASExecutionContext ctx(env, this, result, execType, registerCount, stackRegisters);
+    // Code run before is decoded; code run once is read from its bytes.
+    ctx.Decoded = NoteRun(gc->GetStringManager(), range.Generation);
     // The code may drop the last reference to its buffer, unless the
     // function whose body this is holds it from the call stack.
     GPtr<GASActionBuffer> hold(registerCount < 0 ? this : nullptr);

@@ -19,27 +19,27 @@ public:
     // The with-stack holds at most this many scopes.
     static constexpr unsigned MaxWithDepth = 8;
 
-    // registerCount: as GASActionBuffer::Execute takes it. Inline: every
-    // execution makes one, nested calls included.
+    // registerCount: as GASActionBuffer::Execute takes it; the records
+    // decoded for the block's bytes as they are now.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount = -1)
-        : GASExecutionContext(env, env->GetGC(), buffer, result, type, registerCount)
+        : GASExecutionContext(env, buffer, result, type, registerCount, nullptr)
     {
+        if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
     }
-    // The same with env's global context (may be null), which Execute has
-    // looked up already, and stackRegisters as Execute takes it.
-    GASExecutionContext(GASEnvironment* env, GASGlobalContext* gc, GASActionBuffer* buffer, GASValue* result,
-                        GASActionBuffer::ExecuteType type, int registerCount, GASValue* stackRegisters = nullptr)
+    // The same with stackRegisters as Execute takes it, and no records:
+    // Execute, which knows the generation of the bytes it runs, looks them
+    // up. Inline: every execution makes one, nested calls included.
+    GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
+                        GASActionBuffer::ExecuteType type, int registerCount, GASValue* stackRegisters)
         : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
           Logger(env), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
           StackRegisters(stackRegisters), InvalidTargetAtEntry(env->IsInvalidTarget())
     {
-        IsSection = env->SectionStarting;
+        EndWork = uint8_t(env->SectionStarting);
         env->SectionStarting = false;
-        // Code run before is decoded; code run once is read from its bytes.
-        if (gc) Decoded = buffer->NoteRun(gc->GetStringManager());
         if (!UsesLocalRegisters)
             GlobalRegs = env->GlobalRegisters;
         else
@@ -227,7 +227,11 @@ public:
     // A catch or finally section run as an execution of its own; true when
     // it ended at a Return, which then ends this execution too.
     bool RunSection(int start, int length);
-    bool IsSection = false;
+    // What the end does besides the steps every execution takes: a section's
+    // return, try blocks (set as the first is added). Most executions need
+    // neither, and their end tests one byte.
+    enum : uint8_t { End_Section = 1, End_TryBlocks = 2 };
+    uint8_t EndWork = 0;
     // The execution returned (a Return here or in a section it ran).
     bool Returned = false;
 
