@@ -576,26 +576,38 @@ __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalCo
 }
 
 
+// Whether an execution that is not a running script's nested one may
+// begin: the depth limit, the stops, and a frame's budget for the outermost
+// one, whose budget starts here.
+__attribute__((noinline)) bool MayBeginExecution(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard)
+{
+    if (guard.Depth >= GASGlobalContext::ExecutionGuard::MaxDepth) {
+        env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
+        return false;
+    }
+    if (guard.Stopped) return false;
+    if (guard.Depth == 0) {
+        // The frame's scripts have run all they may: its other ones wait.
+        if (guard.IsFrameSpent()) return false;
+        guard.ActionsLeft = guard.StartBudget();
+        guard.Exhausted = false;
+        return true;
+    }
+    return !guard.Exhausted;
+}
+
 // Takes the execution into the movie's shared depth and action budget:
 // the guard, or null (logged where it matters) when the code may not run.
-GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalContext* gc)
+inline GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalContext* gc)
 {
     // Executions of one movie share one depth and one action budget, since
     // clips calling each other nest across environments.
     GASGlobalContext::ExecutionGuard& guard = gc->GetExecutionGuard();
-    if (guard.Depth >= GASGlobalContext::ExecutionGuard::MaxDepth) {
-        env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
-        return nullptr;
-    }
-    if (guard.Stopped) return nullptr;
-    if (guard.Depth == 0) {
-        // The frame's scripts have run all they may: its other ones wait.
-        if (guard.IsFrameSpent()) return nullptr;
-        guard.ActionsLeft = guard.StartBudget();
-        guard.Exhausted = false;
-    } else if (guard.Exhausted) {
-        return nullptr;
-    }
+    // Mostly a call inside a running script: one test of the depth and one
+    // of the two stops.
+    const bool nested = guard.Depth - 1u < GASGlobalContext::ExecutionGuard::MaxDepth - 1u;
+    const bool stopped = (guard.Exhausted | uint8_t(guard.Stopped)) != 0;
+    if (!(nested & !stopped) && !MayBeginExecution(env, guard)) return nullptr;
     ++guard.Depth;
     ++env->ExecutionNesting;
     return &guard;
