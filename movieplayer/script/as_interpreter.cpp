@@ -613,16 +613,38 @@ inline GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GAS
     return &guard;
 }
 
+// What only some executions take at their start: the register count and
+// a hold on the buffer where no count is given, and the scopes given.
+__attribute__((noinline)) void BeginUncommon(GASExecutionContext& ctx, int registerCount,
+                                             const GASWithStackArray* withStack)
+{
+    if (registerCount < 0) {
+        ctx.CountRunningCallRegisters();
+        // The code may drop the last reference to its buffer, unless the
+        // function whose body this is holds it from the call stack (which
+        // its count says).
+        ctx.Buffer->AddRef();
+        ctx.EndWork |= GASExecutionContext::End_HeldBuffer;
+    }
+    if (withStack) ctx.CopyWithStack(*withStack);
+}
+
+// The same at the end: try blocks, a section's return, the buffer's hold.
+__attribute__((noinline)) void EndUncommon(GASExecutionContext& ctx)
+{
+    ctx.EndTryBlocks();
+    // The section's caller returns too.
+    if ((ctx.EndWork & GASExecutionContext::End_Section) && ctx.Returned) ctx.Env->SectionReturned = true;
+    // Nothing reads the buffer from here on.
+    if (ctx.EndWork & GASExecutionContext::End_HeldBuffer) ctx.Buffer->Release();
+}
+
 // Leaves the execution: its try blocks, the pending exception of the
 // outermost one, the target and logger it found, and its stack values.
 void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
     GASEnvironment* env = ctx.Env;
-    if (ctx.EndWork) {
-        ctx.EndTryBlocks();
-        // The section's caller returns too.
-        if ((ctx.EndWork & GASExecutionContext::End_Section) && ctx.Returned) env->SectionReturned = true;
-    }
+    if (ctx.EndWork) EndUncommon(ctx);
     if (--env->ExecutionNesting <= 0) {
         env->ExecutionNesting = 0;
         // An exception nobody caught ends with the outermost execution.
@@ -710,10 +732,8 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     GASExecutionContext ctx(env, this, result, execType, registerCount, stackRegisters);
     // Code run before is decoded; code run once is read from its bytes.
     ctx.Decoded = NoteRun(gc->GetStringManager(), range.Generation);
-    // The code may drop the last reference to its buffer, unless the
-    // function whose body this is holds it from the call stack.
-    GPtr<GASActionBuffer> hold(registerCount < 0 ? this : nullptr);
-    if (withStack) ctx.CopyWithStack(*withStack);
+    // Calls of DefineFunction2 bodies give a count and mostly no scopes.
+    if ((registerCount < 0) | (withStack != nullptr)) BeginUncommon(ctx, registerCount, withStack);
     env->SetActionLogger(&ctx.Logger);
 
     const int64_t size = ctx.DataSize;

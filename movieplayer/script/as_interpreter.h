@@ -25,11 +25,14 @@ public:
                         GASActionBuffer::ExecuteType type, int registerCount = -1)
         : GASExecutionContext(env, buffer, result, type, registerCount, nullptr)
     {
+        if (registerCount < 0) CountRunningCallRegisters();
         if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
     }
-    // The same with stackRegisters as Execute takes it, and no records:
-    // Execute, which knows the generation of the bytes it runs, looks them
-    // up. Inline: every execution makes one, nested calls included.
+    // The same with stackRegisters as Execute takes it, and neither the
+    // records nor a register count that is not given: Execute, which knows
+    // the generation of the bytes it runs and which of its callers give no
+    // count, takes them. Inline: every execution makes one, nested calls
+    // included.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount, GASValue* stackRegisters)
         : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
@@ -40,10 +43,15 @@ public:
     {
         EndWork = uint8_t(env->SectionStarting);
         env->SectionStarting = false;
-        if (!UsesLocalRegisters)
-            GlobalRegs = env->GlobalRegisters;
-        else
-            LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : RunningCallRegisterCount(env);
+        // Only DefineFunction2 bodies read a count.
+        GlobalRegs = UsesLocalRegisters ? nullptr : env->GlobalRegisters;
+        LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : ~0u;
+    }
+    // A DefineFunction2 body run without its count reads it from the call
+    // on top of the call stack.
+    void CountRunningCallRegisters()
+    {
+        if (UsesLocalRegisters) LocalRegisterCount = RunningCallRegisterCount(Env);
     }
     ~GASExecutionContext()
     {
@@ -230,7 +238,9 @@ public:
     // What the end does besides the steps every execution takes: a section's
     // return, try blocks (set as the first is added). Most executions need
     // neither, and their end tests one byte.
-    enum : uint8_t { End_Section = 1, End_TryBlocks = 2 };
+    // The execution holds its buffer: the code may drop the last other
+    // reference to it.
+    enum : uint8_t { End_Section = 1, End_TryBlocks = 2, End_HeldBuffer = 4 };
     uint8_t EndWork = 0;
     // The execution returned (a Return here or in a section it ran).
     bool Returned = false;
