@@ -231,7 +231,10 @@ bool GASActionBuffer::ResolveFrameNumber(GASEnvironment* env, const GASValue& fr
 // Logger
 
 GMvActionLogger::GMvActionLogger(GMvLog* log, const Switches& switches, const char* name)
-    : pLog(log), VerboseAction(switches.VerboseAction), VerboseActionErrors(!switches.SuppressActionErrors), Name(name)
+    : pLog(log),
+      SwitchWord((switches.VerboseAction ? GASGlobalContext::RootFlag_VerboseAction : 0u) |
+                 (switches.SuppressActionErrors ? GASGlobalContext::RootFlag_SuppressActionErrors : 0u)),
+      Name(name)
 {
     if (!name) return;
     const bool isRoot = switches.RootFileURL && std::strcmp(name, switches.RootFileURL) == 0;

@@ -81,19 +81,21 @@ public:
     };
 
     GMvActionLogger(GMvLog* log, const Switches& switches, const char* name);
-    // An execution's logger: the environment's log and switches, no name.
+    // An execution's logger: log, the switches of gc (may be null), no name.
     // Inline: every execution makes one.
+    GMvActionLogger(GMvLog* log, const GASGlobalContext* gc)
+        : pLog(log), SwitchWord(gc ? gc->GetSwitches() : 0), Name(nullptr)
+    {
+    }
+    // The same with the environment's log and switches.
     explicit GMvActionLogger(const GASEnvironment* env)
-        : pLog(env ? env->GetLog() : nullptr),
-          VerboseAction(env && env->IsVerboseAction()),
-          VerboseActionErrors(!env || env->IsVerboseActionErrors()),
-          Name(nullptr)
+        : GMvActionLogger(env ? env->GetLog() : nullptr, env ? env->GetGC() : nullptr)
     {
     }
 
     GMvLog* GetLog() const { return pLog; }
-    bool IsVerboseAction() const { return VerboseAction; }
-    bool IsVerboseActionErrors() const { return VerboseActionErrors; }
+    bool IsVerboseAction() const { return (SwitchWord & GASGlobalContext::RootFlag_VerboseAction) != 0; }
+    bool IsVerboseActionErrors() const { return !(SwitchWord & GASGlobalContext::RootFlag_SuppressActionErrors); }
     bool UsesName() const { return UseName; }
     const char* GetName() const { return Name; }
 
@@ -104,8 +106,9 @@ public:
 
 private:
     GMvLog* pLog;  // not held: the movie root holds it
-    bool VerboseAction;
-    bool VerboseActionErrors;
+    // The switches as they stood when the logger was made, in the bits of
+    // the root's flag word: one word copied, not two switches worked out.
+    uint32_t SwitchWord;
     bool UseName = false;
     const char* Name;  // not owned
 };

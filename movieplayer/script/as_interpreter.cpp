@@ -729,7 +729,7 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     if (!entered) return;
     GASGlobalContext::ExecutionGuard& guard = *entered;
 
-    GASExecutionContext ctx(env, this, result, execType, registerCount, stackRegisters);
+    GASExecutionContext ctx(env, gc, this, result, execType, registerCount, stackRegisters);
     // Code run before is decoded; code run once is read from its bytes.
     ctx.Decoded = NoteRun(gc->GetStringManager(), range.Generation);
     // Calls of DefineFunction2 bodies give a count and mostly no scopes.

@@ -23,21 +23,23 @@ public:
     // decoded for the block's bytes as they are now.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount = -1)
-        : GASExecutionContext(env, buffer, result, type, registerCount, nullptr)
+        : GASExecutionContext(env, env->GetGC(), buffer, result, type, registerCount, nullptr)
     {
         if (registerCount < 0) CountRunningCallRegisters();
         if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
     }
-    // The same with stackRegisters as Execute takes it, and neither the
-    // records nor a register count that is not given: Execute, which knows
-    // the generation of the bytes it runs and which of its callers give no
-    // count, takes them. Inline: every execution makes one, nested calls
-    // included.
-    GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
-                        GASActionBuffer::ExecuteType type, int registerCount, GASValue* stackRegisters)
+    // The same with env's global context (may be null), which Execute has
+    // looked up already, and stackRegisters as Execute takes it; neither
+    // the records nor a register count that is not given: Execute, which
+    // knows the generation of the bytes it runs and which of its callers
+    // give no count, takes them. Inline: every execution makes one, nested
+    // calls included.
+    GASExecutionContext(GASEnvironment* env, const GASGlobalContext* gc, GASActionBuffer* buffer,
+                        GASValue* result, GASActionBuffer::ExecuteType type, int registerCount,
+                        GASValue* stackRegisters)
         : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
-          Logger(env), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
+          Logger(env->GetLog(), gc), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
           StackRegisters(stackRegisters), InvalidTargetAtEntry(env->IsInvalidTarget())
     {
