@@ -242,7 +242,7 @@ public:
     // Whether range still holds for the bytes: a function clamps its body
     // once, not at every call, and again only when its block is read anew.
     bool IsCurrent(const RunRange& range) const { return !pData || pData->GetGeneration() == range.Generation; }
-    // Execute of a range that is current.
+    // Execute of a range that is current, in an environment (not null).
     void ExecuteRange(GASEnvironment* env, RunRange range, GASValue* result,
                       const GASWithStackArray* withStack, ExecuteType execType, int registerCount = -1,
                       GASValue* stackRegisters = nullptr);

@@ -706,7 +706,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                               const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
                               GASValue* stackRegisters)
 {
-    ExecuteRange(env, ClampRange(start, length), result, withStack, execType, registerCount, stackRegisters);
+    if (env) ExecuteRange(env, ClampRange(start, length), result, withStack, execType, registerCount, stackRegisters);
 }
 
 // Starts a cache line: the loop's place against line boundaries then no
@@ -717,7 +717,6 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
                                    const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
                                    GASValue* stackRegisters)
 {
-    if (!env) return;
     GASGlobalContext* gc = env->GetGC();
     if (!gc) {
         env->LogScriptError("Error: action block run without a global context\n");
@@ -730,6 +729,7 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     GASGlobalContext::ExecutionGuard& guard = *entered;
 
     GASExecutionContext ctx(env, gc, this, result, execType, registerCount, stackRegisters);
+    ctx.EndPc = range.EndPc;
     // Code run before is decoded; code run once is read from its bytes.
     ctx.Decoded = NoteRun(gc->GetStringManager(), range.Generation);
     // Calls of DefineFunction2 bodies give a count and mostly no scopes.
@@ -737,7 +737,6 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     env->SetActionLogger(&ctx.Logger);
 
     const int64_t size = ctx.DataSize;
-    ctx.EndPc = range.EndPc;
     const int endPc = ctx.EndPc;
     int pc = range.Pc;
 
