@@ -85,9 +85,12 @@ GASDecodedCode* GASActionBuffer::MakeDecodedCode(const GASStringManager* strings
         code.Generation = pData ? pData->GetGeneration() : 0;
         code.pStrings = strings;
         code.Index.assign(GetLength(), 0);
+        DecodedStrings = strings;
+        DecodedGeneration = code.Generation;
         return &code;
     } catch (const std::bad_alloc&) {
         pDecoded.reset();
+        DecodedStrings = nullptr;
         return nullptr;
     }
 }

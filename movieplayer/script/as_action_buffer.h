@@ -292,8 +292,7 @@ public:
         // Inline: every execution asks. A block decoded has run before. The
         // records are this buffer's, whose data never changes: the strings
         // and the generation tell whether they still hold.
-        GASDecodedCode* code = pDecoded.get();
-        if (code && code->pStrings == strings && code->Generation == generation) return code;
+        if (DecodedStrings == strings && DecodedGeneration == generation && strings) return pDecoded.get();
         const bool again = HasRun;
         HasRun = true;
         return MakeDecodedCode(strings, again);
@@ -335,6 +334,10 @@ private:
     }
     GASDecodedCode* MakeDecodedCode(const GASStringManager* strings, bool create);
     std::unique_ptr<GASDecodedCode> pDecoded;
+    // The strings and generation of pDecoded (null strings: none), read
+    // without loading the records.
+    const GASStringManager* DecodedStrings = nullptr;
+    unsigned DecodedGeneration = 0;
     bool HasRun = false;
     struct CodeString {
         int At = -1;
