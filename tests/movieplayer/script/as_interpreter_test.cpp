@@ -1792,6 +1792,25 @@ TEST_F(InterpTest, EnvironmentMessagesGoThroughTheRunningExecutionsLogger)
     EXPECT_EQ(Env->GetActionLogger(), nullptr);
 }
 
+TEST_F(InterpTest, CodeThatDropsTheLastOtherReferenceToItsBufferRunsOn)
+{
+    // Run without a register count (no function on the call stack holds the
+    // buffer), the execution holds its buffer itself: the code goes on after
+    // a call lets go of the only other reference, in every kind of block.
+    for (const GASActionBuffer::ExecuteType type :
+         {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function, GASActionBuffer::Exec_Function2}) {
+        const ActionBytes code = ActionBytes().Push({"0", "drop"}).CallFunction().Push({"after"}).Trace();
+        GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+        GASActionBuffer* running = b.GetPtr();
+        Env->Vars["drop"] = Fn(Recorder("drop", GASValue(), [&](const GASFnCall&) { b = nullptr; }));
+        Log->Lines.clear();
+        running->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, type);
+        EXPECT_EQ(b.GetPtr(), nullptr) << int(type);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"after\n"}) << int(type);
+        EXPECT_EQ(Env->GetTopIndex(), -1) << int(type);
+    }
+}
+
 TEST_F(InterpTest, AnExecutionsLoggerKeepsTheRootSwitchesItBeganWith)
 {
     // The logger takes the root's switches as they stand when the execution
