@@ -53,6 +53,8 @@ public:
 
     unsigned GetLength() const { return unsigned(Bytes.size()); }
     const uint8_t* GetBufferPtr() const { return Bytes.empty() ? nullptr : Bytes.data(); }
+    // The same without the test: the bytes to read below GetLength() only.
+    const uint8_t* GetBytes() const { return Bytes.data(); }
     // Raised whenever the bytes are replaced, so that what was decoded from
     // them can tell it is out of date.
     unsigned GetGeneration() const { return Generation; }
@@ -249,6 +251,8 @@ public:
 
     unsigned GetLength() const { return pData ? pData->GetLength() : 0; }
     const uint8_t* GetBufferPtr() const { return pData ? pData->GetBufferPtr() : nullptr; }
+    // The bytes to read below GetLength() only (may be null).
+    const uint8_t* GetBytes() const { return pData ? pData->GetBytes() : nullptr; }
     bool IsNull() const { return !pData || pData->IsNull(); }
     GASActionBufferData* GetData() const { return pData.GetPtr(); }
 

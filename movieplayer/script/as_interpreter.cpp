@@ -227,7 +227,7 @@ void Jump(GASExecutionContext& ctx)
     // abandons the execution.
     const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
     if (to < 0 || to >= int64_t(ctx.DataSize)) {
-        ctx.JumpedOut = true;
+        ctx.EndsOnInvalidTarget = false;
         ctx.StopAsAtEnd();
         return;
     }
@@ -247,7 +247,7 @@ void If(GASExecutionContext& ctx)
     if (!taken) return;
     const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
     if (to < 0) {
-        ctx.JumpedOut = true;
+        ctx.EndsOnInvalidTarget = false;
         ctx.StopAsAtEnd();
         return;
     }
@@ -654,8 +654,7 @@ void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& gu
         if (guard.Depth == 1 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
             LogSpentByMemory(env, guard);
     }
-    // Without a branch: most executions find a valid target.
-    env->SetTarget(ctx.EntryTarget.GetPtr(), ctx.InvalidTargetAtEntry & !ctx.JumpedOut);
+    env->SetTarget(ctx.EntryTarget.GetPtr(), ctx.EndsOnInvalidTarget);
     env->SetActionLogger(ctx.SavedLogger);
     if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
     if (guard.Depth == 1) {

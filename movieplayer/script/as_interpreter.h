@@ -37,11 +37,11 @@ public:
     GASExecutionContext(GASEnvironment* env, const GASGlobalContext* gc, GASActionBuffer* buffer,
                         GASValue* result, GASActionBuffer::ExecuteType type, int registerCount,
                         GASValue* stackRegisters)
-        : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
+        : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBytes()),
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
           Logger(env->GetLog(), gc), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
-          StackRegisters(stackRegisters), InvalidTargetAtEntry(env->IsInvalidTarget())
+          StackRegisters(stackRegisters), EndsOnInvalidTarget(env->IsInvalidTarget())
     {
         EndWork = uint8_t(env->SectionStarting);
         env->SectionStarting = false;
@@ -210,10 +210,10 @@ public:
     // stack (its arguments taken in place), below this execution's base;
     // null when they are in the register file.
     GASValue* StackRegisters = nullptr;
-    bool InvalidTargetAtEntry;
+    // The target is restored as an invalid one: it was so at entry, and no
+    // jump left the block (one that does restores a valid target).
+    bool EndsOnInvalidTarget;
     bool SkipFinally = false;
-    // A jump left the block: the target comes back as a valid one.
-    bool JumpedOut = false;
 
     // The execution's with-stack as a function or section receives it.
     void GetWithStack(GASWithStackArray* out) const;
