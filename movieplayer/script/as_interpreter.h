@@ -196,9 +196,12 @@ public:
     int EndPc = 0;
     int Pc = 0;
     int NextPc = 0;
+    int TryCount = 0;
+    // The last action that ran: at the end, the try statements whose try
+    // section holds it have not finished and run their finally sections.
+    int LastPc = -1;
     // The stack's top index when the execution began.
     int StackBase;
-    int TryCount = 0;
     uint8_t Version;
     GASActionBuffer::ExecuteType ExecType;
     bool UsesLocalRegisters;
@@ -217,9 +220,6 @@ public:
 
     // The execution's with-stack as a function or section receives it.
     void GetWithStack(GASWithStackArray* out) const;
-    // The last action that ran: at the end, the try statements whose try
-    // section holds it have not finished and run their finally sections.
-    int LastPc = -1;
 
     // Try and Throw, and the unwinder: the offset the execution goes on
     // at, the end of the try statement whose catch took the exception, or
@@ -238,10 +238,9 @@ public:
     // it ended at a Return, which then ends this execution too.
     bool RunSection(int start, int length);
     // What the end does besides the steps every execution takes: a section's
-    // return, try blocks (set as the first is added). Most executions need
-    // neither, and their end tests one byte.
-    // The execution holds its buffer: the code may drop the last other
-    // reference to it.
+    // return, try blocks (set as the first is added), a hold on the buffer
+    // (taken when the code may drop the last other reference to it). Most
+    // executions need none, and their end tests one byte.
     enum : uint8_t { End_Section = 1, End_TryBlocks = 2, End_HeldBuffer = 4 };
     uint8_t EndWork = 0;
     // The execution returned (a Return here or in a section it ran).
