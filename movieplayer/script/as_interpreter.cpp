@@ -735,7 +735,6 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     if ((registerCount < 0) | (withStack != nullptr)) BeginUncommon(ctx, registerCount, withStack);
     env->SetActionLogger(&ctx.Logger);
 
-    const int64_t size = ctx.DataSize;
     const int endPc = ctx.EndPc;
     int pc = range.Pc;
 
@@ -759,7 +758,7 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
             }
         }
         GASActionRecordAt record;
-        if (!ReadActionRecord(ctx.Code, pc, size, &record)) {
+        if (!ReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
             LogRecordPastEnd(env, record.Op, pc);
             ctx.StopAsAtEnd();
             break;
