@@ -759,7 +759,7 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
         }
         GASActionRecordAt record;
         if (!ReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
-            LogRecordPastEnd(env, record.Op, pc);
+            LogRecordPastEnd(ctx.Env, record.Op, pc);
             ctx.StopAsAtEnd();
             break;
         }
