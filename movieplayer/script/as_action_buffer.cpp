@@ -85,9 +85,12 @@ GASDecodedCode* GASActionBuffer::MakeDecodedCode(const GASStringManager* strings
         code.Generation = pData ? pData->GetGeneration() : 0;
         code.pStrings = strings;
         code.Index.assign(GetLength(), 0);
+        DecodedStrings = strings;
+        DecodedGeneration = code.Generation;
         return &code;
     } catch (const std::bad_alloc&) {
         pDecoded.reset();
+        DecodedStrings = nullptr;
         return nullptr;
     }
 }
@@ -231,7 +234,10 @@ bool GASActionBuffer::ResolveFrameNumber(GASEnvironment* env, const GASValue& fr
 // Logger
 
 GMvActionLogger::GMvActionLogger(GMvLog* log, const Switches& switches, const char* name)
-    : pLog(log), VerboseAction(switches.VerboseAction), VerboseActionErrors(!switches.SuppressActionErrors), Name(name)
+    : pLog(log),
+      SwitchWord((switches.VerboseAction ? GASGlobalContext::RootFlag_VerboseAction : 0u) |
+                 (switches.SuppressActionErrors ? GASGlobalContext::RootFlag_SuppressActionErrors : 0u)),
+      Name(name)
 {
     if (!name) return;
     const bool isRoot = switches.RootFileURL && std::strcmp(name, switches.RootFileURL) == 0;

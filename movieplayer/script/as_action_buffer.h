@@ -53,6 +53,8 @@ public:
 
     unsigned GetLength() const { return unsigned(Bytes.size()); }
     const uint8_t* GetBufferPtr() const { return Bytes.empty() ? nullptr : Bytes.data(); }
+    // The same without the test: the bytes to read below GetLength() only.
+    const uint8_t* GetBytes() const { return Bytes.data(); }
     // Raised whenever the bytes are replaced, so that what was decoded from
     // them can tell it is out of date.
     unsigned GetGeneration() const { return Generation; }
@@ -81,19 +83,21 @@ public:
     };
 
     GMvActionLogger(GMvLog* log, const Switches& switches, const char* name);
-    // An execution's logger: the environment's log and switches, no name.
+    // An execution's logger: log, the switches of gc (may be null), no name.
     // Inline: every execution makes one.
+    GMvActionLogger(GMvLog* log, const GASGlobalContext* gc)
+        : pLog(log), SwitchWord(gc ? gc->GetSwitches() : 0), Name(nullptr)
+    {
+    }
+    // The same with the environment's log and switches.
     explicit GMvActionLogger(const GASEnvironment* env)
-        : pLog(env ? env->GetLog() : nullptr),
-          VerboseAction(env && env->IsVerboseAction()),
-          VerboseActionErrors(!env || env->IsVerboseActionErrors()),
-          Name(nullptr)
+        : GMvActionLogger(env ? env->GetLog() : nullptr, env ? env->GetGC() : nullptr)
     {
     }
 
     GMvLog* GetLog() const { return pLog; }
-    bool IsVerboseAction() const { return VerboseAction; }
-    bool IsVerboseActionErrors() const { return VerboseActionErrors; }
+    bool IsVerboseAction() const { return (SwitchWord & GASGlobalContext::RootFlag_VerboseAction) != 0; }
+    bool IsVerboseActionErrors() const { return !(SwitchWord & GASGlobalContext::RootFlag_SuppressActionErrors); }
     bool UsesName() const { return UseName; }
     const char* GetName() const { return Name; }
 
@@ -104,8 +108,9 @@ public:
 
 private:
     GMvLog* pLog;  // not held: the movie root holds it
-    bool VerboseAction;
-    bool VerboseActionErrors;
+    // The switches as they stood when the logger was made, in the bits of
+    // the root's flag word: one word copied, not two switches worked out.
+    uint32_t SwitchWord;
     bool UseName = false;
     const char* Name;  // not owned
 };
@@ -245,13 +250,15 @@ public:
     // Whether range still holds for the bytes: a function clamps its body
     // once, not at every call, and again only when its block is read anew.
     bool IsCurrent(const RunRange& range) const { return !pData || pData->GetGeneration() == range.Generation; }
-    // Execute of a range that is current.
+    // Execute of a range that is current, in an environment (not null).
     void ExecuteRange(GASEnvironment* env, RunRange range, GASValue* result,
                       const GASWithStackArray* withStack, ExecuteType execType, int registerCount = -1,
                       GASValue* stackRegisters = nullptr);
 
     unsigned GetLength() const { return pData ? pData->GetLength() : 0; }
     const uint8_t* GetBufferPtr() const { return pData ? pData->GetBufferPtr() : nullptr; }
+    // The bytes to read below GetLength() only (may be null).
+    const uint8_t* GetBytes() const { return pData ? pData->GetBytes() : nullptr; }
     bool IsNull() const { return !pData || pData->IsNull(); }
     GASActionBufferData* GetData() const { return pData.GetPtr(); }
 
@@ -288,15 +295,21 @@ public:
         return MakeDecodedCode(strings, create);
     }
     // An execution begun: the records decoded for it, made when the block
-    // has run before (code run again is decoded), else null.
-    GASDecodedCode* NoteRun(const GASStringManager* strings)
+    // has run before (code run again is decoded), else null. generation:
+    // that of the bytes the block holds now, as a current range names it.
+    GASDecodedCode* NoteRun(const GASStringManager* strings, unsigned generation)
     {
-        // Inline: every execution asks. A block decoded has run before.
-        GASDecodedCode* code = pDecoded.get();
-        if (code && IsCurrent(*code, strings)) return code;
+        // Inline: every execution asks. A block decoded has run before. The
+        // records are this buffer's, whose data never changes: the strings
+        // and the generation tell whether they still hold.
+        if (DecodedStrings == strings && DecodedGeneration == generation && strings) return pDecoded.get();
         const bool again = HasRun;
         HasRun = true;
         return MakeDecodedCode(strings, again);
+    }
+    GASDecodedCode* NoteRun(const GASStringManager* strings)
+    {
+        return NoteRun(strings, pData ? pData->GetGeneration() : 0);
     }
 
     // Texts of Push items interned before, by the item's offset (a few,
@@ -313,7 +326,8 @@ public:
     void KeepCodeString(int at, const GASString& s);
 
 private:
-    GPtr<GASActionBufferData> pData;
+    // Set once: decoded records rely on it.
+    const GPtr<GASActionBufferData> pData;
     GASStringContext* pSC;  // not held: the movie's strings outlive its code
     ExecuteHook Hook;
     // The pool's strings up to the first that ran past its record; entries
@@ -330,6 +344,10 @@ private:
     }
     GASDecodedCode* MakeDecodedCode(const GASStringManager* strings, bool create);
     std::unique_ptr<GASDecodedCode> pDecoded;
+    // The strings and generation of pDecoded (null strings: none), read
+    // without loading the records.
+    const GASStringManager* DecodedStrings = nullptr;
+    unsigned DecodedGeneration = 0;
     bool HasRun = false;
     struct CodeString {
         int At = -1;

@@ -103,6 +103,7 @@ void GASExecutionContext::TryOpCode()
         return;
     }
     ++TryCount;
+    EndWork |= End_TryBlocks;
 }
 
 void GASExecutionContext::ThrowOpCode()

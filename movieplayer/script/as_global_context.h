@@ -134,8 +134,18 @@ public:
     void SetMovieRoot(GMvMovieRoot* root) { pMovieRoot = root; }
     GMvMovieRoot* GetMovieRoot() const { return pMovieRoot; }
     // The flag word of the movie root (not held); null: none.
-    void SetRootFlags(uint32_t* flags) { pRootFlags = flags; }
+    void SetRootFlags(uint32_t* flags)
+    {
+        pRootFlags = flags;
+        pSwitches = flags ? flags : &NoSwitches;
+    }
     uint32_t* GetRootFlags() const { return pRootFlags; }
+    // The switches scripts read from the root's flag word, as they stand
+    // now (gc may be null: none set).
+    static bool IsVerboseAction(const GASGlobalContext* gc);
+    static bool IsVerboseActionErrors(const GASGlobalContext* gc);
+    // The whole word (none set without a root): a logger keeps it.
+    uint32_t GetSwitches() const { return *pSwitches; }
     void InvalidateOptAdvanceList()
     {
         if (pRootFlags) *pRootFlags |= RootFlag_OptAdvanceListInvalid;
@@ -157,6 +167,9 @@ private:
     GPtr<GASObject> pGlobal;
     GMvMovieRoot* pMovieRoot = nullptr;  // not held
     uint32_t* pRootFlags = nullptr;      // not held
+    // The root's flag word, or a word without switches: read without a test.
+    static constexpr uint32_t NoSwitches = 0;
+    const uint32_t* pSwitches = &NoSwitches;
     GASObject* Packages[6] = {};         // not held: members of _global
     uint8_t GmvExtensions = Extensions_Unset;
     ExecutionGuard ExecGuard;
@@ -167,16 +180,21 @@ private:
 };
 
 // Inline: every execution's logger reads both.
-inline bool GASEnvironment::IsVerboseAction() const
+inline bool GASGlobalContext::IsVerboseAction(const GASGlobalContext* gc)
 {
-    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
-    return flags && (*flags & GASGlobalContext::RootFlag_VerboseAction);
+    return gc && (*gc->pSwitches & RootFlag_VerboseAction);
 }
+
+inline bool GASGlobalContext::IsVerboseActionErrors(const GASGlobalContext* gc)
+{
+    return !gc || !(*gc->pSwitches & RootFlag_SuppressActionErrors);
+}
+
+inline bool GASEnvironment::IsVerboseAction() const { return GASGlobalContext::IsVerboseAction(pGlobalContext); }
 
 inline bool GASEnvironment::IsVerboseActionErrors() const
 {
-    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
-    return !flags || !(*flags & GASGlobalContext::RootFlag_SuppressActionErrors);
+    return GASGlobalContext::IsVerboseActionErrors(pGlobalContext);
 }
 
 inline bool GASObject::IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type,

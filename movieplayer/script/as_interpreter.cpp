@@ -243,7 +243,7 @@ void Jump(GASExecutionContext& ctx)
     // abandons the execution.
     const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
     if (to < 0 || to >= int64_t(ctx.DataSize)) {
-        ctx.JumpedOut = true;
+        ctx.EndsOnInvalidTarget = false;
         ctx.StopAsAtEnd();
         return;
     }
@@ -263,7 +263,7 @@ void If(GASExecutionContext& ctx)
     if (!taken) return;
     const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
     if (to < 0) {
-        ctx.JumpedOut = true;
+        ctx.EndsOnInvalidTarget = false;
         ctx.StopAsAtEnd();
         return;
     }
@@ -592,30 +592,70 @@ __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalCo
 }
 
 
+// Whether an execution that is not a running script's nested one may
+// begin: the depth limit, the stops, and a frame's budget for the outermost
+// one, whose budget starts here.
+__attribute__((noinline)) bool MayBeginExecution(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard)
+{
+    if (guard.Depth >= GASGlobalContext::ExecutionGuard::MaxDepth) {
+        env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
+        return false;
+    }
+    if (guard.Stopped) return false;
+    if (guard.Depth == 0) {
+        // The frame's scripts have run all they may: its other ones wait.
+        if (guard.IsFrameSpent()) return false;
+        guard.ActionsLeft = guard.StartBudget();
+        guard.Exhausted = false;
+        return true;
+    }
+    return !guard.Exhausted;
+}
+
 // Takes the execution into the movie's shared depth and action budget:
 // the guard, or null (logged where it matters) when the code may not run.
-GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalContext* gc)
+inline GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalContext* gc)
 {
     // Executions of one movie share one depth and one action budget, since
     // clips calling each other nest across environments.
-    using Guard = GASGlobalContext::ExecutionGuard;
-    Guard& guard = gc->GetExecutionGuard();
-    if (guard.Depth - 1 < Guard::MaxDepth - 1) {
-        // Nested (most are: every call's body): stopped scripts are
-        // exhausted too, one test for both.
+    GASGlobalContext::ExecutionGuard& guard = gc->GetExecutionGuard();
+    // Mostly a call inside a running script: stopped scripts are exhausted
+    // too, one test for both. The outermost one and the refusals take the
+    // full checks.
+    if (guard.Depth - 1u < GASGlobalContext::ExecutionGuard::MaxDepth - 1u) {
         if (guard.Exhausted) return nullptr;
-    } else if (guard.Depth >= Guard::MaxDepth) {
-        env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
+    } else if (!MayBeginExecution(env, guard)) {
         return nullptr;
-    } else {
-        // The frame's scripts have run all they may: its other ones wait.
-        if (guard.Stopped || guard.IsFrameSpent()) return nullptr;
-        guard.ActionsLeft = guard.StartBudget();
-        guard.Exhausted = false;
     }
     ++guard.Depth;
     ++env->ExecutionNesting;
     return &guard;
+}
+
+// What only some executions take at their start: the register count and
+// a hold on the buffer where no count is given, and the scopes given.
+__attribute__((noinline)) void BeginUncommon(GASExecutionContext& ctx, int registerCount,
+                                             const GASWithStackArray* withStack)
+{
+    if (registerCount < 0) {
+        ctx.CountRunningCallRegisters();
+        // The code may drop the last reference to its buffer, unless the
+        // function whose body this is holds it from the call stack (which
+        // its count says).
+        ctx.Buffer->AddRef();
+        ctx.EndWork |= GASExecutionContext::End_HeldBuffer;
+    }
+    if (withStack) ctx.CopyWithStack(*withStack);
+}
+
+// The same at the end: try blocks, a section's return, the buffer's hold.
+__attribute__((noinline)) void EndUncommon(GASExecutionContext& ctx)
+{
+    ctx.EndTryBlocks();
+    // The section's caller returns too.
+    if ((ctx.EndWork & GASExecutionContext::End_Section) && ctx.Returned) ctx.Env->SectionReturned = true;
+    // Nothing reads the buffer from here on.
+    if (ctx.EndWork & GASExecutionContext::End_HeldBuffer) ctx.Buffer->Release();
 }
 
 // Leaves the execution: its try blocks, the pending exception of the
@@ -623,9 +663,7 @@ GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalC
 void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
     GASEnvironment* env = ctx.Env;
-    ctx.EndTryBlocks();
-    // The section's caller returns too.
-    if (ctx.IsSection && ctx.Returned) env->SectionReturned = true;
+    if (ctx.EndWork) EndUncommon(ctx);
     if (--env->ExecutionNesting <= 0) {
         env->ExecutionNesting = 0;
         // An exception nobody caught ends with the outermost execution.
@@ -635,10 +673,7 @@ void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& gu
         if (guard.Depth == 1 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
             LogSpentByMemory(env, guard);
     }
-    if (ctx.InvalidTargetAtEntry && !ctx.JumpedOut)
-        env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
-    else
-        env->SetTarget(ctx.EntryTarget.GetPtr());
+    env->SetTarget(ctx.EntryTarget.GetPtr(), ctx.EndsOnInvalidTarget);
     env->SetActionLogger(ctx.SavedLogger);
     if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
     if (guard.Depth == 1) {
@@ -689,7 +724,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                               const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
                               GASValue* stackRegisters)
 {
-    ExecuteRange(env, ClampRange(start, length), result, withStack, execType, registerCount, stackRegisters);
+    if (env) ExecuteRange(env, ClampRange(start, length), result, withStack, execType, registerCount, stackRegisters);
 }
 
 // Starts a cache line: the loop's place against line boundaries then no
@@ -700,7 +735,6 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
                                    const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
                                    GASValue* stackRegisters)
 {
-    if (!env) return;
     GASGlobalContext* gc = env->GetGC();
     if (!gc) {
         env->LogScriptError("Error: action block run without a global context\n");
@@ -713,14 +747,13 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     GASGlobalContext::ExecutionGuard& guard = *entered;
 
     GASExecutionContext ctx(env, gc, this, result, execType, registerCount, stackRegisters);
-    // The code may drop the last reference to its buffer, unless the
-    // function whose body this is holds it from the call stack.
-    GPtr<GASActionBuffer> hold(registerCount < 0 ? this : nullptr);
-    if (withStack) ctx.CopyWithStack(*withStack);
+    ctx.EndPc = range.EndPc;
+    // Code run before is decoded; code run once is read from its bytes.
+    ctx.Decoded = NoteRun(gc->GetStringManager(), range.Generation);
+    // Calls of DefineFunction2 bodies give a count and mostly no scopes.
+    if ((registerCount < 0) | (withStack != nullptr)) BeginUncommon(ctx, registerCount, withStack);
     env->SetActionLogger(&ctx.Logger);
 
-    const int64_t size = ctx.DataSize;
-    ctx.EndPc = range.EndPc;
     const int endPc = ctx.EndPc;
     int pc = range.Pc;
 
@@ -744,8 +777,8 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
             }
         }
         GASActionRecordAt record;
-        if (!ReadActionRecord(ctx.Code, pc, size, &record)) {
-            LogRecordPastEnd(env, record.Op, pc);
+        if (!ReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
+            LogRecordPastEnd(ctx.Env, record.Op, pc);
             ctx.StopAsAtEnd();
             break;
         }

@@ -19,31 +19,41 @@ public:
     // The with-stack holds at most this many scopes.
     static constexpr unsigned MaxWithDepth = 8;
 
-    // registerCount: as GASActionBuffer::Execute takes it. Inline: every
-    // execution makes one, nested calls included.
+    // registerCount: as GASActionBuffer::Execute takes it; the records
+    // decoded for the block's bytes as they are now.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type, int registerCount = -1)
-        : GASExecutionContext(env, env->GetGC(), buffer, result, type, registerCount)
+        : GASExecutionContext(env, env->GetGC(), buffer, result, type, registerCount, nullptr)
     {
+        if (registerCount < 0) CountRunningCallRegisters();
+        if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
     }
     // The same with env's global context (may be null), which Execute has
-    // looked up already, and stackRegisters as Execute takes it.
-    GASExecutionContext(GASEnvironment* env, GASGlobalContext* gc, GASActionBuffer* buffer, GASValue* result,
-                        GASActionBuffer::ExecuteType type, int registerCount, GASValue* stackRegisters = nullptr)
-        : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
+    // looked up already, and stackRegisters as Execute takes it; neither
+    // the records nor a register count that is not given: Execute, which
+    // knows the generation of the bytes it runs and which of its callers
+    // give no count, takes them. Inline: every execution makes one, nested
+    // calls included.
+    GASExecutionContext(GASEnvironment* env, const GASGlobalContext* gc, GASActionBuffer* buffer,
+                        GASValue* result, GASActionBuffer::ExecuteType type, int registerCount,
+                        GASValue* stackRegisters)
+        : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBytes()),
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
-          Logger(env), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
+          Logger(env->GetLog(), gc), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
-          StackRegisters(stackRegisters), InvalidTargetAtEntry(env->IsInvalidTarget())
+          StackRegisters(stackRegisters), EndsOnInvalidTarget(env->IsInvalidTarget())
     {
-        IsSection = env->SectionStarting;
+        EndWork = uint8_t(env->SectionStarting);
         env->SectionStarting = false;
-        // Code run before is decoded; code run once is read from its bytes.
-        if (gc) Decoded = buffer->NoteRun(gc->GetStringManager());
-        if (!UsesLocalRegisters)
-            GlobalRegs = env->GlobalRegisters;
-        else
-            LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : RunningCallRegisterCount(env);
+        // Only DefineFunction2 bodies read a count.
+        GlobalRegs = UsesLocalRegisters ? nullptr : env->GlobalRegisters;
+        LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : ~0u;
+    }
+    // A DefineFunction2 body run without its count reads it from the call
+    // on top of the call stack.
+    void CountRunningCallRegisters()
+    {
+        if (UsesLocalRegisters) LocalRegisterCount = RunningCallRegisterCount(Env);
     }
     ~GASExecutionContext()
     {
@@ -198,9 +208,12 @@ public:
     int EndPc = 0;
     int Pc = 0;
     int NextPc = 0;
+    int TryCount = 0;
+    // The last action that ran: at the end, the try statements whose try
+    // section holds it have not finished and run their finally sections.
+    int LastPc = -1;
     // The stack's top index when the execution began.
     int StackBase;
-    int TryCount = 0;
     uint8_t Version;
     GASActionBuffer::ExecuteType ExecType;
     bool UsesLocalRegisters;
@@ -212,16 +225,13 @@ public:
     // stack (its arguments taken in place), below this execution's base;
     // null when they are in the register file.
     GASValue* StackRegisters = nullptr;
-    bool InvalidTargetAtEntry;
+    // The target is restored as an invalid one: it was so at entry, and no
+    // jump left the block (one that does restores a valid target).
+    bool EndsOnInvalidTarget;
     bool SkipFinally = false;
-    // A jump left the block: the target comes back as a valid one.
-    bool JumpedOut = false;
 
     // The execution's with-stack as a function or section receives it.
     void GetWithStack(GASWithStackArray* out) const;
-    // The last action that ran: at the end, the try statements whose try
-    // section holds it have not finished and run their finally sections.
-    int LastPc = -1;
 
     // Try and Throw, and the unwinder: the offset the execution goes on
     // at, the end of the try statement whose catch took the exception, or
@@ -239,7 +249,12 @@ public:
     // A catch or finally section run as an execution of its own; true when
     // it ended at a Return, which then ends this execution too.
     bool RunSection(int start, int length);
-    bool IsSection = false;
+    // What the end does besides the steps every execution takes: a section's
+    // return, try blocks (set as the first is added), a hold on the buffer
+    // (taken when the code may drop the last other reference to it). Most
+    // executions need none, and their end tests one byte.
+    enum : uint8_t { End_Section = 1, End_TryBlocks = 2, End_HeldBuffer = 4 };
+    uint8_t EndWork = 0;
     // The execution returned (a Return here or in a section it ran).
     bool Returned = false;
 

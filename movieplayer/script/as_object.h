@@ -903,6 +903,11 @@ public:
         pTarget = target;
         InvalidTarget = true;
     }
+    void SetTarget(GMvASCharacter* target, bool invalid)
+    {
+        pTarget = target;
+        InvalidTarget = invalid;
+    }
     bool IsInvalidTarget() const { return InvalidTarget; }
     // Whether code of the execute type must stop: the target was unloaded,
     // or (top-level blocks and clip events) removed from its display list.

@@ -857,6 +857,43 @@ TEST_F(InterpTest, PushTextsAreTheBytesOfTheCurrentCode)
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"uv\n", "xyz\n"}));
 }
 
+TEST_F(InterpTest, RecordsDecodedUnderOneGlobalContextServeNoOther)
+{
+    // Records hold the names their run interned with its context's strings:
+    // a block run under another context reads its bytes again and finds
+    // the name that context holds, and the first context's runs still find
+    // theirs after it.
+    GASRefCountCollector collector;
+    auto other = std::make_unique<GASGlobalContext>(Heap, &collector);
+    {
+        InterpEnv otherEnv(other.get(), nullptr, nullptr, Log.GetPtr(), 8);
+        // The name is read from a with scope of each context's own.
+        GASObject* here = NewObject();
+        here->SetMemberRaw(Env->GetSC(), S("v"), GASValue(7.0));
+        GPtr<GASObject> there = GPtr<GASObject>::Adopt(new GASObject(&otherEnv));
+        there->SetMemberRaw(otherEnv.GetSC(), other->GetStringManager()->CreateString("v"), GASValue(5.0));
+        const GASWithStackArray hereWith{GASWithStackEntry(here, 1000)};
+        const GASWithStackArray thereWith{GASWithStackEntry(there.GetPtr(), 1000)};
+        const ActionBytes code = ActionBytes().Push({"v"}).Op(GASAction::GetVariable).Trace();
+        GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+        const struct {
+            bool Other;
+            const char* Expected;
+        } runs[] = {{false, "7\n"}, {false, "7\n"}, {false, "7\n"}, {true, "5\n"},
+                    {true, "5\n"},  {true, "5\n"},  {false, "7\n"}, {false, "7\n"}};
+        for (size_t i = 0; i < std::size(runs); ++i) {
+            Log->Lines.clear();
+            if (runs[i].Other)
+                b->Execute(&otherEnv, 0, code.Size(), nullptr, &thereWith, GASActionBuffer::Exec_Block);
+            else
+                b->Execute(Env.get(), 0, code.Size(), nullptr, &hereWith, GASActionBuffer::Exec_Block);
+            EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{runs[i].Expected}) << "run " << i;
+        }
+    }
+    collector.Collect();
+    other.reset();
+}
+
 TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
 {
     // A block's first run reads its bytes; later runs take what it decoded.
@@ -1943,6 +1980,69 @@ TEST_F(InterpTest, EnvironmentMessagesGoThroughTheRunningExecutionsLogger)
     Run(ActionBytes().Push({"0", "peek"}).CallFunction());
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(Env->GetActionLogger(), nullptr);
+}
+
+TEST_F(InterpTest, CodeThatDropsTheLastOtherReferenceToItsBufferRunsOn)
+{
+    // Run without a register count (no function on the call stack holds the
+    // buffer), the execution holds its buffer itself: the code goes on after
+    // a call lets go of the only other reference, in every kind of block.
+    for (const GASActionBuffer::ExecuteType type :
+         {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function, GASActionBuffer::Exec_Function2}) {
+        const ActionBytes code = ActionBytes().Push({"0", "drop"}).CallFunction().Push({"after"}).Trace();
+        GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+        GASActionBuffer* running = b.GetPtr();
+        Env->Vars["drop"] = Fn(Recorder("drop", GASValue(), [&](const GASFnCall&) { b = nullptr; }));
+        Log->Lines.clear();
+        running->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, type);
+        EXPECT_EQ(b.GetPtr(), nullptr) << int(type);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"after\n"}) << int(type);
+        EXPECT_EQ(Env->GetTopIndex(), -1) << int(type);
+    }
+}
+
+TEST_F(InterpTest, AnExecutionsLoggerKeepsTheRootSwitchesItBeganWith)
+{
+    // The logger takes the root's switches as they stand when the execution
+    // begins (none without a root's word, also after one was set), and keeps
+    // them while a call changes the word; the next execution sees the change.
+    uint32_t rootFlags = 0;
+    std::vector<std::pair<bool, bool>> seen;
+    Env->Vars["peek"] = Fn(Recorder("peek", GASValue(), [&](const GASFnCall& fn) {
+        const GMvActionLogger* logger = fn.Env->GetActionLogger();
+        seen.emplace_back(logger && logger->IsVerboseAction(), logger && logger->IsVerboseActionErrors());
+    }));
+    Env->Vars["flip"] = Fn(Recorder("flip", GASValue(), [&](const GASFnCall&) { rootFlags ^= ~0u; }));
+    const ActionBytes probe = ActionBytes().Push({"0", "peek"}).CallFunction().Push({"0", "flip"}).CallFunction()
+                                  .Push({"0", "peek"}).CallFunction();
+    const uint32_t both = GASGlobalContext::RootFlag_VerboseAction | GASGlobalContext::RootFlag_SuppressActionErrors;
+    const struct {
+        const char* What;
+        bool RootWord;
+        uint32_t Flags;
+        std::pair<bool, bool> Expected;
+    } cases[] = {
+        {"no root word", false, both, {false, true}},
+        {"verbose, errors suppressed", true, both, {true, false}},
+        {"nothing set", true, 0, {false, true}},
+        {"verbose only", true, GASGlobalContext::RootFlag_VerboseAction, {true, true}},
+        {"the root word gone again", false, both, {false, true}},
+    };
+    for (const auto& c : cases) {
+        rootFlags = c.Flags;
+        GC->SetRootFlags(c.RootWord ? &rootFlags : nullptr);
+        seen.clear();
+        Run(probe);
+        EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{c.Expected, c.Expected})) << c.What;
+        if (!c.RootWord) continue;
+        // The word flipped by the first run: the next run sees it.
+        seen.clear();
+        rootFlags = ~c.Flags;
+        Run(ActionBytes().Push({"0", "peek"}).CallFunction());
+        const std::pair<bool, bool> flipped{!c.Expected.first, !c.Expected.second};
+        EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{flipped})) << c.What;
+    }
+    GC->SetRootFlags(nullptr);
 }
 
 }  // namespace
