@@ -207,13 +207,14 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     call->Frames = env->GetLocalFrameCount();
     // Nothing goes into the frame by name: without a defining frame it is
     // made only when needed.
-    if (frame)
+    if (frame) [[unlikely]]
         call->NewFrame = env->PushCallFrame(frame);
     else
         env->PushLazyCallFrame();
     // A body run without its call stack entry reads past its own registers
     // into the file: it keeps them there.
-    if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) return true;
+    if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) [[likely]]
+        return true;
     env->GrowLocalRegisters(LocalRegisterCount);
     // A body without parameters leaves the caller's stack unread.
     if (!Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
@@ -225,7 +226,7 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame
                                                                               GASLocalFrame* frame)
 {
     GASEnvironment* env = call.Env;
-    if (frame)
+    if (frame) [[unlikely]]
         env->PopCallFrame(call.Frames, call.NewFrame);
     else
         env->PopLazyCallFrame(call.Frames);
@@ -235,12 +236,12 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame
     }
     // Register 0, pushed right above the first argument, goes; the
     // arguments stay for the caller to drop. The body mostly leaves nothing
-    // above it: the top is then at register 0's index.
+    // above it: the top is then register 0's slot itself (slots never move,
+    // and nothing the body runs pops below it).
+    if (&env->StackTop() == call.StackRegisters - 1) [[likely]]
+        return env->DropSlotOnPage();
     const int above = env->GetTopIndex() - (fn.FirstArgBottomIndex + 1);
-    if (above == 0)
-        env->DropSlotOnPage();
-    else if (above > 0)
-        env->Drop(unsigned(above) + 1);
+    if (above > 0) env->Drop(unsigned(above) + 1);
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)

@@ -211,7 +211,7 @@ private:
     // defining frame), and read only once it has.
     struct RegisterCall {
         GASEnvironment* Env;
-        GASLocalFrame* NewFrame;
+        GASLocalFrame* NewFrame = nullptr;
         unsigned Frames;
         bool Pushed;
         // One past register 0 when the registers are the arguments in
