@@ -178,7 +178,18 @@ public:
             PopPage();
         }
     }
-    void Pop1() { Pop(1); }
+    // One element; inline for one past its page's first slot, as a call's
+    // entry mostly is.
+    void Pop1()
+    {
+        if (Top != PageStart) [[likely]] {
+            Top->~T();
+            --Top;
+            --TopIndex;
+            return;
+        }
+        Pop(1);
+    }
     // Pops the top, which the caller knows lies past its page's first slot:
     // its index is one that PushDefaultOnPage gave, never a page's first
     // (an index's place in its page never changes).

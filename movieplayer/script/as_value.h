@@ -295,7 +295,7 @@ public:
     bool HandOverFunctionCount() noexcept
     {
         if (FunctionValue.Flags & GASFunctionRefBase::FuncRef_Weak) return false;
-        if (FunctionValue.pLocalFrame && !(FunctionValue.Flags & GASFunctionRefBase::FuncRef_Internal)) {
+        if (FunctionValue.pLocalFrame && !(FunctionValue.Flags & GASFunctionRefBase::FuncRef_Internal)) [[unlikely]] {
             FunctionValue.Flags |= GASFunctionRefBase::FuncRef_Weak;
         } else {
             T = UNDEFINED;
