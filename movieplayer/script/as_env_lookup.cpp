@@ -726,14 +726,14 @@ GASLocalFrame* GASEnvironment::CreateLocalFrameSlow()
 {
     if (!SpareFrames.empty()) {
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
-        ++FrameCount;
+        ++Counts.Frames;
         SpareFrames.pop_back();
         return LocalFrames.back().Frame.GetPtr();
     }
     GASLocalFrame* frame = NewLocalFrame();
     if (!frame) return nullptr;
     LocalFrames.emplace_back(GPtr<GASLocalFrame>::Adopt(frame));
-    ++FrameCount;
+    ++Counts.Frames;
     return frame;
 }
 
@@ -747,8 +747,8 @@ void GASEnvironment::Reset()
     InvalidTarget = false;
     CallStack.Pop(CallStack.GetSize());
     while (!LocalFrames.empty()) LocalFrames.pop_back();
-    LazyFrames = 0;
-    FrameCount = 0;
+    Counts.Lazy = 0;
+    Counts.Frames = 0;
     SpareFrames.clear();
     CallNesting = 0;
     // Nothing is pending after a reset: the next call must not unwind a

@@ -204,13 +204,14 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
     // one), or the call when there was none (LeaveRegisterCall lets go).
     call->Pushed = holder ? env->PushCall(this, holder) : env->PushCall(this);
     if (!call->Pushed) AddRef();
-    call->Frames = env->GetLocalFrameCount();
     // Nothing goes into the frame by name: without a defining frame it is
     // made only when needed.
-    if (frame) [[unlikely]]
+    if (frame) [[unlikely]] {
+        call->Frames = env->GetLocalFrameCount();
         call->NewFrame = env->PushCallFrame(frame);
-    else
-        env->PushLazyCallFrame();
+    } else {
+        call->Frames = env->PushLazyCallFrame().Counts;
+    }
     // A body run without its call stack entry reads past its own registers
     // into the file: it keeps them there.
     if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) [[likely]]
@@ -227,9 +228,9 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame
 {
     GASEnvironment* env = call.Env;
     if (frame) [[unlikely]]
-        env->PopCallFrame(call.Frames, call.NewFrame);
+        env->PopCallFrame(unsigned(call.Frames), call.NewFrame);
     else
-        env->PopLazyCallFrame(call.Frames);
+        env->PopLazyCallFrame(GASEnvironment::LazyFrameMark{call.Frames});
     if (!call.StackRegisters) {
         env->ShrinkLocalRegisters(LocalRegisterCount);
         return;

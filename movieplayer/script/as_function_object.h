@@ -212,7 +212,9 @@ private:
     struct RegisterCall {
         GASEnvironment* Env;
         GASLocalFrame* NewFrame = nullptr;
-        unsigned Frames;
+        // The frame count before the call's entry with a defining frame;
+        // without, the lazy entry's mark.
+        uint64_t Frames;
         bool Pushed;
         // One past register 0 when the registers are the arguments in
         // place; null when they are in the register file.

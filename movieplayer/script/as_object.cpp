@@ -1092,7 +1092,7 @@ GASLocalFrame* GASEnvironment::PushNewCallFrame(GASLocalFrame* prev)
 
 void GASEnvironment::MaterializeLazyFrames()
 {
-    for (; LazyFrames; --LazyFrames) LocalFrames.emplace_back(GPtr<GASLocalFrame>(), true);
+    for (; Counts.Lazy; --Counts.Lazy) LocalFrames.emplace_back(GPtr<GASLocalFrame>(), true);
 }
 
 void GASEnvironment::PopLazyCallFrameSlow(unsigned count)

@@ -4,6 +4,7 @@
 // the object proper with its member flags, prototype link and resolve
 // handler, and the function objects and environment they are used with.
 
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -1092,40 +1093,53 @@ public:
     // Inline when a spare frame is taken: every general call makes one.
     GASLocalFrame* CreateNewLocalFrame()
     {
-        if (LazyFrames) MaterializeLazyFrames();
+        if (Counts.Lazy) MaterializeLazyFrames();
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return CreateLocalFrameSlow();
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
-        ++FrameCount;
+        ++Counts.Frames;
         SpareFrames.pop_back();
         return frame;
     }
     void PushNullLocalFrame()
     {
-        if (LazyFrames) MaterializeLazyFrames();
+        if (Counts.Lazy) MaterializeLazyFrames();
         LocalFrames.emplace_back();
-        ++FrameCount;
+        ++Counts.Frames;
     }
     // A plain call's frame, taken only when its code defines a local, reads
     // "arguments", closes over it or catches into it: until then the entry
     // stands for an empty frame without a previous one. Lazy entries on top
     // of the stack are only counted (nested plain calls push and pop them
     // by the thousand); they become entries when anything goes above them.
-    void PushLazyCallFrame()
+    // The call's mark: the counts before its entry, which its pop compares
+    // with the counts it finds in one test.
+    struct LazyFrameMark {
+        uint64_t Counts;
+    };
+    LazyFrameMark PushLazyCallFrame()
     {
-        ++LazyFrames;
-        ++FrameCount;
+        const uint64_t before = CountsWord();
+        SetCountsWord(before + LazyFrameStep());
+        return {before};
+    }
+    // The entry the mark was had for: at once while it is the counted lazy
+    // entry on top, as nested plain calls leave it.
+    void PopLazyCallFrame(LazyFrameMark mark)
+    {
+        if (CountsWord() == mark.Counts + LazyFrameStep()) return SetCountsWord(mark.Counts);
+        PopLazyCallFrameSlow(std::bit_cast<FrameCounts>(mark.Counts).Frames);
     }
     void PopLazyCallFrame(unsigned count)
     {
-        if (LazyFrames && FrameCount == count + 1) {
-            --LazyFrames;
-            --FrameCount;
+        if (Counts.Lazy && Counts.Frames == count + 1) {
+            --Counts.Lazy;
+            --Counts.Frames;
             return;
         }
-        if (!LazyFrames && FrameCount == count + 1 && LocalFrames.back().Lazy) {
+        if (!Counts.Lazy && Counts.Frames == count + 1 && LocalFrames.back().Lazy) {
             LocalFrames.pop_back();
-            --FrameCount;
+            --Counts.Frames;
             return;
         }
         PopLazyCallFrameSlow(count);
@@ -1135,11 +1149,11 @@ public:
     // spare frame is taken: every call of a closure makes one.
     GASLocalFrame* PushCallFrame(GASLocalFrame* prev)
     {
-        if (LazyFrames) MaterializeLazyFrames();
+        if (Counts.Lazy) MaterializeLazyFrames();
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return PushNewCallFrame(prev);
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
         LocalFrames.emplace_back(std::move(SpareFrames.back()));
-        ++FrameCount;
+        ++Counts.Frames;
         SpareFrames.pop_back();
         // Spare frames are empty: only a closure's call links one.
         if (prev) frame->SetPrevFrame(prev);
@@ -1151,11 +1165,11 @@ public:
     void PopCallFrame(unsigned count, GASLocalFrame* frame)
     {
         if (frame) frame->ClearCallData();
-        if (frame && !LazyFrames && FrameCount == count + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
+        if (frame && !Counts.Lazy && Counts.Frames == count + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
             KeepsAsItIs(frame)) {
             SpareFrames.push_back(std::move(LocalFrames.back().Frame));
             LocalFrames.pop_back();
-            --FrameCount;
+            --Counts.Frames;
             return;
         }
         PopChangedCallFrame(count, frame);
@@ -1176,7 +1190,7 @@ public:
     // null entry or none.
     GASLocalFrame* GetTopLocalFrame(unsigned n = 0)
     {
-        if (LazyFrames) MaterializeLazyFrames();
+        if (Counts.Lazy) MaterializeLazyFrames();
         const size_t size = LocalFrames.size();
         if (n >= size) return nullptr;
         LocalFrameEntry& e = LocalFrames[size - 1 - n];
@@ -1186,15 +1200,15 @@ public:
     // be empty (lookups find nothing there, and no frame behind it).
     GASLocalFrame* FindTopLocalFrame() const
     {
-        return LazyFrames || LocalFrames.empty() ? nullptr : LocalFrames.back().Frame.GetPtr();
+        return Counts.Lazy || LocalFrames.empty() ? nullptr : LocalFrames.back().Frame.GetPtr();
     }
-    bool IsTopLocalFrameLazy() const { return LazyFrames || (!LocalFrames.empty() && LocalFrames.back().Lazy); }
-    unsigned GetLocalFrameCount() const { return FrameCount; }
+    bool IsTopLocalFrameLazy() const { return Counts.Lazy || (!LocalFrames.empty() && LocalFrames.back().Lazy); }
+    unsigned GetLocalFrameCount() const { return Counts.Frames; }
     void ShrinkLocalFrames(unsigned count)
     {
-        while (LazyFrames && FrameCount > count) {
-            --LazyFrames;
-            --FrameCount;
+        while (Counts.Lazy && Counts.Frames > count) {
+            --Counts.Lazy;
+            --Counts.Frames;
         }
         while (LocalFrames.size() > count) LocalFrames.pop_back();
         RecountFrames();
@@ -1276,13 +1290,21 @@ private:
         GPtr<GASLocalFrame> Frame;
         bool Lazy = false;  // no frame yet: made when something needs it
     };
-    // The entries in all, LocalFrames' and the lazy ones: kept as they
-    // change, so that a plain call's push and pop read one count.
-    unsigned FrameCount = 0;
+    // The entries in all, LocalFrames' and the lazy ones (kept as they
+    // change), and the lazy entries above LocalFrames' last one, counted
+    // only: side by side, one word for a plain call's push and pop.
+    struct FrameCounts {
+        unsigned Frames = 0;
+        unsigned Lazy = 0;
+    };
+    static_assert(sizeof(FrameCounts) == sizeof(uint64_t));
+    FrameCounts Counts;
+    uint64_t CountsWord() const { return std::bit_cast<uint64_t>(Counts); }
+    void SetCountsWord(uint64_t word) { Counts = std::bit_cast<FrameCounts>(word); }
+    // One more entry, a lazy one, as a word.
+    static constexpr uint64_t LazyFrameStep() { return std::bit_cast<uint64_t>(FrameCounts{1, 1}); }
     std::vector<LocalFrameEntry> LocalFrames;
-    // Lazy entries above LocalFrames' last one, counted only.
-    unsigned LazyFrames = 0;
-    void RecountFrames() { FrameCount = unsigned(LocalFrames.size()) + LazyFrames; }
+    void RecountFrames() { Counts.Frames = unsigned(LocalFrames.size()) + Counts.Lazy; }
     // Frames of calls that nothing else held when the calls ended, emptied,
     // for the next calls to take rather than make (a few: nested calls end
     // one after another).

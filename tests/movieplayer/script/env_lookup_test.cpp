@@ -278,6 +278,7 @@ TEST_F(EnvLookupTest, LocalFrameCountFollowsEveryPushAndPop)
         unsigned Count;
     };
     GASLocalFrame* called = nullptr;
+    GASEnvironment::LazyFrameMark outer{}, inner{};
     const Step steps[] = {
         {"two lazy calls", [&] { Env->PushLazyCallFrame(), Env->PushLazyCallFrame(); }, 2},
         {"the top one made", [&] { ASSERT_NE(Env->GetTopLocalFrame(), nullptr); }, 2},
@@ -297,6 +298,21 @@ TEST_F(EnvLookupTest, LocalFrameCountFollowsEveryPushAndPop)
         {"reset", [&] { Env->Reset(); }, 0},
         {"a lazy call after", [&] { Env->PushLazyCallFrame(); }, 1},
         {"it returns", [&] { Env->PopLazyCallFrame(0); }, 0},
+        // A plain call pops by the mark its push gave: at once when its
+        // entry is still the counted one on top, else as above.
+        {"a marked call", [&] { outer = Env->PushLazyCallFrame(); }, 1},
+        {"it returns by its mark", [&] { Env->PopLazyCallFrame(outer); }, 0},
+        {"two marked calls", [&] { outer = Env->PushLazyCallFrame(), inner = Env->PushLazyCallFrame(); }, 2},
+        {"a frame above them", [&] { ASSERT_NE(Env->CreateNewLocalFrame(), nullptr); }, 3},
+        {"the inner returns past it", [&] { Env->PopLazyCallFrame(inner); }, 1},
+        {"the outer returns", [&] { Env->PopLazyCallFrame(outer); }, 0},
+        {"a marked call made", [&] {
+             outer = Env->PushLazyCallFrame();
+             ASSERT_NE(Env->GetTopLocalFrame(), nullptr);
+         }, 1},
+        {"a marked call on it", [&] { inner = Env->PushLazyCallFrame(); }, 2},
+        {"that returns by its mark", [&] { Env->PopLazyCallFrame(inner); }, 1},
+        {"the made one returns", [&] { Env->PopLazyCallFrame(outer); }, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.What);
