@@ -1127,7 +1127,8 @@ public:
     // entry on top, as nested plain calls leave it.
     void PopLazyCallFrame(LazyFrameMark mark)
     {
-        if (CountsWord() == mark.Counts + LazyFrameStep()) return SetCountsWord(mark.Counts);
+        if (CountsWord() == mark.Counts + LazyFrameStep()) [[likely]]
+            return SetCountsWord(mark.Counts);
         PopLazyCallFrameSlow(std::bit_cast<FrameCounts>(mark.Counts).Frames);
     }
     void PopLazyCallFrame(unsigned count)
