@@ -302,7 +302,8 @@ public:
         // Inline: every execution asks. A block decoded has run before. The
         // records are this buffer's, whose data never changes: the strings
         // and the generation tell whether they still hold.
-        if (DecodedStrings == strings && DecodedGeneration == generation && strings) return pDecoded.get();
+        if (DecodedStrings == strings && DecodedGeneration == generation && strings) [[likely]]
+            return pDecoded.get();
         const bool again = HasRun;
         HasRun = true;
         return MakeDecodedCode(strings, again);
