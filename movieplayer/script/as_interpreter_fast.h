@@ -741,16 +741,18 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     // Most pushes are only themselves: one test for them.
     bool alone = !r.StartsRun;
     if (!alone) {
-        if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
-            (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
+        // A push starts a step or a call, never both: a call's name is no
+        // step's operand.
+        if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
+            step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
+            recounted = ++*actionsLeft;
+        } else if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
+                   (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
             // The scopes were trimmed as they would have been.
             bool chain;
             pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
             if (!chain) return pc;
             step = &ctx.Decoded->StepAt(pc);
-        } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
-            step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
-            recounted = ++*actionsLeft;
         } else {
             alone = true;
         }
