@@ -302,10 +302,12 @@ public:
         // Inline: every execution asks. A block decoded has run before. The
         // records are this buffer's, whose data never changes: the strings
         // and the generation tell whether they still hold.
-        if (DecodedStrings == strings && DecodedGeneration == generation && strings) return pDecoded.get();
-        const bool again = HasRun;
-        HasRun = true;
-        return MakeDecodedCode(strings, again);
+        if (DecodedStrings != strings || DecodedGeneration != generation || !strings) [[unlikely]] {
+            const bool again = HasRun;
+            HasRun = true;
+            return MakeDecodedCode(strings, again);
+        }
+        return pDecoded.get();
     }
     GASDecodedCode* NoteRun(const GASStringManager* strings)
     {

@@ -740,8 +740,10 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
         env->LogScriptError("Error: action block run without a global context\n");
         return;
     }
-    if (Hook) Hook(env, result, execType);
-    if (env->NeedTermination(execType)) return;
+    if (Hook) [[unlikely]]
+        Hook(env, result, execType);
+    if (env->NeedTermination(execType)) [[unlikely]]
+        return;
     GASGlobalContext::ExecutionGuard* entered = BeginExecution(env, gc);
     if (!entered) return;
     GASGlobalContext::ExecutionGuard& guard = *entered;

@@ -57,7 +57,8 @@ public:
     }
     ~GASExecutionContext()
     {
-        while (WithCount) WithStack[--WithCount].~GASWithStackEntry();
+        if (WithCount) [[unlikely]]
+            DropWithStack();
     }
     GASExecutionContext(const GASExecutionContext&) = delete;
     GASExecutionContext& operator=(const GASExecutionContext&) = delete;
@@ -292,12 +293,20 @@ private:
         GASWithStackEntry WithStack[MaxWithDepth];
     };
     unsigned WithCount = 0;
+    void DropWithStack()
+    {
+        while (WithCount) WithStack[--WithCount].~GASWithStackEntry();
+    }
 
 public:
     // Removes scopes whose block has ended at pc, innermost first.
     void TrimWithStack(int pc)
     {
-        while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc) WithStack[--WithCount].~GASWithStackEntry();
+        // Most code runs with no scope: one test, not taken.
+        if (WithCount) [[unlikely]] {
+            while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc)
+                WithStack[--WithCount].~GASWithStackEntry();
+        }
     }
 };
 

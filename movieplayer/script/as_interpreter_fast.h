@@ -599,7 +599,8 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     // Steps are decoded against the whole block: this execution may end
     // inside one.
     if (*actionsLeft <= actions || step.End > endPc || (ctx.GlobalRegs && !step.GlobalRegisters)) return -1;
-    if (step.Kind >= FusedStep::Return) {
+    // Once per execution at most: the steps of loops run in line.
+    if (step.Kind >= FusedStep::Return) [[unlikely]] {
         // The value goes to the result without the stack.
         if (step.Kind == FusedStep::Return) {
             const GASValue* reg = FusedRegister(ctx, step.Operands[0].Register);
@@ -635,7 +636,11 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         *follows = step.NextSlot;
         return step.Next;
     }
-    if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
+    // The second operand is mostly a constant (n - 1, i < 10): read in line.
+    if (!step.Operands[1].IsRegister) [[likely]]
+        b = step.Operands[1].Number;
+    else if (!FusedNumber(ctx, step.Operands[1], &b))
+        return -1;
     if (step.Kind >= FusedStep::Sum) {
         if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
             // As the first Push would have: the execution stops there.
@@ -736,16 +741,18 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     // Most pushes are only themselves: one test for them.
     bool alone = !r.StartsRun;
     if (!alone) {
-        if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
-            (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
+        // A push starts a step or a call, never both: a call's name is no
+        // step's operand.
+        if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
+            step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
+            recounted = ++*actionsLeft;
+        } else if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
+                   (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
             // The scopes were trimmed as they would have been.
             bool chain;
             pc = RunDecodedCallRecords(ctx, guard, r, actionsLeft, &chain);
             if (!chain) return pc;
             step = &ctx.Decoded->StepAt(pc);
-        } else if (r.StepIndex >= 0 && !ctx.GetWithDepth()) {
-            step = &ctx.Decoded->StepList[size_t(r.StepIndex)];
-            recounted = ++*actionsLeft;
         } else {
             alone = true;
         }
