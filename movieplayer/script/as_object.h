@@ -1131,20 +1131,6 @@ public:
             return SetCountsWord(mark.Counts);
         PopLazyCallFrameSlow(std::bit_cast<FrameCounts>(mark.Counts).Frames);
     }
-    void PopLazyCallFrame(unsigned count)
-    {
-        if (Counts.Lazy && Counts.Frames == count + 1) {
-            --Counts.Lazy;
-            --Counts.Frames;
-            return;
-        }
-        if (!Counts.Lazy && Counts.Frames == count + 1 && LocalFrames.back().Lazy) {
-            LocalFrames.pop_back();
-            --Counts.Frames;
-            return;
-        }
-        PopLazyCallFrameSlow(count);
-    }
     // A call's frame, linked to the frame its function was defined in; null
     // (and a null entry) when there was no memory for one. Inline when a
     // spare frame is taken: every call of a closure makes one.

@@ -278,28 +278,27 @@ TEST_F(EnvLookupTest, LocalFrameCountFollowsEveryPushAndPop)
         unsigned Count;
     };
     GASLocalFrame* called = nullptr;
-    GASEnvironment::LazyFrameMark outer{}, inner{};
+    GASEnvironment::LazyFrameMark first{}, third{}, onNull{}, afterReset{}, outer{}, inner{};
     const Step steps[] = {
-        {"two lazy calls", [&] { Env->PushLazyCallFrame(), Env->PushLazyCallFrame(); }, 2},
+        {"two lazy calls", [&] { first = Env->PushLazyCallFrame(), Env->PushLazyCallFrame(); }, 2},
         {"the top one made", [&] { ASSERT_NE(Env->GetTopLocalFrame(), nullptr); }, 2},
-        {"a third lazy call", [&] { Env->PushLazyCallFrame(); }, 3},
+        {"a third lazy call", [&] { third = Env->PushLazyCallFrame(); }, 3},
         {"a frame above it", [&] { ASSERT_NE(Env->CreateNewLocalFrame(), nullptr); }, 4},
         {"shrunk to the third", [&] { Env->ShrinkLocalFrames(3); }, 3},
-        {"the third call returns", [&] { Env->PopLazyCallFrame(2); }, 2},
+        {"the third call returns", [&] { Env->PopLazyCallFrame(third); }, 2},
         {"a closure's call", [&] { called = Env->PushCallFrame(nullptr); }, 3},
         {"it returns", [&] { Env->PopCallFrame(2, called); }, 2},
         {"a null frame", [&] { Env->PushNullLocalFrame(); }, 3},
-        {"a lazy call on it", [&] { Env->PushLazyCallFrame(); }, 4},
-        {"that call returns", [&] { Env->PopLazyCallFrame(3); }, 3},
-        {"the first call returns past two", [&] { Env->PopLazyCallFrame(0); }, 0},
+        {"a lazy call on it", [&] { onNull = Env->PushLazyCallFrame(); }, 4},
+        {"that call returns", [&] { Env->PopLazyCallFrame(onNull); }, 3},
+        {"the first call returns past two", [&] { Env->PopLazyCallFrame(first); }, 0},
         {"three lazy calls", [&] { Env->PushLazyCallFrame(), Env->PushLazyCallFrame(), Env->PushLazyCallFrame(); }, 3},
         {"shrunk to one", [&] { Env->ShrinkLocalFrames(1); }, 1},
         {"a frame above", [&] { ASSERT_NE(Env->CreateNewLocalFrame(), nullptr); }, 2},
         {"reset", [&] { Env->Reset(); }, 0},
-        {"a lazy call after", [&] { Env->PushLazyCallFrame(); }, 1},
-        {"it returns", [&] { Env->PopLazyCallFrame(0); }, 0},
-        // A plain call pops by the mark its push gave: at once when its
-        // entry is still the counted one on top, else as above.
+        {"a lazy call after", [&] { afterReset = Env->PushLazyCallFrame(); }, 1},
+        {"it returns", [&] { Env->PopLazyCallFrame(afterReset); }, 0},
+        // At once when the call's entry is still the counted one on top.
         {"a marked call", [&] { outer = Env->PushLazyCallFrame(); }, 1},
         {"it returns by its mark", [&] { Env->PopLazyCallFrame(outer); }, 0},
         {"two marked calls", [&] { outer = Env->PushLazyCallFrame(), inner = Env->PushLazyCallFrame(); }, 2},
