@@ -9,7 +9,7 @@
 // colour in TEXCOORD0, texture coordinate in TEXCOORD2, sampler s0 times the
 // colour) and 1 flat-coloured lines and triangles (position and COLOR0). Each
 // carries the parameters the device looks up for its kind. The default effect
-// adds the level-tile techniques 2 to 4.
+// adds the level-tile techniques 2 to 4 and the effect particles' technique 5.
 
 #include <cstdio>
 #include <cstring>
@@ -27,17 +27,19 @@ using namespace fxwriter;
 // A pixel stage that writes only its colour has it copied to every target:
 // where the bloom source is the second target, the scene's draws give it
 // nothing, or the bloom adds the whole scene to itself again and washes every
-// colour out.
+// colour out. `body` follows the version line.
+std::string ScenePixels(bool bloomTarget, const std::string& body)
+{
+    if (!bloomTarget) return "ps_3_0\n" + body;
+    return "ps_3_0\ndef c31, 0.0, 0.0, 0.0, 0.0\n" + body + "mov oC1, c31\n";
+}
 
 // The pixel stage of textured draws: sampler s0 times the colour in v0, the
 // texture coordinate in v1.
 std::string TexturedPixels(bool bloomTarget)
 {
-    std::string source = "ps_3_0\n";
-    if (bloomTarget) source += "def c0, 0.0, 0.0, 0.0, 0.0\n";
-    source += "dcl_texcoord0 v0\ndcl_texcoord1 v1.xy\ndcl_2d s0\ntexld r0, v1, s0\nmul oC0, r0, v0\n";
-    if (bloomTarget) source += "mov oC1, c0\n";
-    return source;
+    return ScenePixels(bloomTarget,
+                       "dcl_texcoord0 v0\ndcl_texcoord1 v1.xy\ndcl_2d s0\ntexld r0, v1, s0\nmul oC0, r0, v0\n");
 }
 
 Technique Textured(bool bloomTarget)
@@ -85,9 +87,9 @@ Technique ActorTextured(bool bloomTarget)
         "dcl_position o0\ndcl_texcoord0 o1\ndcl_texcoord1 o2\ndcl_texcoord2 o3\n"
         "m4x4 o0, v0, c0\nmov o1, v1\nmov o2, v2\nmov o3, v3\n";
     p.vertex.symbols = {MatrixSymbol("PVW", 0)};
-    p.pixel.source = std::string("ps_3_0\n") + (bloomTarget ? "def c0, 0.0, 0.0, 0.0, 0.0\n" : "") +
-                     "dcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2.xy\ndcl_2d s1\n"
-                     "texld r0, v2, s1\nmad oC0, r0, v0, v1\n" + (bloomTarget ? "mov oC1, c0\n" : "");
+    p.pixel.source = ScenePixels(bloomTarget,
+                                 "dcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2.xy\ndcl_2d s1\n"
+                                 "texld r0, v2, s1\nmad oC0, r0, v0, v1\n");
     p.pixel.symbols = {SamplerSymbol("SpriteSampler", 1)};
     return Technique{"Actor", {p}};
 }
@@ -128,9 +130,9 @@ Technique LevelTiles(const char* name, bool bloomTarget)
     colour.name = "Colour";
     colour.vertex.source = vertex;
     colour.vertex.symbols = vertexSymbols;
-    colour.pixel.source = std::string("ps_3_0\n") + (bloomTarget ? "def c4, 0.0, 0.0, 0.0, 0.0\n" : "") +
-                          "dcl_texcoord0 v0.xy\ndcl_2d s0\n"
-                          "texld r0, v0, s0\nm4x4 r1, r0, c0\nmov oC0, r1\n" + (bloomTarget ? "mov oC1, c4\n" : "");
+    colour.pixel.source = ScenePixels(bloomTarget,
+                                      "dcl_texcoord0 v0.xy\ndcl_2d s0\n"
+                                      "texld r0, v0, s0\nm4x4 r1, r0, c0\nmov oC0, r1\n");
     colour.pixel.symbols = {MatrixSymbol("RGBTransform", 0), SamplerSymbol("DiffuseSampler", 0)};
     return Technique{name, {depth, colour}};
 }
@@ -246,7 +248,8 @@ Effect BloomEffect()
     e.params.push_back(VectorParam("fGaussianStdDev", nullptr));
     e.techniques = {
         Technique{"BloomProcess", {reduce, horizontal, vertical}},
-        Technique{"BloomComposite", {ScreenPass("P0", composite, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler2", 2)})}},
+        Technique{"BloomComposite",
+                  {ScreenPass("P0", composite, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler2", 2)})}},
         Technique{"ViewBloom", {ScreenPass("P0", view, s0)}},
         Technique{"ViewSub", {ScreenPass("P0", sub, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler1", 1)})}},
     };
@@ -262,9 +265,8 @@ int main(int argc, char** argv)
     for (const char* variant : {"BASE", "DEPTH", "BLOOM", "BLOOM_DEPTH"}) {
         // The variants with a bloom target draw it as their second target.
         const bool bloom = std::strncmp(variant, "BLOOM", 5) == 0;
-        Effect defaultFx = Make({Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"),
-                                 Matrix("RGBTransform")},
-                                bloom);
+        Effect defaultFx = Make(
+            {Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"), Matrix("RGBTransform")}, bloom);
         // The device asks for level tiles by technique number: 2 for parallax
         // layers, 4 for the play plane; 3 is not asked for. Effect particles
         // are drawn with technique 5.
@@ -272,19 +274,20 @@ int main(int argc, char** argv)
         defaultFx.techniques.push_back(LevelTiles("LevelTilesSpare", bloom));
         defaultFx.techniques.push_back(LevelTiles("LevelTilesPlayPlane", bloom));
         defaultFx.techniques.push_back(Particles(bloom));
-        Effect actors = Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"),
-                              Vector("ShadingUVclamp"), Vector("ShadingMult"), Matrix("RGBTransform"),
-                              Vector("StencilValue"), SamplerParam("SpriteSampler")},
-                             bloom);
+        Effect actors =
+            Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"), Vector("ShadingUVclamp"),
+                  Vector("ShadingMult"), Matrix("RGBTransform"), Vector("StencilValue"), SamplerParam("SpriteSampler")},
+                 bloom);
         actors.techniques[0] = ActorTextured(bloom);
         const Effect plain = Make({}, bloom);
-        const Effect fullscreen = Make({Vector("Center"), Vector("BlurAmount"), Vector("BlurVectorLerpMultiplier")}, bloom);
+        const Effect fullscreen =
+            Make({Vector("Center"), Vector("BlurAmount"), Vector("BlurVectorLerpMultiplier")}, bloom);
         const struct {
             const char* file;
             const Effect* effect;
-        } kinds[] = {{"default.fxc", &defaultFx},           {"Actors.fxc", &actors},
-                     {"Erosion.fxc", &plain},               {"ParticleAlphaErode.fxc", &plain},
-                     {"Displacement.fxc", &plain},          {"FullscreenEffects.fxc", &fullscreen}};
+        } kinds[] = {{"default.fxc", &defaultFx},  {"Actors.fxc", &actors},
+                     {"Erosion.fxc", &plain},      {"ParticleAlphaErode.fxc", &plain},
+                     {"Displacement.fxc", &plain}, {"FullscreenEffects.fxc", &fullscreen}};
         for (const auto& k : kinds) ok = WriteFile(root, std::string(variant) + "/" + k.file, *k.effect) && ok;
     }
     ok = WriteFile(root, "BLOOM/Bloom.fxc", BloomEffect()) && ok;
