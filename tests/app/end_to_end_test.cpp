@@ -644,12 +644,12 @@ TEST_F(EndToEnd, TheMenuStartsTheCampaignOnScriptedPadPresses)
 }
 
 // A blow that lands shows a short burst of sparks where it lands, about a
-// fist's size beside the fighters, in the colours its effect gives them: the first frame after the state graph
-// spawns the hit effect, in the fight that the seeded play starts (the player
-// strikes the thug within its first 900 steps). The burst's
-// warm pixels lie near the contact point (the struck character's place plus
-// the effect's offset) and span less than the character's height; a large
-// solid square would cover the fighters.
+// fist's size beside the fighters, in the colours its effect gives them: the
+// first frame after the state graph spawns the hit effect, in the fight that
+// the seeded play starts (the player strikes the thug within its first 900
+// steps). The burst's warm pixels lie near the contact point (the struck
+// character's place plus the effect's offset) and span less than the
+// character's height; a large solid square would cover the fighters.
 TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
 {
     const fs::path file = mRoot / "hit.ppm";
