@@ -234,28 +234,35 @@ void OpStringExtract(GASExecutionContext& ctx)
 void OpGetVariable(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASStringContext* sc = env->GetSC();
+    const unsigned version = env->GetVersion();
     const GASString name = ctx.Top(0).ToString(env);
-    static const struct {
-        GASBuiltinType Name;
-        double Value;
-    } named[] = {{GASBuiltin_NaN, NAN}, {GASBuiltin_Infinity, INFINITY}, {GASBuiltin_minusInfinity, -INFINITY}};
-    for (const auto& n : named) {
-        const GASString builtin = env->GetBuiltin(n.Name);
-        const bool match = env->GetVersion() > 6 ? name == builtin
-                                                 : name.GetLowercaseNode() && name.GetLowercaseNode() == builtin.GetLowercaseNode();
-        if (match) {
-            ctx.SetTop(GASValue(n.Value));
-            return;
-        }
-    }
-    (void)sc;
     GASValue v;
     GASValue owner;
-    if (ctx.GetVariable(name, &v, &owner) && v.IsProperty()) {
+    const bool found = ctx.GetVariable(name, &v, &owner);
+    if (found && v.IsProperty()) {
         GASValue got;
         v.GetPropertyValue(env, owner.ToObjectInterface(env), &got);
         v = got;
+    }
+    // Version 4 code has no clip values: a clip's name or path reads as
+    // nothing.
+    if (version >= 1 && version <= 4 && v.IsCharacter()) v.SetUndefined();
+    // From version 5 the number names read as their numbers until a script
+    // stores something under them; version 4 knows them as plain names.
+    if (!found && version >= 5) {
+        static const struct {
+            GASBuiltinType Name;
+            double Value;
+        } named[] = {{GASBuiltin_NaN, NAN}, {GASBuiltin_Infinity, INFINITY}, {GASBuiltin_minusInfinity, -INFINITY}};
+        for (const auto& n : named) {
+            const GASString builtin = env->GetBuiltin(n.Name);
+            const bool match = version > 6 ? name == builtin
+                                           : name.GetLowercaseNode() && name.GetLowercaseNode() == builtin.GetLowercaseNode();
+            if (match) {
+                v.SetNumber(n.Value);
+                break;
+            }
+        }
     }
     ctx.SetTop(v);
 }
