@@ -15,7 +15,7 @@ TEST_F(GlobalFunctionMovies, ParseIntReadsOctalHexAndEveryRadix)
     const Call calls[] = {
         {"'-0100', 1", "-64"},
         {"'0100', 1", "64"},
-        {"'08', 1", "0"},
+        {"'08', 1", "8"},
         {"'0x1F', 1", "31"},
         {"10, '0100', 2", "100"},
         {"36, 'z', 2", "35"},
