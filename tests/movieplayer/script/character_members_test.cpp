@@ -328,13 +328,14 @@ TEST_F(MembersTest, AlphaVisibilityAndTheFixedAnswers)
     Set(clip.GetPtr(), M::M_visible, GASValue(false));
     EXPECT_FALSE(clip->GetVisible());
 
-    // Accepted and ignored.
-    EXPECT_TRUE(Set(clip.GetPtr(), M::M_quality, GASValue(S("LOW"))));
-    EXPECT_EQ(Str(clip.GetPtr(), M::M_quality), "HIGH");
+    // The player-wide settings are kept, for every clip to read back.
+    auto other = Clip(Level.GetPtr(), "b");
+    EXPECT_TRUE(Set(clip.GetPtr(), M::M_quality, GASValue(S("MEDIUM"))));
+    EXPECT_EQ(Str(other.GetPtr(), M::M_quality), "MEDIUM");
     EXPECT_TRUE(Set(clip.GetPtr(), M::M_soundbuftime, GASValue(12.0)));
-    EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_soundbuftime), 0.0);
+    EXPECT_DOUBLE_EQ(Num(other.GetPtr(), M::M_soundbuftime), 12.0);
     EXPECT_TRUE(Set(clip.GetPtr(), M::M_highquality, GASValue(0.0)));
-    EXPECT_EQ(Str(clip.GetPtr(), M::M_highquality), "true");
+    EXPECT_EQ(Str(other.GetPtr(), M::M_highquality), "0");
 
     Set(clip.GetPtr(), M::M_name, GASValue(S("renamed")));
     EXPECT_EQ(Str(clip.GetPtr(), M::M_name), "renamed");
