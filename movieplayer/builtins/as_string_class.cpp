@@ -602,10 +602,11 @@ GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
     if (!env) return nullptr;
     GASGlobalContext* gc = env->GetGC();
     GASStringObject* obj = gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
-    // length answers from the text; for-in does not list it.
+    // length answers from the text; for-in does not list it and delete
+    // cannot take it (a value written over it stays).
     if (obj)
         obj->SetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_length), GASValue::Unset(),
-                          GASPropFlags::PropFlag_DontEnum);
+                          GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
     return obj;
 }
 
