@@ -173,8 +173,8 @@ bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Compare& c
         const long lo = slice.Low, hi = slice.High;
         if (hi <= lo) continue;
         if (slice.Depth > maxDepth) {
-            consistent &= ArraySortItemsBounded(items, lo, hi + 1,
-                                                [&](const T& a, const T& b) { return compare(a, b) < 0; });
+            consistent &=
+                ArraySortItemsBounded(items, lo, hi + 1, [&](const T& a, const T& b) { return compare(a, b) < 0; });
             continue;
         }
         long i = lo + 1, j = hi;

@@ -509,8 +509,10 @@ void GASStringProto::Split(const GASFnCall& fn)
     if (StringVersion5(fn)) {
         // Version 5 splits at commas without a separator, and keeps the
         // text whole for an empty one.
-        if (!sep || sep->IsUndefined()) separator = ",";
-        else if (sepText.IsEmpty()) separator = nullptr;
+        if (!sep || sep->IsUndefined())
+            separator = ",";
+        else if (sepText.IsEmpty())
+            separator = nullptr;
     }
     int limit = StringLimitArg(fn, 1) ? StringArgInt(fn, 1, 0) : StringSplitNoLimit;
     if (limit < 0) limit = 0;

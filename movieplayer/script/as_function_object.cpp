@@ -149,9 +149,11 @@ inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* resu
     // version 5 rules, its caller's code by its own again afterwards.
     const unsigned version = env->GetVersion();
     const bool raise = version >= 1 && version <= 4;
-    if (raise) [[unlikely]] env->SetVersion(5);
+    if (raise) [[unlikely]]
+        env->SetVersion(5);
     buffer->ExecuteRange(env, BodyRange, result, BodyWithStack, ExecType, registerCount, stackRegisters);
-    if (raise) [[unlikely]] env->SetVersion(version);
+    if (raise) [[unlikely]]
+        env->SetVersion(version);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)

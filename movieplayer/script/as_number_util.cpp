@@ -32,9 +32,8 @@ constexpr Bytes8 GMvMIN_VALUE_Bytes{0x0010000000000000ull};
 constexpr Bytes8 GMvPOSITIVE_ZERO_Bytes{0x0000000000000000ull};
 constexpr Bytes8 GMvNEGATIVE_ZERO_Bytes{0x8000000000000000ull};
 
-const char* const PrecisionFormats[15] = {"%.1g",  "%.2g",  "%.3g",  "%.4g",  "%.5g",
-                                          "%.6g",  "%.7g",  "%.8g",  "%.9g",  "%.10g",
-                                          "%.11g", "%.12g", "%.13g", "%.14g", "%.15g"};
+const char* const PrecisionFormats[15] = {"%.1g", "%.2g",  "%.3g",  "%.4g",  "%.5g",  "%.6g",  "%.7g", "%.8g",
+                                          "%.9g", "%.10g", "%.11g", "%.12g", "%.13g", "%.14g", "%.15g"};
 
 uint64_t BitsOf(double d)
 {
@@ -69,10 +68,14 @@ uint32_t DigitsToU32(const char* text, const char** end, unsigned base)
     for (;; ++p) {
         unsigned digit;
         const char c = *p;
-        if (c >= '0' && c <= '9') digit = unsigned(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
-        else break;
+        if (c >= '0' && c <= '9')
+            digit = unsigned(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = unsigned(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = unsigned(c - 'A' + 10);
+        else
+            break;
         if (digit >= base) break;
         v = v * base + digit;
     }
@@ -168,8 +171,14 @@ const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision
 
 namespace {
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The decimal number that starts text (blanks, a sign, digits, a fraction,
 // an exponent): its end, or text when no digit starts it. Only this form:

@@ -249,8 +249,8 @@ void OpGetVariable(GASExecutionContext& ctx)
         } named[] = {{GASBuiltin_NaN, NAN}, {GASBuiltin_Infinity, INFINITY}, {GASBuiltin_minusInfinity, -INFINITY}};
         for (const auto& n : named) {
             const GASString builtin = env->GetBuiltin(n.Name);
-            const bool match = version > 6 ? name == builtin
-                                           : name.GetLowercaseNode() && name.GetLowercaseNode() == builtin.GetLowercaseNode();
+            const GASStringNode* lower = name.GetLowercaseNode();
+            const bool match = version > 6 ? name == builtin : lower && lower == builtin.GetLowercaseNode();
             if (match) {
                 v.SetNumber(n.Value);
                 break;

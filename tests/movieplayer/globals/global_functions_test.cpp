@@ -260,9 +260,10 @@ TEST_F(GlobalFunctionsTest, ParseIntWithARadixAgreesWithStrtol)
         for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) - 1)];
         const int radix = 2 + int(rng() % 35);
         // A "0x" after blanks and a sign follows the prefix rules, not strtol's.
-        const size_t lead = text.find_first_not_of(" \t");
-        const size_t digit = lead != std::string::npos && (text[lead] == '-' || text[lead] == '+') ? lead + 1 : lead;
-        if (digit != std::string::npos && digit + 1 < text.size() && text[digit] == '0' && (text[digit + 1] == 'x' || text[digit + 1] == 'X'))
+        size_t digit = text.find_first_not_of(" \t");
+        if (digit != std::string::npos && (text[digit] == '-' || text[digit] == '+')) ++digit;
+        if (digit < text.size() && digit + 1 < text.size() && text[digit] == '0' &&
+            (text[digit + 1] == 'x' || text[digit + 1] == 'X'))
             continue;
         bool skip = false;
         const double expected = GlobalsStrtolReference(text, radix, &skip);
