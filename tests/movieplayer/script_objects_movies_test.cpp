@@ -581,7 +581,8 @@ TEST_F(ScriptObjectMovies, TargetsThatNameNoClipLeaveTheBlockWithoutATarget)
     for (const std::string& target : reads) {
         const std::string back = "; settarget ''; " + target;
         Check({
-            {6, "push undefined; settarget2; " + target + back, {"", "/"}},
+            // Undefined is the empty path up to version 6: the running clip.
+            {6, "push undefined; settarget2; " + target + back, {"/", "/"}},
             {7, "push undefined; settarget2; " + target + back, {"", "/"}},
             {6, "push 'nosuch'; settarget2; " + target + back, {"", "/"}},
             {5, "push 'nosuch'; settarget2; " + target + back, {"", "/"}},
@@ -603,10 +604,12 @@ TEST_F(ScriptObjectMovies, WaitForFramePastTheLoadedFramesSkips)
     const std::string then = " 2; push 'in'; trace; push 'after'; trace";
     Check({
         {6, ("waitforframe 0" + then).c_str(), {"in", "after"}},
-        {6, ("waitforframe 1" + then).c_str(), {"after"}},
+        // A loaded movie has every frame up to index 16000, past its last.
+        {6, ("waitforframe 1" + then).c_str(), {"in", "after"}},
         {6, ("waitforframe 16001" + then).c_str(), {"after"}},
         {6, ("push 1; waitforframe2" + then).c_str(), {"in", "after"}},
-        {6, ("push 16001; waitforframe2" + then).c_str(), {"after"}},
+        {6, ("push 16001; waitforframe2" + then).c_str(), {"in", "after"}},
+        {6, ("push 16002; waitforframe2" + then).c_str(), {"after"}},
         {6, ("push 2147483648; waitforframe2" + then).c_str(), {"after"}},
     });
 }
