@@ -669,15 +669,16 @@ TEST_F(ScriptObjectMovies, HostCommandsReachTheHostsHandler)
     EXPECT_EQ(handler->Calls, (Lines{"view quit now", "view show menu"}));
 }
 
-TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
+TEST_F(ScriptObjectMovies, AccessorsThatReenterTheirPropertyAreCutQuietly)
 {
-    // A getter that reads its own property stops long before 255 calls.
+    // A getter that reads its own property is cut after 65 nested calls of
+    // it: the innermost read does nothing and the script goes on.
     swfasm::Movie getter(7);
     getter.Actions("push 'n', 0; setvariable; push 'o', 0; initobject; setvariable\n"
                    "push null; function - { push 'n', 'n'; getvariable; increment; setvariable; "
                    "push 'this'; getvariable; push 'p'; getmember; return }\n"
                    "push 'p', 3, 'o'; getvariable; push 'addProperty'; callmethod; pop\n"
-                   "push 'o'; getvariable; push 'p'; getmember; pop; push 'not reached'; trace");
+                   "push 'o'; getvariable; push 'p'; getmember; pop; push 'goes on'; trace");
     getter.Actions("push 'n'; getvariable; trace");
     getter.ShowFrame();
     // A setter that sets its own property, the same.
@@ -687,15 +688,15 @@ TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
                    "push 'this'; getvariable; push 'p', 1; setmember }\n"
                    "function - { push 0; return }\n"
                    "push 'p', 3, 'o'; getvariable; push 'addProperty'; callmethod; pop\n"
-                   "push 'o'; getvariable; push 'p', 1; setmember; push 'not reached'; trace");
+                   "push 'o'; getvariable; push 'p', 1; setmember; push 'goes on'; trace");
     setter.Actions("push 'n'; getvariable; trace");
     setter.ShowFrame();
-    for (const Lines& calls : {Play(getter), Play(setter)}) {
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_GT(std::stoi(calls[0]), 1);
-        EXPECT_LT(std::stoi(calls[0]), 128);
-    }
+    EXPECT_EQ(Play(getter), (Lines{"goes on", "65"}));
+    EXPECT_EQ(Play(setter), (Lines{"goes on", "65"}));
+}
 
+TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
+{
     // A watch handler whose call recurses without end: neither the handler
     // nor the script that set the property goes on.
     swfasm::Movie watch(7);
