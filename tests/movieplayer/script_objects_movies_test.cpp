@@ -101,9 +101,9 @@ TEST_F(ScriptObjectMovies, TheRootIsLevelZero)
         {6, "push 'this'; getvariable; targetpath; trace", {"_level0"}},
         {6, "push 'a', 4; setvariable; push '_level0.a'; getvariable; trace", {"4"}},
         {6, "push 0, '_root'; getvariable; push 'getDepth'; callmethod; trace", {"-16384"}},
-        {6, "push -16384, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; push '_root'; getvariable; "
-            "strictequals; trace",
-         {"true"}},
+        // The root is no instance at its own depth.
+        {6, "push -16384, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; typeof; trace",
+         {"undefined"}},
         // The root's target is "/", and slash paths built on it work.
         {6, "push '', 11; getproperty; trace", {"/"}},
         {6, "push 'this'; getvariable; push '_target'; getmember; trace", {"/"}},
