@@ -149,7 +149,8 @@ GASSoundProto::GASSoundProto(GASStringContext* sc, GASObject* proto, GASFunction
     : GASPrototype<GASSoundObject>(sc, proto, constructor)
 {
     InitFunctionMembers(sc, SoundFunctionTable, GASPropFlags::PropFlag_DontEnum);
-    InitFunctionMembers(sc, SoundLoadFunctionTable, GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_HideBelow6);
+    InitFunctionMembers(sc, SoundLoadFunctionTable,
+                        GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_HideBelow6);
 }
 
 void GASSoundProto::Attach(const GASFnCall& fn)

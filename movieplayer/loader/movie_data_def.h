@@ -397,6 +397,7 @@ public:
         std::unordered_map<uint32_t, std::string> ExportNames;
 
         mutable GLock FrameLock;
+        // The read has warned of frames past the header's count.
         bool GrewPastHeader = false;
         std::vector<Frame> Playlist;
         std::vector<Frame> InitActionList;

@@ -67,7 +67,7 @@ void OddSprite(swfasm::Timeline& into, uint16_t id, unsigned declared, const std
     into.Tag(39, body);
 }
 
-const std::string MakeClip(const std::string& var, const std::string& name, int depth)
+std::string MakeClip(const std::string& var, const std::string& name, int depth)
 {
     return "push '" + var + "', " + std::to_string(depth) + ", '" + name +
            "', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; setvariable\n"
