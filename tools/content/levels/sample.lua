@@ -111,15 +111,25 @@ Level = {
     },
 
     script = [[
--- A thug drops in over the upper floor run, just past the opening view, and
--- comes down the step to the player.
 -- Whatever falls into the arena's pit dies there.
 -- The player stepping onto the arena starts two waves of thugs, one after the
 -- other, in an arena locked until both are dead; the first wave's thugs come
 -- one at a time. A wave's thugs carry its spawn tag, and "spawntag" is that
--- tag's hash: "wave1" is 1853194328, "wave2" 1853194329.
+-- tag's hash: "wave1" is 1853194328, "wave2" 1853194329. Once the second wave
+-- is dead, the far side of the pit is the level's exit: reaching it wins.
+-- The first stretch shows how to walk, and the step up how to jump; each
+-- prompt goes once the player has done what it asks.
 Actions = {
-    { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 640 }, InitState = "fall" },
+    { Type = "spawnregiontrigger", TriggerName = "tut_move", TriggerCount = 1,
+      Region = { Type = 2, Position = { 0, 0 }, Size = { 640, 1536 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 0, movieclip = "tut_move", helptext = "IDS_TUT_MOVE" },
+      } },
+    { Type = "spawnregiontrigger", TriggerName = "tut_jump", TriggerCount = 1,
+      Region = { Type = 2, Position = { 1216, 0 }, Size = { 320, 256 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 1, movieclip = "tut_jump", helptext = "IDS_TUT_JUMP" },
+      } },
     { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 0 }, upper = { 5888, 192 },
       fatal = true, killevent = "die", applytomob = true, applytoplayer = true },
     { Type = "spawnregiontrigger", TriggerName = "arena", TriggerCount = 1,
@@ -140,6 +150,11 @@ Actions = {
               -- into it on its way to the player
               { wavenum = 2, spawntag = 1853194329, maxenemies = 2, deathinterval = 1,
                 initialdelay = 2, spawndelay = 2,
+                EndActions = {
+                  { Type = "spawnregiontrigger", TriggerName = "exit", TriggerCount = 1,
+                    Region = { Type = 2, Position = { 5920, 256 }, Size = { 224, 1280 } },
+                    EnterActions = { { Type = "setgameover", result = 1 } } },
+                },
                 SpawnActions = {
                   { Type = "spawncharacter", Attributes = "thug", Position = { 6016, 900 },
                     InitState = "fall", facing = 1, Tags = { "wave2" } },
@@ -150,12 +165,20 @@ Actions = {
           } },
       } },
 }
+-- A checkpoint's region spans the level's height, so no way past it misses
+-- it. What lies behind a checkpoint comes with the checkpoint before it: a
+-- game started further on does not meet it. At the start, a thug drops in
+-- over the upper floor run, just past the opening view, and comes down the
+-- step to the player.
 Checkpoints = {
     Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true,
-                MusicCue = "victory" },
+                MusicCue = "victory",
+                Actions = {
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 640 }, InitState = "fall" },
+                } },
     Checkpoints = {
         { Name = "middle", SpawnLocation = { 2048, 192 },
-          Region = { Type = 3, Position = { 2048, 192 }, Radius = 128 } },
+          Region = { Type = 2, Position = { 1984, 0 }, Size = { 128, 1536 } } },
     },
 }
 ]],
