@@ -222,7 +222,9 @@ std::map<std::string, std::string> SampleLevelTiles()
                        {"sky_b", Rgba(0x50, 0x70, 0x98)},
                        {"hills", Rgba(0x30, 0x90, 0x48)},
                        {"ground_a", Rgba(0x70, 0x50, 0x30)},
-                       {"ground_b", Rgba(0x50, 0x38, 0x20)}},
+                       {"ground_b", Rgba(0x50, 0x38, 0x20)},
+                       // The deadly pit: a dark red chasm, unlike any ground.
+                       {"pit", Rgba(0x38, 0x0C, 0x10)}},
                       16);
 }
 

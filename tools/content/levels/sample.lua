@@ -69,6 +69,7 @@ Level = {
         { file = "sample_tiles/hills.dds", name = "hills.dds" },
         { file = "sample_tiles/ground_a.dds", name = "ground_a.dds" },
         { file = "sample_tiles/ground_b.dds", name = "ground_b.dds" },
+        { file = "sample_tiles/pit.dds", name = "pit.dds" },
     },
 
     -- A layer is drawn so that its width and height span the level's at
@@ -210,15 +211,19 @@ end
 
 -- The earth: one column of cells every 256 units from 256 before the left
 -- wall to 256 past the right one, its top cell lighter, reaching down past
--- -256 so that the camera's easing below the floor still shows earth.
+-- -256 so that the camera's easing below the floor still shows earth. The
+-- pit's two columns are a dark chasm from the arena's floor down instead.
 do
     local earth = Level.layers[3].elements
     local index = 0
     for x = -256, 6144, 256 do
-        local top = FloorAt(x + 128) + 32
+        local pit = x >= 5376 and x < 5888
+        local top = pit and 256 or FloorAt(x + 128) + 32
         local y, row = top - 256, 0
         while y + 256 > -256 do
-            earth[#earth + 1] = { texture = row == 0 and "levels/sample/ground_a.dds" or "levels/sample/ground_b.dds",
+            local texture = row == 0 and "levels/sample/ground_a.dds" or "levels/sample/ground_b.dds"
+            if pit then texture = "levels/sample/pit.dds" end
+            earth[#earth + 1] = { texture = texture,
                                   hash = 0x5A0200 + index, x = x, y = y, column = x / 256, row = row }
             index = index + 1
             y, row = y - 256, row - 1
