@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/hud_updater.h"
-
 #include "foundation/maths.h"
+#include "sim/hud_updater.h"
 
 namespace Sim {
 class cSimulation;

@@ -1127,4 +1127,29 @@ TEST_F(EndToEnd, ThePauseDialogFreezesTheGameAndItsChoicesAct)
     }
 }
 
+// The sample level opens with its walk prompt under the HUD's panel (stage
+// box (220, 110) to (1060, 170)): light words on a dark backing, naming the
+// keyboard's keys.
+TEST_F(EndToEnd, TheSampleLevelShowsItsWalkPrompt)
+{
+    const fs::path file = mRoot / "prompt.ppm";
+    Start(DRASK_EXE, true, {"-level", "sample"}, "20:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    ExpectInOrder(GameLog(), {"Trigger::TryTrigger -- triggered 'tut_move'", "Test capture: frame 20 written"});
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty());
+    const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);
+    const float left = (frame.width - 1280.0f * scale) / 2, top = (frame.height - 720.0f * scale) / 2;
+    int light = 0, dark = 0, pixels = 0;
+    for (int y = int(top + 112 * scale); y < int(top + 168 * scale); ++y)
+        for (int x = int(left + 222 * scale); x < int(left + 1058 * scale); ++x) {
+            const unsigned char* p = frame.At(x, y);
+            ++pixels;
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            dark += p[0] + p[1] + p[2] < 3 * 90;
+        }
+    EXPECT_GT(light, 300) << "the prompt's words";
+    EXPECT_GT(dark, pixels / 2) << "the prompt's backing";
+}
+
 }  // namespace
