@@ -183,6 +183,12 @@ void cDraskGameScreen::OnPauseChoice(UI::PauseDialog::eChoice choice)
     }
 }
 
+void cDraskGameScreen::ClearTutorial()
+{
+    if (mHUDOutput) mHUDOutput->SetTutorialPrompt(std::string());
+    if (HUDManager* hud = CurrentHUD()) hud->ResetTutorial();
+}
+
 void cDraskGameScreen::ShowLevelComplete(const sMessage& then)
 {
     if (IsLevelCompleteShown()) return;
@@ -192,6 +198,7 @@ void cDraskGameScreen::ShowLevelComplete(const sMessage& then)
     mCompleteShown = true;
     mCompleteLeft = kLevelCompleteSeconds;
     if (mHUDOutput) mHUDOutput->ShowLevelComplete(true);
+    ClearTutorial();
     sMessage cue(MSG_InstantMusicCue);
     cue.mText = kVictoryCue;
     PostAppMessage(cue);
@@ -226,8 +233,7 @@ void cDraskGameScreen::HandleAppMessage(const sMessage& message)
         HideHUD(!IsHUDHidden());
     } else if (message.mType == MSG_RestartGame) {
         HideHUD(false);
-        if (mHUDOutput) mHUDOutput->SetTutorialPrompt(std::string());
-        if (HUDManager* hud = CurrentHUD()) hud->ResetTutorial();
+        ClearTutorial();
     }
 }
 

@@ -101,6 +101,8 @@ private:
     void OpenPause();
     void ClosePause();
     void OnPauseChoice(UI::PauseDialog::eChoice choice);
+    // Hides the tutorial prompt, in the movie at once and in the game's HUD model.
+    void ClearTutorial();
     // A device event in play: the pause keys, the skip keys and the kind of controller.
     void HandleInput(const InputEvent& event);
     HUDManager* CurrentHUD() const { return mHUDSource ? mHUDSource() : nullptr; }

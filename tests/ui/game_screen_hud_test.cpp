@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hud_test_simulation.h"
+#include "sim/sim_events.h"
 #include "ui/game_screen.h"
 #include "ui/hud_manager.h"
 #include "ui/hud_movie_output.h"
@@ -351,19 +352,31 @@ TEST_F(GameScreenHud, PauseKeysOpenTheDialogWhoseChoicesAct)
     }
 }
 
-// A won level: the card shows, the victory cue plays, and the screen posts
-// what comes next once, after the card's time; no pause opens meanwhile.
+// A won level: the card shows in place of any prompt, the victory cue plays,
+// and the screen posts what comes next once, after the card's time; no pause
+// opens meanwhile.
 TEST_F(GameScreenHud, AWinShowsTheCardThenMovesOn)
 {
     Screen = MakeScreen();
     Screen->Show();
+    Sim::sTutorialPrompt prompt;
+    prompt.mShow = true;
+    prompt.mMovieClip = "tut_move";
+    prompt.mHelpText = "IDS_TUT_MOVE";
+    Sim::TutorialEvent event(&Sim, 1, prompt);
+    Sim.GetEventManager()->AddEvent(event);
+    StepHud(100.0f);
+    Screen->Update(0.0f);
+    EXPECT_EQ(Text(*Screen, "_root.tutorial._visible"), "true");
     Posted.clear();
     Screen->ShowLevelComplete(sMessage(MSG_NextLevel));
     ASSERT_EQ(Posted.size(), 1u);
     EXPECT_EQ(Posted[0].mType, MSG_InstantMusicCue);
     EXPECT_EQ(Posted[0].mText, "victory");
+    StepHud(100.0f);
     Screen->Update(0.0f);
     EXPECT_EQ(Text(*Screen, "_root.complete_card._visible"), "true");
+    EXPECT_EQ(Text(*Screen, "_root.tutorial._visible"), "false") << "the card takes the prompt's place";
     Posted.clear();
     Screen->HandleAppMessage(Input(IE_KeyUp, kKeyCodeEscape));
     Screen->HandleAppMessage(sMessage(MSG_ModalDialogShown));
