@@ -419,6 +419,7 @@ struct ListSpec {
     std::vector<std::string> events;  // one per item
     std::string cancelEvent;          // "" : Escape does nothing
     int32_t top = 300, step = 80;
+    int32_t itemLeft = 440, itemWidth = 400, itemPixels = 40;
     bool overlay = false;  // a dimmed game behind a panel, and a title above the items
 };
 
@@ -433,7 +434,8 @@ std::vector<uint8_t> ListMovie(const ListSpec& spec)
         Append(w, RectShape(2, kStageW, kStageH, {24, 28, 48, 255}));
     Append(w, RectShape(3, 440, 64, {200, 120, 40, 255}));
     Append(w, Sprite(4, {{3, 1, 0, 0, ""}}));
-    for (int32_t i = 0; i < count; ++i) Append(w, Field(uint16_t(5 + i), 400, 60, 40, spec.items[size_t(i)], 2));
+    for (int32_t i = 0; i < count; ++i)
+        Append(w, Field(uint16_t(5 + i), spec.itemWidth, 60, spec.itemPixels, spec.items[size_t(i)], 2));
     uint16_t depth = 1;
     Place(w, 2, depth++, At(0, 0));
     if (spec.overlay) {
@@ -446,7 +448,8 @@ std::vector<uint8_t> ListMovie(const ListSpec& spec)
     }
     Place(w, 4, depth++, At(420, spec.top - 2), "highlight");
     for (int32_t i = 0; i < count; ++i)
-        Place(w, uint16_t(5 + i), depth++, At(440, spec.top + i * spec.step), "item" + std::to_string(i));
+        Place(w, uint16_t(5 + i), depth++, At(spec.itemLeft, spec.top + i * spec.step + (40 - spec.itemPixels) / 2),
+              "item" + std::to_string(i));
     MovieScripts m;
     m.movie = spec.movie;
     m.hearsKeys = true;
@@ -517,6 +520,10 @@ std::vector<uint8_t> PauseMovie()
     spec.events = {"pause_resume", "pause_restart", "pause_quit"};
     spec.cancelEvent = "pause_resume";
     spec.top = 290;
+    // The longest choice fits the highlight's width.
+    spec.itemLeft = 420;
+    spec.itemWidth = 440;
+    spec.itemPixels = 30;
     spec.overlay = true;
     return ListMovie(spec);
 }
