@@ -244,6 +244,20 @@ void cGame::CheckTermination()
     }
 }
 
+void cGame::RederiveTermination()
+{
+    const sSimResult& result = mSimulation->GetSimResult();
+    if (!result.mGameOver) {
+        mTerminate = false;
+    } else if (result.mGameOverResult == 1 || result.mGameOverResult == 3) {
+        mTerminate = true;
+    } else {
+        const double now = double(mSimulation->GetSimTime().GetSeconds());
+        const double over = double(result.mGameOverTime.GetSeconds());
+        mTerminate = now > over + kEndDelaySeconds;
+    }
+}
+
 unsigned cGame::FindCheckpointIndex(const std::string& name) const
 {
     const LevelData* level = mSimulation->GetLevelData().get();

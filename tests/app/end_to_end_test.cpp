@@ -1172,4 +1172,161 @@ TEST_F(EndToEnd, TheSampleLevelOpensWithItsIntroWhichTheKeyboardSkips)
     }
 }
 
+
+// A copy of the game beside copies of its data, with the sample level copied
+// under `name` and `edit` (Lua run after the description) applied to it.
+void CopyGameWithLevel(const fs::path& root, const std::string& name, const std::string& edit, fs::path& exe)
+{
+    const fs::path source = fs::path(DRASK_FIXTURES_DIR) / "../..";
+    fs::create_directories(root / "bin");
+    exe = root / "bin/drask";
+    fs::copy_file(DRASK_EXE, exe);
+    fs::copy(source / "data", root / "data", fs::copy_options::recursive);
+    fs::copy(source / "data-pc", root / "data-pc", fs::copy_options::recursive);
+    levelwriter::Level level;
+    LuaLibManager::Initialize();
+    {
+        LuaObject lua;
+        lua.NewState(nullptr);
+        ASSERT_TRUE(lua.DoString(ReadText(source / "tools/content/levels/sample.lua").c_str()));
+        ASSERT_TRUE(lua.DoString(("Level.name = '" + name + "'; " + edit).c_str()));
+        std::string error;
+        ASSERT_TRUE(levelwriter::ReadDescription(lua, level, error)) << error;
+    }
+    LuaLibManager::Finalize();
+    const fs::path folder = root / "data-pc/levels" / name;
+    fs::create_directories(folder);
+    ASSERT_TRUE(levelwriter::WriteArchives(level, folder.string()));
+    fs::copy_file(source / "data-pc/levels/sample/tiles.zip", folder / "tiles.zip", fs::copy_options::overwrite_existing);
+}
+
+// A won level shows its card ("Level complete" in its own green across the
+// middle of the stage) and plays the victory cue, then, with no campaign
+// level after it, the game goes back to the title. A level copy that is won
+// as it starts (the sample level's own goal is played headless in the
+// sim_game tests).
+TEST_F(EndToEnd, AWonLevelShowsItsCardThenTheTitle)
+{
+    fs::path exe;
+    ASSERT_NO_FATAL_FAILURE(CopyGameWithLevel(
+        mRoot, "won",
+        "Level.cinematic = nil; Level.script = string.gsub(Level.script, 'Actions = {', "
+        "'Actions = { { Type = \"setgameover\", result = 1 },', 1)",
+        exe));
+    const fs::path file = mRoot / "won.ppm";
+    Start(exe, true, {"-level", "won"}, "60:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    ExpectInOrder(GameLog(), {"MSG_StartGame", "cApp::CheckGameEnd -- result 1, the campaign ends here",
+                              "cGameScreen: level complete", "the renderer handled message 15 'victory'",
+                              "Test capture: frame 60 written"});
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty());
+    const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);
+    const float left = (frame.width - 1280.0f * scale) / 2, top = (frame.height - 720.0f * scale) / 2;
+    int card = 0, elsewhere = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const unsigned char* p = frame.At(x, y);
+            if (std::abs(p[0] - 120) + std::abs(p[1] - 230) + std::abs(p[2] - 140) > 30) continue;
+            const float sx = (x - left) / scale, sy = (y - top) / scale;
+            (sx >= 140 && sx < 1140 && sy >= 320 && sy < 400 ? card : elsewhere) += 1;
+        }
+    EXPECT_GT(card, 1000) << "the card's words";
+    EXPECT_LT(elsewhere, card / 4);
+
+    fs::remove_all(mRoot / "xdg");
+    Start(exe, true, {"-level", "won"});
+    ASSERT_TRUE(WaitForLog("FrontEnd: title screen", "cGameScreen: level complete")) << GameLog();
+    ExpectInOrder(GameLog(), {"cGameScreen: level complete", "cApp::EndGame", "FrontEnd: loading screen",
+                              "FrontEnd: title screen"});
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+    ASSERT_EQ(Wait(), 0) << GameLog();
+}
+
+// Escape in play opens the pause dialog over the frozen game (its highlight
+// on Resume) and muffles the sound; the dialog's choices resume the game,
+// restart it at its checkpoint or end it for the title. A seeded run paused
+// and resumed on the way ends in the state of the same run never paused.
+TEST_F(EndToEnd, ThePauseDialogFreezesTheGameAndItsChoicesAct)
+{
+    const std::vector<std::string> args = {"-level", "sample", "-steps", "600", "-inputseed", "1234"};
+    Start(DRASK_EXE, true, args);
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string unpaused = LoggedCrc(GameLog());
+    ASSERT_EQ(unpaused.size(), 8u) << GameLog();
+
+    const unsigned char highlight[3] = {200, 120, 40};
+    const struct {
+        const char* what;
+        const char* openKey;
+        std::vector<std::string> keys;  // in the dialog
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"Resume", "Escape", {"Return"}, {"cGameScreen: pause dialog closed", "state CRC ", "after 600 steps"}},
+        {"Escape resumes", "p", {"Escape"}, {"cGameScreen: pause dialog closed", "state CRC ", "after 600 steps"}},
+        {"Restart",
+         "Escape",
+         {"Down", "Return"},
+         {"pause dialog restarts from the checkpoint", "cApp::RestartGame",
+          "Checkpoint::Activate -- Activated checkpoint 'start'"}},
+        {"Quit", "Escape", {"Up", "Return"}, {"pause dialog quits to the title", "cApp::EndGame", "FrontEnd: title screen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mRoot / "xdg");
+        Start(DRASK_EXE, true, args);
+        ASSERT_TRUE(WaitForLog("cinematic 'sample_intro' is over")) << GameLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::string error;
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow({c.openKey}, error)) << error;
+        ASSERT_TRUE(WaitForLog("cGameScreen: pause dialog opened")) << GameLog();
+        EXPECT_NE(GameLog().find("pause dialog opened, the sound at 0.3"), std::string::npos) << GameLog();
+        EXPECT_GE(WaitForColour(highlight, 440 * 64 * 9 / 10), 440 * 64 * 9 / 10) << "the dialog's highlight";
+        // Nothing moves under the dialog.
+        const test_support::ScreenImage before = test_support::GrabLargestWindow(error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const test_support::ScreenImage after = test_support::GrabLargestWindow(error);
+        ASSERT_FALSE(before.Empty()) << error;
+        ASSERT_EQ(before.rgb.size(), after.rgb.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < before.rgb.size(); i += 3) changed += before.rgb.compare(i, 3, after.rgb, i, 3) != 0;
+        EXPECT_LT(changed, before.rgb.size() / 3 / 200) << "pixels that changed while paused";
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow(c.keys, error)) << error;
+        ASSERT_TRUE(WaitForLog(c.logged.back(), "cGameScreen: pause dialog opened")) << GameLog();
+        if (c.logged.back() == "after 600 steps") {
+            ASSERT_EQ(Wait(), 0) << GameLog();
+            EXPECT_EQ(LoggedCrc(GameLog()), unpaused);
+        } else {
+            ASSERT_EQ(kill(mPid, SIGTERM), 0);
+            ASSERT_EQ(Wait(), 0) << GameLog();
+        }
+        ExpectInOrder(GameLog(), c.logged);
+    }
+}
+
+// The sample level opens with its walk prompt under the HUD's panel (stage
+// box (220, 110) to (1060, 170)): light words on a dark backing, naming the
+// keyboard's keys.
+TEST_F(EndToEnd, TheSampleLevelShowsItsWalkPrompt)
+{
+    const fs::path file = mRoot / "prompt.ppm";
+    Start(DRASK_EXE, true, {"-level", "sample"}, "20:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    ExpectInOrder(GameLog(), {"Trigger::TryTrigger -- triggered 'tut_move'", "Test capture: frame 20 written"});
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty());
+    const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);
+    const float left = (frame.width - 1280.0f * scale) / 2, top = (frame.height - 720.0f * scale) / 2;
+    int light = 0, dark = 0, pixels = 0;
+    for (int y = int(top + 112 * scale); y < int(top + 168 * scale); ++y)
+        for (int x = int(left + 222 * scale); x < int(left + 1058 * scale); ++x) {
+            const unsigned char* p = frame.At(x, y);
+            ++pixels;
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            dark += p[0] + p[1] + p[2] < 3 * 90;
+        }
+    EXPECT_GT(light, 300) << "the prompt's words";
+    EXPECT_GT(dark, pixels / 2) << "the prompt's backing";
+}
+
 }  // namespace

@@ -233,7 +233,9 @@ std::map<std::string, std::string> SampleLevelTiles()
                        {"sky_b", Rgba(0xA0, 0xE0, 0xFF)},
                        {"hills", Rgba(0x60, 0xFF, 0x90)},
                        {"ground_a", Rgba(0xE0, 0xA0, 0x60)},
-                       {"ground_b", Rgba(0xA0, 0x70, 0x40)}},
+                       {"ground_b", Rgba(0xA0, 0x70, 0x40)},
+                       // The deadly pit: a dark red chasm, unlike any ground.
+                       {"pit", Rgba(0x70, 0x18, 0x20)}},
                       16);
 }
 
