@@ -182,18 +182,16 @@ int16_t ToInt16(float v)
 
 GColor ArgbToColor(uint32_t argb) { return GColor(argb); }
 
-// Units of the fitted rectangle that make one screen pixel along an axis
-// whose screen image is (dx, dy) per unit: at least one unit, at most half
-// the side so the bars never cross.
-int16_t BorderUnits(float dx, float dy, int side)
-{
-    const double perUnit = std::hypot(double(dx), double(dy));
-    double units = perUnit > 0.0 && std::isfinite(perUnit) ? std::round(1.0 / perUnit) : 20.0;
-    if (units < 1.0) units = 1.0;
-    const double half = double(side < 0 ? -side : side) / 2.0;
-    if (units > half) units = std::floor(half);
-    return int16_t(units);
-}
+// The border's vertices: screen pixels relative to an origin, at most
+// 16 vertex units to the pixel and always inside 16-bit range.
+struct BorderVertices {
+    double OriginX = 0, OriginY = 0, UnitsPerPixel = 16.0;
+    int16_t Put(double v, double origin) const
+    {
+        const double u = std::round((v - origin) * UnitsPerPixel);
+        return int16_t(u < -32767.0 ? -32767 : u > 32767.0 ? 32767 : int(u));
+    }
+};
 
 }  // namespace
 
@@ -218,20 +216,47 @@ void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, cons
     renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
     renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
 
-    // The border is four filled bars one screen pixel thick inside the
-    // rectangle: lines along whole-pixel edges light the pixels on one side
-    // of the edge or the other depending on the rasteriser.
+    // The border is drawn in screen pixels: each edge lights the row or
+    // column of pixels just right of or below it on the screen, from its
+    // start to one short of its end, so the right and bottom lines lie
+    // outside the fill and the corner at the right bottom stays unlit.
     GMatrix2D toScreen = viewportMatrix;
     toScreen.Prepend(m);
-    const int16_t px = BorderUnits(toScreen.M[0][0], toScreen.M[1][0], rt - l);
-    const int16_t py = BorderUnits(toScreen.M[0][1], toScreen.M[1][1], b - t);
-    const int16_t li = int16_t(l + px), ri = int16_t(rt - px), ti = int16_t(t + py), bi = int16_t(b - py);
-    const int16_t bars[32] = {
-        l,  t,  rt, t,  l,  ti, rt, ti,  // top
-        l,  bi, rt, bi, l,  b,  rt, b,   // bottom
-        l,  ti, li, ti, l,  bi, li, bi,  // left
-        ri, ti, rt, ti, ri, bi, rt, bi,  // right
-    };
+    GPoint<float> corners[4];
+    const GPoint<float> local[4] = {{float(l), float(t)}, {float(rt), float(t)}, {float(rt), float(b)},
+                                    {float(l), float(b)}};
+    for (int i = 0; i < 4; ++i) toScreen.Transform(&corners[i], local[i]);
+    // A view of no area shows no pixel to light.
+    if (std::fabs(viewportMatrix.GetDeterminant()) < 1e-12f) {
+        renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
+        return;
+    }
+    GMatrix2D fromScreen;
+    fromScreen.SetInverse(viewportMatrix);
+    BorderVertices to;
+    to.OriginX = std::floor(corners[0].x);
+    to.OriginY = std::floor(corners[0].y);
+    double reach = 1.0;
+    for (const GPoint<float>& c : corners)
+        reach = std::max({reach, std::fabs(c.x - to.OriginX) + 1.0, std::fabs(c.y - to.OriginY) + 1.0});
+    to.UnitsPerPixel = std::min(16.0, 32000.0 / reach);
+    int16_t bars[32];
+    for (int i = 0; i < 4; ++i) {
+        const GPoint<float>& a = corners[i];
+        const GPoint<float>& z = corners[(i + 1) % 4];
+        // One pixel across the edge's minor axis.
+        const bool acrossY = std::fabs(z.x - a.x) >= std::fabs(z.y - a.y);
+        const double ox = acrossY ? 0.0 : 1.0, oy = acrossY ? 1.0 : 0.0;
+        int16_t* v = bars + i * 8;
+        v[0] = to.Put(a.x, to.OriginX), v[1] = to.Put(a.y, to.OriginY);
+        v[2] = to.Put(z.x, to.OriginX), v[3] = to.Put(z.y, to.OriginY);
+        v[4] = to.Put(a.x + ox, to.OriginX), v[5] = to.Put(a.y + oy, to.OriginY);
+        v[6] = to.Put(z.x + ox, to.OriginX), v[7] = to.Put(z.y + oy, to.OriginY);
+    }
+    GMatrix2D barMatrix = fromScreen;
+    barMatrix.Prepend(GMatrix2D(float(1.0 / to.UnitsPerPixel), 0, float(to.OriginX), 0,
+                                float(1.0 / to.UnitsPerPixel), float(to.OriginY)));
+    renderer->SetMatrix(barMatrix);
     renderer->FillStyleColor(ArgbToColor(borderColor));
     renderer->SetVertexData(bars, 16, GRenderer::Vertex_XY16i, nullptr);
     renderer->SetIndexData(indices, 24, GRenderer::Index_16, nullptr);
