@@ -1,5 +1,6 @@
 #include "movieplayer/textfields/edit_text_field.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "movieplayer/fonts/font.h"
@@ -182,15 +183,17 @@ int16_t ToInt16(float v)
 
 GColor ArgbToColor(uint32_t argb) { return GColor(argb); }
 
-// The border's vertices: screen pixels relative to an origin, at most
-// 16 vertex units to the pixel and always inside 16-bit range.
-struct BorderVertices {
-    double OriginX = 0, OriginY = 0, UnitsPerPixel = 16.0;
-    int16_t Put(double v, double origin) const
+// Screen positions as border vertices: pixels from an origin, at most 16
+// vertex units to the pixel, clamped to 16 bits.
+struct ScreenUnits {
+    double X0 = 0, Y0 = 0, PerPixel = 16.0;
+    static int16_t Clamp(double u)
     {
-        const double u = std::round((v - origin) * UnitsPerPixel);
+        u = std::round(u);
         return int16_t(u < -32767.0 ? -32767 : u > 32767.0 ? 32767 : int(u));
     }
+    int16_t X(double x) const { return Clamp((x - X0) * PerPixel); }
+    int16_t Y(double y) const { return Clamp((y - Y0) * PerPixel); }
 };
 
 }  // namespace
@@ -225,21 +228,22 @@ void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, cons
     GPoint<float> corners[4];
     const GPoint<float> local[4] = {{float(l), float(t)}, {float(rt), float(t)}, {float(rt), float(b)},
                                     {float(l), float(b)}};
-    for (int i = 0; i < 4; ++i) toScreen.Transform(&corners[i], local[i]);
-    // A view of no area shows no pixel to light.
-    if (std::fabs(viewportMatrix.GetDeterminant()) < 1e-12f) {
+    bool onScreen = std::fabs(viewportMatrix.GetDeterminant()) >= 1e-12f;
+    for (int i = 0; i < 4; ++i) {
+        toScreen.Transform(&corners[i], local[i]);
+        onScreen = onScreen && std::isfinite(corners[i].x) && std::isfinite(corners[i].y);
+    }
+    if (!onScreen) {
         renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
         return;
     }
-    GMatrix2D fromScreen;
-    fromScreen.SetInverse(viewportMatrix);
-    BorderVertices to;
-    to.OriginX = std::floor(corners[0].x);
-    to.OriginY = std::floor(corners[0].y);
+    ScreenUnits to;
+    to.X0 = std::floor(corners[0].x);
+    to.Y0 = std::floor(corners[0].y);
     double reach = 1.0;
     for (const GPoint<float>& c : corners)
-        reach = std::max({reach, std::fabs(c.x - to.OriginX) + 1.0, std::fabs(c.y - to.OriginY) + 1.0});
-    to.UnitsPerPixel = std::min(16.0, 32000.0 / reach);
+        reach = std::max({reach, std::fabs(c.x - to.X0) + 1.0, std::fabs(c.y - to.Y0) + 1.0});
+    to.PerPixel = std::min(16.0, 32000.0 / reach);
     int16_t bars[32];
     for (int i = 0; i < 4; ++i) {
         const GPoint<float>& a = corners[i];
@@ -248,14 +252,14 @@ void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, cons
         const bool acrossY = std::fabs(z.x - a.x) >= std::fabs(z.y - a.y);
         const double ox = acrossY ? 0.0 : 1.0, oy = acrossY ? 1.0 : 0.0;
         int16_t* v = bars + i * 8;
-        v[0] = to.Put(a.x, to.OriginX), v[1] = to.Put(a.y, to.OriginY);
-        v[2] = to.Put(z.x, to.OriginX), v[3] = to.Put(z.y, to.OriginY);
-        v[4] = to.Put(a.x + ox, to.OriginX), v[5] = to.Put(a.y + oy, to.OriginY);
-        v[6] = to.Put(z.x + ox, to.OriginX), v[7] = to.Put(z.y + oy, to.OriginY);
+        v[0] = to.X(a.x), v[1] = to.Y(a.y);
+        v[2] = to.X(z.x), v[3] = to.Y(z.y);
+        v[4] = to.X(a.x + ox), v[5] = to.Y(a.y + oy);
+        v[6] = to.X(z.x + ox), v[7] = to.Y(z.y + oy);
     }
-    GMatrix2D barMatrix = fromScreen;
-    barMatrix.Prepend(GMatrix2D(float(1.0 / to.UnitsPerPixel), 0, float(to.OriginX), 0,
-                                float(1.0 / to.UnitsPerPixel), float(to.OriginY)));
+    GMatrix2D barMatrix;
+    barMatrix.SetInverse(viewportMatrix);
+    barMatrix.Prepend(GMatrix2D(float(1.0 / to.PerPixel), 0, float(to.X0), 0, float(1.0 / to.PerPixel), float(to.Y0)));
     renderer->SetMatrix(barMatrix);
     renderer->FillStyleColor(ArgbToColor(borderColor));
     renderer->SetVertexData(bars, 16, GRenderer::Vertex_XY16i, nullptr);
