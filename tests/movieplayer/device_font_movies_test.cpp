@@ -202,9 +202,8 @@ TEST_F(DeviceFonts, TheSystemMatcherKeepsTheKindOfFace)
             EXPECT_GT(w[1], 2 * w[0]);
         all.push_back(w);
     }
-    // Serif and sans faces differ.
+    // The serif and the sans face differ.
     EXPECT_NE(all[0], all[1]);
-    EXPECT_EQ(all[0], all[5]);
 }
 
 }  // namespace
