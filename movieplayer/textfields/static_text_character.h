@@ -70,7 +70,6 @@ public:
     explicit GMvStaticTextFactory(GMvCharacterFactory* next = nullptr) : pNext(next) {}
     GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
                                   uint32_t id) override;
-    GASObject* CreateTextSnapshot(GASEnvironment* env, GMvSprite* clip) override;
 
 private:
     GMvCharacterFactory* pNext;  // not held
