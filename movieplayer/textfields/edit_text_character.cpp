@@ -243,9 +243,10 @@ GMvEditTextTimelineVariables GMvEditTextTimelineVariables::Instance;
 
 GASEnvironment* GMvEditTextTimelineVariables::GetEnvironment(GMvEditTextCharacter* field)
 {
+    // A field in a button binds on the timeline that holds the button.
     GMvASCharacter* parent = field ? field->GetParent() : nullptr;
-    GMvSprite* timeline = parent ? parent->ToSprite() : nullptr;
-    return timeline ? timeline->GetASEnvironment() : nullptr;
+    while (parent && !parent->ToSprite()) parent = parent->GetParent();
+    return parent ? parent->ToSprite()->GetASEnvironment() : nullptr;
 }
 
 bool GMvEditTextTimelineVariables::GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out)
@@ -525,7 +526,7 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
     pDocument->PostDisplay(context, world, cx, focused);
 }
 
-GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
                                                   uint32_t id)
 {
     GMvCharacterDef* def = info.pCharDef;

@@ -183,7 +183,7 @@ void GMvStaticTextCharacter::Display(GMvDisplayContext& context)
     Flags = uint8_t(Flags & ~Flag_FrameAdvanced);
 }
 
-GMvCharacter* GMvStaticTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+GMvCharacter* GMvStaticTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
                                                     uint32_t id)
 {
     GMvCharacterDef* def = info.pCharDef;

@@ -68,7 +68,8 @@ private:
 class GMvStaticTextFactory : public GMvCharacterFactory {
 public:
     explicit GMvStaticTextFactory(GMvCharacterFactory* next = nullptr) : pNext(next) {}
-    GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent, uint32_t id) override;
+    GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
+                                  uint32_t id) override;
 
 private:
     GMvCharacterFactory* pNext;  // not held

@@ -229,9 +229,9 @@ TEST(MovieRunTool, PlaysWhatTheGamePlays)
     const Row rows[] = {
         // The timeline's field and a script's field both exist, with their
         // text and their bounds' width in pixels. The field names no font:
-        // the device font it falls back to is not among the game's, and the
-        // runner says so as the game does.
-        {"fields.swf", TextFieldsMovie(), "hello\n100\nmade\n120\n", false},
+        // the device font it falls back to is not among the game's, and it
+        // resolves to an installed face without a complaint.
+        {"fields.swf", TextFieldsMovie(), "hello\n100\nmade\n120\n", true},
         // Static text is read back from its glyphs' codes.
         {"static.swf", StaticTextMovie(), "3\nabc\n", true},
         // The host classes and the Sound class work, and a JPEG loads

@@ -184,8 +184,9 @@ class GMvCharacterFactory {
 public:
     virtual ~GMvCharacterFactory() {}
     // One reference for the caller; null when the definition is not one of
-    // this factory's, and it then makes its own character.
-    virtual GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+    // this factory's, and it then makes its own character. The parent is
+    // the clip or the button whose records place it.
+    virtual GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
                                           uint32_t id) = 0;
 };
 
