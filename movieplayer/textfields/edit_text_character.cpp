@@ -141,6 +141,7 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     }
     GMvFontManager* fonts = root ? root->GetFontManager(movieDef) : nullptr;
     pDocument = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(allocator, fonts, &TextLog));
+    pDocument->SetAlignedLinesSkipTrailingSpaces(movieDef && movieDef->GetVersion() >= 8);
     pListener = GPtr<TextDocumentListener>::Adopt(new TextDocumentListener(this));
     if (root) {
         // Lines go through the translator's hook when it wraps words itself.

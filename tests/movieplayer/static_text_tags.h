@@ -1,19 +1,26 @@
 #pragma once
 
-// Static text tags for movies of the tests' own assembler: a font of empty
-// glyphs and a DefineText of one record over it.
+// Text tags for movies of the tests' own assembler: a font of empty glyphs
+// (with its layout when asked) and a DefineText of one record over it.
 #include <string>
+#include <vector>
 
 #include "support/swf_asm.h"
 
 namespace statictext {
 
+// Metrics of a font in its 1024-unit em: an advance for each code.
+struct FontLayout {
+    int16_t Ascent = 0, Descent = 0;
+    std::vector<uint16_t> Advances;
+};
+
 // DefineFont2 of empty glyphs for the characters of codes, wide codes.
-inline swfasm::Bytes Font2Tag(uint16_t id, const std::string& codes)
+inline swfasm::Bytes Font2Tag(uint16_t id, const std::string& codes, const FontLayout* layout = nullptr)
 {
     swfasm::Bytes b;
     swfasm::U16(b, id);
-    swfasm::U8(b, 0x04);  // WideCodes
+    swfasm::U8(b, layout ? 0x84 : 0x04);  // HasLayout, WideCodes
     swfasm::U8(b, 0);     // language
     swfasm::U8(b, 4);
     for (char c : std::string("Test")) swfasm::U8(b, uint8_t(c));
@@ -27,6 +34,17 @@ inline swfasm::Bytes Font2Tag(uint16_t id, const std::string& codes)
         swfasm::U8(b, 0x00);  // end of shape
     }
     for (char c : codes) swfasm::U16(b, uint8_t(c));
+    if (layout) {
+        swfasm::U16(b, uint16_t(layout->Ascent));
+        swfasm::U16(b, uint16_t(layout->Descent));
+        swfasm::U16(b, 0);  // leading
+        for (unsigned i = 0; i < n; ++i) swfasm::U16(b, i < layout->Advances.size() ? layout->Advances[i] : 0);
+        for (unsigned i = 0; i < n; ++i) {
+            const swfasm::Bytes bounds = swfasm::Rect(0, 0, 0, 0);
+            b.insert(b.end(), bounds.begin(), bounds.end());
+        }
+        swfasm::U16(b, 0);  // no kerning
+    }
     return b;
 }
 

@@ -398,6 +398,70 @@ TEST_F(TextFieldMovies, GeneratedNamesFollowPlacementOrder)
     EXPECT_EQ(Play(m), (Lines{"-16381", "-16379"}));
 }
 
+// A field of the font fontId at 12 pixels with 2 pixels of leading, its
+// text and the tag's alignment code.
+swfasm::Bytes FontFieldTag(uint16_t id, uint16_t fontId, const std::string& text, uint8_t align = 0)
+{
+    swfasm::Bytes b;
+    swfasm::U16(b, id);
+    const swfasm::Bytes bounds = swfasm::Rect(0, 4000, 0, 400);
+    b.insert(b.end(), bounds.begin(), bounds.end());
+    swfasm::U8(b, 0x89);  // text, read-only, font
+    swfasm::U8(b, 0x21);  // layout, the font's own glyphs
+    swfasm::U16(b, fontId);
+    swfasm::U16(b, 240);
+    swfasm::U8(b, align);
+    for (int i = 0; i < 3; ++i) swfasm::U16(b, 0);  // margins, indent
+    swfasm::U16(b, 40);                             // leading
+    swfasm::Str(b, "");
+    swfasm::Str(b, text);
+    return b;
+}
+
+// Advances count in whole twips cut toward zero (an 'a' of 319.92 twips is
+// 319), and the text's height counts its last line's leading.
+TEST_F(TextFieldMovies, TextMetricsCutGlyphAdvancesAndCountTheLastLeading)
+{
+    statictext::FontLayout layout;
+    layout.Ascent = 1095;
+    layout.Descent = 300;
+    layout.Advances = {1365};  // 319.92 twips at 12 pixels
+    swfasm::Movie m(8);
+    m.Tag(48, statictext::Font2Tag(1, "a", &layout));
+    m.Tag(37, FontFieldTag(2, 1, "aaaaa"));
+    m.Place(1, 2, "f");
+    m.Actions(Trace(Var("f"), "textWidth") + Trace(Var("f"), "textHeight") + Set(Var("f"), "autoSize", "'left'") +
+              Trace(Var("f"), "_height"))
+        .ShowFrame();
+    // 5 x 319 twips; a line of 326 twips and 40 of leading, 80 of gutters.
+    EXPECT_EQ(Play(m), (Lines{"79", "18", "22.3"}));
+}
+
+// From version 8 right- and centre-aligned lines leave their trailing
+// spaces out of the text's width.
+TEST_F(TextFieldMovies, AlignedTrailingSpacesLeaveTheWidthFromVersion8)
+{
+    statictext::FontLayout layout;
+    layout.Ascent = 1095;
+    layout.Descent = 300;
+    layout.Advances = {1024};  // 12 pixels
+    struct Row {
+        unsigned version;
+        uint8_t align;
+        Lines trace;
+    } rows[] = {{8, 1, {"0", "4"}}, {8, 2, {"0", "4"}}, {7, 1, {"12", "16"}}, {8, 0, {"12", "16"}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.version) + " align " + std::to_string(r.align));
+        swfasm::Movie m(r.version);
+        m.Tag(48, statictext::Font2Tag(1, " ", &layout));
+        m.Tag(37, FontFieldTag(2, 1, " ", r.align));
+        m.Place(1, 2, "f");
+        m.Actions(Trace(Var("f"), "textWidth") + Set(Var("f"), "autoSize", "true") + Trace(Var("f"), "_width"))
+            .ShowFrame();
+        EXPECT_EQ(Play(m), r.trace);
+    }
+}
+
 // Static text whose font comes after it: in the same frame, or in a later
 // one, before the text is read.
 TEST_F(TextFieldMovies, StaticTextFindsAFontDefinedAfterIt)
