@@ -67,11 +67,10 @@ protected:
 // Code that pushes the value of a variable.
 std::string Var(const std::string& name) { return "push '" + name + "'; getvariable"; }
 
-// A 100 x 20 pixel field made by script on the root.
-std::string MakeField(const std::string& name, int depth = 1)
+// A 100 x 20 pixel field made by script on the root, at depth 1.
+std::string MakeField(const std::string& name)
 {
-    return "push 20, 100, 0, 0, " + std::to_string(depth) + ", '" + name +
-           "', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n";
+    return "push 20, 100, 0, 0, 1, '" + name + "', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n";
 }
 
 // object.member = value; object is code that pushes it, value push operands.
