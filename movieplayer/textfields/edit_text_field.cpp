@@ -50,12 +50,26 @@ int32_t TruncSaturate(double v, int32_t lo, int32_t hi)
 
 }  // namespace
 
+void GMvEditTextInitFormats(GMvTextFormat* tf, GMvTextParagraphFormat* pf)
+{
+    tf->InitByDefaultValues();
+    tf->SetLetterSpacingInTwips(0);
+    tf->SetUrl("");
+    pf->InitByDefaultValues();
+    pf->SetBlockIndent(0);
+    pf->SetIndent(0);
+    pf->SetLeading(0);
+    pf->SetLeftMargin(0);
+    pf->SetRightMargin(0);
+    pf->SetBullet(false);
+    pf->SetTabStops(0u, nullptr);
+}
+
 bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t characterId, GMvResource* font,
                                   GMvLog* log, GMvTextFormat* tf, GMvTextParagraphFormat* pf)
 {
     using D = GMvEditTextCharacterDef;
-    tf->InitByDefaultValues();
-    pf->InitByDefaultValues();
+    GMvEditTextInitFormats(tf, pf);
     bool ownGlyphs = false;
     if (def.FontId != 0) {
         const char* text = def.DefaultText.ToCStr();
@@ -80,10 +94,12 @@ bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t c
             }
         }
     }
-    tf->SetFontSizeInTwips(uint16_t(TruncSaturate(def.TextHeight, 0, 0xFFFF)));
+    // A definition without a font gives the default size, not its height.
+    if (def.FontId != 0) tf->SetFontSizeInTwips(uint16_t(TruncSaturate(def.TextHeight, 0, 0xFFFF)));
     tf->SetColorWord(def.Color.Raw);
     // The tag's codes put center before justify; paragraph formats do not.
-    switch (def.Alignment) {
+    // An HTML field starts at the left whatever the tag says.
+    switch (def.IsFlag(D::Flags_Html) ? uint32_t(D::Align_Left) : def.Alignment) {
     case D::Align_Right: pf->SetAlignment(GMvTextParagraphFormat::Align_Right); break;
     case D::Align_Center: pf->SetAlignment(GMvTextParagraphFormat::Align_Center); break;
     case D::Align_Justify: pf->SetAlignment(GMvTextParagraphFormat::Align_Justify); break;

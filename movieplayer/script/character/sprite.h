@@ -361,6 +361,7 @@ public:
     // Tri-states: 0 not set, 1 true, 2 false.
     uint8_t FocusEnabled = 0;
     uint8_t TabChildren = 0;
+    GASValue TabChildrenValue;  // as stored, for scripts to read back
 
     // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
     // or init object; timeline adds come through the tag interface.

@@ -378,7 +378,17 @@ TEST_F(EditTextFormats, SizeColourAlignmentAndLayoutComeFromTheDefinition)
         GMvEditTextGetInitialFormats(*def, 3, nullptr, nullptr, &tf, &pf);
         EXPECT_EQ(pf.GetAlignment(), a.expect) << a.align;
     }
+    // Without a font the height is not the field's: it has the default size.
+    {
+        GPtr<Def> fontless = MakeDef(0);
+        fontless->TextHeight = 400.0f;
+        GMvTextFormat tf;
+        GMvTextParagraphFormat pf;
+        GMvEditTextGetInitialFormats(*fontless, 3, nullptr, nullptr, &tf, &pf);
+        EXPECT_EQ(tf.GetFontSizeInTwips(), 240);
+    }
     GPtr<Def> def = MakeDef(Def::Flags_HasLayout);
+    def->FontId = 7;  // bound to nothing: the height still counts
     def->TextHeight = 65535.0f;
     def->Color = GColor(0x11, 0x22, 0x33, 0x80);
     def->LeftMargin = 65535.0f;
