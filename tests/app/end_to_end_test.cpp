@@ -1,5 +1,5 @@
-// Runs the real game executable in a window (the tests run under Xvfb) and
-// reads what it wrote to its log files.
+// Runs the real game executable in a window, on an X server of each test's
+// own, and reads what it wrote to its log files and showed on its screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
 #include "support/display.h"
+#include "support/private_x_server.h"
 #include "support/x_screen.h"
 #include "tools/content/level_writer.h"
 
@@ -40,7 +41,12 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DRASK_REQUIRE_DISPLAY();
+        // The window read back must be the only one on its screen, whatever
+        // other tests run beside this one.
+        std::string error;
+        if (const char* display = std::getenv("DISPLAY")) mOldDisplay = display;
+        if (!mX.Start(1280, 720, error)) DRASK_NO_WINDOW("cannot start an X server: " + error);
+        setenv("DISPLAY", mX.Name().c_str(), 1);
         char pattern[] = "/tmp/drask_e2e_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
@@ -52,6 +58,11 @@ protected:
             waitpid(mPid, nullptr, 0);
         }
         if (!mRoot.empty()) fs::remove_all(mRoot);
+        // Later tests of the same process use the display they were given.
+        if (mOldDisplay.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", mOldDisplay.c_str(), 1);
     }
 
     // Starts the game, which runs until it is told to stop. With `capture` set
@@ -122,6 +133,8 @@ protected:
     std::string GameLog() const { return ReadText(mRoot / "xdg/Drask/game.log"); }
     std::string AggregateLog() const { return ReadText(mRoot / "xdg/Drask/aggregate.log"); }
 
+    test_support::PrivateXServer mX;
+    std::string mOldDisplay;
     fs::path mRoot;
     pid_t mPid = -1;
 };

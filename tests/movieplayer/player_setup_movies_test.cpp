@@ -3,10 +3,13 @@
 // TextSnapshot reads, the Sound class over a silent renderer, JPEG images,
 // the host classes), and each part of a configuration installs what it
 // names. Movies come from the tests' own assembler.
-#include <jpeglib.h>
 #include <unistd.h>
 
-#include <cstdio>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
+#include <jpeglib.h>
+// clang-format on
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
