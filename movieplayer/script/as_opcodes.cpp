@@ -193,14 +193,25 @@ GASValue OpTruth(const GASExecutionContext& ctx, bool b)
     return ctx.Version < 5 ? GASValue(int(b)) : GASValue(b);
 }
 
-// Both operands as numbers, the right one converted first.
+// Both operands as numbers, in the order the action converts them (a
+// valueOf that traces shows it): the old add, multiply and less take the
+// left one first, the old subtract, divide and equals and the modulo the
+// right one.
+enum class OpOrder { LeftFirst, RightFirst };
+
 struct OpNumbers {
-    OpNumbers(GASExecutionContext& ctx) : OpNumbers(ctx, ctx.Top(1), ctx.Top(0)) {}
-    OpNumbers(GASExecutionContext& ctx, const GASValue& left, const GASValue& right)
-        : Right(right.ToNumber(ctx.Env)), Left(left.ToNumber(ctx.Env))
+    OpNumbers(GASExecutionContext& ctx, OpOrder order) : OpNumbers(ctx, ctx.Top(1), ctx.Top(0), order) {}
+    OpNumbers(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, OpOrder order)
     {
+        if (order == OpOrder::LeftFirst) {
+            Left = left.ToNumber(ctx.Env);
+            Right = right.ToNumber(ctx.Env);
+        } else {
+            Right = right.ToNumber(ctx.Env);
+            Left = left.ToNumber(ctx.Env);
+        }
     }
-    double Right, Left;
+    double Left, Right;
 };
 
 struct OpInts {
@@ -327,16 +338,16 @@ void OpStackSwap(GASExecutionContext& ctx)
 
 // The legacy Add, Equals and Less are numeric whatever the operands hold.
 template <class F>
-void OpNumeric(GASExecutionContext& ctx, F f)
+void OpNumeric(GASExecutionContext& ctx, OpOrder order, F f)
 {
-    const OpNumbers n(ctx);
+    const OpNumbers n(ctx, order);
     OpBinaryResult(ctx, GASValue(f(n.Left, n.Right)));
 }
 
 template <class F>
-void OpNumericTruth(GASExecutionContext& ctx, F f)
+void OpNumericTruth(GASExecutionContext& ctx, OpOrder order, F f)
 {
-    const OpNumbers n(ctx);
+    const OpNumbers n(ctx, order);
     OpBinaryResult(ctx, OpTruth(ctx, f(n.Left, n.Right)));
 }
 
@@ -370,8 +381,10 @@ void OpDivide(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     if (ctx.Version < 5) {
         // Version 4 has no infinities: a division by zero gives this text.
-        const OpNumbers n(ctx);
-        if (n.Right != 0) {
+        // A divisor that gives no number (an object) counts as zero; only a
+        // number that is NaN divides to NaN.
+        const OpNumbers n(ctx, OpOrder::RightFirst);
+        if (n.Right != 0 && !(std::isnan(n.Right) && !ctx.Top(0).IsNumber())) {
             OpBinaryResult(ctx, GASValue(n.Left / n.Right));
             return;
         }
@@ -395,7 +408,7 @@ void OpStrictEquals(GASExecutionContext& ctx)
 
 void OpModulo(GASExecutionContext& ctx)
 {
-    const OpNumbers n(ctx);
+    const OpNumbers n(ctx, OpOrder::RightFirst);
     OpBinaryResult(ctx, GASValue(n.Right == 0 ? double(NAN) : std::fmod(n.Left, n.Right)));
 }
 
@@ -484,7 +497,7 @@ namespace GASOp {
 
 void AddConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
-    const OpNumbers n(ctx, left, right);
+    const OpNumbers n(ctx, left, right, OpOrder::LeftFirst);
     AddOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
 }
 
@@ -497,13 +510,38 @@ void Add2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValu
 
 void SubtractConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
-    const OpNumbers n(ctx, left, right);
+    const OpNumbers n(ctx, left, right, OpOrder::RightFirst);
     SubtractOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
 }
 
 void Less2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
-    *out = left.Compare(ctx.Env, right, -1);
+    GASEnvironment* env = ctx.Env;
+    // The left operand first. An object that gives no primitive is neither
+    // less nor more than anything: false, and what is left is not converted.
+    const GASValue pa = left.ToPrimitive(env, GASValue::HintToNumber);
+    if (GASGivesNoPrimitive(pa)) {
+        out->SetBool(false);
+        return;
+    }
+    const GASValue pb = right.ToPrimitive(env, GASValue::HintToNumber);
+    if (GASGivesNoPrimitive(pb)) {
+        out->SetBool(false);
+        return;
+    }
+    if (pa.IsString() && pb.IsString()) {
+        out->SetBool(GASCompareUtf16(pa.ToString(env), pb.ToString(env)) < 0);
+        return;
+    }
+    // From version 7 undefined is no number.
+    const auto undefinedLike = [](const GASValue& v) { return v.IsUndefined() || v.GetType() == GASValue::UNSET; };
+    if (env->GetVersion() >= 7 && (undefinedLike(pa) || undefinedLike(pb))) {
+        out->SetUndefined();
+        return;
+    }
+    const double x = pa.ToNumber(env);
+    const double y = pb.ToNumber(env);
+    Less2Of(ctx, GASValue(x), GASValue(y), out);
 }
 
 void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
@@ -552,13 +590,13 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
     case A::Add: OpBinaryRule<GASOp::AddOf>(ctx); return;
     case A::Add2: OpBinaryRule<GASOp::Add2Of>(ctx); return;
     case A::Subtract: OpBinaryRule<GASOp::SubtractOf>(ctx); return;
-    case A::Multiply: OpNumeric(ctx, [](double a, double b) { return a * b; }); return;
+    case A::Multiply: OpNumeric(ctx, OpOrder::LeftFirst, [](double a, double b) { return a * b; }); return;
     case A::Divide: OpDivide(ctx); return;
     case A::Modulo: OpModulo(ctx); return;
     case A::Increment: OpUnaryRule<GASOp::IncrementOf>(ctx); return;
     case A::Decrement: OpUnaryRule<GASOp::DecrementOf>(ctx); return;
-    case A::Equals: OpNumericTruth(ctx, [](double a, double b) { return a == b; }); return;
-    case A::Less: OpNumericTruth(ctx, [](double a, double b) { return a < b; }); return;
+    case A::Equals: OpNumericTruth(ctx, OpOrder::RightFirst, [](double a, double b) { return a == b; }); return;
+    case A::Less: OpNumericTruth(ctx, OpOrder::LeftFirst, [](double a, double b) { return a < b; }); return;
     case A::Equals2: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(env, ctx.Top(0)))); return;
     case A::Less2: OpBinaryRule<GASOp::Less2Of>(ctx); return;
     case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return;
