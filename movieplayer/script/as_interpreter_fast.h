@@ -13,7 +13,6 @@
 // loop's file so that they inline into it.
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <new>
 
