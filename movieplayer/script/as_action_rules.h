@@ -103,10 +103,10 @@ inline void DecrementOf(GASExecutionContext& ctx, const GASValue& v, GASValue* o
         DecrementConverted(ctx, v, out);
 }
 
-// Not: version 4 has no Booleans and answers 1 or 0.
+// Not: a Boolean inverted; anything else by its truth (undefined gives true).
 inline void NotOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 {
-    if (v.GetType() == GASValue::BOOLEAN && ctx.Version >= 5) [[likely]]
+    if (v.GetType() == GASValue::BOOLEAN) [[likely]]
         out->SetBool(!v.GetBoolRaw());
     else
         NotConverted(ctx, v, out);
