@@ -405,6 +405,8 @@ public:
 
     GASFunctionRef GetterMethod;
     GASFunctionRef SetterMethod;
+    // Accessor calls of this property now running, one inside another.
+    uint8_t Nesting = 0;
 };
 
 // The collector's traversal as an object sees it: one call per collected

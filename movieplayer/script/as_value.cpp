@@ -568,19 +568,28 @@ GASFunctionRef GASValue::ToResolveHandler() const
 
 namespace {
 
-// A getter or setter call weighs more against the call depth than a plain
-// call: movies recorded a getter that reads its own property stopping after
-// some 65 nested calls, far below the 255 of plain calls.
-class PropertyCallDepth {
+// Movies recorded accessors that re-enter their own property cut after 65
+// nested calls of it: the innermost access does nothing, and the script
+// goes on. The count is the property's, whichever object reached it.
+class PropertyNesting {
 public:
-    explicit PropertyCallDepth(GASEnvironment* env) : Env(env) { Env->CallNesting += Extra; }
-    ~PropertyCallDepth() { Env->CallNesting -= Extra; }
-    PropertyCallDepth(const PropertyCallDepth&) = delete;
-    PropertyCallDepth& operator=(const PropertyCallDepth&) = delete;
+    explicit PropertyNesting(GASValueProperty* property) : Property(property)
+    {
+        Entered = Property->Nesting < Limit;
+        if (Entered) ++Property->Nesting;
+    }
+    ~PropertyNesting()
+    {
+        if (Entered) --Property->Nesting;
+    }
+    PropertyNesting(const PropertyNesting&) = delete;
+    PropertyNesting& operator=(const PropertyNesting&) = delete;
+    bool IsEntered() const { return Entered; }
 
 private:
-    static constexpr uint16_t Extra = 3;
-    GASEnvironment* Env;
+    static constexpr uint8_t Limit = 65;
+    GASValueProperty* Property;
+    bool Entered;
 };
 
 }  // namespace
@@ -598,8 +607,8 @@ bool GASValue::GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
     GASFunctionRef getter = property->GetterMethod;
     GASFnCall call(&result, thisObject, env, 0, 0);
     {
-        const PropertyCallDepth depth(env);
-        getter.Invoke(call);
+        const PropertyNesting nesting(property.GetPtr());
+        if (nesting.IsEntered()) getter.Invoke(call);
     }
     if (out) *out = result;
     return true;
@@ -618,8 +627,8 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
     GASValue result;
     {
         GASFnCall call(&result, thisObject, env, 1, env->GetTopIndex());
-        const PropertyCallDepth depth(env);
-        setter.Invoke(call);
+        const PropertyNesting nesting(property.GetPtr());
+        if (nesting.IsEntered()) setter.Invoke(call);
     }
     env->Drop(1);
 }
