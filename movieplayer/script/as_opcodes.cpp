@@ -405,13 +405,11 @@ void OpStrictEquals(GASExecutionContext& ctx)
     OpBinaryResult(ctx, GASValue(OpSameTypeClass(a, b) && a.IsEqual(ctx.Env, b)));
 }
 
-
 void OpModulo(GASExecutionContext& ctx)
 {
     const OpNumbers n(ctx, OpOrder::RightFirst);
     OpBinaryResult(ctx, GASValue(n.Right == 0 ? double(NAN) : std::fmod(n.Left, n.Right)));
 }
-
 
 void OpBitURShift(GASExecutionContext& ctx)
 {
