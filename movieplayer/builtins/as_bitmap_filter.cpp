@@ -112,7 +112,9 @@ void GASBitmapFilterCtorFunction::CloneFilter(const GASFnCall& fn, GASObjectInte
     GPtr<GASObject> made = GASNewPackageInstance(fn.Env, GASScriptClassTable::Pkg_Filters, classId);
     if (!made) return;
     if (made->GetObjectType() != type) return;
-    static_cast<GASBitmapFilterObject*>(made.GetPtr())->SetFilterDesc(self->GetFilterDesc());
+    auto* copy = static_cast<GASBitmapFilterObject*>(made.GetPtr());
+    copy->SetFilterDesc(self->GetFilterDesc());
+    copy->SetQuality(self->GetQuality());
     fn.Result->SetAsObject(made.GetPtr());
 }
 
@@ -137,8 +139,13 @@ void GASBitmapFilterObject::GetField(GASEnvironment* env, const GASFilterClassIn
     case GASFilterField::HideObject: out->SetBool((d.Flags & GMvFilterDesc::HideObject) != 0); break;
     case GASFilterField::Knockout: out->SetBool((d.Flags & GMvFilterDesc::KnockOut) != 0); break;
     case GASFilterField::Strength: out->SetNumber(GASFilterUnits::BlurNumber(d.Strength)); break;
-    case GASFilterField::Inner:
     case GASFilterField::Quality:
+        if (info.KeepsQuality) {
+            out->SetInt(Quality);
+            break;
+        }
+        [[fallthrough]];
+    case GASFilterField::Inner:
         // The out value stays as the caller set it.
         if (env)
             env->LogScriptWarning("Warning: %s.%s property is not supported!\n", info.ClassName,
@@ -166,8 +173,13 @@ void GASBitmapFilterObject::SetField(GASEnvironment* env, const GASFilterClassIn
     case GASFilterField::HideObject: setFlag(GMvFilterDesc::HideObject); break;
     case GASFilterField::Knockout: setFlag(GMvFilterDesc::KnockOut); break;
     case GASFilterField::Strength: d.Strength = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
-    case GASFilterField::Inner:
-    case GASFilterField::Quality: {
+    case GASFilterField::Quality:
+        if (info.KeepsQuality) {
+            Quality = value.ToInt32(env);
+            break;
+        }
+        [[fallthrough]];
+    case GASFilterField::Inner: {
         GASValue ignored;
         GetField(env, info, field, &ignored);  // the same warning, nothing changes
         break;
@@ -179,7 +191,10 @@ bool GASBitmapFilterObject::GetClassMember(GASEnvironment* env, const GASFilterC
                                            const GASString& name, GASValue* out)
 {
     if (const GASFilterProperty* p = FindProperty(info, name)) {
-        GetField(env, info, p->Field, out);
+        if (Constructed)
+            GetField(env, info, p->Field, out);
+        else
+            out->SetUndefined();
         return true;
     }
     return GASObject::GetMember(env, name, out);
@@ -214,6 +229,7 @@ void GASBitmapFilterObject::ApplyArguments(const GASFnCall& fn, const GASFilterC
         unset.SetUnset();
         SetMemberRaw(sc, strings->CreateConstString(name, unsigned(std::strlen(name))), unset);
     }
+    Constructed = true;
 }
 
 namespace {
@@ -223,10 +239,10 @@ const GASFilterProperty BlurProperties[] = {
     {"blurY", GASFilterField::BlurY},
     {"quality", GASFilterField::Quality},
 };
-const GASFilterArgument BlurArguments[] = {{GASFilterField::BlurX}, {GASFilterField::BlurY}};
+const GASFilterArgument BlurArguments[] = {{GASFilterField::BlurX}, {GASFilterField::BlurY}, {GASFilterField::Quality}};
 const char* const BlurDeclared[] = {"blurX", "blurY", "quality"};
 const GASFilterClassInfo BlurInfo = {
-    "BlurFilter", BlurProperties, 3, BlurArguments, 2, BlurDeclared, 3,
+    "BlurFilter", BlurProperties, 3, BlurArguments, 3, BlurDeclared, 3, true,
 };
 
 }  // namespace
@@ -275,6 +291,7 @@ void GASBlurFilterCtorFunction::GlobalCtor(const GASFnCall& fn)
     desc.BlurY = 0x40;
     desc.Strength = 0x10;
     filter->SetFilterDesc(desc);
+    filter->SetQuality(1);
     filter->ApplyArguments(fn, BlurInfo);
 }
 

@@ -37,7 +37,7 @@ enum class GASFilterField : uint8_t {
     HideObject,
     Inner,  // not supported: a warning
     Knockout,
-    Quality,  // not supported: a warning
+    Quality,  // kept by the blur filter; elsewhere not supported: a warning
     Strength,
 };
 
@@ -65,6 +65,8 @@ struct GASFilterClassInfo {
     // The names set as plain unset members on every constructed filter.
     const char* const* Declared;
     unsigned DeclaredCount;
+    // The class keeps "quality" as a number rather than warning.
+    bool KeepsQuality = false;
 };
 
 class GASBitmapFilterObject : public GASObject {
@@ -85,8 +87,13 @@ public:
     static const GASFilterProperty* FindProperty(const GASFilterClassInfo& info, const GASString& name);
 
     // The constructor's common tail: the arguments given in order, then the
-    // declared names as plain members.
+    // declared names as plain members. The filter is then constructed.
     void ApplyArguments(const GASFnCall& fn, const GASFilterClassInfo& info);
+    // Until its constructor ran on it (a subclass's instance before its
+    // super() call) the filter's properties read undefined.
+    bool IsConstructed() const { return Constructed; }
+    int GetQuality() const { return Quality; }
+    void SetQuality(int quality) { Quality = quality; }
 
 protected:
     bool GetClassMember(GASEnvironment* env, const GASFilterClassInfo& info, const GASString& name, GASValue* out);
@@ -94,6 +101,8 @@ protected:
                         const GASValue& value, const GASPropFlags& flags);
 
     GMvFilterDesc FilterDesc;
+    bool Constructed = false;
+    int Quality = 1;
 };
 
 // The filter a constructor works on: this when it is already a filter of the
@@ -105,6 +114,14 @@ GPtr<Filter> GASConstructedFilter(const GASFnCall& fn, GASObjectInterface::Objec
     GPtr<Filter> filter;
     if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == type && !fn.ThisPtr->IsBuiltinPrototype()) {
         filter = static_cast<Filter*>(fn.ThisPtr->ToASObject());
+        // Constructed once already (a second super() call): the arguments
+        // are converted and nothing changes.
+        if (filter && filter->IsConstructed()) {
+            for (int i = 0; i < fn.NArgs; ++i)
+                if (const GASValue* a = fn.Arg(i)) a->ToNumber(fn.Env);
+            fn.Result->SetAsObject(filter.GetPtr());
+            return nullptr;
+        }
     } else {
         GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
         filter = GPtr<Filter>::Adopt(gc ? new (gc->GetHeap()) Filter(fn.Env) : new Filter(fn.Env));

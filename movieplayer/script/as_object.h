@@ -42,7 +42,8 @@ public:
         PropFlag_HideBelow7 = 0x400,
         PropFlag_HideBelow8 = 0x1000,
         PropFlag_HideBelow9 = 0x2000,
-        PropFlag_VersionMask = 0x80 | 0x100 | 0x400 | 0x1000 | 0x2000,
+        PropFlag_HideAlways = 0x4000,
+        PropFlag_VersionMask = 0x80 | 0x100 | 0x400 | 0x1000 | 0x2000 | 0x4000,
     };
     GASPropFlags(unsigned flags = 0) : Flags(uint16_t(flags)) {}
     uint16_t GetFlags() const { return Flags; }
@@ -55,7 +56,7 @@ public:
         if (!(Flags & PropFlag_VersionMask)) return false;
         return ((Flags & PropFlag_HideBelow6) && version < 6) || ((Flags & PropFlag_HideIn6) && version == 6) ||
                ((Flags & PropFlag_HideBelow7) && version < 7) || ((Flags & PropFlag_HideBelow8) && version < 8) ||
-               ((Flags & PropFlag_HideBelow9) && version < 9);
+               ((Flags & PropFlag_HideBelow9) && version < 9) || (Flags & PropFlag_HideAlways);
     }
 
     uint16_t Flags;
@@ -405,6 +406,10 @@ public:
 
     GASFunctionRef GetterMethod;
     GASFunctionRef SetterMethod;
+    // What the member held before the pair replaced it: a watcher's old value.
+    GASValue Previous;
+    // Accessor calls of this property now running, one inside the other.
+    uint8_t Nesting = 0;
 };
 
 // The collector's traversal as an object sees it: one call per collected
@@ -482,6 +487,8 @@ public:
     struct Watchpoint {
         GASFunctionRef Callback;
         GASValue UserData;
+        // Calls of the callback now running, one inside the other.
+        uint8_t Nesting = 0;
     };
     bool Watch(GASStringContext* sc, const GASString& name, const GASFunctionRef& callback,
                const GASValue& userData) override;
@@ -587,7 +594,8 @@ protected:
     static bool MayBeSpecialName(const GASString& name)
     {
         const char first = name.ToCStr()[0];
-        return first == '_' || first == 'o' || first == 'O';
+        // The empty name too: a store under it is dropped.
+        return first == '_' || first == 'o' || first == 'O' || first == '\0';
     }
     // The rest of SetMember: setters, read-only members, watchpoints, the
     // special names; own is the name's own entry (null for none).
@@ -600,6 +608,9 @@ protected:
                         bool absent);
     // The prototype link of a new object, with its "__proto__" placeholder.
     void LinkNew(GASStringContext* sc, GASObject* prototype);
+    // A store of value under name keeps the value as the member: a
+    // "__proto__" that names no object.
+    static bool KeepsProtoValue(const GASStringContext* sc, const GASString& name, const GASValue& value);
     // The rest of IsBuiltinName: letter-case variants, no global context.
     static bool IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
 
@@ -619,6 +630,8 @@ protected:
     WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
+    // "__resolve" holds an object that is no function: no handler answers.
+    bool ResolveBlocked = false;
     // The Order of the newest member.
     uint32_t MemberStamp = 0;
     // Grows with every change of the members and of the link: equal stamps

@@ -447,7 +447,9 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     }
     GASFunctionRef ref(function.GetPtr());
     // The closure: the defining call's variables stay reachable through it.
-    if (GASLocalFrame* frame = env->GetTopLocalFrame()) ref.SetLocalFrame(frame, false);
+    // Version 5 functions keep none: they read the timeline they run on.
+    if (env->GetVersion() >= 6)
+        if (GASLocalFrame* frame = env->GetTopLocalFrame()) ref.SetLocalFrame(frame, false);
     const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum);
     proto->Set__proto__(sc, gc->GetPrototype(GASGlobalContext::Class_Object));
     proto->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_constructor), GASValue(ref), hidden);
@@ -460,8 +462,12 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     if (nameLength) {
         GASString fnName = ctx.Env->GetSC()->GetEmptyString();
         if (!GASInternCodeText(ctx, name, nameLength, &fnName)) return;
-        // A member of the timeline, even when defined inside a function.
-        if (GMvASCharacter* target = env->GetTarget()) target->SetMember(env, fnName, GASValue(ref));
+        // A member of the timeline, even when defined inside a function; a
+        // path names the timeline.
+        if (GASEnvironment::IsPath(fnName))
+            ctx.SetVariable(fnName, GASValue(ref));
+        else if (GMvASCharacter* target = env->GetTarget())
+            target->SetMember(env, fnName, GASValue(ref));
     } else {
         ctx.Push(GASValue(ref));
     }

@@ -555,19 +555,20 @@ GASFunctionRef GASValue::ToResolveHandler() const
 
 namespace {
 
-// A getter or setter call weighs more against the call depth than a plain
-// call: movies recorded a getter that reads its own property stopping after
-// some 65 nested calls, far below the 255 of plain calls.
+// Accessors that re-enter the same property (a getter reading its own
+// property through another object) are cut quietly this deep: the innermost
+// access does nothing and the script goes on.
+constexpr uint8_t MaxPropertyNesting = 65;
+
 class PropertyCallDepth {
 public:
-    explicit PropertyCallDepth(GASEnvironment* env) : Env(env) { Env->CallNesting += Extra; }
-    ~PropertyCallDepth() { Env->CallNesting -= Extra; }
+    explicit PropertyCallDepth(GASValueProperty* property) : Property(property) { ++Property->Nesting; }
+    ~PropertyCallDepth() { --Property->Nesting; }
     PropertyCallDepth(const PropertyCallDepth&) = delete;
     PropertyCallDepth& operator=(const PropertyCallDepth&) = delete;
 
 private:
-    static constexpr uint16_t Extra = 3;
-    GASEnvironment* Env;
+    GASValueProperty* Property;
 };
 
 }  // namespace
@@ -582,10 +583,10 @@ bool GASValue::GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
         return false;
     }
     GASValue result;
-    GASFunctionRef getter = property->GetterMethod;
-    GASFnCall call(&result, thisObject, env, 0, 0);
-    {
-        const PropertyCallDepth depth(env);
+    if (property->Nesting < MaxPropertyNesting) {
+        GASFunctionRef getter = property->GetterMethod;
+        GASFnCall call(&result, thisObject, env, 0, 0);
+        const PropertyCallDepth depth(property.GetPtr());
         getter.Invoke(call);
     }
     if (out) *out = result;
@@ -600,12 +601,13 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
         if (env->IsVerboseActionErrors()) env->LogScriptError("Error: setter method is null.");
         return;
     }
+    if (property->Nesting >= MaxPropertyNesting) return;
     GASFunctionRef setter = property->SetterMethod;
     env->Push(v);
     GASValue result;
     {
         GASFnCall call(&result, thisObject, env, 1, env->GetTopIndex());
-        const PropertyCallDepth depth(env);
+        const PropertyCallDepth depth(property.GetPtr());
         setter.Invoke(call);
     }
     env->Drop(1);
