@@ -17,6 +17,13 @@ uint8_t BlurByte(double v)
     return uint8_t(std::min<uint32_t>(uint32_t(uint64_t(n)), 255));
 }
 
+uint16_t BlurSixteenths(double v)
+{
+    const float f = float(v);
+    const int64_t n = GASDoubleToInt64(double(f) * 16.0 + 0.5);
+    return uint16_t(std::min<uint32_t>(uint32_t(uint64_t(n)), 255u * 16u));
+}
+
 double BlurNumber(uint8_t byte)
 {
     return byte * 0.0625;
@@ -112,9 +119,7 @@ void GASBitmapFilterCtorFunction::CloneFilter(const GASFnCall& fn, GASObjectInte
     GPtr<GASObject> made = GASNewPackageInstance(fn.Env, GASScriptClassTable::Pkg_Filters, classId);
     if (!made) return;
     if (made->GetObjectType() != type) return;
-    auto* copy = static_cast<GASBitmapFilterObject*>(made.GetPtr());
-    copy->SetFilterDesc(self->GetFilterDesc());
-    copy->SetQuality(self->GetQuality());
+    static_cast<GASBitmapFilterObject*>(made.GetPtr())->CopyFilterFrom(*self);
     fn.Result->SetAsObject(made.GetPtr());
 }
 
@@ -132,8 +137,8 @@ void GASBitmapFilterObject::GetField(GASEnvironment* env, const GASFilterClassIn
     switch (field) {
     case GASFilterField::Alpha: out->SetNumber(GASFilterUnits::AlphaNumber(uint8_t(d.Color >> 24))); break;
     case GASFilterField::Angle: out->SetInt(d.Angle / 10); break;
-    case GASFilterField::BlurX: out->SetNumber(GASFilterUnits::BlurNumber(d.BlurX)); break;
-    case GASFilterField::BlurY: out->SetNumber(GASFilterUnits::BlurNumber(d.BlurY)); break;
+    case GASFilterField::BlurX: out->SetNumber(BlurX * 0.0625); break;
+    case GASFilterField::BlurY: out->SetNumber(BlurY * 0.0625); break;
     case GASFilterField::Color: out->SetInt(int(d.Color & 0xFFFFFFu)); break;
     case GASFilterField::Distance: out->SetInt(d.Distance / 20); break;
     case GASFilterField::HideObject: out->SetBool((d.Flags & GMvFilterDesc::HideObject) != 0); break;
@@ -166,8 +171,14 @@ void GASBitmapFilterObject::SetField(GASEnvironment* env, const GASFilterClassIn
         d.Color = (d.Color & 0x00FFFFFFu) | (uint32_t(GASFilterUnits::AlphaByte(value.ToNumber(env))) << 24);
         break;
     case GASFilterField::Angle: d.Angle = GASFilterUnits::AngleField(value.ToInt32(env)); break;
-    case GASFilterField::BlurX: d.BlurX = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
-    case GASFilterField::BlurY: d.BlurY = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
+    case GASFilterField::BlurX:
+        BlurX = GASFilterUnits::BlurSixteenths(value.ToNumber(env));
+        d.BlurX = uint8_t(std::min<uint16_t>(BlurX, 255));
+        break;
+    case GASFilterField::BlurY:
+        BlurY = GASFilterUnits::BlurSixteenths(value.ToNumber(env));
+        d.BlurY = uint8_t(std::min<uint16_t>(BlurY, 255));
+        break;
     case GASFilterField::Color: d.Color = (d.Color & 0xFF000000u) | (value.ToUInt32(env) & 0x00FFFFFFu); break;
     case GASFilterField::Distance: d.Distance = GASFilterUnits::DistanceField(value.ToInt32(env)); break;
     case GASFilterField::HideObject: setFlag(GMvFilterDesc::HideObject); break;

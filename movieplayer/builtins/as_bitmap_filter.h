@@ -16,6 +16,9 @@ namespace GASFilterUnits {
 // more, and negative values from -0.09375 down, give 255; NaN gives 0.
 uint8_t BlurByte(double v);
 double BlurNumber(uint8_t byte);
+// A blur as scripts see it: sixteenths by the same rule up to 255 pixels,
+// of which the description keeps what its byte holds.
+uint16_t BlurSixteenths(double v);
 // The alpha byte: the low 8 bits of v * 255 in single precision, truncated
 // to 16 bits (NaN and values beyond them give -32768, whose low byte is 0).
 uint8_t AlphaByte(double v);
@@ -76,7 +79,20 @@ public:
 
     ObjectType GetObjectType() const override { return Object_BitmapFilter; }
     const GMvFilterDesc& GetFilterDesc() const { return FilterDesc; }
-    void SetFilterDesc(const GMvFilterDesc& desc) { FilterDesc = desc; }
+    void SetFilterDesc(const GMvFilterDesc& desc)
+    {
+        FilterDesc = desc;
+        BlurX = desc.BlurX;
+        BlurY = desc.BlurY;
+    }
+    // What clone copies: the description and the values scripts read.
+    void CopyFilterFrom(const GASBitmapFilterObject& other)
+    {
+        FilterDesc = other.FilterDesc;
+        BlurX = other.BlurX;
+        BlurY = other.BlurY;
+        Quality = other.Quality;
+    }
 
     // Reads or writes one field by the class's conversions; unsupported
     // fields log the class's warning.
@@ -92,7 +108,6 @@ public:
     // Until its constructor ran on it (a subclass's instance before its
     // super() call) the filter's properties read undefined.
     bool IsConstructed() const { return Constructed; }
-    int GetQuality() const { return Quality; }
     void SetQuality(int quality) { Quality = quality; }
 
 protected:
@@ -103,6 +118,9 @@ protected:
     GMvFilterDesc FilterDesc;
     bool Constructed = false;
     int Quality = 1;
+    // The blurs in sixteenths, beyond what the description's bytes hold.
+    uint16_t BlurX = 0;
+    uint16_t BlurY = 0;
 };
 
 // The filter a constructor works on: this when it is already a filter of the

@@ -934,7 +934,7 @@ public:
     // from stack index first (-1: the top; the arguments stay where they
     // are). Null when the maker made nothing. new Object(v) of a primitive
     // is its wrapper, of an object the object itself.
-    GPtr<GASObject> OperatorNew(const GASFunctionRefBase& ctor, int count, int first);
+    GPtr<GASObject> OperatorNew(const GASFunctionRefBase& ctor, int count, int first, bool literal = false);
     // The same with the constructor read (getters applying) as the member
     // className of container; null when that is no function.
     GPtr<GASObject> OperatorNew(GASObjectInterface* container, const GASString& className, int count, int first);

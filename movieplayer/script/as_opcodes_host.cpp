@@ -187,7 +187,7 @@ void HostInitObject(GASExecutionContext& ctx)
         ctx.Push(GASValue());
         return;
     }
-    GPtr<GASObject> made = env->OperatorNew(env->GetConstructor(GASBuiltin_Object), 0, -1);
+    GPtr<GASObject> made = env->OperatorNew(env->GetConstructor(GASBuiltin_Object), 0, -1, true);
     if (made) {
         for (unsigned i = HostOwnCount(ctx, declared, 2); i > 0; --i) {
             if (ctx.Top(1).IsString()) made->SetMember(env, ctx.Top(1).ToString(env), ctx.Top(0));

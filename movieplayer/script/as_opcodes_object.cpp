@@ -111,7 +111,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(GASObjectInterface* container, const
     return OperatorNew(f, count, first);
 }
 
-GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int count, int first)
+GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int count, int first, bool literal)
 {
     if (ctor.IsNull() || !pGlobalContext) return nullptr;
     if (first < 0) first = GetTopIndex();
@@ -183,7 +183,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
     }
     // A plain object holds its prototype through its link already.
     GPtr<GASObject> holdProto(plain ? nullptr : proto);
-    if (plain) {
+    if (plain && !literal) {
         // Fresh: it holds only the "__proto__" placeholder.
         made->AddNewMember(pGlobalContext->GetBuiltinName(GASBuiltin___constructor__), ctor,
                            GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
@@ -191,9 +191,10 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
         if (GetVersion() == 6)
             made->AddNewMember(pGlobalContext->GetBuiltinName(GASBuiltin_constructor), ctor,
                                GASPropFlags::PropFlag_DontEnum);
-    } else {
+    } else if (!plain) {
         made->Set__proto__(sc, proto);
-        made->Set__constructor__(sc, ctor);
+        // An object literal has no constructor of its own to name.
+        if (!literal) made->Set__constructor__(sc, ctor);
     }
     GASValue ignored;
     ctor.Function->Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first), ctor.pLocalFrame, nullptr);
