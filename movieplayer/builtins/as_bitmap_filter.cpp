@@ -137,8 +137,12 @@ void GASBitmapFilterObject::GetField(GASEnvironment* env, const GASFilterClassIn
     switch (field) {
     case GASFilterField::Alpha: out->SetNumber(GASFilterUnits::AlphaNumber(uint8_t(d.Color >> 24))); break;
     case GASFilterField::Angle: out->SetInt(d.Angle / 10); break;
-    case GASFilterField::BlurX: out->SetNumber(BlurX * 0.0625); break;
-    case GASFilterField::BlurY: out->SetNumber(BlurY * 0.0625); break;
+    case GASFilterField::BlurX:
+        out->SetNumber(info.WideBlurs ? BlurX * 0.0625 : GASFilterUnits::BlurNumber(d.BlurX));
+        break;
+    case GASFilterField::BlurY:
+        out->SetNumber(info.WideBlurs ? BlurY * 0.0625 : GASFilterUnits::BlurNumber(d.BlurY));
+        break;
     case GASFilterField::Color: out->SetInt(int(d.Color & 0xFFFFFFu)); break;
     case GASFilterField::Distance: out->SetInt(d.Distance / 20); break;
     case GASFilterField::HideObject: out->SetBool((d.Flags & GMvFilterDesc::HideObject) != 0); break;
@@ -172,10 +176,18 @@ void GASBitmapFilterObject::SetField(GASEnvironment* env, const GASFilterClassIn
         break;
     case GASFilterField::Angle: d.Angle = GASFilterUnits::AngleField(value.ToInt32(env)); break;
     case GASFilterField::BlurX:
+        if (!info.WideBlurs) {
+            d.BlurX = GASFilterUnits::BlurByte(value.ToNumber(env));
+            break;
+        }
         BlurX = GASFilterUnits::BlurSixteenths(value.ToNumber(env));
         d.BlurX = uint8_t(std::min<uint16_t>(BlurX, 255));
         break;
     case GASFilterField::BlurY:
+        if (!info.WideBlurs) {
+            d.BlurY = GASFilterUnits::BlurByte(value.ToNumber(env));
+            break;
+        }
         BlurY = GASFilterUnits::BlurSixteenths(value.ToNumber(env));
         d.BlurY = uint8_t(std::min<uint16_t>(BlurY, 255));
         break;
@@ -253,7 +265,7 @@ const GASFilterProperty BlurProperties[] = {
 const GASFilterArgument BlurArguments[] = {{GASFilterField::BlurX}, {GASFilterField::BlurY}, {GASFilterField::Quality}};
 const char* const BlurDeclared[] = {"blurX", "blurY", "quality"};
 const GASFilterClassInfo BlurInfo = {
-    "BlurFilter", BlurProperties, 3, BlurArguments, 3, BlurDeclared, 3, true,
+    "BlurFilter", BlurProperties, 3, BlurArguments, 3, BlurDeclared, 3, true, true,
 };
 
 }  // namespace

@@ -70,6 +70,9 @@ struct GASFilterClassInfo {
     unsigned DeclaredCount;
     // The class keeps "quality" as a number rather than warning.
     bool KeepsQuality = false;
+    // Scripts read the class's blurs up to 255 pixels, past the
+    // description's byte.
+    bool WideBlurs = false;
 };
 
 class GASBitmapFilterObject : public GASObject {

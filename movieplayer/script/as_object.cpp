@@ -495,7 +495,8 @@ void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, un
         // A member hidden from this version is still an own member: it is
         // listed, reading undefined.
         const bool hidden = sc && e.Member.Flags.IsHiddenFor(sc->GetVersion());
-        rows.push_back({e.Name.GetNode(), hidden ? GASValue() : e.Member.Value, e.Member.Flags.GetFlags(), e.Member.Order});
+        rows.push_back(
+            {e.Name.GetNode(), hidden ? GASValue() : e.Member.Value, e.Member.Flags.GetFlags(), e.Member.Order});
         rows.back().Name->AddRef();
     });
     // Oldest first: for-in pops the names in reverse, newest first.
@@ -545,7 +546,8 @@ void GASObject::Set__proto__(GASStringContext* sc, GASObject* prototype)
             // A value kept in place of a link gives way to the link.
             if (e->Member.Value.GetType() != GASValue::UNSET) e->Member.Value = GASValue::Unset();
         } else if (prototype) {
-            SetMemberRaw(sc, name, GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+            SetMemberRaw(sc, name, GASValue::Unset(),
+                         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
         }
     }
     if (prototype) prototype->AddRef();
