@@ -151,10 +151,16 @@ void GASFunctionProto::Apply(const GASFnCall& fn)
         GASValue lengthValue;
         env->GetMember(list, env->GetBuiltin(GASBuiltin_length), &lengthValue);
         const double length = lengthValue.ToNumber(env);
-        // No more arguments than an array could hold.
+        // No more arguments than an array could hold, each paid from the
+        // script's action budget as an array's slots are: a length alone
+        // costs nothing to fake.
         const int m = length > 0 ? int(std::min(length, double(GASArrayObject::DefaultMaxLength))) : 0;
-        if (length > double(GASArrayObject::DefaultMaxLength))
-            env->LogScriptWarning("Warning: Function.apply takes the first %d of %.0f arguments\n", m, length);
+        GASGlobalContext* gc = env->GetGC();
+        if (m > 0 && gc &&
+            !gc->GetExecutionGuard().PayForBytes(uint64_t(m) * GASGlobalContext::ExecutionGuard::BytesPerAction)) {
+            env->LogScriptError("Error: Function.apply of %d arguments is more than the script may run\n", m);
+            return;
+        }
         for (int i = m - 1; i >= 0; --i) {
             GASValue e;
             env->GetMember(list, env->CreateString(std::to_string(i).c_str()), &e);

@@ -1117,7 +1117,13 @@ TEST_F(ScriptObjectMovies, ApplyTakesArrayLikesAndTheEmptyNameCallsTheFunction)
             "push 0, 'g'; getvariable; push ''; callmethod; trace\n"
             "push 0, 'g'; getvariable; push undefined; callmethod; trace",
          {"undefined", "movieclip"}},
+        // A length past what the script may pay for stops it.
+        {7, f + "push 'like', 'length', 1e9, 1; initobject; setvariable\n"
+                "push 'like'; getvariable; push null, 2, 'f'; getvariable; push 'apply'; callmethod; trace\n"
+                "push 'after'; trace",
+         {}},
     });
+    EXPECT_GT(Logged("Function.apply"), 0u);
 }
 
 // A primitive this is wrapped by whatever _global.Number (String, Boolean)
