@@ -386,7 +386,6 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
 bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const GASString& name,
                               const GASValue& value, const GASPropFlags& flags, GASMemberEntry* own)
 {
-    if (name.IsEmpty()) return false;
     const GASValue* target = nullptr;
     if (own) {
         target = &own->Member.Value;

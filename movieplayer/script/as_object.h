@@ -594,8 +594,7 @@ protected:
     static bool MayBeSpecialName(const GASString& name)
     {
         const char first = name.ToCStr()[0];
-        // The empty name too: a store under it is dropped.
-        return first == '_' || first == 'o' || first == 'O' || first == '\0';
+        return first == '_' || first == 'o' || first == 'O';
     }
     // The rest of SetMember: setters, read-only members, watchpoints, the
     // special names; own is the name's own entry (null for none).

@@ -90,7 +90,9 @@ static void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, cons
             return;
         }
     }
-    iface->SetMember(env, nameValue.ToString(env), value);
+    const GASString name = nameValue.ToString(env);
+    // A script's store under the empty name does nothing.
+    if (!name.IsEmpty()) iface->SetMember(env, name, value);
 }
 
 void HostSetMember(GASExecutionContext& ctx)
@@ -103,7 +105,9 @@ void HostSetMember(GASExecutionContext& ctx)
     const GASValue& object = run ? run[0] : ctx.Top(2);
     const GASValue& nameValue = run ? run[1] : ctx.Top(1);
     const GASValue& value = run ? run[2] : ctx.Top(0);
-    if (GASObject* o = run && object.IsObject() && run[1].IsString() ? object.ToObject(env) : nullptr) {
+    if (GASObject* o = run && object.IsObject() && run[1].IsString() && run[1].GetStringNodeRaw()->Size
+                           ? object.ToObject(env)
+                           : nullptr) {
         // The common store, a name on a script object: the object's and the
         // name's references move out of their slots, which are popped here
         // anyway, rather than being counted once more and let go of twice.
