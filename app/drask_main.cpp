@@ -129,6 +129,7 @@ void LogMusicPrompts()
     for (const auto& prompt : prompts) {
         ids += ' ';
         ids += std::to_string(prompt.first);
+        if (prompt.second && prompt.second->IsActive()) ids += " (playing)";
     }
     db::Log(db::GAME_ID, "Test capture: %u music prompts held:%s", unsigned(prompts.size()), ids.c_str());
 }

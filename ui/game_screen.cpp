@@ -1,8 +1,11 @@
 #include "ui/game_screen.h"
 
+#include <algorithm>
+
 #include "app/sound/quor_sound.h"
 #include "foundation/log.h"
 #include "graphics/frame.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
 #include "ui/hud_manager.h"
 #include "ui/hud_movie_output.h"
@@ -15,8 +18,8 @@ namespace {
 class MoviePlayerVideo : public cCinematicVideo {
 public:
     bool IsBinded() const override { return mWidget.IsBinded(); }
-    void SetPosition(const Vect2& pixels) override { mWidget.SetPosition(pixels); }
-    void SetSize(const Vect2& pixels) override { mWidget.SetSize(pixels); }
+    void SetPosition(const Vect2& pixels) override { mWidget.SetPosition(pixels * StagePerPixel()); }
+    void SetSize(const Vect2& pixels) override { mWidget.SetSize(pixels * StagePerPixel()); }
     void SetVisible(bool visible) override { mWidget.SetVisible(visible); }
     void PlayMovie(const char* movie) override { mWidget.PlayMovie(movie); }
     void StopMovie() override { mWidget.StopMovie(); }
@@ -25,6 +28,21 @@ public:
     bool IsPaused() const override { return mWidget.IsPaused(); }
 
     UI::MoviePlayer mWidget;
+
+private:
+    // Cinematics place widgets in pixels of the render size, which the movie
+    // shows its whole stage in: a resized window must not move or shrink them.
+    float StagePerPixel() const
+    {
+        const UI::Form* form = mWidget.GetForm();
+        const GMvMovieView* movie = form ? form->GetMovie() : nullptr;
+        const GMvMovieDefImpl* def = movie ? movie->GetMovieDef() : nullptr;
+        const float width = float(QGraphics::GetWidth()), height = float(QGraphics::GetHeight());
+        if (!def || width <= 0.0f || height <= 0.0f) return 1.0f;
+        const GRect<float> stage = def->GetFrameRect();
+        const float scale = std::max((stage.Right - stage.Left) / width, (stage.Bottom - stage.Top) / height);
+        return scale > 0.0f ? scale : 1.0f;
+    }
 };
 
 }  // namespace

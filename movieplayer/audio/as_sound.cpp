@@ -2,7 +2,6 @@
 
 #include "movieplayer/sound/audio_base.h"
 #include "movieplayer/audio/sound_resource.h"
-#include "movieplayer/audio/sound_resource.h"
 #include "movieplayer/audio/sound_tag_util.h"
 #include "movieplayer/loader/binding.h"
 #include "movieplayer/loader/file_opener.h"
@@ -13,17 +12,22 @@ namespace {
 
 const GASSoundProto::FunctionDef SoundFunctionTable[] = {
     {"attachSound", GASSoundProto::Attach},
-    {"getBytesLoaded", GASSoundProto::GetBytesLoaded},
-    {"getBytesTotal", GASSoundProto::GetBytesTotal},
     {"getPan", GASSoundProto::GetPan},
     {"getTransform", GASSoundProto::GetTransform},
     {"getVolume", GASSoundProto::GetVolume},
-    {"loadSound", GASSoundProto::LoadSound},
     {"setPan", GASSoundProto::SetPan},
     {"setTransform", GASSoundProto::SetTransform},
     {"setVolume", GASSoundProto::SetVolume},
     {"start", GASSoundProto::Start},
     {"stop", GASSoundProto::Stop},
+    {nullptr, nullptr},
+};
+
+// Loading sounds came with version 6: older movies do not see these.
+const GASSoundProto::FunctionDef SoundLoadFunctionTable[] = {
+    {"getBytesLoaded", GASSoundProto::GetBytesLoaded},
+    {"getBytesTotal", GASSoundProto::GetBytesTotal},
+    {"loadSound", GASSoundProto::LoadSound},
     {nullptr, nullptr},
 };
 
@@ -116,6 +120,8 @@ void GASSoundObject::Finalize_GC()
 
 bool GASSoundObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* value)
 {
+    // Before version 6 both are plain members, undefined until set.
+    if (env && env->GetVersion() < 6) return GASObject::GetMember(env, name, value);
     if (name == "position") {
         GMvSprite* sprite = GetSprite();
         value->SetNumber(sprite ? double(sprite->GetActiveSoundPosition(this)) * 1000.0 : 0.0);
@@ -142,7 +148,9 @@ void GASSoundObject::ExecuteOnSoundComplete()
 GASSoundProto::GASSoundProto(GASStringContext* sc, GASObject* proto, GASFunctionObject* constructor)
     : GASPrototype<GASSoundObject>(sc, proto, constructor)
 {
-    InitFunctionMembers(sc, SoundFunctionTable, 1);
+    InitFunctionMembers(sc, SoundFunctionTable, GASPropFlags::PropFlag_DontEnum);
+    InitFunctionMembers(sc, SoundLoadFunctionTable,
+                        GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_HideBelow6);
 }
 
 void GASSoundProto::Attach(const GASFnCall& fn)

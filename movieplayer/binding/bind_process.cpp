@@ -131,10 +131,19 @@ unsigned GMvMovieBindProcess::BindNextFrame()
     }
     if (!frame || pBindData->IsCancelRequested()) {
         if (pBindData->IsCancelRequested()) return EndBinding(GMvMovieDefImpl::BS_Canceled);
-        // A header of no frames is bound once its read has finished.
+        // Every frame bound (a header of none, too) once the read has
+        // finished: the whole file is in.
         if (loadData->GetLoadState() == GMvMovieDataDef::LS_LoadFinished &&
-            loadData->GetLoadingFrame() >= pDataDef->GetFrameCount())
+            loadData->GetLoadingFrame() >= pDataDef->GetFrameCount()) {
+            const uint32_t fileBytes = loadData->GetHeader().FileLength;
+            pBindData->SetBytesLoaded(fileBytes);
+            if (GMvProgressHandler* progress = pLoadStates->GetProgressHandler()) {
+                const GMvProgressHandler::Info info{loadData->GetFileURL(), fileBytes, fileBytes,
+                                                    pBindData->GetFramesBound(), pDataDef->GetFrameCount()};
+                progress->ProgressUpdate(info);
+            }
             return EndBinding(GMvMovieDefImpl::BS_Finished, GMvMovieDefImpl::BSF_LastFrameLoaded);
+        }
         // A read that finished short of its header's frames is this
         // binding's failure to report (a failed read has reported itself).
         LogFailure("holds %u of the %u frames its header declares", loadData->GetLoadingFrame(),
@@ -198,7 +207,10 @@ unsigned GMvMovieBindProcess::BindNextFrame()
 
     unsigned result = GMvMovieDefImpl::BS_InProgress;
     const unsigned frameCount = pDataDef->GetFrameCount();
-    if (framesBound >= frameCount) {
+    // The last frame is known only once the read has ended: frames past
+    // the header's count may follow.
+    if (framesBound >= frameCount && loadData->GetLoadState() == GMvMovieDataDef::LS_LoadFinished &&
+        !frame->pNextFrame.load(std::memory_order_acquire)) {
         pBindData->SetBytesLoaded(loadData->GetHeader().FileLength);
         FinishBinding();
         pBindData->SetBindStage(GMvMovieDefImpl::BS_Finished, GMvMovieDefImpl::BSF_LastFrameLoaded);

@@ -34,18 +34,21 @@ void GenericArrayMethod(const GASFnCall& fn)
         env->LogScriptError("Error: an array method read only %d of the %.0f elements its object claims\n",
                             GenericArrayMaxLength, claimed);
     if (!copy->Resize(length)) length = copy->GetElementCount();
+    // Only the object's own plain members count as its elements: neither
+    // its prototypes' nor a getter's value (they read as undefined).
     char name[16];
+    GASStringContext* sc = env->GetSC();
     for (int i = 0; i < length; ++i) {
         std::snprintf(name, sizeof name, "%d", i);
-        GASValue v;
-        if (env->GetMember(self, env->CreateString(name), &v)) copy->SetElement(i, v);
+        GASMember member;
+        if (self->FindMember(sc, env->CreateString(name), &member) && !member.Value.IsProperty())
+            copy->SetElement(i, member.Value);
     }
     GASFnCall call(fn.Result, copy.GetPtr(), env, fn.NArgs, fn.FirstArgBottomIndex);
     Method(call);
     if (fn.Result->ToObject(env) == copy.GetPtr()) fn.Result->SetAsObjectInterface(self);
     if (!Changes) return;
     const int now = copy->GetElementCount();
-    GASStringContext* sc = env->GetSC();
     for (int i = 0; i < std::max(now, length); ++i) {
         std::snprintf(name, sizeof name, "%d", i);
         const GASString key = env->CreateString(name);

@@ -1,5 +1,6 @@
 #include "movieplayer/builtins/as_array_sort.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -89,11 +90,13 @@ int GASArraySortOnFunctor::Compare(const GASValue* a, const GASValue* b) const
 
 namespace {
 
-// The bounded quicksort over any items: less(x, y) compares items x and y.
+// A median-of-three quicksort over any items, its indices checked against
+// the slice: less(x, y) compares items x and y. The sort below falls back to
+// it where its own recursion runs deep.
 template <class T, class Less>
-bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Less& lessItems)
+bool ArraySortItemsBounded(T* items, long start, long end, const Less& lessItems)
 {
-    if (end <= start || end - start <= 1) return true;
+    if (end - start <= 1) return true;
     auto less = [&](long x, long y) { return lessItems(items[x], items[y]); };
     auto swap = [&](long x, long y) { std::swap(items[x], items[y]); };
     constexpr int MaxPending = 40;
@@ -112,7 +115,7 @@ bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Less& less
                     if (++i >= limit) return false;
                 } while (less(i, base));
                 do {
-                    if (--j < 0) return false;
+                    if (--j < start) return false;
                 } while (less(base, j));
                 if (i > j) break;
                 swap(i, j);
@@ -146,6 +149,53 @@ bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Less& less
     }
 }
 
+// The sort movies see: a quicksort on the first item of each slice, which
+// compare(pivot, item) measures against every other item of it in the
+// order movies record (a compare function can tell). Slices go left part
+// first. Where the recursion runs deeper than a fair split allows (sorted
+// input), the slice is finished by the bounded sort instead; a comparator
+// that keeps contradicting itself stops a partition after as many swaps as
+// it has items. False when either happened to a comparator.
+template <class T, class Compare>
+bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Compare& compare)
+{
+    if (end <= start || end - start <= 1) return true;
+    const int maxDepth = 2 * int(std::bit_width(end - start)) + 32;
+    struct Slice {
+        long Low, High;  // inclusive
+        int Depth;
+    };
+    std::vector<Slice> pending{{long(start), long(end) - 1, 0}};
+    bool consistent = true;
+    while (!pending.empty()) {
+        const Slice slice = pending.back();
+        pending.pop_back();
+        const long lo = slice.Low, hi = slice.High;
+        if (hi <= lo) continue;
+        if (slice.Depth > maxDepth) {
+            consistent &=
+                ArraySortItemsBounded(items, lo, hi + 1, [&](const T& a, const T& b) { return compare(a, b) < 0; });
+            continue;
+        }
+        long i = lo + 1, j = hi;
+        long swaps = 0;
+        for (;;) {
+            while (i < j && compare(items[lo], items[i]) > 0) ++i;
+            while (j > lo && compare(items[lo], items[j]) <= 0) --j;
+            if (i >= j) break;
+            if (++swaps > hi - lo) {
+                consistent = false;
+                break;
+            }
+            std::swap(items[i], items[j]);
+        }
+        std::swap(items[lo], items[j]);
+        pending.push_back({j + 1, hi, slice.Depth + 1});
+        pending.push_back({lo, j - 1, slice.Depth + 1});
+    }
+    return consistent;
+}
+
 struct ArraySortKeyed {
     double Key;
     GASValue* Slot;
@@ -157,7 +207,7 @@ template <class Functor>
 bool G_QuickSortSlicedSafe(GASValue** slots, unsigned start, unsigned end, const Functor& functor)
 {
     return ArraySortItemsSafe(slots, start, end,
-                              [&](const GASValue* a, const GASValue* b) { return functor.Compare(a, b) < 0; });
+                              [&](const GASValue* a, const GASValue* b) { return functor.Compare(a, b); });
 }
 
 bool GASArraySortFunctor::SortNumberSlots(GASValue** slots, unsigned count, bool* completed) const
@@ -170,11 +220,10 @@ bool GASArraySortFunctor::SortNumberSlots(GASValue** slots, unsigned count, bool
         keyed.push_back({slots[i]->ToNumber(Env), slots[i]});
     }
     // Compare's numeric rule: NaN is neither before nor after anything.
-    *completed = (Flags & GASArraySort_Descending)
-                     ? ArraySortItemsSafe(keyed.data(), 0, count,
-                                          [](const ArraySortKeyed& a, const ArraySortKeyed& b) { return a.Key > b.Key; })
-                     : ArraySortItemsSafe(keyed.data(), 0, count,
-                                          [](const ArraySortKeyed& a, const ArraySortKeyed& b) { return a.Key < b.Key; });
+    const int sign = (Flags & GASArraySort_Descending) ? -1 : 1;
+    *completed = ArraySortItemsSafe(keyed.data(), 0, count, [sign](const ArraySortKeyed& a, const ArraySortKeyed& b) {
+        return sign * ((a.Key > b.Key) - (a.Key < b.Key));
+    });
     for (unsigned i = 0; i < count; ++i) slots[i] = keyed[i].Slot;
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Array.prototype.sort and sortOn: comparison rules by flags, a script
-// compare function or object fields, and the bounded quicksort that stops
-// rather than leaving its slice when a comparator contradicts itself.
+// compare function or object fields, and the quicksort that calls them in
+// the order movies record, bounded in depth and in the swaps a comparator
+// that contradicts itself can cause.
 
 #include <vector>
 
@@ -58,8 +59,9 @@ private:
     std::vector<GASArraySortFunctor> FieldRules;
 };
 
-// Sorts slots [start, end); false when the comparator drove an index out of
-// the slice (the order reached stays, nothing is lost or duplicated).
+// Sorts slots [start, end); false when the comparator contradicted itself
+// so far that a partition or the fallback sort stopped (the order reached
+// stays, nothing is lost or duplicated).
 template <class Functor>
 bool G_QuickSortSlicedSafe(GASValue** slots, unsigned start, unsigned end, const Functor& functor);
 template <class Functor>

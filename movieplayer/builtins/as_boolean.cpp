@@ -59,7 +59,8 @@ void GASBooleanCtorFunction::GlobalCtor(const GASFnCall& fn)
         *fn.Result = v;
         return;
     }
-    fn.Result->SetBool(arg ? arg->ToBool(fn.Env) : false);
+    // Called without an argument it converts nothing: the result stays undefined.
+    if (arg) fn.Result->SetBool(arg->ToBool(fn.Env));
 }
 
 GASFunctionRef GASBooleanCtorFunction::Register(GASGlobalContext* gc)

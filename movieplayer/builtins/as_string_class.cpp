@@ -44,12 +44,39 @@ const GASValue* StringArg(const GASFnCall& fn, int i)
     return i < fn.NArgs ? fn.Arg(i) : nullptr;
 }
 
-// Argument i truncated to 32 bits (NaN and out of range: INT32_MIN); def
-// when missing.
+// Version 5 movies have rules of their own for the String methods.
+bool StringVersion5(const GASFnCall& fn)
+{
+    return fn.Env && fn.Env->GetVersion() <= 5;
+}
+
+// Argument i truncated to 32 bits (NaN and out of range: INT32_MIN; in
+// version 5 wrapped, NaN 0); def when missing.
 int StringArgInt(const GASFnCall& fn, int i, int def)
 {
     const GASValue* v = StringArg(fn, i);
-    return v ? GASDoubleToInt32(v->ToNumber(fn.Env)) : def;
+    if (!v) return def;
+    return StringVersion5(fn) ? v->ToInt32(fn.Env) : GASDoubleToInt32(v->ToNumber(fn.Env));
+}
+
+// A count or an end: in version 5 an explicit undefined counts as left out.
+const GASValue* StringLimitArg(const GASFnCall& fn, int i)
+{
+    const GASValue* v = StringArg(fn, i);
+    return v && v->IsUndefined() && StringVersion5(fn) ? nullptr : v;
+}
+
+// Version 5 answers undefined to a call without any argument.
+bool StringNoArgsUndefined(const GASFnCall& fn)
+{
+    return fn.NArgs <= 0 && StringVersion5(fn);
+}
+
+// The text to find: in version 5 undefined is the empty text.
+GASString StringTextArg(const GASFnCall& fn, const GASValue& v)
+{
+    if (v.IsUndefined() && StringVersion5(fn)) return fn.Env->GetBuiltin(GASBuiltin_Empty);
+    return v.ToStringImpl(fn.Env, -1, false);
 }
 
 int StringClampInt(int64_t v)
@@ -374,7 +401,8 @@ void GASStringProto::CharCodeAt(const GASFnCall& fn)
     // No index reads the first character.
     const int i = StringArgInt(fn, 0, 0);
     if (i < 0 || unsigned(i) >= s->GetLength()) {
-        fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
+        // Version 5 answers 0 where later versions have no number.
+        fn.Result->SetNumber(StringVersion5(fn) ? 0.0 : std::numeric_limits<double>::quiet_NaN());
         return;
     }
     fn.Result->SetNumber(double(s->GetCharAt(unsigned(i))));
@@ -387,7 +415,7 @@ void GASStringProto::Concat(const GASFnCall& fn)
     std::string text(s->ToCStr(), s->GetSize());
     for (int i = 0; i < fn.NArgs; ++i) {
         const GASValue* v = fn.Arg(i);
-        if (v) text += v->ToStringImpl(fn.Env, -1, false).ToCStr();
+        if (v) text += StringTextArg(fn, *v).ToCStr();
     }
     fn.Result->SetString(fn.Env->GetSC()->CreateString(text.data(), unsigned(text.size())));
 }
@@ -395,26 +423,42 @@ void GASStringProto::Concat(const GASFnCall& fn)
 void GASStringProto::IndexOf(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
-    if (!s) return;
+    if (!s || StringNoArgsUndefined(fn)) return;
     const GASValue* t = StringArg(fn, 0);
     if (!t) {
         fn.Result->SetInt(-1);
         return;
     }
-    fn.Result->SetInt(StringIndexOf(*s, t->ToStringImpl(fn.Env, -1, false), StringArgInt(fn, 1, 0)));
+    const GASString text = StringTextArg(fn, *t);
+    const int from = StringArgInt(fn, 1, 0);
+    // Version 5 finds the empty text where the search starts, if that is
+    // inside the text or at its end.
+    if (text.IsEmpty() && StringVersion5(fn)) {
+        fn.Result->SetInt(from <= 0 ? 0 : (unsigned(from) <= s->GetLength() ? from : -1));
+        return;
+    }
+    fn.Result->SetInt(StringIndexOf(*s, text, from));
 }
 
 void GASStringProto::LastIndexOf(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
-    if (!s) return;
+    if (!s || StringNoArgsUndefined(fn)) return;
     const GASValue* t = StringArg(fn, 0);
     if (!t) {
         fn.Result->SetInt(-1);
         return;
     }
-    fn.Result->SetInt(
-        StringLastIndexOf(*s, t->ToStringImpl(fn.Env, -1, false), StringArgInt(fn, 1, StringLastIndexDefault)));
+    const GASString text = StringTextArg(fn, *t);
+    const int last = StringLimitArg(fn, 1) ? StringArgInt(fn, 1, 0) : StringLastIndexDefault;
+    // Version 5 finds the empty text at the last start allowed, the text's
+    // end at most.
+    if (text.IsEmpty() && StringVersion5(fn)) {
+        const int length = int(s->GetLength());
+        fn.Result->SetInt(last < 0 ? -1 : std::min(last, length));
+        return;
+    }
+    fn.Result->SetInt(StringLastIndexOf(*s, text, last));
 }
 
 void GASStringProto::LocaleCompare(const GASFnCall& fn)
@@ -437,12 +481,12 @@ void GASStringProto::LocaleCompare(const GASFnCall& fn)
 void GASStringProto::Slice(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
-    if (!s) return;
+    if (!s || StringNoArgsUndefined(fn)) return;
     const int64_t size = s->GetLength();
     int64_t start = StringArgInt(fn, 0, 0);
     if (start < 0) start += size;
     int64_t length = -1;
-    if (StringArg(fn, 1)) {
+    if (StringLimitArg(fn, 1)) {
         int64_t end = StringArgInt(fn, 1, 0);
         if (end < 0) end += size;
         if (end < start) {
@@ -460,17 +504,26 @@ void GASStringProto::Split(const GASFnCall& fn)
     const GASString* s = StringSelf(fn);
     if (!s) return;
     const GASValue* sep = StringArg(fn, 0);
-    const GASString sepText = sep ? sep->ToStringImpl(fn.Env, -1, false) : fn.Env->GetBuiltin(GASBuiltin_Empty);
-    int limit = StringArgInt(fn, 1, StringSplitNoLimit);
+    GASString sepText = sep ? sep->ToStringImpl(fn.Env, -1, false) : fn.Env->GetBuiltin(GASBuiltin_Empty);
+    const char* separator = sep ? sepText.ToCStr() : nullptr;
+    if (StringVersion5(fn)) {
+        // Version 5 splits at commas without a separator, and keeps the
+        // text whole for an empty one.
+        if (!sep || sep->IsUndefined())
+            separator = ",";
+        else if (sepText.IsEmpty())
+            separator = nullptr;
+    }
+    int limit = StringLimitArg(fn, 1) ? StringArgInt(fn, 1, 0) : StringSplitNoLimit;
     if (limit < 0) limit = 0;
-    GPtr<GASArrayObject> parts = StringSplit(fn.Env, *s, sep ? sepText.ToCStr() : nullptr, limit);
+    GPtr<GASArrayObject> parts = StringSplit(fn.Env, *s, separator, limit);
     if (parts) fn.Result->SetAsObject(parts.GetPtr());
 }
 
 void GASStringProto::Substr(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
-    if (!s) return;
+    if (!s || StringNoArgsUndefined(fn)) return;
     const int64_t size = s->GetLength();
     // A null or undefined start reads 0.
     const GASValue* startArg = StringArg(fn, 0);
@@ -478,7 +531,7 @@ void GASStringProto::Substr(const GASFnCall& fn)
     if (start < 0) start += size;
     if (start < 0) start = 0;
     int64_t length = -1;
-    if (StringArg(fn, 1)) {
+    if (StringLimitArg(fn, 1)) {
         length = StringArgInt(fn, 1, 0);
         // A negative length counts from the text's length, and a span that
         // reaches the end that way gives nothing ("abc".substr(1, -1) is "").
@@ -497,9 +550,9 @@ void GASStringProto::Substr(const GASFnCall& fn)
 void GASStringProto::Substring(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
-    if (!s) return;
+    if (!s || StringNoArgsUndefined(fn)) return;
     int64_t start = StringArgInt(fn, 0, 0);
-    if (!StringArg(fn, 1)) {
+    if (!StringLimitArg(fn, 1)) {
         fn.Result->SetString(StringSubstring(*s, StringClampInt(start), -1));
         return;
     }
@@ -551,10 +604,11 @@ GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
     if (!env) return nullptr;
     GASGlobalContext* gc = env->GetGC();
     GASStringObject* obj = gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
-    // length answers from the text; for-in does not list it.
+    // length answers from the text; for-in does not list it and delete
+    // cannot take it (a value written over it stays).
     if (obj)
         obj->SetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_length), GASValue::Unset(),
-                          GASPropFlags::PropFlag_DontEnum);
+                          GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
     return obj;
 }
 
@@ -585,7 +639,9 @@ void GASStringCtorFunction::FromCharCode(const GASFnCall& fn)
         // give nothing, like codes from 0x80000000 up.
         const int64_t whole = GASDoubleToInt64(d);
         if (whole == std::numeric_limits<int64_t>::min()) continue;
-        const uint32_t code = uint32_t(uint64_t(whole));
+        uint32_t code = uint32_t(uint64_t(whole));
+        // Version 5 takes the low 16 bits of every code.
+        if (StringVersion5(fn)) code &= 0xFFFFu;
         if (code >= 0x80000000u) continue;
         char bytes[8];
         int used = 0;

@@ -117,29 +117,38 @@ void GAS_GlobalParseInt(const GASFnCall& fn)
     if (fn.NArgs < 1 || !fn.Env || !fn.Result) return;
     const GASString text = GlobalArg(fn, 0).ToString(fn.Env);
     const char* s = text.ToCStr();
-    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+') ++s;
-    const bool hexPrefix = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const bool radixGiven = fn.NArgs > 1;
     int base = 10;
-    if (fn.NArgs == 1) {
-        // A leading zero means octal ("-0100" is -64, "09" is 0), "0x" hex.
-        if (hexPrefix) {
-            s += 2;
-            base = 16;
-        } else if (s[0] == '0' && s[1]) {
-            base = 8;
-        }
-    } else {
+    if (radixGiven) {
         base = GlobalArg(fn, 1).ToInt32(fn.Env);
         if (base < 2 || base > 36) {
             fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
             return;
         }
-        if (base == 16 && hexPrefix) s += 2;
     }
-    // With a radix of 16 a bare "0x" has read its zero.
-    const bool zeroRead = fn.NArgs > 1 && base == 16 && hexPrefix;
+    // The prefix rules look at the first bytes only: text led by blanks is
+    // read in the radix (10 without one) from its first digit.
+    const auto isX = [](char c) { return c == 'x' || c == 'X'; };
+    if (s[0] == '0' && isX(s[1])) {
+        // "0x" goes even when a radix is given, which then holds.
+        s += 2;
+        if (!radixGiven) base = 16;
+    } else if ((s[0] == '-' || s[0] == '+') && s[1] == '0' && isX(s[2])) {
+        // A sign before "0x": without a radix no number; with one, the
+        // sign and the zero go and the reading starts at the "x".
+        if (!radixGiven) {
+            fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
+            return;
+        }
+        s += 2;
+    } else if (!radixGiven) {
+        // Octal only when octal digits follow the leading zero to the end.
+        const char* r = s + (s[0] == '-' || s[0] == '+');
+        if (r[0] == '0' && r[std::strspn(r, "01234567")] == 0) base = 8;
+    }
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
     // Digits the radix allows, kept as a number: results past 2^31 stay
     // whole (parseInt("undefined", 32) is 33790067563981).
     double value = 0;
@@ -151,10 +160,7 @@ void GAS_GlobalParseInt(const GASFnCall& fn)
         value = value * base + digit;
     }
     if (s == digits) {
-        if (zeroRead)
-            fn.Result->SetInt(0);
-        else
-            fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
+        fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
         return;
     }
     if (negative) value = -value;

@@ -228,10 +228,20 @@ void GASLoadVarsProto::ToString(const GASFnCall& fn)
     } visitor;
     self->VisitMembers(fn.Env->GetSC(), &visitor, 0);
     GString out;
-    for (const auto& [name, value] : visitor.Pairs) {
+    // Newest first, as for-in lists them; a getter gives its value, and an
+    // error it throws ends the call and reaches the caller.
+    for (auto it = visitor.Pairs.rbegin(); it != visitor.Pairs.rend(); ++it) {
+        const GASString& name = it->first;
+        GASValue value = it->second;
+        if (value.IsProperty()) {
+            value.SetUndefined();
+            fn.Env->GetMember(self, name, &value);
+            if (fn.Env->IsExceptionPending()) return;
+        }
         GASUrlEscape::Escape(name.ToCStr(), name.GetSize(), &out);
         out.AppendString("=", 1);
         const GASString text = value.ToString(fn.Env);
+        if (fn.Env->IsExceptionPending()) return;
         GASUrlEscape::Escape(text.ToCStr(), text.GetSize(), &out);
         out.AppendString("&", 1);
     }

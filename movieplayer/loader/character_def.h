@@ -99,6 +99,8 @@ public:
     virtual bool GetInitActions(Frame* frame, unsigned index) const = 0;
     virtual bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const = 0;
     virtual unsigned GetLoadingFrame() const = 0;
+    // False when playing past the last frame stays there instead.
+    virtual bool LoopsAtEnd() const { return true; }
     // The streaming sound of the timeline, played frame by frame; null when
     // it has none.
     virtual GMvSoundStreamDef* GetSoundStream() const { return nullptr; }
@@ -142,6 +144,7 @@ public:
     bool GetInitActions(Frame*, unsigned) const override { return false; }
     bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const override;
     unsigned GetLoadingFrame() const override { return LoadingFrame; }
+    bool LoopsAtEnd() const override { return LoopsAtEndFlag; }
     void SetLoadingPlaylistFrame(const Frame& frame) override;
     void AddFrameName(const char* name, GMvLog* log) override;
 
@@ -173,6 +176,7 @@ private:
     GMvMovieDataDef* pMovieData;
     unsigned FrameCount = 0;
     unsigned LoadingFrame = 0;
+    bool LoopsAtEndFlag = true;
     // Only frames that were read have entries: a declared count alone never
     // sizes it.
     std::vector<Frame> Playlist;

@@ -345,6 +345,7 @@ public:
         void Read(GMvLoadProcess* process, GMvFrameBinder* bindProcess);
         bool FinishLoadingFrame(GMvLoadProcess* process, bool last);
         void PlayFramesHeld(GMvLoadProcess* process);
+        void AddFrameBeyondHeader(GMvLoadProcess* process);
 
         // The frame records committed so far, oldest first.
         GMvFrameBindData* GetFirstFrameBindData() const
@@ -396,6 +397,8 @@ public:
         std::unordered_map<uint32_t, std::string> ExportNames;
 
         mutable GLock FrameLock;
+        // The read has warned of frames past the header's count.
+        bool GrewPastHeader = false;
         std::vector<Frame> Playlist;
         std::vector<Frame> InitActionList;
         std::vector<Frame> SpriteFrames;

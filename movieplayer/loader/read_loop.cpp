@@ -52,15 +52,7 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
         if (type == 1) {
             stream->CloseTag();
             ++TagCount;
-            // A frame beyond the header's count has no slot: the file is bad.
-            if (GetLoadingFrame() >= Header.FrameCount) {
-                if (!bindProcess || !bindProcess->HasReportedFailure())
-                    process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n",
-                                      GetFileURL(), unsigned(Header.FrameCount));
-                process->CleanupFrameTags();
-                UpdateLoadState(GetLoadingFrame(), LS_LoadError);
-                return;
-            }
+            if (GetLoadingFrame() >= Header.FrameCount) AddFrameBeyondHeader(process);
             if (!FinishLoadingFrame(process, false)) return;
             stream->LogParse("  ShowFrame\n");
             wake.OnFrameCommitted();
@@ -94,15 +86,7 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
         process->LogWarning("Warning: GMvLoader - \"%s\" has definitions after its last frame; they are not bound\n",
                             GetFileURL());
     if (process->HasFrameTags() || (process->HasFrameDefinitions() && roomForFrame)) {
-        if (!roomForFrame) {
-            // A binding that failed on an earlier frame has given this file's line.
-            if (!bindProcess || !bindProcess->HasReportedFailure())
-                process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
-                                  unsigned(Header.FrameCount));
-            process->CleanupFrameTags();
-            UpdateLoadState(GetLoadingFrame(), LS_LoadError);
-            return;
-        }
+        if (!roomForFrame) AddFrameBeyondHeader(process);
         if (FinishLoadingFrame(process, true) && bindProcess) bindProcess->BindNextFrame();
     } else {
         if (GetLoadingFrame() > 0 && GetLoadingFrame() < Header.FrameCount) {
@@ -111,6 +95,23 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
         }
         UpdateLoadState(GetLoadingFrame(), LS_LoadFinished);
     }
+}
+
+// Movies play the frames they hold past their header's count: each one
+// takes a slot of its own before it is committed.
+void GMvMovieDataDef::LoadTaskData::AddFrameBeyondHeader(GMvLoadProcess* process)
+{
+    if (!GrewPastHeader)
+        process->LogWarning("Warning: GMvLoader - \"%s\" has more frames than its header's %u; they are played\n",
+                            GetFileURL(), unsigned(Header.FrameCount));
+    GrewPastHeader = true;
+    {
+        GLock::Locker lock(&FrameLock);
+        Playlist.resize(size_t(Header.FrameCount) + 1);
+        InitActionList.resize(size_t(Header.FrameCount) + 1);
+    }
+    GMutex::Locker lock(&pSync->Mutex);
+    ++Header.FrameCount;
 }
 
 // A file that ends short of its header's frame count plays the frames it

@@ -111,6 +111,7 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
         end = int(dataEnd);
     }
     process->EnterSpriteDef(this);
+    bool sawEnd = false;
     while (stream->Tell() < end) {
         const int before = stream->Tell();
         GMvTagInfo tag;
@@ -136,6 +137,7 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
             stream->LogParse("*** no tag loader for type %d\n", type);
         }
         stream->CloseTag();
+        if (type == 0) sawEnd = true;
         // A header that does not move the stream (the file ended) stops the
         // read; the end tag does not. Nor does a tag that runs past the
         // sprite, where the file could not seek to its end.
@@ -145,12 +147,18 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
         if (stream->GetKnownDataEnd() >= 0 && stream->Tell() >= stream->GetKnownDataEnd()) break;
         if (int64_t(tag.TagDataOffset) + tag.TagLength > int64_t(end)) break;
     }
-    if (process->HasFrameTags()) {
+    // Tags after the last ShowFrame play once as one more frame.
+    const bool trailing = process->HasFrameTags();
+    if (trailing) {
         CheckExtraFrame(process);
         process->CommitFrameTags();
+        ++LoadingFrame;
     }
     // Frames past the declared count are played too: movies rely on them.
     if (LoadingFrame > FrameCount) FrameCount = LoadingFrame;
+    // Only a timeline that ends as written (its last frame shown, then the
+    // End tag) goes back to its first frame; any other stays on its last.
+    LoopsAtEndFlag = sawEnd && !trailing;
     process->LeaveSpriteDef();
     Id = oldId;
     stream->LogParse("  -- sprite END, char id = %d --\n", int(id));

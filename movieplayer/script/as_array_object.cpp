@@ -607,9 +607,17 @@ const GASValue* GASArrayObject::FarElementAt(uint32_t index) const
 
 int GASArrayObject::GetLengthValue() const
 {
-    if (PastIntRange) return INT32_MIN;
-    if (Far.empty()) return GetElementCount();
-    return int(int32_t(Far.rbegin()->first + 1u));
+    return WrappedLength ? Length32 : GetElementCount();
+}
+
+void GASArrayObject::NoteStoreAt(int32_t index)
+{
+    const int32_t length = GetLengthValue();
+    if (index < length) return;
+    const int32_t wrapped = int32_t(uint32_t(index) + 1u);
+    WrappedLength = true;
+    Length32 = wrapped;
+    if (wrapped < 0) Resize(0);
 }
 
 bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
@@ -642,7 +650,7 @@ bool GASArrayObject::GetNonElementMember(GASStringContext* sc, const GASString& 
     if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
         // An empty array answers a stored "length" (a non-numeric one a
         // script wrote) until an element arrives.
-        if (Slots.empty() && Far.empty() && !PastIntRange && GASObject::HasMember(sc, name, false))
+        if (Slots.empty() && Far.empty() && !WrappedLength && GASObject::HasMember(sc, name, false))
             return GASObject::GetMemberRaw(sc, name, out);
         if (out) out->SetInt(GetLengthValue());
         return true;
@@ -670,7 +678,7 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
         }
         if (!Resize(std::max(GASDoubleToInt32(n), 0))) return false;
         Far.clear();
-        PastIntRange = false;
+        WrappedLength = false;
         return GASObject::SetMember(env, name, value, flags);
     }
     const int index = ParseIndex(name);
@@ -679,13 +687,23 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
         const bool digits = name.GetSize() > 0 && std::all_of(text, text + name.GetSize(),
                                                               [](char c) { return c >= '0' && c <= '9'; });
         if (!GASObject::SetMember(env, name, value, flags)) return false;
-        if (digits) PastIntRange = true;
+        if (digits) {
+            // Stored by its name; the length counts it modulo 2^32.
+            uint32_t low = 0;
+            for (size_t i = 0; i < name.GetSize(); ++i) low = low * 10u + uint32_t(text[i] - '0');
+            NoteStoreAt(int32_t(low));
+        }
         return true;
     }
-    if (index >= MaxLength) return SetFarElement(uint32_t(index), value);
+    if (index >= MaxLength) {
+        if (!SetFarElement(uint32_t(index), value)) return false;
+        NoteStoreAt(index);
+        return true;
+    }
     // Checked first: index + 1 may not fit an int.
     if (index >= GetElementCount() && (!CheckLength(int64_t(index) + 1) || !Resize(index + 1))) return false;
     SetElement(index, value);
+    if (WrappedLength) NoteStoreAt(index);
     return true;
 }
 

@@ -132,10 +132,15 @@ public:
     // memory, not what scripts may store.
     // False when the running script's budget cannot pay for the entry.
     bool SetFarElement(uint32_t index, const GASValue& value);
+    // The length after a store at index (read as a signed 32-bit number).
+    void NoteStoreAt(int32_t index);
     const GASValue* FarElementAt(uint32_t index) const;
     bool HasFarElements() const { return !Far.empty(); }
-    // The length scripts read: with elements kept apart, the last one's
-    // index + 1 as a signed 32-bit integer (index 2^31 - 1 gives -2^31).
+    // The length scripts read: a signed 32-bit number. A store at or past
+    // it by an index at or above the cap, or by a name of digits past the
+    // int range (read modulo 2^32 as signed), makes it index + 1 wrapped to
+    // 32 bits; a length that wraps below zero drops the elements held in
+    // slots.
     int GetLengthValue() const;
 
     int GetMaxLength() const { return MaxLength; }
@@ -326,9 +331,10 @@ private:
     size_t PieceCount = 0;
     mutable std::string TextValue;
     std::map<uint32_t, GASValue> Far;  // elements at or past the cap
-    // A member named by a number past the int range was set: it is stored
-    // by its name, but the length reads as if its index saturated.
-    bool PastIntRange = false;
+    // Set once a far index or a name past the int range was stored: the
+    // length is Length32 from then on rather than the slot count.
+    bool WrappedLength = false;
+    int32_t Length32 = 0;
     mutable int RecursionDepth = 0;
     int MaxLength = DefaultMaxLength;
 };

@@ -622,8 +622,10 @@ GMvASCharacter* GASEnvironment::FindTarget(const GASString& path, unsigned flags
             ++end;
         }
         if (end == pos) {
+            // An empty first name ("//a") leads nowhere; a later one ends
+            // the walk at the clip before it.
             if (!(flags & FindTarget_NoLogging) && pLog) pLog->LogError("Error: invalid path '%s'\n", text);
-            return cur;
+            return first ? nullptr : cur;
         }
         const GASString segment = SC.CreateString(text + pos, end - pos);
         cur = RelativeTarget(this, cur, segment, first);

@@ -156,7 +156,15 @@ inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* resu
     GASActionBuffer* buffer = pActionBuffer.GetPtr();
     if (!buffer) return;
     if (!buffer->IsCurrent(BodyRange)) BodyRange = buffer->ClampRange(StartPc, Length);
+    // Functions came with version 5: a body in a version 4 movie runs by the
+    // version 5 rules, its caller's code by its own again afterwards.
+    const unsigned version = env->GetVersion();
+    const bool raise = version >= 1 && version <= 4;
+    if (raise) [[unlikely]]
+        env->SetVersion(5);
     buffer->ExecuteRange(env, BodyRange, result, BodyWithStack, ExecType, registerCount, stackRegisters);
+    if (raise) [[unlikely]]
+        env->SetVersion(version);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)

@@ -1,11 +1,11 @@
 #include "movieplayer/script/as_number_util.h"
 
-#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/kernel/utf8_util.h"
@@ -32,8 +32,8 @@ constexpr Bytes8 GMvMIN_VALUE_Bytes{0x0010000000000000ull};
 constexpr Bytes8 GMvPOSITIVE_ZERO_Bytes{0x0000000000000000ull};
 constexpr Bytes8 GMvNEGATIVE_ZERO_Bytes{0x8000000000000000ull};
 
-const char* const PrecisionFormats[14] = {"%.1g", "%.2g",  "%.3g",  "%.4g",  "%.5g",  "%.6g",  "%.7g",
-                                          "%.8g", "%.9g", "%.10g", "%.11g", "%.12g", "%.13g", "%.14g"};
+const char* const PrecisionFormats[15] = {"%.1g", "%.2g",  "%.3g",  "%.4g",  "%.5g",  "%.6g",  "%.7g", "%.8g",
+                                          "%.9g", "%.10g", "%.11g", "%.12g", "%.13g", "%.14g", "%.15g"};
 
 uint64_t BitsOf(double d)
 {
@@ -59,14 +59,28 @@ const char* PatternToString(uint32_t u, char* buffer, unsigned size, unsigned sh
     return p;
 }
 
-// strtoul as a 32-bit unsigned long would do it: values past 32 bits
-// saturate instead of wrapping or reaching 64 bits.
-uint32_t StrToU32(const char* text, char** end, int base)
+// Digits of base 8 or 16 from text, kept to their low 32 bits as movies
+// cut them; *end is set past the last digit.
+uint32_t DigitsToU32(const char* text, const char** end, unsigned base)
 {
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, end, base);
-    if (errno == ERANGE || v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-    return uint32_t(v);
+    uint32_t v = 0;
+    const char* p = text;
+    for (;; ++p) {
+        unsigned digit;
+        const char c = *p;
+        if (c >= '0' && c <= '9')
+            digit = unsigned(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = unsigned(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = unsigned(c - 'A' + 10);
+        else
+            break;
+        if (digit >= base) break;
+        v = v * base + digit;
+    }
+    *end = p;
+    return v;
 }
 
 }  // namespace
@@ -129,7 +143,7 @@ const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision
     int radix = radixOrPrecision;
     if (radixOrPrecision <= 0) {
         const int precision = radixOrPrecision == INT32_MIN ? 0 : -radixOrPrecision;
-        if (precision >= 1 && precision <= 14) format = PrecisionFormats[precision - 1];
+        if (precision >= 1 && precision <= 15) format = PrecisionFormats[precision - 1];
         radix = 10;
     }
     if (size == 0) return "";
@@ -157,47 +171,128 @@ const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision
 
 namespace {
 
+bool IsBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The decimal number that starts text (blanks, a sign, digits, a fraction,
+// an exponent): its end, or text when no digit starts it. Only this form:
+// the C parser's words ("inf", "nan") and hexadecimal forms are no numbers
+// to scripts.
+const char* DecimalPrefixEnd(const char* text)
+{
+    const char* p = text;
+    while (IsBlank(*p)) ++p;
+    if (*p == '-' || *p == '+') ++p;
+    bool digits = false;
+    while (IsDigit(*p)) {
+        ++p;
+        digits = true;
+    }
+    if (*p == '.') {
+        ++p;
+        while (IsDigit(*p)) {
+            ++p;
+            digits = true;
+        }
+    }
+    if (!digits) return text;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '-' || *q == '+') ++q;
+        if (IsDigit(*q)) {
+            while (IsDigit(*q)) ++q;
+            p = q;
+        }
+    }
+    return p;
+}
+
+// The decimal number that starts text, parsed; *end past it (text when none).
+double ParseDecimalPrefix(const char* text, const char** end)
+{
+    *end = DecimalPrefixEnd(text);
+    if (*end == text) return 0;
+    // strtod on a copy: it would read on past the prefix into a hexadecimal
+    // form or a word.
+    char buffer[128];
+    const size_t n = size_t(*end - text);
+    if (n < sizeof(buffer)) {
+        std::memcpy(buffer, text, n);
+        buffer[n] = 0;
+        return G_strtod(buffer, nullptr);
+    }
+    std::string copy(text, n);
+    return G_strtod(copy.c_str(), nullptr);
+}
+
 // Whether decimal digits (or the point) start the text after its white
 // space and one sign: the C parser's words ("inf", "nan") and hexadecimal
 // fractions are no numbers to scripts.
 bool StartsAsDecimal(const char* s)
 {
-    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    while (IsBlank(*s)) ++s;
     if (*s == '-' || *s == '+') ++s;
-    return std::isdigit(static_cast<unsigned char>(*s)) || *s == '.';
+    return IsDigit(*s) || *s == '.';
+}
+
+// From version 6 on: "0x" hexadecimal (a sign may follow the prefix), octal
+// after an optional sign when only octal digits follow the 0, else decimal.
+// Hexadecimal and octal are cut to their low 32 bits, read as signed.
+bool ParseCurrentForm(double* out, const char* text)
+{
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const char* p = text + 2;
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        const char* end = p;
+        const uint32_t u = DigitsToU32(p, &end, 16);
+        *out = double(int32_t(negative ? 0u - u : u));
+        return end > p && *end == 0;
+    }
+    char* end = nullptr;
+    const char* consumedFrom = text;
+    if (text[std::strcspn(text, ".Ee")] != 0) {
+        *out = G_strtod(text, &end);
+    } else {
+        const char* r = text;
+        const bool negative = *r == '-';
+        if (*r == '-' || *r == '+') ++r;
+        consumedFrom = r;
+        if (r[0] == '0' && r[std::strspn(r, "01234567")] == 0) {
+            const char* octalEnd = r;
+            const uint32_t u = DigitsToU32(r, &octalEnd, 8);
+            *out = double(int32_t(negative ? 0u - u : u));
+            return true;
+        }
+        *out = G_strtod(r, &end) * (negative ? -1 : 1);
+    }
+    return end && end > consumedFrom && *end == 0 && StartsAsDecimal(text);
 }
 
 }  // namespace
 
-bool StringToNumber(double* out, const char* text)
+bool StringToNumber(double* out, const char* text, unsigned version)
 {
     *out = 0;
     if (!text) return false;
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    char* end = nullptr;
-    const char* consumedFrom = text;
-    if (hex) {
-        *out = double(int32_t(StrToU32(text, &end, 0)));
-    } else if (text[std::strcspn(text, ".Ee")] != 0) {
-        *out = G_strtod(text, &end);
-    } else {
-        double sign = 1;
-        const char* r = text;
-        if (*r == '-' || *r == '+') {
-            sign = *r == '-' ? -1 : 1;
-            ++r;
-        }
-        consumedFrom = r;
-        if (r[0] == '0' && r[std::strspn(r, "01234567")] == 0) {
-            // Wraps like the 32-bit integer product it stands for.
-            const uint32_t u = StrToU32(r, &end, 8);
-            const uint32_t signedBits = sign < 0 ? 0u - u : u;
-            *out = double(int32_t(signedBits));
-        } else {
-            *out = G_strtod(r, &end) * sign;
-        }
+    const char* end = text;
+    // Version 4 reads the leading decimal number and 0 when there is none.
+    if (version >= 1 && version <= 4) {
+        *out = ParseDecimalPrefix(text, &end);
+        return true;
     }
-    return end && end > consumedFrom && *end == 0 && (hex || StartsAsDecimal(text));
+    // Version 5 knows no hexadecimal or octal text.
+    if (version == 5) {
+        *out = ParseDecimalPrefix(text, &end);
+        return end != text && *end == 0;
+    }
+    return ParseCurrentForm(out, text);
 }
 
 char* G_strcpy(char* dst, unsigned size, const char* src)

@@ -29,16 +29,20 @@ const char* IntToString(int v, char* buffer, unsigned size);
 const char* IntToString(int v, char* buffer, unsigned size, int radix);
 // radixOrPrecision > 0: a radix (non-10 radixes print the saturated 32-bit
 // integer part); <= 0: a precision request of -radixOrPrecision digits
-// (0 and anything above 14 print 14 digits).
+// (0 and anything above 15 print 14 digits; 15 is version 4's precision).
 const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision);
 
 }  // namespace GASNumberUtil
 
-// Parses the whole of text as a script number: "0x" hexadecimal (32-bit,
-// saturating, read as signed), octal with a leading 0, else decimal in the C
-// locale. Leading white space is allowed, trailing characters are not. The
-// value is stored even when the parse fails; the result tells success.
-bool StringToNumber(double* out, const char* text);
+// Parses text as a script number by the rules of a movie version. From
+// version 6 on (and 0, no movie): the whole text, "0x" hexadecimal (a sign
+// may follow the prefix) and octal with a leading 0 cut to their low 32
+// bits and read as signed, else decimal in the C locale; leading white space
+// is allowed, trailing characters are not. Version 5: the whole text as a
+// decimal number only. Versions 1 to 4: the decimal number the text starts
+// with, 0 when none (always a success). The value is stored even when the
+// parse fails; the result tells success.
+bool StringToNumber(double* out, const char* text, unsigned version = 0);
 
 // Copies src into dst, cut to size - 1 bytes and always terminated (nothing
 // is written when size is 0).

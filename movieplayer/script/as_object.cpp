@@ -271,6 +271,15 @@ bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASVal
             if (out) *out = e->Member.Value;
             return true;
         }
+        // An array on the chain holds its elements apart from its members:
+        // it answers their names itself.
+        if (o != this && unsigned(name.ToCStr()[0] - '0') <= 9u && o->GetObjectType() == Object_Array) {
+            if (!handlerSeen) return o->GetMemberRaw(sc, name, out);
+            GASValue element;
+            if (!o->GetMemberRaw(sc, name, &element)) return false;
+            if (out) *out = element;
+            return true;
+        }
         if (!handlerSeen && !o->ResolveHandler.IsNull()) {
             if (out) out->SetAsResolveHandler(o->ResolveHandler);
             handlerSeen = true;

@@ -408,7 +408,7 @@ public:
     GASFunctionRef SetterMethod;
     // What the member held before the pair replaced it: a watcher's old value.
     GASValue Previous;
-    // Accessor calls of this property now running, one inside the other.
+    // Accessor calls of this property now running, one inside another.
     uint8_t Nesting = 0;
 };
 

@@ -179,6 +179,12 @@ void GASObjectProto::GlobalCtor(const GASFnCall& fn)
         default: break;
         }
         if (!primitive.IsUndefined() && primitive.GetType() != GASValue::UNSET) {
+            // From version 6 a primitive gets a new wrapper each call;
+            // version 5 answers the primitive itself.
+            if (env->GetVersion() >= 6 && primitive.IsPrimitive()) {
+                const GASValue wrapper = env->PrimitiveToTempObject(primitive);
+                if (wrapper.IsObject()) primitive = wrapper;
+            }
             *fn.Result = primitive;
             return;
         }

@@ -174,13 +174,6 @@ GASString OpVersionedString(GASExecutionContext& ctx, const GASValue& v)
     return v.ToStringVersioned(ctx.Env, ctx.Version);
 }
 
-// A truth value as the code's version writes it: version 4 has no
-// Booleans and pushes 1 and 0.
-GASValue OpTruth(const GASExecutionContext& ctx, bool b)
-{
-    return ctx.Version < 5 ? GASValue(int(b)) : GASValue(b);
-}
-
 // Both operands as numbers, the right one converted first.
 struct OpNumbers {
     OpNumbers(GASExecutionContext& ctx) : Right(ctx.Top(0).ToNumber(ctx.Env)), Left(ctx.Top(1).ToNumber(ctx.Env)) {}
@@ -234,28 +227,35 @@ void OpStringExtract(GASExecutionContext& ctx)
 void OpGetVariable(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASStringContext* sc = env->GetSC();
+    const unsigned version = env->GetVersion();
     const GASString name = ctx.Top(0).ToString(env);
-    static const struct {
-        GASBuiltinType Name;
-        double Value;
-    } named[] = {{GASBuiltin_NaN, NAN}, {GASBuiltin_Infinity, INFINITY}, {GASBuiltin_minusInfinity, -INFINITY}};
-    for (const auto& n : named) {
-        const GASString builtin = env->GetBuiltin(n.Name);
-        const bool match = env->GetVersion() > 6 ? name == builtin
-                                                 : name.GetLowercaseNode() && name.GetLowercaseNode() == builtin.GetLowercaseNode();
-        if (match) {
-            ctx.SetTop(GASValue(n.Value));
-            return;
-        }
-    }
-    (void)sc;
     GASValue v;
     GASValue owner;
-    if (ctx.GetVariable(name, &v, &owner) && v.IsProperty()) {
+    const bool found = ctx.GetVariable(name, &v, &owner);
+    if (found && v.IsProperty()) {
         GASValue got;
         v.GetPropertyValue(env, owner.ToObjectInterface(env), &got);
         v = got;
+    }
+    // Version 4 code has no clip values: a clip's name or path reads as
+    // nothing.
+    if (version >= 1 && version <= 4 && v.IsCharacter()) v.SetUndefined();
+    // From version 5 the number names read as their numbers until a script
+    // stores something under them; version 4 knows them as plain names.
+    if (!found && version >= 5) {
+        static const struct {
+            GASBuiltinType Name;
+            double Value;
+        } named[] = {{GASBuiltin_NaN, NAN}, {GASBuiltin_Infinity, INFINITY}, {GASBuiltin_minusInfinity, -INFINITY}};
+        for (const auto& n : named) {
+            const GASString builtin = env->GetBuiltin(n.Name);
+            const GASStringNode* lower = name.GetLowercaseNode();
+            const bool match = version > 6 ? name == builtin : lower && lower == builtin.GetLowercaseNode();
+            if (match) {
+                v.SetNumber(n.Value);
+                break;
+            }
+        }
     }
     ctx.SetTop(v);
 }
@@ -332,7 +332,7 @@ template <class F>
 void OpNumericTruth(GASExecutionContext& ctx, F f)
 {
     const OpNumbers n(ctx);
-    OpBinaryResult(ctx, OpTruth(ctx, f(n.Left, n.Right)));
+    OpBinaryResult(ctx, GASValue(f(n.Left, n.Right)));
 }
 
 // Bit operations: shifts count modulo 32 and are done on unsigned bits.
@@ -381,7 +381,7 @@ void OpNot(GASExecutionContext& ctx)
 {
     const GASValue& a = ctx.Top(0);
     const bool undefinedLike = a.IsUndefined() || a.GetType() == GASValue::UNSET;
-    ctx.SetTop(OpTruth(ctx, undefinedLike ? true : !a.ToBool(ctx.Env)));
+    ctx.SetTop(GASValue(undefinedLike ? true : !a.ToBool(ctx.Env)));
 }
 
 void OpModulo(GASExecutionContext& ctx)
@@ -408,7 +408,7 @@ void OpBitURShift(GASExecutionContext& ctx)
 void OpStringEquals(GASExecutionContext& ctx)
 {
     const OpTexts t(ctx);
-    OpBinaryResult(ctx, OpTruth(ctx, t.Left == t.Right));
+    OpBinaryResult(ctx, GASValue(t.Left == t.Right));
 }
 
 void OpStringAdd(GASExecutionContext& ctx)
@@ -424,7 +424,7 @@ void OpStringCompare(GASExecutionContext& ctx, bool less)
 {
     const OpTexts t(ctx);
     const int c = GASCompareUtf16(t.Left, t.Right);
-    OpBinaryResult(ctx, less ? OpTruth(ctx, c < 0) : GASValue(c > 0));
+    OpBinaryResult(ctx, GASValue(less ? c < 0 : c > 0));
 }
 
 void OpCharToAscii(GASExecutionContext& ctx)
@@ -520,8 +520,8 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
     case A::Less2: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), -1)); return;
     case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return;
     case A::StrictEquals: OpStrictEquals(ctx); return;
-    case A::And: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return;
-    case A::Or: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return;
+    case A::And: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return;
+    case A::Or: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return;
     case A::Not: OpNot(ctx); return;
 
     // Bit operations.

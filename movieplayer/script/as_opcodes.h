@@ -87,6 +87,9 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second);
 
 // Targets by value, properties, clones, drags, sounds and frame waits
 // (as_opcodes_timeline.cpp). op tells the two WaitForFrame forms apart.
+// TimelineTargetMissing: the target of a tellTarget that names no clip, the
+// entry target's root marked invalid.
+void TimelineTargetMissing(GASExecutionContext& ctx);
 void TimelineSetTarget2(GASExecutionContext& ctx);
 void TimelineGetProperty(GASExecutionContext& ctx);
 void TimelineSetProperty(GASExecutionContext& ctx);

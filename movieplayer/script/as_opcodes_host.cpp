@@ -203,10 +203,9 @@ void HostInitObject(GASExecutionContext& ctx)
     ctx.TerminationTest();
 }
 
-// The target when timeline codes may act on it, as a sprite.
+// The target of the timeline codes, as a sprite.
 static GMvSprite* HostTimelineTarget(GASExecutionContext& ctx)
 {
-    if (ctx.Env->IsInvalidTarget()) return nullptr;
     GMvASCharacter* target = ctx.Env->GetTarget();
     return target ? target->ToSprite() : nullptr;
 }
@@ -347,7 +346,7 @@ void HostSetTarget(GASExecutionContext& ctx)
     if (GMvASCharacter* ch = env->FindTarget(env->GetSC()->CreateCodeString(name, length)))
         env->SetTarget(ch);
     else
-        env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
+        TimelineTargetMissing(ctx);
 }
 
 void HostCall(GASExecutionContext& ctx)
@@ -355,7 +354,7 @@ void HostCall(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     GMvASCharacter* ch = nullptr;
     unsigned frame = 0;
-    if (!env->IsInvalidTarget() && GASActionBuffer::ResolveFrameNumber(env, ctx.Top(0), &ch, &frame) && ch)
+    if (GASActionBuffer::ResolveFrameNumber(env, ctx.Top(0), &ch, &frame) && ch)
         if (GMvSprite* sprite = ch->ToSprite()) sprite->CallFrameActions(frame);
     ctx.Pop(1);
 }

@@ -117,8 +117,8 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
     if (first < 0) first = GetTopIndex();
     GASStringContext* sc = &SC;
 
-    // new Object(v): a primitive's wrapper, an object itself.
-    if (count == 1) {
+    // new Object(v, ...): the first value's wrapper, an object itself.
+    if (count >= 1) {
         const GASFunctionRef objectCtor = GetConstructor(GASBuiltin_Object);
         if (!objectCtor.IsNull() && objectCtor.Function == ctor.Function) {
             // A copy: making the wrapper may move the stack's pages.

@@ -5,7 +5,9 @@
 // CloneSprite, RemoveSprite); and the built-in names of event handlers.
 #include "movieplayer/script/as_opcodes_timeline.h"
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/script/as_interpreter.h"
@@ -16,6 +18,16 @@
 
 namespace GASOp {
 
+void TimelineTargetMissing(GASExecutionContext& ctx)
+{
+    // Movies rely on a tellTarget of no clip acting on their root: names
+    // read there and gotos move it. The flag still marks the block as
+    // having no target of its own.
+    GASEnvironment* env = ctx.Env;
+    GMvASCharacter* root = env->GetCharacterRootMovie(ctx.EntryTarget.GetPtr());
+    env->SetInvalidTarget(root ? root : ctx.EntryTarget.GetPtr());
+}
+
 void TimelineSetTarget2(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
@@ -23,8 +35,16 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
     GMvASCharacter* target = nullptr;
     if (value.IsCharacter()) {
         target = value.ToASCharacter(env);
-    } else if (value.IsUndefined()) {
-        // No clip: the block runs without a target, never on the root.
+        // From version 6 a clip goes by its path: of two clips of one name
+        // the first is reached.
+        if (target && ctx.Version >= 6) {
+            const std::string path = target->GetAbsolutePath();
+            target = path.empty() ? target
+                                  : env->FindTarget(env->GetSC()->CreateString(path.data(), unsigned(path.size())),
+                                                    GASEnvironment::FindTarget_NoLogging);
+        }
+    } else if (value.IsUndefined() && ctx.Version >= 7) {
+        // Undefined is the empty path up to version 6 only.
     } else {
         const GASString text = value.IsString() ? value.ToString(env) : value.ToStringVersioned(env, ctx.Version);
         if (text.IsEmpty()) {
@@ -42,7 +62,7 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
     if (target)
         env->SetTarget(target);
     else
-        env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
+        TimelineTargetMissing(ctx);
     ctx.Pop(1);
 }
 
@@ -64,13 +84,16 @@ static void SkipRecords(GASExecutionContext& ctx, unsigned count)
     if (pc < end) ctx.NextPc = pc;
 }
 
+// Frame indices past this never count as loaded, whatever the timeline holds.
+static constexpr int64_t LastWaitableFrame = 16000;
+
 void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
 {
     GASEnvironment* env = ctx.Env;
-    GMvASCharacter* target = env->IsInvalidTarget() ? nullptr : env->GetTarget();
+    GMvASCharacter* target = env->GetTarget();
     GMvSprite* sprite = target ? target->ToSprite() : nullptr;
     GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
-    unsigned frame = 0;
+    int64_t frame = 0;
     uint8_t skip = 0;
     bool resolved = true;
     if (op == GASActionByte(GASAction::WaitForFrame)) {
@@ -85,13 +108,30 @@ void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
             ctx.FailRecord("has no skip count");
             return;
         }
-        GMvASCharacter* labelTarget = nullptr;
-        resolved = sprite && GASActionBuffer::ResolveFrameNumber(env, ctx.Top(0), &labelTarget, &frame);
+        const GASValue value = ctx.Top(0);
+        const double n = value.IsNumber() ? value.ToNumber(env) : 0.0;
+        if (value.IsNumber() && std::isfinite(n) && std::trunc(n) == n) {
+            // A whole number wraps to 32 bits before it counts from 1; what
+            // comes out negative names no frame.
+            frame = int32_t(uint32_t(value.ToInt32(env)) - 1u);
+            resolved = frame >= 0;
+        } else {
+            // Anything else is a label, a fraction or a name of no frame.
+            const GASValue label = value.IsNumber() ? GASValue(value.ToString(env)) : value;
+            GMvASCharacter* labelTarget = nullptr;
+            unsigned found = 0;
+            resolved = sprite && GASActionBuffer::ResolveFrameNumber(env, label, &labelTarget, &found);
+            frame = found;
+        }
         ctx.Pop(1);
     }
     if (!sprite || !resolved) return;
-    // A frame past those loaded (past the last, too) is not there yet.
-    if (sprite->GetLoadingFrame() > frame) return;
+    if (frame <= LastWaitableFrame) {
+        // A frame past the last is the last one.
+        const unsigned count = sprite->GetFrameCount();
+        if (count > 0 && frame >= int64_t(count)) frame = count - 1;
+        if (int64_t(sprite->GetLoadingFrame()) > frame) return;
+    }
     SkipRecords(ctx, skip);
 }
 

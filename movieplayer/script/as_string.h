@@ -175,3 +175,8 @@ public:
     GASGlobalContext* pContext;
     uint8_t SWFVersion;
 };
+
+// The lower case that names fold to when compared without case: the kernel's
+// lower case, and the title-case letters (U+01F2 and the like) with their
+// pairs.
+uint32_t GASLowerNameChar(uint32_t c);

@@ -466,7 +466,8 @@ GASStringNode* GASStringManager::AdoptTextBuffer(char* buffer, unsigned length)
 
 GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned length, bool upper)
 {
-    auto map = [upper](uint32_t c) { return uint32_t(upper ? G_towupper(wchar_t(c)) : G_towlower(wchar_t(c))); };
+    // Lower case is the form names fold to.
+    auto map = [upper](uint32_t c) { return upper ? uint32_t(G_towupper(wchar_t(c))) : GASLowerNameChar(c); };
     const char* end = text + length;
     uint64_t size = 0;
     for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)

@@ -84,6 +84,12 @@ double ValueNaN() { return GASNumberUtil::NaN(); }
 
 unsigned VersionOf(const GASEnvironment* env) { return env ? env->GetVersion() : 0; }
 
+bool IsVersion4(const GASEnvironment* env)
+{
+    const unsigned v = VersionOf(env);
+    return v >= 1 && v <= 4;
+}
+
 // One more nesting level of script code called by a conversion; refused
 // once 255 are running. The count goes back down in every case.
 class NestingScope {
@@ -340,10 +346,7 @@ double GASValue::ToNumber(GASEnvironment* env) const
     case INTEGER: return double(I32);
     case STRING: {
         double d;
-        if (StringToNumber(&d, pStringNode->pData)) return d;
-        // Version 4 has no NaN: a text that is no number reads 0.
-        const unsigned v = VersionOf(env);
-        return v >= 1 && v <= 4 ? 0.0 : ValueNaN();
+        return StringToNumber(&d, pStringNode->pData, VersionOf(env)) ? d : ValueNaN();
     }
     case CHARACTER: return ValueNaN();
     case OBJECT:
@@ -397,10 +400,15 @@ GASString GASValue::ToStringImpl(GASEnvironment* env, int precision, bool debug)
     case UNDEFINED:
     case UNSET: return env->GetBuiltin(GASBuiltin_undefined);
     case NULLTYPE: return env->GetBuiltin(GASBuiltin_null);
-    case BOOLEAN: return env->GetBuiltin(BV ? GASBuiltin_true : GASBuiltin_false);
-    case NUMBER:
-        return env->CreateString(
-            GASNumberUtil::ToString(NV, buffer, sizeof(buffer), precision < 0 ? 10 : -precision));
+    case BOOLEAN:
+        // Version 4 has no Boolean type of its own: its code prints digits.
+        if (IsVersion4(env)) return env->GetBuiltin(BV ? GASBuiltin_1_ : GASBuiltin_0_);
+        return env->GetBuiltin(BV ? GASBuiltin_true : GASBuiltin_false);
+    case NUMBER: {
+        // Version 4 code writes 15 significant digits, later code 14.
+        const int radixOrPrecision = precision >= 0 ? -precision : (IsVersion4(env) ? -15 : 10);
+        return env->CreateString(GASNumberUtil::ToString(NV, buffer, sizeof(buffer), radixOrPrecision));
+    }
     case INTEGER: return env->CreateString(GASNumberUtil::IntToString(I32, buffer, sizeof(buffer)));
     case STRING: return GASString(pStringNode);
     case OBJECT:
@@ -413,7 +421,9 @@ GASString GASValue::ToStringImpl(GASEnvironment* env, int precision, bool debug)
             GASValue result;
             GASFunctionRef f = member.ToFunction(env);
             if (!f.IsNull()) CallMethod(env, f, object, &result);
-            return result.ToStringImpl(env, -1, false);
+            // Only text counts: anything else (a missing or uncallable
+            // toString included) is the text movies expect of an object.
+            return result.IsString() ? result.TakeString() : env->GetBuiltin(GASBuiltin_typeObject_);
         }
         if (T == OBJECT && pObject) {
             if (const char* text = pObject->GetTextValue(env)) return env->CreateString(text);
@@ -448,7 +458,7 @@ bool GASValue::ToBool(const GASEnvironment* env) const
         if (pStringNode->Size == 0) return false;
         if (VersionOf(env) >= 7) return true;
         double d;
-        return StringToNumber(&d, pStringNode->pData) && !std::isnan(d) && d != 0;
+        return StringToNumber(&d, pStringNode->pData, VersionOf(env)) && !std::isnan(d) && d != 0;
     }
     case OBJECT: return pObject != nullptr;
     case FUNCTION: return FunctionValue.Function != nullptr;
@@ -502,7 +512,7 @@ GASString GASValue::GetCharacterNamePath(GASEnvironment* env) const
     return env->GetBuiltin(GASBuiltin_Empty);
 }
 
-GASValue GASValue::ToPrimitive(GASEnvironment* env, Hint) const
+GASValue GASValue::ToPrimitive(GASEnvironment* env, Hint hint) const
 {
     switch (T) {
     case OBJECT:
@@ -517,6 +527,9 @@ GASValue GASValue::ToPrimitive(GASEnvironment* env, Hint) const
                 GASFunctionRef f = member.ToFunction(env);
                 if (!f.IsNull()) CallMethod(env, f, object, &result);
             }
+            // A valueOf that gives an object leaves the text of this one.
+            const bool objectResult = result.T == OBJECT || result.T == FUNCTION || result.T == CHARACTER;
+            if (objectResult && hint != HintToNumber) return GASValue(ToString(env));
             return result;
         }
         if (T == CHARACTER && pCharHandle) return GASValue(GetCharacterNamePath(env));
@@ -555,20 +568,28 @@ GASFunctionRef GASValue::ToResolveHandler() const
 
 namespace {
 
-// Accessors that re-enter the same property (a getter reading its own
-// property through another object) are cut quietly this deep: the innermost
-// access does nothing and the script goes on.
-constexpr uint8_t MaxPropertyNesting = 65;
-
-class PropertyCallDepth {
+// Movies recorded accessors that re-enter their own property cut after 65
+// nested calls of it: the innermost access does nothing, and the script
+// goes on. The count is the property's, whichever object reached it.
+class PropertyNesting {
 public:
-    explicit PropertyCallDepth(GASValueProperty* property) : Property(property) { ++Property->Nesting; }
-    ~PropertyCallDepth() { --Property->Nesting; }
-    PropertyCallDepth(const PropertyCallDepth&) = delete;
-    PropertyCallDepth& operator=(const PropertyCallDepth&) = delete;
+    explicit PropertyNesting(GASValueProperty* property) : Property(property)
+    {
+        Entered = Property->Nesting < Limit;
+        if (Entered) ++Property->Nesting;
+    }
+    ~PropertyNesting()
+    {
+        if (Entered) --Property->Nesting;
+    }
+    PropertyNesting(const PropertyNesting&) = delete;
+    PropertyNesting& operator=(const PropertyNesting&) = delete;
+    bool IsEntered() const { return Entered; }
 
 private:
+    static constexpr uint8_t Limit = 65;
     GASValueProperty* Property;
+    bool Entered;
 };
 
 }  // namespace
@@ -583,11 +604,11 @@ bool GASValue::GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
         return false;
     }
     GASValue result;
-    if (property->Nesting < MaxPropertyNesting) {
-        GASFunctionRef getter = property->GetterMethod;
-        GASFnCall call(&result, thisObject, env, 0, 0);
-        const PropertyCallDepth depth(property.GetPtr());
-        getter.Invoke(call);
+    GASFunctionRef getter = property->GetterMethod;
+    GASFnCall call(&result, thisObject, env, 0, 0);
+    {
+        const PropertyNesting nesting(property.GetPtr());
+        if (nesting.IsEntered()) getter.Invoke(call);
     }
     if (out) *out = result;
     return true;
@@ -601,14 +622,13 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
         if (env->IsVerboseActionErrors()) env->LogScriptError("Error: setter method is null.");
         return;
     }
-    if (property->Nesting >= MaxPropertyNesting) return;
     GASFunctionRef setter = property->SetterMethod;
     env->Push(v);
     GASValue result;
     {
         GASFnCall call(&result, thisObject, env, 1, env->GetTopIndex());
-        const PropertyCallDepth depth(property.GetPtr());
-        setter.Invoke(call);
+        const PropertyNesting nesting(property.GetPtr());
+        if (nesting.IsEntered()) setter.Invoke(call);
     }
     env->Drop(1);
 }

@@ -107,7 +107,8 @@ public:
         FUNCTIONNAME = 11,
         RESOLVEHANDLER = 12,
     };
-    // Ignored by ToPrimitive; callers pass the first.
+    // For ToPrimitive: HintToNumber keeps an object that valueOf gives (a
+    // comparison tells it apart), the others take the object's text then.
     enum Hint { NoHint, HintToNumber, HintToString };
 
     // Plain payloads are written and copied as one 8-byte word: a copy read

@@ -94,6 +94,7 @@ GASTextSnapshotObject::GASTextSnapshotObject(GASEnvironment* env) : GASObject(en
 
 void GASTextSnapshotObject::Fill(GMvSprite* clip)
 {
+    Data = GMvStaticTextSnapshotData();
     if (!clip) return;
     const GMvDisplayList& list = clip->GetDisplayList();
     for (unsigned i = 0; i < list.GetCount(); ++i)
@@ -110,8 +111,10 @@ GASTextSnapshotProto::GASTextSnapshotProto(GASStringContext* sc, GASObject* prot
                                            const GASFunctionRef& constructor)
     : GASPrototype<GASTextSnapshotObject>(sc, prototype, constructor)
 {
+    // Version 5 movies have the class but do not see its methods.
     InitFunctionMembers(sc, GAS_TextSnapshotFunctionTable,
-                        GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
+                        GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly |
+                            GASPropFlags::PropFlag_HideBelow6);
 }
 
 void GASTextSnapshotProto::FindText(const GASFnCall& fn)
@@ -214,23 +217,25 @@ GASFunctionRef GASTextSnapshotCtorFunction::Register(GASGlobalContext* gc)
     return ctorRef;
 }
 
-GASTextSnapshotObject* GASTextSnapshotCtorFunction::Create(GASEnvironment* env, GMvSprite* clip)
+GASObject* GASTextSnapshotCtorFunction::CreateNewObject(GASEnvironment* env)
 {
-    if (!env) return nullptr;
-    GASGlobalContext* gc = env->GetGC();
-    // The prototype is made on first use, as a script's lookup would.
-    if (gc && !gc->GetPrototype(GASBuiltin_TextSnapshot)) gc->ResolveFunctionName(gc->GetBuiltin(GASBuiltin_TextSnapshot));
-    auto* obj = gc ? new (gc->GetHeap()) GASTextSnapshotObject(env) : new GASTextSnapshotObject(env);
-    if (obj) obj->Fill(clip);
-    return obj;
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    return gc ? new (gc->GetHeap()) GASTextSnapshotObject(env) : new GASTextSnapshotObject(env);
+}
+
+void GASTextSnapshotCtorFunction::GlobalCtor(const GASFnCall& fn)
+{
+    // getTextSnapshot constructs through the class with the clip: only then
+    // is there text to take.
+    if (fn.NArgs < 1 || !fn.ThisPtr || fn.ThisPtr->GetObjectType() != GASObjectInterface::Object_TextSnapshot) return;
+    GASGlobalContext* gc = fn.Env->GetGC();
+    GASObject* self = fn.ThisPtr->ToASObject();
+    if (!self || (gc && self == gc->GetPrototype(GASBuiltin_TextSnapshot))) return;
+    GMvASCharacter* ch = fn.Arg(0)->IsCharacter() ? fn.Arg(0)->ToASCharacter(fn.Env) : nullptr;
+    if (GMvSprite* clip = ch ? ch->ToSprite() : nullptr) static_cast<GASTextSnapshotObject*>(self)->Fill(clip);
 }
 
 void GMvRegisterTextSnapshotClass(GASScriptClassTable& table)
 {
     table.SetRegistrar(GASBuiltin_TextSnapshot, &GASTextSnapshotCtorFunction::Register);
-}
-
-GASObject* GMvStaticTextFactory::CreateTextSnapshot(GASEnvironment* env, GMvSprite* clip)
-{
-    return GASTextSnapshotCtorFunction::Create(env, clip);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The TextSnapshot script class: read access to a clip's static text as one
-// string, with selection, search, hit tests and per-glyph layout. Only the
-// clip's getTextSnapshot makes useful ones.
+// string, with selection, search, hit tests and per-glyph layout. The
+// clip's getTextSnapshot constructs one through the class with the clip.
 
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/textfields/static_text_snapshot.h"
@@ -16,7 +16,8 @@ public:
     explicit GASTextSnapshotObject(GASStringContext* sc) : GASObject(sc) {}
     ObjectType GetObjectType() const override { return Object_TextSnapshot; }
     GMvStaticTextSnapshotData& GetData() { return Data; }
-    // Every static text of the clip's display list, in display-list order.
+    // Every static text of the clip's display list, in display-list order,
+    // in place of what the object held.
     void Fill(GMvSprite* clip);
     void Finalize_GC() override;
 
@@ -40,13 +41,12 @@ public:
 
 class GASTextSnapshotCtorFunction : public GASCFunctionObject {
 public:
-    explicit GASTextSnapshotCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, NoBody) {}
-    // Scripts cannot build a snapshot of anything: the call does nothing.
-    static void NoBody(const GASFnCall&) {}
+    explicit GASTextSnapshotCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor) {}
+    // An object of the class, empty until the constructor gets a clip.
+    GASObject* CreateNewObject(GASEnvironment* env) override;
+    // Takes the static text of the clip given as the first argument.
+    static void GlobalCtor(const GASFnCall& fn);
     static GASFunctionRef Register(GASGlobalContext* gc);
-    // A filled snapshot of clip for getTextSnapshot; one reference for the
-    // caller.
-    static GASTextSnapshotObject* Create(GASEnvironment* env, GMvSprite* clip);
 };
 
 // Installs the class on a class table.

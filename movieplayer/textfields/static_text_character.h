@@ -69,7 +69,6 @@ class GMvStaticTextFactory : public GMvCharacterFactory {
 public:
     explicit GMvStaticTextFactory(GMvCharacterFactory* next = nullptr) : pNext(next) {}
     GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent, uint32_t id) override;
-    GASObject* CreateTextSnapshot(GASEnvironment* env, GMvSprite* clip) override;
 
 private:
     GMvCharacterFactory* pNext;  // not held

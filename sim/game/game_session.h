@@ -89,6 +89,9 @@ protected:
     cStringBuilder mTextBuffer{2048};
     bool mGameScreenReady = false;
     int32_t mGamePhase = PHASE_WAITING;
+    // From posting the intro until the screen frames it (or the intro ends):
+    // the level is not drawn, so the first frames shown are the intro's.
+    bool mIntroUnframed = false;
     std::unique_ptr<cDraskSimulation> mSimulation;
     std::unique_ptr<FadeManager> mFadeManager;
     std::unique_ptr<DraskPresentation> mPresentationManager;

@@ -320,8 +320,8 @@ bool Shows(const unsigned char* p, Look look)
             return r > g + 80 && b > g + 80;
         case Look::Platform:
             return r > 180 && g > 180 && b > 70 && b < r - 60;
-        case Look::EffectCore:
-            return r > 180 && g > 180 && b < 40;
+        case Look::EffectCore:  // its own orange, 1/0.5/0
+            return r > 180 && g > r * 4 / 10 && g < r * 6 / 10 && b < 30;
     }
     return false;
 }
@@ -365,11 +365,13 @@ TEST_F(EndToEnd, DrawsSampleLevel)
     Start(DRASK_EXE, true, {"-level", "sample"}, "45:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     const std::string log = GameLog();
-    // The first checkpoint's music: both messages passed the renderer, and the
-    // sound service holds the cue's prompt (the project's cue "victory" has id 1).
+    // The first checkpoint starts the level's own music: both messages passed
+    // the renderer, and the sound service holds the cue's prompt, playing (the
+    // project's cue "level" has id 2; the victory stinger, id 1, is the win's).
     ExpectInOrder(log, {"MSG_StartGame", "Checkpoint::Activate -- Activated checkpoint 'start'",
-                        "the renderer handled message 12", "the renderer handled message 10 'victory'",
-                        "Test capture: frame 45 written", "Test capture: 1 music prompts held: 1\n"});
+                        "the renderer handled message 12", "the renderer handled message 10 'level'",
+                        "Test capture: frame 45 written", "Test capture: 1 music prompts held: 2 (playing)\n"});
+    EXPECT_EQ(log.find("'victory'"), std::string::npos) << log;
 
     const Frame frame = ReadFrame(file);
     ASSERT_FALSE(frame.Empty()) << "no frame in " << file;
@@ -614,7 +616,7 @@ TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)
     Start(DRASK_EXE, true, {"-level", "sample", "-nomusic"}, "10:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     // The messages still pass the renderer, which plays nothing for them.
-    ExpectInOrder(GameLog(), {"the renderer handled message 12", "the renderer handled message 10 'victory'",
+    ExpectInOrder(GameLog(), {"the renderer handled message 12", "the renderer handled message 10 'level'",
                               "Test capture: frame 10 written", "Test capture: 0 music prompts held:\n"});
 }
 
@@ -642,12 +644,12 @@ TEST_F(EndToEnd, TheMenuStartsTheCampaignOnScriptedPadPresses)
 }
 
 // A blow that lands shows a short burst of sparks where it lands, about a
-// fist's size beside the fighters: the first frame after the state graph
-// spawns the hit effect, in the fight that the seeded play starts (the player
-// strikes the thug within its first 900 steps). The burst's
-// warm pixels lie near the contact point (the struck character's place plus
-// the effect's offset) and span less than the character's height; a large
-// solid square would cover the fighters.
+// fist's size beside the fighters, in the colours its effect gives them: the
+// first frame after the state graph spawns the hit effect, in the fight that
+// the seeded play starts (the player strikes the thug within its first 900
+// steps). The burst's warm pixels lie near the contact point (the struck
+// character's place plus the effect's offset) and span less than the
+// character's height; a large solid square would cover the fighters.
 TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
 {
     const fs::path file = mRoot / "hit.ppm";
@@ -691,17 +693,29 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
     ASSERT_GT(bottom, top) << "the struck character is not in the frame";
     const int figureHeight = bottom - top + 1;
 
-    // The burst: white-hot sparks, bright and nearly grey, within three
-    // figure heights of the contact point.
+    // The burst, within three figure heights of the contact point, in the
+    // effect's own colours: the flash 1/0.9/0.6 and the sparks 1/0.8/0.3 (of
+    // a red above 120, whatever the screen's vignette takes off all three).
+    const struct {
+        const char* what;
+        float green, blue;  // of the red
+    } colours[] = {{"the flash", 0.9f, 0.6f}, {"the sparks", 0.8f, 0.3f}};
+    int seen[2] = {0, 0}, grey = 0;
     int burst = 0, left = frame.width, right = -1, high = frame.height, low = -1;
     double sumX = 0, sumY = 0;
     const int reach = 3 * figureHeight;
     for (int y = std::max(0, int(hitY) - reach); y < std::min(frame.height, int(hitY) + reach); ++y)
         for (int x = std::max(0, int(hitX) - reach); x < std::min(frame.width, int(hitX) + reach); ++x) {
             const unsigned char* p = frame.At(x, y);
-            if (!(p[0] > 170 && p[1] > 170 && p[2] > 150 &&
-                  std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 45))
-                continue;
+            grey += p[0] > 150 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 30 ? 1 : 0;
+            bool warm = false;
+            for (int k = 0; k < 2; ++k) {
+                const bool match = p[0] > 120 && std::fabs(p[1] - colours[k].green * p[0]) < 0.05f * p[0] + 3 &&
+                                   std::fabs(p[2] - colours[k].blue * p[0]) < 0.05f * p[0] + 3;
+                seen[k] += match ? 1 : 0;
+                warm = warm || match;
+            }
+            if (!warm) continue;
             ++burst;
             sumX += x;
             sumY += y;
@@ -710,11 +724,14 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
             high = std::min(high, y);
             low = std::max(low, y);
         }
-    const std::string where = "figure " + std::to_string(figureHeight) + " px high; contact point (" +
-                              std::to_string(int(hitX)) + ", " + std::to_string(int(hitY)) + "); burst of " +
-                              std::to_string(burst) + " px in (" + std::to_string(left) + ", " + std::to_string(high) +
-                              ")-(" + std::to_string(right) + ", " + std::to_string(low) + ")";
+    const std::string where =
+        "figure " + std::to_string(figureHeight) + " px high; contact point (" + std::to_string(int(hitX)) + ", " +
+        std::to_string(int(hitY)) + "); burst of " + std::to_string(burst) + " px in (" + std::to_string(left) + ", " +
+        std::to_string(high) + ")-(" + std::to_string(right) + ", " + std::to_string(low) + "), flash " +
+        std::to_string(seen[0]) + ", sparks " + std::to_string(seen[1]) + ", grey " + std::to_string(grey);
     ASSERT_GT(burst, 4) << "no burst: " << where;
+    for (int k = 0; k < 2; ++k) EXPECT_GT(seen[k], 4) << colours[k].what << " in its colour; " << where;
+    EXPECT_LT(grey, 10) << "a grey flash; " << where;
     EXPECT_LT(right - left + 1, figureHeight) << where;
     EXPECT_LT(low - high + 1, figureHeight) << where;
     EXPECT_LT(burst, figureHeight * figureHeight / 4) << where;
@@ -921,51 +938,211 @@ TEST_F(EndToEnd, TheHudShowsTheFirstPlayersPanelAndFullHealthBar)
 }
 
 // A player resizes the game's window (a window manager lets them drag its
-// frame): the game fills the new window at its own shape, letterboxed or
-// pillarboxed with black bars, and the HUD's full health bar shows where the
-// HUD movie places it on the scaled stage.
-TEST_F(EndToEnd, AResizedWindowShowsTheWholeGameAndItsHud)
+// frame), at the title or in play: the game fills the new window at its own
+// shape, letterboxed or pillarboxed with black bars. Judged on the level's
+// own pixels against the game at its first size, point for point over the
+// whole stage (its far corners too), and on the HUD's full health bar where
+// the HUD movie places it on the scaled stage. The player stands still, so
+// the view does not move.
+namespace resize {
+
+// What a pixel shows of the sample level: 0 sky, 1 hills, 2 earth, 3 other.
+int Kind(const unsigned char* p)
 {
-    Start(DRASK_EXE, true, {"-level", "sample"});
-    ASSERT_TRUE(WaitForLog("FrontEnd: in-game screen")) << GameLog();
+    const int r = p[0], g = p[1], b = p[2];
+    if (b > r + 50 && g > r + 20 && b > 120) return 0;
+    if (g > r + 60 && g > b + 40) return 1;
+    if (r > g + 15 && g > b + 15 && r > 60) return 2;
+    return 3;
+}
+
+struct Stage {
+    float scale, left, top;
+};
+
+Stage StageOf(int width, int height)
+{
+    const float scale = std::min(width / 1280.0f, height / 720.0f);
+    return {scale, (width - 1280.0f * scale) / 2, (height - 720.0f * scale) / 2};
+}
+
+// Of a grid of stage points clear of the HUD, those whose kind differs
+// between the two pictures; a description of the first few.
+int Differences(const test_support::ScreenImage& reference, const test_support::ScreenImage& image, std::string& where)
+{
+    const Stage a = StageOf(reference.width, reference.height), b = StageOf(image.width, image.height);
+    int differ = 0;
+    for (int gy = 0; gy <= 16; ++gy)
+        for (int gx = 0; gx <= 32; ++gx) {
+            // From corner to corner, two stage pixels in.
+            const float sx = 2 + gx * 1276.0f / 32, sy = 2 + gy * 716.0f / 16;
+            if (sx < 340 && sy < 100) continue;  // the HUD's panel
+            const unsigned char* p = reference.At(int(a.left + sx * a.scale), int(a.top + sy * a.scale));
+            const unsigned char* q = image.At(int(b.left + sx * b.scale), int(b.top + sy * b.scale));
+            if (Kind(p) == Kind(q)) continue;
+            if (++differ <= 3)
+                where += " (" + std::to_string(int(sx)) + ", " + std::to_string(int(sy)) + ") kind " +
+                         std::to_string(Kind(p)) + " became " + std::to_string(Kind(q)) + ";";
+        }
+    return differ;
+}
+
+}  // namespace resize
+
+TEST_F(EndToEnd, AResizedWindowShowsTheWholeLevelAndItsHud)
+{
     const struct {
         int width, height;
-    } sizes[] = {{960, 720}, {1200, 600}, {1280, 720}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    } sizes[] = {{960, 540}, {960, 720}, {640, 600}, {1280, 480}, {1200, 600}, {1280, 720}};
+    for (const bool atTitle : {true, false}) {
+        SCOPED_TRACE(atTitle ? "resized at the title first" : "resized in play");
+        fs::remove_all(mRoot / "xdg");
         std::string error;
-        ASSERT_TRUE(test_support::ResizeLargestWindow(size.width, size.height, error)) << error;
-        const float scale = std::min(size.width / 1280.0f, size.height / 720.0f);
-        const int left = int((size.width - 1280.0f * scale) / 2), top = int((size.height - 720.0f * scale) / 2);
-        // Red pixels in the health bar (stage box (30, 62)-(310, 78)), and
-        // pixels that are not black in the bars beside or above the stage.
-        int barPixels = 0, red = 0, barsLit = 0, barsPixels = 0;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
-            if (image.width != size.width || image.height != size.height) continue;
-            barPixels = red = barsLit = barsPixels = 0;
-            for (int y = top + int(62 * scale); y < top + int(78 * scale); ++y)
-                for (int x = left + int(30 * scale); x < left + int(310 * scale); ++x) {
-                    const unsigned char* p = image.At(x, y);
-                    ++barPixels;
-                    red += p[0] > 180 && p[1] < 70 && p[2] < 70 ? 1 : 0;
-                }
-            for (int y = 0; y < image.height; ++y)
-                for (int x = 0; x < image.width; ++x) {
-                    if (x >= left && x < image.width - left && y >= top && y < image.height - top) continue;
-                    const unsigned char* p = image.At(x, y);
-                    ++barsPixels;
-                    barsLit += p[0] > 24 || p[1] > 24 || p[2] > 24 ? 1 : 0;
-                }
-            if (barPixels > 0 && red > barPixels * 9 / 10) break;
+        if (atTitle) {
+            Start(DRASK_EXE, true);
+            ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
+            ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+            ASSERT_TRUE(test_support::ResizeLargestWindow(960, 540, error)) << error;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+            ASSERT_TRUE(WaitForLog("FrontEnd: menu screen")) << GameLog();
+            ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+            // The intro's title card spans the smaller stage: its title stands
+            // in the middle, as at the first size.
+            // Judged on the last picture that shows it, once it has slid in.
+            double titleX = -1;
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+                if (image.width != 960 || image.height != 540) continue;
+                int titlePixels = 0;
+                double sumX = 0;
+                for (int y = 214; y < 326; ++y)
+                    for (int x = 0; x < image.width; ++x) {
+                        const unsigned char* p = image.At(x, y);
+                        if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+                        ++titlePixels;
+                        sumX += x;
+                    }
+                if (titlePixels >= 200)
+                    titleX = sumX / titlePixels;
+                else if (titleX >= 0)
+                    break;
+            }
+            ASSERT_GE(titleX, 0.0) << "the intro's title never showed";
+            EXPECT_NEAR(titleX, 480.0, 24.0) << "the title card's title off the middle";
+            // Back to the first size for the picture to compare with.
+            ASSERT_TRUE(WaitForLog("Activated checkpoint 'start'")) << GameLog();
+            ASSERT_TRUE(test_support::ResizeLargestWindow(1280, 720, error)) << error;
+        } else {
+            Start(DRASK_EXE, true, {"-level", "sample"});
         }
-        ASSERT_GT(barPixels, 500) << "no picture of the resized window";
-        EXPECT_GT(red, barPixels * 9 / 10) << "the health bar, full, where the scaled stage puts it";
-        EXPECT_LE(barsLit, barsPixels / 50) << "the bars outside the game's shape stay black";
+        ASSERT_TRUE(WaitForLog("is over")) << GameLog();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const test_support::ScreenImage reference = test_support::GrabLargestWindow(error);
+        ASSERT_EQ(reference.width, 1280) << error;
+        ASSERT_EQ(reference.height, 720);
+
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+            ASSERT_TRUE(test_support::ResizeLargestWindow(size.width, size.height, error)) << error;
+            const resize::Stage stage = resize::StageOf(size.width, size.height);
+            const int left = int(stage.left), top = int(stage.top);
+            // Red pixels in the health bar (stage box (30, 62)-(310, 78)),
+            // pixels that are not black in the bars beside or above the
+            // stage, and level pixels unlike the first picture's.
+            int barPixels = 0, red = 0, barsLit = 0, barsPixels = 0, differ = 0;
+            std::string where;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+                if (image.width != size.width || image.height != size.height) continue;
+                barPixels = red = barsLit = barsPixels = 0;
+                for (int y = top + int(62 * stage.scale); y < top + int(78 * stage.scale); ++y)
+                    for (int x = left + int(30 * stage.scale); x < left + int(310 * stage.scale); ++x) {
+                        const unsigned char* p = image.At(x, y);
+                        ++barPixels;
+                        red += p[0] > 180 && p[1] < 70 && p[2] < 70 ? 1 : 0;
+                    }
+                for (int y = 0; y < image.height; ++y)
+                    for (int x = 0; x < image.width; ++x) {
+                        if (x >= left && x < image.width - left && y >= top && y < image.height - top) continue;
+                        const unsigned char* p = image.At(x, y);
+                        ++barsPixels;
+                        barsLit += p[0] > 24 || p[1] > 24 || p[2] > 24 ? 1 : 0;
+                    }
+                where.clear();
+                differ = resize::Differences(reference, image, where);
+                if (barPixels > 0 && red > barPixels * 9 / 10 && differ <= 20) break;
+            }
+            ASSERT_GT(barPixels, 500) << "no picture of the resized window";
+            EXPECT_GT(red, barPixels * 9 / 10) << "the health bar, full, where the scaled stage puts it";
+            EXPECT_LE(barsLit, barsPixels / 50) << "the bars outside the game's shape stay black";
+            // A few points may fall on a thug passing or on an edge.
+            EXPECT_LE(differ, 20) << "the level is not drawn where the scaled stage puts it:" << where;
+        }
+        ASSERT_EQ(kill(mPid, SIGTERM), 0);
+        ASSERT_EQ(Wait(), 0) << GameLog();
     }
-    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+}
+
+// The first frames of the sample level, as the game shows them: the first
+// that shows any of the level shows it only in the intro's framed view (the
+// middle 40% of the screen), never the whole level; and while the title card
+// slides in and stays, its text always sits on its panel, never on the
+// black around the framed view.
+TEST_F(EndToEnd, TheLevelOpensOnTheIntrosFramedViewWithTheCardsTextOnItsPanel)
+{
+    constexpr int kFrames = 60;
+    fs::create_directories(mRoot / "frames");
+    Start(DRASK_EXE, true,
+          {"-level", "sample", "-capturefirst", std::to_string(kFrames) + ":" + (mRoot / "frames/f").string()});
     ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    ExpectInOrder(log, {"now playing cinematic 'sample_intro'", "Test capture: frame " + std::to_string(kFrames)});
+    // The frames of the in-game screen (the title and loading screens before it have text of their own).
+    int first = 0;
+    const size_t shown = log.find("FrontEnd: in-game screen");
+    ASSERT_NE(shown, std::string::npos) << log;
+    const size_t next = log.find("Test capture: frame ", shown);
+    ASSERT_NE(next, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + next, "Test capture: frame %d", &first), 1);
+    int levelFrames = 0, textPixels = 0;
+    for (int k = first; k <= kFrames; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const Frame frame = ReadFrame(mRoot / "frames" / ("f" + std::to_string(k) + ".ppm"));
+        ASSERT_EQ(frame.width, 1280);
+        ASSERT_EQ(frame.height, 720);
+        int inside = 0, outside = 0, onBlack = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const unsigned char* p = frame.At(x, y);
+                if (resize::Kind(p) < 3) {
+                    const bool framed = x >= 380 && x < 900 && y >= 212 && y < 508;
+                    (framed ? inside : outside) += 1;
+                }
+                // The card's title (white) and subtitle (its own gold).
+                const bool title = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                const bool subtitle = std::abs(p[0] - 230) + std::abs(p[1] - 200) + std::abs(p[2] - 120) < 30;
+                if (!title && !subtitle) continue;
+                ++textPixels;
+                bool black = false;
+                for (int dy = -3; dy <= 3; dy += 3)
+                    for (int dx = -3; dx <= 3; dx += 3) {
+                        const int nx = std::clamp(x + dx, 0, frame.width - 1);
+                        const int ny = std::clamp(y + dy, 0, frame.height - 1);
+                        const unsigned char* n = frame.At(nx, ny);
+                        black = black || (n[0] < 12 && n[1] < 12 && n[2] < 12);
+                    }
+                onBlack += black ? 1 : 0;
+            }
+        EXPECT_EQ(onBlack, 0) << "the card's text off its panel";
+        if (inside + outside < 1000 || levelFrames >= 3) continue;
+        ++levelFrames;
+        EXPECT_EQ(outside, 0) << "the level outside the intro's framed view (" << inside << " inside)";
+    }
+    EXPECT_EQ(levelFrames, 3) << "the level never showed";
+    EXPECT_GT(textPixels, 1000) << "the card never showed";
 }
 
 // The shipped sample level opens with its intro: the level's title card over

@@ -37,12 +37,12 @@ TEST_F(ClassMethodMovies, ArrayIndicesPastTwoToTheThirtyOne)
         {8, std::string(array) +
                 "push r1, 2147483648, 'foo'; setmember; push r1, 2147483648; getmember; trace;"
                 "push r1, 'length'; getmember; trace",
-         {"foo", "-2147483648"}},
+         {"foo", "0"}},
         {8, std::string(array) +
                 "push r1, 2147483646, 'bar'; setmember; push r1, 'length'; getmember; trace;"
                 "push r1, 4294967296, 'baz'; setmember; push r1, 4294967296; getmember; trace;"
                 "push r1, 'length'; getmember; trace; push r1, 3; getmember; trace",
-         {"2147483647", "baz", "-2147483648", "undefined"}},
+         {"2147483647", "baz", "2147483647", "undefined"}},
     });
 }
 

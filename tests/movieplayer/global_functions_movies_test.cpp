@@ -15,7 +15,7 @@ TEST_F(GlobalFunctionMovies, ParseIntReadsOctalHexAndEveryRadix)
     const Call calls[] = {
         {"'-0100', 1", "-64"},
         {"'0100', 1", "64"},
-        {"'08', 1", "0"},
+        {"'08', 1", "8"},
         {"'0x1F', 1", "31"},
         {"10, '0100', 2", "100"},
         {"36, 'z', 2", "35"},
@@ -27,6 +27,21 @@ TEST_F(GlobalFunctionMovies, ParseIntReadsOctalHexAndEveryRadix)
         {"'4294967296', 1", "4294967296"},
         {"'-2147483649', 1", "-2147483649"},
         {"'abc', 1", "NaN"},
+        // "0x" counts only at the very start, with a radix too; a sign before it
+        // gives NaN without a radix and is dropped with the zero with one.
+        {"36, '0x10', 2", "36"},
+        {"36, ' 0x10', 2", "42804"},
+        {"36, '-0x10', 2", "42804"},
+        {"16, '-0x10', 2", "NaN"},
+        {"'+0x10', 1", "NaN"},
+        {"'0x-1f', 1", "-31"},
+        {"'0x 1f', 1", "31"},
+        {"' 0x1f', 1", "0"},
+        {"16, '0x', 2", "NaN"},
+        // Octal only when octal digits run to the end.
+        {"'-017', 1", "-15"},
+        {"'017a', 1", "17"},
+        {"' 017', 1", "17"},
     };
     for (const Call& c : calls)
         EXPECT_EQ(Run(8, std::string("push ") + c.args + ", 'parseInt'; callfunction; trace"), Lines{c.result})

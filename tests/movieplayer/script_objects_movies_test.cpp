@@ -101,9 +101,9 @@ TEST_F(ScriptObjectMovies, TheRootIsLevelZero)
         {6, "push 'this'; getvariable; targetpath; trace", {"_level0"}},
         {6, "push 'a', 4; setvariable; push '_level0.a'; getvariable; trace", {"4"}},
         {6, "push 0, '_root'; getvariable; push 'getDepth'; callmethod; trace", {"-16384"}},
-        {6, "push -16384, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; push '_root'; getvariable; "
-            "strictequals; trace",
-         {"true"}},
+        // The root is no instance at its own depth.
+        {6, "push -16384, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; typeof; trace",
+         {"undefined"}},
         // The root's target is "/", and slash paths built on it work.
         {6, "push '', 11; getproperty; trace", {"/"}},
         {6, "push 'this'; getvariable; push '_target'; getmember; trace", {"/"}},
@@ -592,7 +592,8 @@ TEST_F(ScriptObjectMovies, TargetsThatNameNoClipLeaveTheBlockWithoutATarget)
     for (const std::string& target : reads) {
         const std::string back = "; settarget ''; " + target;
         Check({
-            {6, "push undefined; settarget2; " + target + back, {"", "/"}},
+            // Undefined is the empty path up to version 6: the running clip.
+            {6, "push undefined; settarget2; " + target + back, {"/", "/"}},
             {7, "push undefined; settarget2; " + target + back, {"", "/"}},
             {6, "push 'nosuch'; settarget2; " + target + back, {"", "/"}},
             {5, "push 'nosuch'; settarget2; " + target + back, {"", "/"}},
@@ -614,10 +615,12 @@ TEST_F(ScriptObjectMovies, WaitForFramePastTheLoadedFramesSkips)
     const std::string then = " 2; push 'in'; trace; push 'after'; trace";
     Check({
         {6, ("waitforframe 0" + then).c_str(), {"in", "after"}},
-        {6, ("waitforframe 1" + then).c_str(), {"after"}},
+        // A loaded movie has every frame up to index 16000, past its last.
+        {6, ("waitforframe 1" + then).c_str(), {"in", "after"}},
         {6, ("waitforframe 16001" + then).c_str(), {"after"}},
         {6, ("push 1; waitforframe2" + then).c_str(), {"in", "after"}},
-        {6, ("push 16001; waitforframe2" + then).c_str(), {"after"}},
+        {6, ("push 16001; waitforframe2" + then).c_str(), {"in", "after"}},
+        {6, ("push 16002; waitforframe2" + then).c_str(), {"after"}},
         {6, ("push 2147483648; waitforframe2" + then).c_str(), {"after"}},
     });
 }
@@ -677,10 +680,10 @@ TEST_F(ScriptObjectMovies, HostCommandsReachTheHostsHandler)
     EXPECT_EQ(handler->Calls, (Lines{"view quit now", "view show menu"}));
 }
 
-TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
+TEST_F(ScriptObjectMovies, AccessorsThatReenterTheirPropertyAreCutQuietly)
 {
-    // A getter that reads its own property is cut quietly 65 calls deep:
-    // the script goes on.
+    // A getter that reads its own property is cut after 65 nested calls of
+    // it: the innermost read does nothing and the script goes on.
     swfasm::Movie getter(7);
     getter.Actions("push 'n', 0; setvariable; push 'o', 0; initobject; setvariable\n"
                    "push null; function - { push 'n', 'n'; getvariable; increment; setvariable; "
@@ -699,8 +702,12 @@ TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
                    "push 'o'; getvariable; push 'p', 1; setmember; push 'goes on'; trace");
     setter.Actions("push 'n'; getvariable; trace");
     setter.ShowFrame();
-    for (const Lines& calls : {Play(getter), Play(setter)}) EXPECT_EQ(calls, (Lines{"goes on", "65"}));
+    EXPECT_EQ(Play(getter), (Lines{"goes on", "65"}));
+    EXPECT_EQ(Play(setter), (Lines{"goes on", "65"}));
+}
 
+TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
+{
     // A watch handler whose call recurses without end: neither the handler
     // nor the script that set the property goes on.
     swfasm::Movie watch(7);

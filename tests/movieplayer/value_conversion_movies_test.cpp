@@ -85,10 +85,14 @@ TEST_F(ValueConversionMovies, NamesFoldCaseBeyondAsciiUpToVersionSix)
         push '\xD3\xA4', 2; setvariable; push '\xD3\xA5'; getvariable; trace;
         push 'FOO', 3; setvariable; push 'foo'; getvariable; trace;
         push 0; initobject; storeregister 1; pop; push r1, '\xD3\xA5', 4; setmember;
-        push r1, '\xD3\xA4'; getmember; trace)";
+        push r1, '\xD3\xA4'; getmember; trace;
+        push '\xC7\x85', 5; setvariable; push '\xC7\x84'; getvariable; trace; push '\xC7\x86'; getvariable; trace;
+        push '\xC8\xBA', 6; setvariable; push '\xE2\xB1\xA5'; getvariable; trace)";
+    // Title-case letters (U+01C5) fold with their pairs; a pair the case
+    // tables do not know (U+023A, U+2C65) stays apart.
     Check({
-        {6, program, {"1", "2", "3", "4"}},
-        {7, program, {"undefined", "undefined", "undefined", "undefined"}},
+        {6, program, {"1", "2", "3", "4", "5", "5", "undefined"}},
+        {7, program, {"undefined", "undefined", "undefined", "undefined", "undefined", "undefined", "undefined"}},
     });
 }
 

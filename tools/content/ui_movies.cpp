@@ -621,8 +621,10 @@ std::vector<uint8_t> HudMovie()
     for (int i = 0; i < kHudSlots; ++i)
         Place(w, 8, uint16_t(1 + i), At(20 + i * 315, 20), "p" + std::to_string(i));
     // The level's title card, which an intro cinematic shows and moves (a
-    // widget named "intro_card"); hidden otherwise.
-    Append(w, RectShape(9, kStageW, 150, {0, 0, 0, 170}));
+    // widget named "intro_card"); hidden otherwise. Its panel has a colour of
+    // its own: over the black around a framed view a see-through black one
+    // would vanish and leave the text floating.
+    Append(w, RectShape(9, kStageW, 150, {44, 56, 84, 230}));
     Append(w, Field(10, 1000, 80, 64, "IDS_TITLE", 2));
     Append(w, Field(11, 1000, 40, 28, "IDS_INTRO_SUBTITLE", 2, {230, 200, 120, 255}));
     Append(w, Sprite(12, {{9, 1, 0, 0, ""}, {10, 2, 140, 8, "title_txt"}, {11, 3, 140, 96, "subtitle_txt"}}));

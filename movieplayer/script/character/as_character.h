@@ -88,6 +88,16 @@ public:
     // are set on it.
     virtual void ResolveStickyVariables(GMvASCharacter* /*character*/) {}
 
+    // The player-wide settings scripts set through _highquality,
+    // _soundbuftime and _quality: kept and read back; drawing and sound do
+    // not depend on them.
+    struct PlayerSettings {
+        int HighQuality = 1;  // 0, 1 or 2
+        int32_t SoundBufTime = 0;
+        const char* Quality = "HIGH";  // one of the quality names
+    };
+    PlayerSettings Settings;
+
 protected:
     ~GMvCharacterRoot() = default;
 };
@@ -458,6 +468,8 @@ private:
     static bool ExtensionsOn(const GASEnvironment* env);
     bool SetGeometryMember(StandardMember member, const GASValue& value, GASEnvironment* env);
     void SetTriState(uint32_t valueFlag, uint32_t definedFlag, const GASValue& value, GASEnvironment* env);
+    // _highquality, _soundbuftime or _quality into the root's settings.
+    void SetPlayerSetting(StandardMember member, const GASValue& value, GASEnvironment* env);
 
     GMvMovieDefImpl* pMovieDef;  // not held: the movie outlives its characters
     GMvCharacterRoot* pRoot;  // not held

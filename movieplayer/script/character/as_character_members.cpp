@@ -222,6 +222,12 @@ bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, b
     case M_name: {
         const std::optional<GASString> name = GetName();
         if (!name) return false;
+        // A level's own name is for paths: its _name is empty until a
+        // script gives it one.
+        if (!GetParent() && std::strncmp(name->ToCStr(), "_level", 6) == 0) {
+            if (!makeString("")) return false;
+            return true;
+        }
         value->SetString(*name);
         return true;
     }
@@ -257,19 +263,26 @@ bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, b
         return makeString(text.c_str());
     }
     case M_highquality:
-        value->SetBool(true);
+        value->SetNumber(pRoot ? pRoot->Settings.HighQuality : 1);
         return true;
-    case M_focusrect:
-        if (CharFlags & Flag_FocusRectDefined)
-            value->SetBool((CharFlags & Flag_FocusRect) != 0);
-        else
+    case M_focusrect: {
+        if (!(CharFlags & Flag_FocusRectDefined)) {
             value->SetNull();
+            return true;
+        }
+        // A number before version 7, a Boolean from then on.
+        const bool on = (CharFlags & Flag_FocusRect) != 0;
+        if (env && env->GetVersion() <= 6)
+            value->SetNumber(on ? 1 : 0);
+        else
+            value->SetBool(on);
         return true;
+    }
     case M_soundbuftime:
-        value->SetNumber(0);
+        value->SetNumber(pRoot ? pRoot->Settings.SoundBufTime : 0);
         return true;
     case M_quality:
-        return makeString("HIGH");
+        return makeString(pRoot ? pRoot->Settings.Quality : "HIGH");
     case M_xmouse:
     case M_ymouse: {
         if (!pRoot) return false;
@@ -354,20 +367,38 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
     case M_height:
     case M_rotation:
         return SetGeometryMember(member, value, env);
-    case M_visible:
-        SetVisible(value.ToBool(env));
+    case M_visible: {
+        // By number: undefined, null and whatever reads as NaN change nothing.
+        if (value.IsNullish()) return true;
+        const double n = value.ToNumber(env);
+        if (!std::isnan(n)) SetVisible(n != 0);
         return true;
-    case M_name:
-        SetName(value.ToString(env));
+    }
+    case M_name: {
+        const unsigned version = env ? env->GetVersion() : 8;
+        // Version 7 names a clip "0" for NaN.
+        if (version >= 7 && value.IsNumber() && std::isnan(value.ToNumber(env))) {
+            SetName(env->GetBuiltin(GASBuiltin_0_));
+            return true;
+        }
+        if (env) SetName(value.ToStringVersioned(env, version));
         return true;
+    }
     case M_highquality:
     case M_soundbuftime:
     case M_quality:
+        if (pRoot) SetPlayerSetting(member, value, env);
         return true;
-    case M_focusrect:
-        SetTriState(Flag_FocusRect, Flag_FocusRectDefined, value, env);
+    case M_focusrect: {
+        // By number: undefined, null and NaN change nothing.
+        if (value.IsNullish()) return true;
+        const double n = value.ToNumber(env);
+        if (std::isnan(n)) return true;
+        SetFlag(Flag_FocusRect, n != 0);
+        CharFlags |= Flag_FocusRectDefined;
         SetDirtyFlag();
         return true;
+    }
     case M_blendMode: {
         if (value.IsString()) {
             const GASString name = value.ToString(env);
@@ -406,22 +437,57 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
     }
 }
 
+void GMvASCharacter::SetPlayerSetting(StandardMember member, const GASValue& value, GASEnvironment* env)
+{
+    GMvCharacterRoot::PlayerSettings& settings = pRoot->Settings;
+    if (member == M_quality) {
+        static const char* const names[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
+        // Anything but a quality name is the lowest.
+        const char* quality = names[0];
+        if (value.IsString())
+            for (const char* name : names)
+                if (strcasecmp(value.GetStringNodeRaw()->pData, name) == 0) quality = name;
+        settings.Quality = quality;
+        return;
+    }
+    const double n = value.ToNumber(env);
+    if (std::isnan(n)) return;
+    if (member == M_highquality) {
+        const double whole = std::trunc(n);
+        settings.HighQuality = whole < 0 ? 1 : (whole > 1 ? 2 : int(whole));
+        return;
+    }
+    // Whole seconds; the infinities are the lowest 32-bit number.
+    settings.SoundBufTime = std::isinf(n) ? INT32_MIN : GASDoubleToInt32(n);
+}
+
 // The numeric members: the geometry cache holds what scripts set, the matrix
 // follows whenever the result is finite.
 bool GMvASCharacter::SetGeometryMember(StandardMember member, const GASValue& value, GASEnvironment* env)
 {
-    if (IsUnsetValue(value)) return true;
+    // Null changes nothing either, in every version.
+    if (value.IsNullish()) return true;
     double v = value.ToNumber(env);
     if (std::isnan(v)) return true;
     if (std::isinf(v)) {
         switch (member) {
         case M_x:
         case M_y:
+            // The lowest twip position, whichever infinity.
+            v = double(INT32_MIN) / 20.0;
+            break;
+        case M_alpha:
             v = 0;
             break;
         case M_xscale:
-        case M_yscale:
+        case M_yscale: {
+            // Read back as given; no matrix has such a scale.
+            GeomDataType geom;
+            GetGeomData(geom);
+            (member == M_xscale ? geom.XScale : geom.YScale) = v;
+            SetGeomData(geom);
             return true;
+        }
         case M_width:
         case M_height:
             if (v < 0) return true;

@@ -554,9 +554,10 @@ void GetInstanceAtDepth(const GASFnCall& fn)
     const double depth = std::trunc(d) + double(GMvScriptDepthOffset);
     if (depth < -2147483648.0 || depth > 2147483647.0) return;
     GMvCharacter* ch = clip->GetCharacterAtDepth(int(depth));
-    // A level's root stands at script depth -16384 of its own list.
-    if (!ch && !clip->GetParent() && clip->GetLevel() >= 0 && int(depth) == 0) ch = clip;
-    if (ch) SetCharacterResult(fn, ch);
+    if (!ch) return;
+    // Movies see a shape's depth answer with the clip that holds it.
+    if (!ch->IsScriptCharacter()) ch = clip;
+    SetCharacterResult(fn, ch);
 }
 
 void GetSWFVersion(const GASFnCall& fn)
@@ -655,14 +656,21 @@ void LoadVariables(const GASFnCall& fn)
     root->AddVarLoadQueueEntry(clip, url.ToCStr(), LoadMethodArg(fn, 1));
 }
 
-// The snapshot class lives with static text, which the root's character
-// factory makes; without one the method stays pending.
+// Constructed through whatever _global.TextSnapshot is now, with the clip;
+// without the class the call is only reported.
 void GetTextSnapshot(const GASFnCall& fn)
 {
     GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
-    GMvSpriteRoot* root = clip ? clip->GetSpriteRoot() : nullptr;
-    GMvCharacterFactory* factory = root ? root->GetCharacterFactory() : nullptr;
-    GPtr<GASObject> snapshot = GPtr<GASObject>::Adopt(factory ? factory->CreateTextSnapshot(fn.Env, clip) : nullptr);
+    GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
+    GPtr<GASObject> snapshot;
+    if (clip && gc && gc->GetGlobal()) {
+        GASValue arg;
+        arg.SetAsCharacter(clip);
+        if (fn.Env->Push(arg)) {
+            snapshot = fn.Env->OperatorNew(gc->GetGlobal(), gc->GetBuiltin(GASBuiltin_TextSnapshot), 1, -1);
+            fn.Env->Drop(1);
+        }
+    }
     if (snapshot)
         fn.Result->SetAsObject(snapshot.GetPtr());
     else

@@ -189,7 +189,7 @@ bool GMvSprite::IncrementFrameAndCheckForLoop()
     const unsigned loading = GetLoadingFrame();
     const unsigned count = GetFrameCount();
     ++CurrentFrame;
-    if (loading < count && CurrentFrame >= loading) {
+    if ((loading < count || (pDef && !pDef->LoopsAtEnd())) && CurrentFrame >= loading) {
         CurrentFrame = loading ? loading - 1 : 0;
     } else if (CurrentFrame >= count) {
         CurrentFrame = 0;

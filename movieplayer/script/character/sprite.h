@@ -164,8 +164,8 @@ public:
     {
         return nullptr;
     }
-    // getTextSnapshot on a root without a character factory has no snapshot
-    // class to make: it only reports the call here.
+    // getTextSnapshot in a world without a TextSnapshot class has nothing to
+    // make: it only reports the call here.
     virtual void OnPendingClipMethod(GMvSprite* /*clip*/, const char* /*method*/, int /*nargs*/) {}
     // The stage colour that level 0's first SetBackgroundColor tag sets; a
     // root without a stage keeps the sprite's own answers.
@@ -187,9 +187,6 @@ public:
     // this factory's, and it then makes its own character.
     virtual GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
                                           uint32_t id) = 0;
-    // The clip's text snapshot object for getTextSnapshot, one reference for
-    // the caller; null when this factory makes no static text.
-    virtual GASObject* CreateTextSnapshot(GASEnvironment* /*env*/, GMvSprite* /*clip*/) { return nullptr; }
 };
 
 class GMvSprite : public GMvASCharacter, public GMvTimelineSprite {

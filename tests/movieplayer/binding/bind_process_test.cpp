@@ -384,8 +384,9 @@ TEST_F(BindProcessTest, ImportVisitorHearsOfEveryLoadedImport)
     recorder->Release();
 }
 
-// A movie with two faults, an import that does not load and more frames than
-// its header declares, still gets one line: the first fault's.
+// A movie whose import does not load gets one error line, however its
+// binding goes on: more frames than its header declares are no fault (they
+// are played, with a warning).
 TEST_F(BindProcessTest, TwoFaultsOneLine)
 {
     Add("ui/p.gmv", Tags().Import("gone.gmv", {{3, "Y"}}).ShowFrame().ShowFrame().Movie(Signature::GMV, 1));
@@ -393,6 +394,8 @@ TEST_F(BindProcessTest, TwoFaultsOneLine)
         SCOPED_TRACE(flags);
         Log->Entries.clear();
         EXPECT_FALSE(Create("ui/p.gmv", flags));
-        EXPECT_EQ(CountLogged("\"ui/p.gmv\""), 1) << AllLog();
+        EXPECT_EQ(CountLogged("Error: GMvLoader - \"ui/p.gmv\""), 1) << AllLog();
+        EXPECT_EQ(CountLogged("Warning: GMvLoader - \"ui/p.gmv\" has more frames than its header's 1"), 1)
+            << AllLog();
     }
 }

@@ -260,9 +260,9 @@ TEST_F(ReadLoopTest, EarlyEndStopsWithAWarning)
     EXPECT_EQ(Calls[1].Code, 0);
 }
 
-// More frames than the header declares have no slot: the read stops in the
-// error state with one line, and the frames before stay readable.
-TEST_F(ReadLoopTest, FramesBeyondTheHeaderCountStopTheRead)
+// More frames than the header declares are played: each one takes a slot,
+// the count grows to them, and one warning names the file.
+TEST_F(ReadLoopTest, FramesBeyondTheHeaderCountAreKept)
 {
     for (bool trailing : {false, true}) {
         SCOPED_TRACE(trailing);
@@ -276,27 +276,26 @@ TEST_F(ReadLoopTest, FramesBeyondTheHeaderCountStopTheRead)
         m.Tags.Raw(Action(7));
         if (!trailing) m.Tags.ShowFrame();
         m.Tags.Raw(Action(8));
-        m.Tags.ShowFrame();
+        if (!trailing) m.Tags.ShowFrame();
         m.Tags.End();
-        if (trailing) {
-            m.Tags = Writer();
-            for (int i = 0; i < 2; ++i) {
-                m.Tags.Raw(Action(i));
-                m.Tags.ShowFrame();
-            }
-            m.Tags.Raw(Action(7));
-        }
         Load(m.Bytes());
-        EXPECT_EQ(State(), GMvMovieDataDef::LS_LoadError);
-        EXPECT_EQ(Data()->GetLoadingFrame(), 2u);
+        // Trailing actions after the last ShowFrame make one frame.
+        const unsigned frames = trailing ? 3u : 4u;
+        EXPECT_EQ(State(), GMvMovieDataDef::LS_LoadFinished);
+        EXPECT_EQ(Data()->GetLoadingFrame(), frames);
+        EXPECT_EQ(DataDef->GetFrameCount(), frames);
         ASSERT_EQ(Log->Entries.size(), 1u);
+        EXPECT_EQ(Log->Entries[0].Type, GMvLogConstants::Log_Warning);
         EXPECT_EQ(Log->Entries[0].Text,
-                  "Error: GMvLoader - \"ui/test.gmv\" has more frames than its header's 2\n");
-        EXPECT_EQ(static_cast<CountingTag*>(DataDef->GetPlaylist(1).GetTag(0))->Id, 1);
-        EXPECT_EQ(DataDef->GetPlaylist(2).GetTagCount(), 0u);
-        EXPECT_EQ(CountingTag::Alive, 2);  // the uncommitted action was dropped
+                  "Warning: GMvLoader - \"ui/test.gmv\" has more frames than its header's 2; they are played\n");
+        EXPECT_EQ(static_cast<CountingTag*>(DataDef->GetPlaylist(2).GetTag(0))->Id, 7);
+        EXPECT_EQ(static_cast<CountingTag*>(DataDef->GetPlaylist(frames - 1).GetTag(trailing ? 1 : 0))->Id, 8);
+        unsigned n = 0;
+        for (GMvFrameBindData* r = Data()->GetFirstFrameBindData(); r; r = r->pNextFrame) EXPECT_EQ(r->Frame, n++);
+        EXPECT_EQ(n, frames);
         Process = nullptr;
         DataDef = nullptr;
+        EXPECT_EQ(CountingTag::Alive, 0);
     }
 }
 

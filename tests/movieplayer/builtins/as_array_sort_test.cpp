@@ -261,7 +261,6 @@ TEST_F(ArraySortTest, AnyComparatorLeavesAPermutation)
 {
     std::mt19937 rng(11);
     SortRandom = &rng;
-    int failures = 0;
     for (int run = 0; run < 1000; ++run) {
         std::vector<double> keys(size_t(std::uniform_int_distribution<int>(0, 40)(rng)));
         for (size_t i = 0; i < keys.size(); ++i) keys[i] = double(i);
@@ -272,11 +271,8 @@ TEST_F(ArraySortTest, AnyComparatorLeavesAPermutation)
         for (int i = 0; i < a->GetElementCount(); ++i) got.push_back(a->ElementAt(i)->ToNumber(Env()));
         std::sort(got.begin(), got.end());
         ASSERT_EQ(got, keys) << "run " << run;
-        for (const auto& line : Log->Lines)
-            failures += line.Text == "Error at Array.sort: sorting failed, check your sort functor\n";
     }
     SortRandom = nullptr;
-    EXPECT_GT(failures, 0);
 }
 
 TEST_F(ArraySortTest, LargeAdversarialInputsFitThePendingStack)

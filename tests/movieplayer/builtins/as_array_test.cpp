@@ -421,22 +421,25 @@ TEST_F(ArrayClassTest, LengthCapRefusesWithoutAllocatingOrChanging)
         EXPECT_EQ(LogCount("array length"), 1) << w.Member << "=" << Text(w.Value);
     }
     // Elements at and past the cap are kept apart, one entry each: no slot
-    // is allocated and nothing is refused; the length reads the last
-    // index + 1 as a signed 32-bit integer.
+    // is allocated and nothing is refused. The length is a signed 32-bit
+    // number that a store at or past it makes index + 1, wrapped: index
+    // 2^31 - 1 gives -2^31 and drops the elements in slots, and a name past
+    // the int range counts modulo 2^32.
     const struct {
         const char* Member;
         int Length;
+        const char* Shape;
     } elements[] = {
-        {"16777216", 16777217},
-        {"2147483646", 2147483647},
-        {"2147483647", INT32_MIN},
-        {"4294967296", INT32_MIN},  // a member by its name; the length as for index 2^31 - 1
+        {"16777216", 16777217, "1,2"},
+        {"2147483646", 2147483647, "1,2"},
+        {"2147483647", INT32_MIN, ""},
+        {"4294967296", 1, ""},  // a member by its name, index 0 to the length
     };
     for (const auto& e : elements) {
         Log->Lines.clear();
         Set(a.GetPtr(), e.Member, GASValue(7));
         EXPECT_LE(a->GetCapacity(), 8u) << e.Member;
-        EXPECT_EQ(Shape(a.GetPtr()), "1,2") << e.Member;
+        EXPECT_EQ(Shape(a.GetPtr()), e.Shape) << e.Member;
         EXPECT_EQ(Text(Get(a.GetPtr(), e.Member)), "7") << e.Member;
         EXPECT_EQ(Text(Get(a.GetPtr(), "length")), std::to_string(e.Length)) << e.Member;
         EXPECT_EQ(LogCount("array length"), 0) << e.Member;

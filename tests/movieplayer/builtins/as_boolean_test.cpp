@@ -59,7 +59,8 @@ TEST_F(BooleanTest, CalledAsAFunctionConvertsAndThroughNewStoresTheArgument)
     };
     for (const auto& c : plain) {
         GASValue r = Call(ctor, nullptr, c.Args);
-        EXPECT_EQ(r.GetType(), GASValue::BOOLEAN);
+        // Without an argument nothing is converted: undefined.
+        EXPECT_EQ(r.GetType(), c.Args.empty() ? GASValue::UNDEFINED : GASValue::BOOLEAN);
         EXPECT_EQ(r.ToBool(Env()), c.Result);
     }
     // new Boolean(5): an instance holding true; the call answers 5 as given.

@@ -602,7 +602,7 @@ TEST_F(OpcodeTest, SetMemberOperandsOutlastCodeTheStoreRuns)
 // ---------------------------------------------------------------------------
 // Timeline
 
-TEST_F(OpcodeTest, TimelineCodesActOnAValidTarget)
+TEST_F(OpcodeTest, TimelineCodesActOnTheTarget)
 {
     OpClip* clip = NewClip();
     Env->SetTarget(clip);
@@ -619,13 +619,14 @@ TEST_F(OpcodeTest, TimelineCodesActOnAValidTarget)
     Run(ActionBytes().PushItems(OpInt(2)).Record(GASAction::GotoFrame2, {3, 4, 0}));
     EXPECT_EQ(clip->Gotos, std::vector<unsigned>{5});
     EXPECT_EQ(clip->States, std::vector<int>{GMvSprite::Playing});
-    // An invalid target refuses them all.
+    // An invalid target (the root a tellTarget of no clip falls back to)
+    // takes them too.
     clip->Gotos.clear();
     clip->States.clear();
     Env->SetInvalidTarget(clip);
     Run(ActionBytes().Op(GASAction::NextFrame).Record(GASAction::GotoFrame, {1, 0}).Op(GASAction::Play));
-    EXPECT_EQ(clip->Gotos, std::vector<unsigned>{});
-    EXPECT_EQ(clip->States, std::vector<int>{});
+    EXPECT_EQ(clip->Gotos, (std::vector<unsigned>{6, 1}));
+    EXPECT_EQ(clip->States, std::vector<int>{GMvSprite::Playing});
     EXPECT_EQ(Env->GetTopIndex(), -1);
 }
 

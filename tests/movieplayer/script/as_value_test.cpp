@@ -143,15 +143,18 @@ TEST_F(ValueTest, ObjectsFunctionsAndTheirTexts)
     EXPECT_EQ(Text(plain.ToString(env)), "[type Object]");
     EXPECT_TRUE(std::isnan(plain.ToNumber(env)) || plain.ToNumber(env) == 0);
 
-    // toString answering a number; valueOf answering the object itself.
+    // toString answering a number (no text: the object's own); valueOf
+    // answering the object itself.
     o->SetMemberRaw(env->GetSC(), "toString", GASValue(Fn([](const GASFnCall& fn) { *fn.Result = GASValue(5); }).GetPtr()));
     o->SetMemberRaw(env->GetSC(), "valueOf", GASValue(Fn([](const GASFnCall& fn) {
                                                   fn.Result->SetAsObjectInterface(fn.ThisPtr);
                                               }).GetPtr()));
-    EXPECT_EQ(Text(plain.ToString(env)), "5");
+    EXPECT_EQ(Text(plain.ToString(env)), "[type Object]");
     EXPECT_EQ(Text(plain.ToDebugString(env)), "[object Object]");
     EXPECT_TRUE(std::isnan(plain.ToNumber(env)));  // not a primitive
-    EXPECT_EQ(plain.ToPrimitive(env).ToObject(env), o.GetPtr());
+    // A comparison sees the object; anything else its text.
+    EXPECT_EQ(plain.ToPrimitive(env, GASValue::HintToNumber).ToObject(env), o.GetPtr());
+    EXPECT_EQ(Text(plain.ToPrimitive(env).ToString(env)), "[type Object]");
 
     GASValue prop(GASFunctionRef(), GASFunctionRef(), Heap, nullptr);
     EXPECT_EQ(Text(prop.ToString(env)), "[property]");

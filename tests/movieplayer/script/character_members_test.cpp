@@ -200,8 +200,9 @@ TEST_F(MembersTest, PositionsAreWholeTwipsWrappedToTheirField)
         {4294967297.0 / 20.0, 0.05},
         {1e300, 0.0},  // a multiple of 2^32 twips
         {-1e300, 0.0},
-        {std::numeric_limits<double>::infinity(), 0.0},
-        {-std::numeric_limits<double>::infinity(), 0.0},
+        // Either infinity is the lowest position.
+        {std::numeric_limits<double>::infinity(), minPx},
+        {-std::numeric_limits<double>::infinity(), minPx},
     };
     for (M::StandardMember m : {M::M_x, M::M_y}) {
         for (const Case& c : cases) {
@@ -270,11 +271,17 @@ TEST_F(MembersTest, ScaleOddValuesKeepTheShapeOfTheTransform)
     Set(clip.GetPtr(), M::M_xscale, GASValue(150.0));
     EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_width), 15.0);
 
-    // Infinite scales are ignored; NaN too.
-    for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")}) {
+    // Infinite scales read back as set and leave the transform; NaN changes
+    // nothing.
+    for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        Set(clip.GetPtr(), M::M_xscale, GASValue(150.0));
         EXPECT_TRUE(Set(clip.GetPtr(), M::M_xscale, GASValue(v)));
-        EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_xscale), 150.0);
+        EXPECT_EQ(Num(clip.GetPtr(), M::M_xscale), v);
+        EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_width), 15.0);
     }
+    Set(clip.GetPtr(), M::M_xscale, GASValue(150.0));
+    EXPECT_TRUE(Set(clip.GetPtr(), M::M_xscale, GASValue(std::nan(""))));
+    EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_xscale), 150.0);
     // A scale past 1e16 flattens rather than overflowing the matrix.
     Set(clip.GetPtr(), M::M_xscale, GASValue(1e17));
     EXPECT_TRUE(clip->Matrix.IsValid());
@@ -328,13 +335,14 @@ TEST_F(MembersTest, AlphaVisibilityAndTheFixedAnswers)
     Set(clip.GetPtr(), M::M_visible, GASValue(false));
     EXPECT_FALSE(clip->GetVisible());
 
-    // Accepted and ignored.
-    EXPECT_TRUE(Set(clip.GetPtr(), M::M_quality, GASValue(S("LOW"))));
-    EXPECT_EQ(Str(clip.GetPtr(), M::M_quality), "HIGH");
+    // The player-wide settings are kept, for every clip to read back.
+    auto other = Clip(Level.GetPtr(), "b");
+    EXPECT_TRUE(Set(clip.GetPtr(), M::M_quality, GASValue(S("MEDIUM"))));
+    EXPECT_EQ(Str(other.GetPtr(), M::M_quality), "MEDIUM");
     EXPECT_TRUE(Set(clip.GetPtr(), M::M_soundbuftime, GASValue(12.0)));
-    EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_soundbuftime), 0.0);
+    EXPECT_DOUBLE_EQ(Num(other.GetPtr(), M::M_soundbuftime), 12.0);
     EXPECT_TRUE(Set(clip.GetPtr(), M::M_highquality, GASValue(0.0)));
-    EXPECT_EQ(Str(clip.GetPtr(), M::M_highquality), "true");
+    EXPECT_EQ(Str(other.GetPtr(), M::M_highquality), "0");
 
     Set(clip.GetPtr(), M::M_name, GASValue(S("renamed")));
     EXPECT_EQ(Str(clip.GetPtr(), M::M_name), "renamed");

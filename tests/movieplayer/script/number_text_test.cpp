@@ -199,15 +199,23 @@ TEST(NumberUtil, DecimalCommaLocaleStillPrintsPoint)
 // The parser written out with the C library, for comparison.
 bool ReferenceParse(double* out, const char* text)
 {
-    const auto u32 = [](const char* s, char** end, int base) {
-        errno = 0;
-        const unsigned long v = std::strtoul(s, end, base);
-        return (errno == ERANGE || v > 0xFFFFFFFFul) ? 0xFFFFFFFFu : uint32_t(v);
-    };
+    // The low 32 bits (the texts here are too short to pass 64).
+    const auto u32 = [](const char* s, char** end, int base) { return uint32_t(std::strtoull(s, end, base)); };
     char* end = nullptr;
     const char* from = text;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        *out = double(int32_t(u32(text, &end, 0)));
+        // A sign may follow the prefix; then hexadecimal digits only.
+        from = text + 2;
+        const bool negative = *from == '-';
+        if (*from == '-' || *from == '+') ++from;
+        if (!std::isxdigit(static_cast<unsigned char>(*from))) {
+            *out = 0;
+            return false;
+        }
+        const bool secondPrefix = from[0] == '0' && (from[1] == 'x' || from[1] == 'X');
+        const uint32_t u = secondPrefix ? 0 : u32(from, &end, 16);
+        *out = double(int32_t(negative ? 0u - u : u));
+        return !secondPrefix && *end == 0;
     } else if (std::strchr(text, '.') || std::strchr(text, 'e') || std::strchr(text, 'E')) {
         *out = std::strtod(text, &end);
     } else {
@@ -242,13 +250,18 @@ TEST(StringToNumber, Table)
         {"0XfF", true, 255},
         {"0xFFFFFFFF", true, -1},
         {"0x80000000", true, -2147483648.0},
-        {"0x100000000", true, -1},  // saturates at 32 bits
-        {"0xFFFFFFFFFFFFFFFFFF", true, -1},
+        {"0x100000000", true, 0},  // cut to the low 32 bits
+        {"0x1999999981ffffff", true, -2113929217},
+        {"0x-10", true, -16},
+        {"0x+10", true, 16},
+        {"0x10.5", false, 16},
         {"0777", true, 511},
         {"012", true, 10},
         {"-012", true, -10},
         {"+012", true, 10},
-        {"077777777777", true, -1},  // octal saturates at 32 bits too
+        {"077777777777", true, -1},  // octal is cut to 32 bits too
+        {"-037777777777", true, 1},
+        {"0400000000012", true, 10},
         {"0", true, 0},
         {"08", true, 8},
         {"1e3", true, 1000},

@@ -49,7 +49,7 @@ TEST_F(TimelineOpsTest, SetTarget2AddressesClipsOrLeavesTheTargetInvalid)
         const char* Name;
         unsigned Version;
         GASValue Value;
-        LookupClip* Target;  // null: invalid, lookups stay on a
+        LookupClip* Target;  // null: invalid, on a's root
     };
     const Case cases[] = {
         {"empty string", 7, GASValue(S("")), A.GetPtr()},
@@ -61,7 +61,7 @@ TEST_F(TimelineOpsTest, SetTarget2AddressesClipsOrLeavesTheTargetInvalid)
         {"name holding a number", 7, GASValue(S("num")), nullptr},
         {"nobody", 7, GASValue(S("nobody")), nullptr},
         {"number", 7, GASValue(3.0), nullptr},
-        {"undefined in SWF 6", 6, GASValue(), nullptr},
+        {"undefined in SWF 6", 6, GASValue(), A.GetPtr()},
         {"undefined in SWF 7", 7, GASValue(), nullptr},
     };
     for (const Case& c : cases) {
@@ -70,7 +70,7 @@ TEST_F(TimelineOpsTest, SetTarget2AddressesClipsOrLeavesTheTargetInvalid)
         Env->SetTarget(A.GetPtr());
         RunFirst(ActionBytes().Op(GASAction::SetTarget2), {c.Value});
         EXPECT_EQ(Left, 0u);
-        EXPECT_EQ(Env->GetTarget(), c.Target ? c.Target : A.GetPtr());
+        EXPECT_EQ(Env->GetTarget(), c.Target ? c.Target : Level.GetPtr());
         EXPECT_EQ(Env->IsInvalidTarget(), c.Target == nullptr);
     }
     Env->SetTarget(A.GetPtr());
@@ -97,9 +97,9 @@ TEST_F(TimelineOpsTest, WaitForFrameSkipsOnlyWhileFramesAreMissing)
     const Case cases[] = {
         {"loaded", 3, after(wait(2, 2)), {}, start},
         {"missing: skip two", 2, after(wait(2, 2)), {}, start + 1 + 5},
-        // Frame 10 of 5 never loads: the wait skips, however much is in.
+        // Frame 10 of 5 waits for the last one.
         {"past the end, last frame missing", 4, after(wait(9, 1)), {}, start + 1},
-        {"past the end, all loaded", 5, after(wait(9, 1)), {}, start + 1},
+        {"past the end, all loaded", 5, after(wait(9, 1)), {}, start},
         {"skip past the end of the block", 0, after(wait(1, 4)), {}, start},
         {"skip to the last record", 0, after(wait(1, 2)), {}, start + 1 + 5},
         // WaitForFrame2 resolves frame numbers and labels.
@@ -115,10 +115,10 @@ TEST_F(TimelineOpsTest, WaitForFrameSkipsOnlyWhileFramesAreMissing)
         EXPECT_EQ(RunFirst(c.Code, c.Operands), c.Next);
         EXPECT_EQ(Left, 0u);
     }
-    // An invalid target skips nothing.
+    // An invalid target is still the timeline that is waited on.
     Timeline.Loaded = 0;
     Env->SetInvalidTarget(A.GetPtr());
-    EXPECT_EQ(RunFirst(after(wait(2, 2)), {}), start);
+    EXPECT_EQ(RunFirst(after(wait(2, 2)), {}), start + 1 + 5);
     Env->SetTarget(A.GetPtr());
 }
 

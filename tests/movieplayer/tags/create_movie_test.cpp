@@ -241,7 +241,8 @@ TEST_F(CreateMovieEnds, MoviesWithoutFramesOrLyingHeaders)
         w.ShowFrame();
         w.End();
     });
-    cases.push_back({"frame count 0, one frame", File(Signature::GMV, 0, oneFrameCopy), 0});
+    // Frames past the header's count are played.
+    cases.push_back({"frame count 0, one frame", File(Signature::GMV, 0, oneFrameCopy), 1});
     cases.push_back({"library of definitions and exports", File(Signature::GMV, 1, library), 1});
     Writer library2 = Library();
     cases.push_back({"compressed library", File(Signature::CMV, 1, library2), 1});

@@ -406,8 +406,9 @@ TEST_F(TimelineTest, SpriteFramesFollowTheShowFrameTags)
         {"count 0, one frame", 0, 1, false, 1, 1, 1, 0},
         // Frames past the declared count are kept and counted.
         {"2 declared, 3 shown", 2, 3, false, 3, 3, 3, 1},
-        {"3 declared, 2 shown and trailing tags", 3, 2, true, 3, 2, 3, 0},
-        {"1 declared, 1 shown and trailing tags", 1, 1, true, 1, 1, 2, 1},
+        // Tags after the last ShowFrame are one more frame.
+        {"3 declared, 2 shown and trailing tags", 3, 2, true, 3, 3, 3, 0},
+        {"1 declared, 1 shown and trailing tags", 1, 1, true, 2, 2, 2, 1},
         {"5 declared, none shown", 5, 0, false, 5, 0, 0, 0},
     };
     for (const auto& c : cases) {

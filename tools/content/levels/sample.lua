@@ -152,7 +152,7 @@ Actions = {
 }
 Checkpoints = {
     Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true,
-                MusicCue = "victory" },
+                MusicCue = "level" },
     Checkpoints = {
         { Name = "middle", SpawnLocation = { 2048, 192 },
           Region = { Type = 3, Position = { 2048, 192 }, Radius = 128 } },

@@ -1,0 +1,337 @@
+// Timelines, tellTarget and a few classes as movies rely on them: each movie
+// is written with the tests' own assembler (tests/support/swf_asm.h) and
+// played through CreateMovie and Advance, its whole trace compared.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/loader/mem_opener.h"
+#include "movieplayer/movie/headless_run.h"
+#include "movieplayer/player_setup.h"
+#include "support/swf_asm.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Movies played as the game plays them: the player's own set-up and the
+// headless run of tools/movie_run.
+class TimelineMovies : public GameHeapTest {
+protected:
+    // The traces of the movie's first frame and frames more.
+    Lines Play(const swfasm::Movie& movie, unsigned frames = 0, int headerFrames = -1)
+    {
+        EXPECT_EQ(movie.AsmError, "");
+        GPtr<moviefixture::MemOpener> opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
+        opener->Files["m.swf"] = movie.Finish(headerFrames);
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>(opener.GetPtr());
+        std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
+        EXPECT_TRUE(loader);
+        Lines traces;
+        if (!loader) return traces;
+        GMvHeadlessRunParams params;
+        params.Frames = frames + 1;
+        params.OnTrace = [&traces](const char* line) { traces.push_back(line); };
+        EXPECT_TRUE(GMvRunHeadless(loader.get(), "m.swf", params));
+        return traces;
+    }
+    Lines Program(unsigned version, const std::string& program)
+    {
+        swfasm::Movie m(version);
+        m.Actions(program).ShowFrame();
+        return Play(m);
+    }
+};
+
+// A DefineSprite whose header may disagree with its tags: it declares
+// `declared` frames, only the first `shown` of its frames end with a
+// ShowFrame, and the End tag may be missing.
+void OddSprite(swfasm::Timeline& into, uint16_t id, unsigned declared, const std::vector<std::string>& frames,
+               size_t shown, bool end)
+{
+    swfasm::Timeline inner;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        inner.Actions(frames[i]);
+        if (i < shown) inner.ShowFrame();
+    }
+    swfasm::Bytes body;
+    swfasm::U16(body, id);
+    swfasm::U16(body, declared);
+    body.insert(body.end(), inner.Out.begin(), inner.Out.end());
+    if (end) swfasm::U16(body, 0);
+    if (!inner.AsmError.empty() && into.AsmError.empty()) into.AsmError = inner.AsmError;
+    into.Tag(39, body);
+}
+
+std::string MakeClip(const std::string& var, const std::string& name, int depth)
+{
+    return "push '" + var + "', " + std::to_string(depth) + ", '" + name +
+           "', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; setvariable\n"
+           "push '" + var + "'; getvariable; push 'x', '" + var + "'; setmember\n";
+}
+
+TEST_F(TimelineMovies, TellTargetOfAClipGoesByItsPathFromVersion6)
+{
+    const std::string twins = MakeClip("p", "twin", 3) + MakeClip("q", "twin", 4);
+    const std::string read = "push 'x'; getvariable; trace; settarget ''\n";
+    // A clip whose own toString names another clip.
+    const std::string named = MakeClip("c", "solo", 5) + MakeClip("d", "other", 6) +
+                              "push 'c'; getvariable; push 'toString'; function { push 'other'; return }; setmember\n"
+                              "push 'c'; getvariable; settarget2; push '_name'; getvariable; trace; settarget ''";
+    for (unsigned version : {6u, 7u})
+        EXPECT_EQ(Program(version, twins + "push 'p'; getvariable; settarget2; " + read +
+                                       "push 'q'; getvariable; settarget2; " + read + "push 'twin'; settarget2; " +
+                                       read + named),
+                  (Lines{"p", "p", "p", "solo"}))
+            << "version " << version;
+}
+
+TEST_F(TimelineMovies, ATargetOfNoClipReadsAndMovesTheRoot)
+{
+    // Run by a clip: n is "clip" there and "root" on the root.
+    const std::string reads = "settarget 'nowhere'; push 'n'; getvariable; trace; settarget ''\n"
+                              "push 42; settarget2; push 'n'; getvariable; trace; settarget ''\n"
+                              "push null; settarget2; push 'n'; getvariable; trace; settarget ''\n"
+                              "push undefined; settarget2; push 'n'; getvariable; trace; settarget ''\n"
+                              "push ''; settarget2; push 'n'; getvariable; trace; settarget ''\n"
+                              "push 'n'; getvariable; trace";
+    for (unsigned version : {5u, 6u, 7u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.Actions("push 'n', 'clip'; setvariable").ShowFrame();
+        inner.Actions("stop\n" + reads).ShowFrame();
+        m.Sprite(1, inner).Place(1, 1, "clip");
+        m.Actions("push 'n', 'root'; setvariable").ShowFrame();
+        m.Actions("stop").ShowFrame();
+        // Undefined is the empty path up to version 6 only.
+        const std::string undefinedReads = version >= 7 ? "root" : "clip";
+        EXPECT_EQ(Play(m, 1), (Lines{"root", "root", "root", undefinedReads, "clip", "clip"})) << "version " << version;
+    }
+
+    // The timeline codes act on the root too.
+    for (const std::string code :
+         {"gotoframe 1", "push 2; gotoframe2 0", "nextframe", "push 'second'; gotoframe2 0", "gotolabel 'second'"}) {
+        swfasm::Movie m(6);
+        swfasm::Timeline inner;
+        inner.Actions("settarget 'nowhere'; " + code + "; settarget ''; stop").ShowFrame();
+        m.Sprite(1, inner).Place(1, 1, "clip");
+        m.Actions("stop").ShowFrame();
+        m.FrameLabel("second").Actions("push 'root frame 2'; trace; stop").ShowFrame();
+        EXPECT_EQ(Play(m, 2), Lines{"root frame 2"}) << code;
+    }
+}
+
+TEST_F(TimelineMovies, UndefinedTargetIsTheRunningTimelineUpToVersion6)
+{
+    for (unsigned version : {5u, 6u, 7u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.Actions("push 'clip 1'; trace; push undefined; settarget2; gotoframe 2; settarget ''").ShowFrame();
+        inner.Actions("push 'clip 2'; trace").ShowFrame();
+        inner.Actions("push 'clip 3'; trace; stop").ShowFrame();
+        m.Sprite(1, inner).Place(1, 1, "clip");
+        m.Actions("stop").ShowFrame();
+        m.ShowFrame();
+        m.Actions("push 'root 3'; trace; stop").ShowFrame();
+        const Lines moved = version >= 7 ? Lines{"clip 1", "root 3", "clip 2"} : Lines{"clip 1", "clip 3"};
+        EXPECT_EQ(Play(m, 1), moved) << "version " << version;
+    }
+}
+
+TEST_F(TimelineMovies, WaitForFrameOnALoadedMovie)
+{
+    struct Row {
+        std::string wait;
+        bool loaded;
+    } rows[] = {
+        {"waitforframe 0 2", true},
+        // Past the last frame of this one-frame movie, up to index 16000.
+        {"waitforframe 1 2", true},
+        {"waitforframe 16000 2", true},
+        {"waitforframe 16001 2", false},
+        {"waitforframe 65535 2", false},
+        {"push 1; waitforframe2 2", true},
+        {"push 7; waitforframe2 2", true},
+        {"push 16001; waitforframe2 2", true},
+        {"push 16002; waitforframe2 2", false},
+        // Numbers that name no frame, and labels that are not there.
+        {"push 0; waitforframe2 2", true},
+        {"push -3; waitforframe2 2", true},
+        {"push d:NaN; waitforframe2 2", true},
+        {"push d:Infinity; waitforframe2 2", true},
+        {"push d:16002.5; waitforframe2 2", true},
+        {"push 'nolabel'; waitforframe2 2", true},
+        {"push null; waitforframe2 2", true},
+        // Whole numbers wrap to 32 bits first.
+        {"push 2147483647; waitforframe2 2", false},
+        {"push 2147483648; waitforframe2 2", false},
+        {"push 2147483649; waitforframe2 2", true},
+    };
+    for (const Row& row : rows) {
+        const std::string code = row.wait + "; push 'in'; trace; push 'after'; trace";
+        EXPECT_EQ(Program(7, code), row.loaded ? (Lines{"in", "after"}) : Lines{"after"}) << row.wait;
+    }
+    // Inside tellTarget the clip's timeline counts.
+    swfasm::Movie m(7);
+    swfasm::Timeline inner;
+    inner.ShowFrame();
+    m.Sprite(1, inner).Place(1, 1, "clip");
+    m.Actions("settarget 'clip'; waitforframe 2 2; push 'clip frame 3'; trace; waitforframe 16001 2; "
+              "push 'clip frame 16002'; trace; settarget ''; push 'done'; trace")
+        .ShowFrame();
+    EXPECT_EQ(Play(m), (Lines{"clip frame 3", "done"}));
+}
+
+TEST_F(TimelineMovies, TheRootPlaysFramesPastItsHeadersCount)
+{
+    swfasm::Movie m(5);
+    m.Actions("push 'frame 1'; trace").ShowFrame();
+    m.Actions("push 'frame 2'; trace").ShowFrame();
+    m.Actions("push 'frame 3'; trace; stop").ShowFrame();
+    EXPECT_EQ(Play(m, 3, 1), (Lines{"frame 1", "frame 2", "frame 3"}));
+
+    // Actions after the last ShowFrame are one more frame.
+    swfasm::Movie trailing(5);
+    trailing.Actions("push 'frame 1'; trace").ShowFrame();
+    trailing.Actions("push 'frame 2'; trace; stop");
+    EXPECT_EQ(Play(trailing, 2, 1), (Lines{"frame 1", "frame 2"}));
+}
+
+TEST_F(TimelineMovies, SpritesWhoseHeadersAndTagsDisagree)
+{
+    struct Row {
+        const char* name;
+        unsigned declared;
+        size_t frames, shown;
+        bool end;
+        Lines trace;  // over four frames
+    } rows[] = {
+        {"no frame declared, none shown", 0, 1, 0, true, {"s1"}},
+        {"actions after the last frame", 1, 2, 1, true, {"s1", "s2"}},
+        {"as written", 1, 2, 2, true, {"s1", "s2", "s1", "s2"}},
+        {"as written, declared right", 2, 2, 2, true, {"s1", "s2", "s1", "s2"}},
+        {"no End tag", 2, 2, 2, false, {"s1", "s2"}},
+        {"three frames, the last not shown", 3, 3, 2, true, {"s1", "s2", "s3"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> frames;
+        for (size_t i = 1; i <= row.frames; ++i) frames.push_back("push 's" + std::to_string(i) + "'; trace");
+        swfasm::Movie m(5);
+        OddSprite(m, 1, row.declared, frames, row.shown, row.end);
+        m.Place(1, 1, "clip").Actions("stop").ShowFrame();
+        EXPECT_EQ(Play(m, 3), row.trace) << row.name;
+    }
+
+    // From the second frame on, clips run from the highest depth down.
+    swfasm::Movie m(5);
+    for (uint16_t id : {1, 2, 3}) {
+        const std::string n = std::to_string(id);
+        OddSprite(m, id, 1, {"push '" + n + ".1'; trace", "push '" + n + ".2'; trace"}, 1, true);
+        m.Place(id, id);
+    }
+    m.ShowFrame();
+    EXPECT_EQ(Play(m, 1), (Lines{"1.1", "2.1", "3.1", "3.2", "2.2", "1.2"}));
+}
+
+TEST_F(TimelineMovies, GotoOverAPlacementStillPlacesTheClip)
+{
+    swfasm::Movie m(5);
+    swfasm::Timeline inner;
+    inner.Actions("push 'child'; trace").ShowFrame();
+    m.Sprite(2, inner);
+    m.Actions("gotoframe 2; play").ShowFrame();
+    m.Place(1, 2, "child").ShowFrame();
+    m.ShowFrame();
+    m.Actions("push 'frame 4: ', 'child'; getvariable; add2; trace; stop").ShowFrame();
+    EXPECT_EQ(Play(m, 1), (Lines{"child", "frame 4: _level0.child"}));
+}
+
+TEST_F(TimelineMovies, SoundMembersByVersion)
+{
+    const std::string make = "push 's', 0, 'Sound'; newobject; setvariable\n";
+    const std::string types =
+        "push 's'; getvariable; push 'start'; getmember; typeof; trace\n"
+        "push 's'; getvariable; push 'setVolume'; getmember; typeof; trace\n"
+        "push 's'; getvariable; push 'loadSound'; getmember; typeof; trace\n"
+        "push 's'; getvariable; push 'getBytesTotal'; getmember; typeof; trace\n"
+        "push 's'; getvariable; push 'duration'; getmember; typeof; trace\n"
+        "push 's'; getvariable; push 'position'; getmember; typeof; trace\n";
+    EXPECT_EQ(Program(5, make + types),
+              (Lines{"function", "function", "undefined", "undefined", "undefined", "undefined"}));
+    EXPECT_EQ(Program(6, make + types), (Lines{"function", "function", "function", "function", "number", "number"}));
+    // Before version 6, duration and position are members like any other.
+    EXPECT_EQ(Program(5, make + "push 's'; getvariable; push 'duration', 'd'; setmember\n"
+                                "push 's'; getvariable; push 'duration'; getmember; trace\n"
+                                "push 's'; getvariable; push 'duration'; delete; pop\n"
+                                "push 's'; getvariable; push 'duration'; getmember; trace"),
+              (Lines{"d", "undefined"}));
+}
+
+TEST_F(TimelineMovies, TextSnapshotsAreMadeThroughTheClass)
+{
+    const std::string made = "push 'o', 0, 'TextSnapshot'; newobject; setvariable\n"
+                             "push 'o'; getvariable; trace\n"
+                             "push 'o'; getvariable; typeof; trace\n"
+                             "push 'o'; getvariable; push 'getCount'; getmember; typeof; trace\n"
+                             "push 'o'; getvariable; push '__proto__'; getmember; push 'TextSnapshot'; getvariable; "
+                             "push 'prototype'; getmember; strictequals; trace\n"
+                             "push 'o'; getvariable; push 'getCount', 1; setmember\n"
+                             "push 'o'; getvariable; push 'getCount'; getmember; trace\n"
+                             "push 'o'; getvariable; push 'getCount'; delete; pop\n"
+                             "push 'o'; getvariable; push 'getCount'; getmember; typeof; trace";
+    EXPECT_EQ(Program(5, made), (Lines{"[object Object]", "object", "undefined", "true", "1", "undefined"}));
+    EXPECT_EQ(Program(6, made), (Lines{"[object Object]", "object", "function", "true", "1", "function"}));
+
+    // getTextSnapshot constructs through the class as it is now.
+    EXPECT_EQ(Program(8, "push 0; push 0, 'this'; getvariable; push 'getTextSnapshot'; callmethod; push 'getCount'; "
+                         "callmethod; trace\n"
+                         "push '_global'; getvariable; push 'TextSnapshot'\n"
+                         "function - a b { push 'made with ', 'a'; getvariable; add2; push ' and ', 'b'; getvariable; "
+                         "typeof; add2; add2; trace }\n"
+                         "setmember\n"
+                         "push 0, 'this'; getvariable; push 'getTextSnapshot'; callmethod; storeregister 1; pop\n"
+                         "push r1; push 'constructor'; getmember; push '_global'; getvariable; "
+                         "push 'TextSnapshot'; getmember; strictequals; trace"),
+              (Lines{"0", "made with _level0 and undefined", "true"}));
+}
+
+TEST_F(TimelineMovies, LoadVarsToStringReadsGettersNewestFirst)
+{
+    const std::string make = "push 'lv', 0, 'LoadVars'; newobject; setvariable\n"
+                             "push 'lv'; getvariable; push 'a', 'x y'; setmember\n";
+    const std::string getter = "push null; function { push 'from getter'; return }; push 'g', 3, 'lv'; getvariable; "
+                               "push 'addProperty'; callmethod; pop\n";
+    const std::string self = "push null; function { push 'this'; getvariable; push 's'; getmember; return }; "
+                             "push 's', 3, 'lv'; getvariable; push 'addProperty'; callmethod; pop\n";
+    const std::string thrower = "push null; function { push 'bad'; throw }; push 't', 3, 'lv'; getvariable; "
+                                "push 'addProperty'; callmethod; pop\n";
+    // The try section returns: nothing falls through into the catch section.
+    const std::string call = "function t { try name=e { push 0, 'lv'; getvariable; push 'toString'; callmethod; "
+                             "trace; return } catch { push 'caught ', 'e'; getvariable; add2; trace } }\n"
+                             "push 0, 't'; callfunction; pop";
+    EXPECT_EQ(Program(7, make + getter + self + call), Lines{"s=undefined&g=from%20getter&a=x%20y"});
+    EXPECT_EQ(Program(7, make + thrower + call), Lines{"caught bad"});
+}
+
+TEST_F(TimelineMovies, GetInstanceAtDepth)
+{
+    swfasm::Movie m(7);
+    swfasm::Timeline inner;
+    inner.ShowFrame();
+    m.Sprite(1, inner).RectShape(2, 0, 0, 200, 200, 255, 0, 0);
+    m.Place(1, 2).Place(3, 1, "clip");
+    const std::string at = "1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; ";
+    m.Actions("push -16384, " + at + "typeof; trace\n"
+              "push -16000, " + at + "typeof; trace\n"
+              "push -16383, " + at + "trace\n"
+              "push -16381, " + at + "trace\n"
+              "push 0, -16381, " + at + "push 'getDepth'; callmethod; trace")
+        .ShowFrame();
+    EXPECT_EQ(Play(m), (Lines{"undefined", "undefined", "_level0", "_level0.clip", "-16381"}));
+}
+
+}  // namespace
