@@ -352,7 +352,8 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
             }
             if (call) {
                 GASValue method;
-                if (iface->GetMember(env, name, &method) && IsCallable(method)) {
+                // A method is read as a member is: getters run, __resolve answers.
+                if (env->GetMember(iface, name, &method) && IsCallable(method)) {
                     const GASFunctionRef f = method.ToFunction(env);
                     if (!f.IsNull()) f.Invoke(GASFnCall(&result, iface, env, nargs, first), name.ToCStr());
                 }
@@ -375,8 +376,10 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
     } else {
         const GASFunctionRef f = object.ToFunction(env);
         if (!f.IsNull()) {
+            // f[""]() runs f without a this; a call without a name runs it
+            // on the timeline's.
             GASValue thisValue;
-            if (env->GetGC()) ctx.GetVariable(env->GetBuiltin(GASBuiltin_this), &thisValue, nullptr);
+            if (!named && env->GetGC()) ctx.GetVariable(env->GetBuiltin(GASBuiltin_this), &thisValue, nullptr);
             f.Invoke(GASFnCall(&result, thisValue.ToObjectInterface(env), env, nargs, first), nullptr);
         }
     }

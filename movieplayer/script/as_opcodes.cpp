@@ -483,7 +483,15 @@ bool InFunction(const GASExecutionContext& ctx)
 
 void OpDefineLocal2(GASExecutionContext& ctx)
 {
-    if (InFunction(ctx)) ctx.Env->DeclareLocal(ctx.Top(0).ToString(ctx.Env));
+    GASEnvironment* env = ctx.Env;
+    const GASString name = ctx.Top(0).ToString(env);
+    if (InFunction(ctx)) {
+        env->DeclareLocal(name);
+    } else if (GASEnvironment::IsPath(name)) {
+        // On a timeline a path names a member, made undefined unless it exists.
+        GASValue v;
+        if (!ctx.GetVariable(name, &v, nullptr)) ctx.SetVariable(name, GASValue());
+    }
     ctx.Pop(1);
 }
 
