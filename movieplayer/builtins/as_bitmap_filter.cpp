@@ -17,6 +17,13 @@ uint8_t BlurByte(double v)
     return uint8_t(std::min<uint32_t>(uint32_t(uint64_t(n)), 255));
 }
 
+uint16_t BlurSixteenths(double v)
+{
+    const float f = float(v);
+    const int64_t n = GASDoubleToInt64(double(f) * 16.0 + 0.5);
+    return uint16_t(std::min<uint32_t>(uint32_t(uint64_t(n)), 255u * 16u));
+}
+
 double BlurNumber(uint8_t byte)
 {
     return byte * 0.0625;
@@ -112,7 +119,7 @@ void GASBitmapFilterCtorFunction::CloneFilter(const GASFnCall& fn, GASObjectInte
     GPtr<GASObject> made = GASNewPackageInstance(fn.Env, GASScriptClassTable::Pkg_Filters, classId);
     if (!made) return;
     if (made->GetObjectType() != type) return;
-    static_cast<GASBitmapFilterObject*>(made.GetPtr())->SetFilterDesc(self->GetFilterDesc());
+    static_cast<GASBitmapFilterObject*>(made.GetPtr())->CopyFilterFrom(*self);
     fn.Result->SetAsObject(made.GetPtr());
 }
 
@@ -130,15 +137,24 @@ void GASBitmapFilterObject::GetField(GASEnvironment* env, const GASFilterClassIn
     switch (field) {
     case GASFilterField::Alpha: out->SetNumber(GASFilterUnits::AlphaNumber(uint8_t(d.Color >> 24))); break;
     case GASFilterField::Angle: out->SetInt(d.Angle / 10); break;
-    case GASFilterField::BlurX: out->SetNumber(GASFilterUnits::BlurNumber(d.BlurX)); break;
-    case GASFilterField::BlurY: out->SetNumber(GASFilterUnits::BlurNumber(d.BlurY)); break;
+    case GASFilterField::BlurX:
+        out->SetNumber(info.WideBlurs ? BlurX * 0.0625 : GASFilterUnits::BlurNumber(d.BlurX));
+        break;
+    case GASFilterField::BlurY:
+        out->SetNumber(info.WideBlurs ? BlurY * 0.0625 : GASFilterUnits::BlurNumber(d.BlurY));
+        break;
     case GASFilterField::Color: out->SetInt(int(d.Color & 0xFFFFFFu)); break;
     case GASFilterField::Distance: out->SetInt(d.Distance / 20); break;
     case GASFilterField::HideObject: out->SetBool((d.Flags & GMvFilterDesc::HideObject) != 0); break;
     case GASFilterField::Knockout: out->SetBool((d.Flags & GMvFilterDesc::KnockOut) != 0); break;
     case GASFilterField::Strength: out->SetNumber(GASFilterUnits::BlurNumber(d.Strength)); break;
-    case GASFilterField::Inner:
     case GASFilterField::Quality:
+        if (info.KeepsQuality) {
+            out->SetInt(Quality);
+            break;
+        }
+        [[fallthrough]];
+    case GASFilterField::Inner:
         // The out value stays as the caller set it.
         if (env)
             env->LogScriptWarning("Warning: %s.%s property is not supported!\n", info.ClassName,
@@ -159,15 +175,34 @@ void GASBitmapFilterObject::SetField(GASEnvironment* env, const GASFilterClassIn
         d.Color = (d.Color & 0x00FFFFFFu) | (uint32_t(GASFilterUnits::AlphaByte(value.ToNumber(env))) << 24);
         break;
     case GASFilterField::Angle: d.Angle = GASFilterUnits::AngleField(value.ToInt32(env)); break;
-    case GASFilterField::BlurX: d.BlurX = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
-    case GASFilterField::BlurY: d.BlurY = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
+    case GASFilterField::BlurX:
+        if (!info.WideBlurs) {
+            d.BlurX = GASFilterUnits::BlurByte(value.ToNumber(env));
+            break;
+        }
+        BlurX = GASFilterUnits::BlurSixteenths(value.ToNumber(env));
+        d.BlurX = uint8_t(std::min<uint16_t>(BlurX, 255));
+        break;
+    case GASFilterField::BlurY:
+        if (!info.WideBlurs) {
+            d.BlurY = GASFilterUnits::BlurByte(value.ToNumber(env));
+            break;
+        }
+        BlurY = GASFilterUnits::BlurSixteenths(value.ToNumber(env));
+        d.BlurY = uint8_t(std::min<uint16_t>(BlurY, 255));
+        break;
     case GASFilterField::Color: d.Color = (d.Color & 0xFF000000u) | (value.ToUInt32(env) & 0x00FFFFFFu); break;
     case GASFilterField::Distance: d.Distance = GASFilterUnits::DistanceField(value.ToInt32(env)); break;
     case GASFilterField::HideObject: setFlag(GMvFilterDesc::HideObject); break;
     case GASFilterField::Knockout: setFlag(GMvFilterDesc::KnockOut); break;
     case GASFilterField::Strength: d.Strength = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
-    case GASFilterField::Inner:
-    case GASFilterField::Quality: {
+    case GASFilterField::Quality:
+        if (info.KeepsQuality) {
+            Quality = value.ToInt32(env);
+            break;
+        }
+        [[fallthrough]];
+    case GASFilterField::Inner: {
         GASValue ignored;
         GetField(env, info, field, &ignored);  // the same warning, nothing changes
         break;
@@ -179,7 +214,10 @@ bool GASBitmapFilterObject::GetClassMember(GASEnvironment* env, const GASFilterC
                                            const GASString& name, GASValue* out)
 {
     if (const GASFilterProperty* p = FindProperty(info, name)) {
-        GetField(env, info, p->Field, out);
+        if (Constructed)
+            GetField(env, info, p->Field, out);
+        else
+            out->SetUndefined();
         return true;
     }
     return GASObject::GetMember(env, name, out);
@@ -214,6 +252,7 @@ void GASBitmapFilterObject::ApplyArguments(const GASFnCall& fn, const GASFilterC
         unset.SetUnset();
         SetMemberRaw(sc, strings->CreateConstString(name, unsigned(std::strlen(name))), unset);
     }
+    Constructed = true;
 }
 
 namespace {
@@ -223,10 +262,10 @@ const GASFilterProperty BlurProperties[] = {
     {"blurY", GASFilterField::BlurY},
     {"quality", GASFilterField::Quality},
 };
-const GASFilterArgument BlurArguments[] = {{GASFilterField::BlurX}, {GASFilterField::BlurY}};
+const GASFilterArgument BlurArguments[] = {{GASFilterField::BlurX}, {GASFilterField::BlurY}, {GASFilterField::Quality}};
 const char* const BlurDeclared[] = {"blurX", "blurY", "quality"};
 const GASFilterClassInfo BlurInfo = {
-    "BlurFilter", BlurProperties, 3, BlurArguments, 2, BlurDeclared, 3,
+    "BlurFilter", BlurProperties, 3, BlurArguments, 3, BlurDeclared, 3, true, true,
 };
 
 }  // namespace
@@ -275,6 +314,7 @@ void GASBlurFilterCtorFunction::GlobalCtor(const GASFnCall& fn)
     desc.BlurY = 0x40;
     desc.Strength = 0x10;
     filter->SetFilterDesc(desc);
+    filter->SetQuality(1);
     filter->ApplyArguments(fn, BlurInfo);
 }
 

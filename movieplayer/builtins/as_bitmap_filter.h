@@ -16,6 +16,9 @@ namespace GASFilterUnits {
 // more, and negative values from -0.09375 down, give 255; NaN gives 0.
 uint8_t BlurByte(double v);
 double BlurNumber(uint8_t byte);
+// A blur as scripts see it: sixteenths by the same rule up to 255 pixels,
+// of which the description keeps what its byte holds.
+uint16_t BlurSixteenths(double v);
 // The alpha byte: the low 8 bits of v * 255 in single precision, truncated
 // to 16 bits (NaN and values beyond them give -32768, whose low byte is 0).
 uint8_t AlphaByte(double v);
@@ -37,7 +40,7 @@ enum class GASFilterField : uint8_t {
     HideObject,
     Inner,  // not supported: a warning
     Knockout,
-    Quality,  // not supported: a warning
+    Quality,  // kept by the blur filter; elsewhere not supported: a warning
     Strength,
 };
 
@@ -65,6 +68,11 @@ struct GASFilterClassInfo {
     // The names set as plain unset members on every constructed filter.
     const char* const* Declared;
     unsigned DeclaredCount;
+    // The class keeps "quality" as a number rather than warning.
+    bool KeepsQuality = false;
+    // Scripts read the class's blurs up to 255 pixels, past the
+    // description's byte.
+    bool WideBlurs = false;
 };
 
 class GASBitmapFilterObject : public GASObject {
@@ -74,7 +82,20 @@ public:
 
     ObjectType GetObjectType() const override { return Object_BitmapFilter; }
     const GMvFilterDesc& GetFilterDesc() const { return FilterDesc; }
-    void SetFilterDesc(const GMvFilterDesc& desc) { FilterDesc = desc; }
+    void SetFilterDesc(const GMvFilterDesc& desc)
+    {
+        FilterDesc = desc;
+        BlurX = desc.BlurX;
+        BlurY = desc.BlurY;
+    }
+    // What clone copies: the description and the values scripts read.
+    void CopyFilterFrom(const GASBitmapFilterObject& other)
+    {
+        FilterDesc = other.FilterDesc;
+        BlurX = other.BlurX;
+        BlurY = other.BlurY;
+        Quality = other.Quality;
+    }
 
     // Reads or writes one field by the class's conversions; unsupported
     // fields log the class's warning.
@@ -85,8 +106,12 @@ public:
     static const GASFilterProperty* FindProperty(const GASFilterClassInfo& info, const GASString& name);
 
     // The constructor's common tail: the arguments given in order, then the
-    // declared names as plain members.
+    // declared names as plain members. The filter is then constructed.
     void ApplyArguments(const GASFnCall& fn, const GASFilterClassInfo& info);
+    // Until its constructor ran on it (a subclass's instance before its
+    // super() call) the filter's properties read undefined.
+    bool IsConstructed() const { return Constructed; }
+    void SetQuality(int quality) { Quality = quality; }
 
 protected:
     bool GetClassMember(GASEnvironment* env, const GASFilterClassInfo& info, const GASString& name, GASValue* out);
@@ -94,6 +119,11 @@ protected:
                         const GASValue& value, const GASPropFlags& flags);
 
     GMvFilterDesc FilterDesc;
+    bool Constructed = false;
+    int Quality = 1;
+    // The blurs in sixteenths, beyond what the description's bytes hold.
+    uint16_t BlurX = 0;
+    uint16_t BlurY = 0;
 };
 
 // The filter a constructor works on: this when it is already a filter of the
@@ -105,6 +135,14 @@ GPtr<Filter> GASConstructedFilter(const GASFnCall& fn, GASObjectInterface::Objec
     GPtr<Filter> filter;
     if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == type && !fn.ThisPtr->IsBuiltinPrototype()) {
         filter = static_cast<Filter*>(fn.ThisPtr->ToASObject());
+        // Constructed once already (a second super() call): the arguments
+        // are converted and nothing changes.
+        if (filter && filter->IsConstructed()) {
+            for (int i = 0; i < fn.NArgs; ++i)
+                if (const GASValue* a = fn.Arg(i)) a->ToNumber(fn.Env);
+            fn.Result->SetAsObject(filter.GetPtr());
+            return nullptr;
+        }
     } else {
         GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
         filter = GPtr<Filter>::Adopt(gc ? new (gc->GetHeap()) Filter(fn.Env) : new Filter(fn.Env));

@@ -93,6 +93,12 @@ public:
     virtual void PropagateScale9GridExists() {}
     virtual GMvMovieRoot* GetMovieRoot() const { return pParent ? pParent->GetMovieRoot() : nullptr; }
     virtual GMvMovieDefImpl* GetResourceMovieDef() const { return pParent ? pParent->GetResourceMovieDef() : nullptr; }
+    // Work done for a script's call (edges a hit test walked), charged to
+    // the running script's budget by the nearest script character above.
+    virtual void PayForWork(uint64_t units) const
+    {
+        if (pParent) pParent->PayForWork(units);
+    }
     // The environment of the nearest sprite above; sprites answer their own.
     virtual GASEnvironment* GetASEnvironment() { return pParent ? pParent->GetASEnvironment() : nullptr; }
     GASEnvironment* GetASEnvironment() const { return const_cast<GMvCharacter*>(this)->GetASEnvironment(); }

@@ -75,6 +75,7 @@ void GASScriptIntervalTimer::Set(const GASFnCall& fn, bool oneShot)
     for (int i = intervalArg + 1; i < fn.NArgs; ++i) timer->Arguments.push_back(GMvHostArg(fn, i));
     GASScriptIntervalTimer* t = timer.release();
     const int id = root->AddIntervalTimer(t);
+    if (id == 0) return;  // refused (and deleted): the movie's memory is spent
     t->Start(root);
     fn.Result->SetNumber(double(id));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "movieplayer/kernel/glog_sink.h"
 #include "movieplayer/kernel/refcount.h"
@@ -66,6 +70,32 @@ public:
 class GMvUIChannelLog : public GMvLog {
 public:
     void LogMessageVarg(unsigned messageType, const char* format, va_list args) override;
+};
+
+// Stands between a movie and its host's log: within one frame an error or
+// warning of the same text is passed on a few times and then only counted,
+// and the count is written when the frame ends, so a script that fails in a
+// loop cannot fill the disk. Traces and messages pass unchanged.
+class GMvRepeatLimitLog : public GMvLog {
+public:
+    static constexpr unsigned RepeatLimit = 10;
+    // Distinct texts tracked per frame; texts past them share one count.
+    static constexpr unsigned TrackedTexts = 256;
+
+    void SetTarget(GMvLog* target);
+    void LogMessageVarg(unsigned messageType, const char* format, va_list args) override;
+    // Writes the counts of what was held back, then starts a new frame.
+    void EndFrame();
+
+private:
+    struct Entry {
+        unsigned Type;
+        unsigned Count;
+    };
+    GPtr<GMvLog> pTarget;
+    std::unordered_map<std::string, Entry> Seen;
+    std::vector<std::string> Order;  // texts in the order first seen
+    uint64_t Untracked = 0;          // lines held back past the tracked texts
 };
 
 template <class T>

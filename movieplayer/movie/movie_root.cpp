@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "movieplayer/display/display_list.h"
@@ -90,6 +91,7 @@ GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes
     pScriptContext->SetRootFlags(&Flags);
     AttachKeyListener();
     pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));
+    pLimitedLog = GPtr<GMvRepeatLimitLog>::Adopt(new (pHeap) GMvRepeatLimitLog);
     StartTime = SystemMs();
     MemoryLimit.pRoot = this;
 }
@@ -234,9 +236,12 @@ void GMvMovieRoot::QueueCFunction(GMvASCharacter* character, GASCFunctionPtr fun
 
 GMvLog* GMvMovieRoot::GetSpriteLog() const
 {
-    // The state bag keeps the log alive; the caller holds nothing.
+    // The host may set or change its log at any time; the root holds the
+    // limiter, the limiter the host's log.
     GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
-    return log.GetPtr();
+    if (!log || !pLimitedLog) return log.GetPtr();
+    pLimitedLog->SetTarget(log.GetPtr());
+    return pLimitedLog.GetPtr();
 }
 
 GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
@@ -832,6 +837,14 @@ void GMvMovieRoot::AdvanceFrame(bool nextFrame, float framePos)
 int GMvMovieRoot::AddIntervalTimer(GASIntervalTimer* timer)
 {
     if (!timer) return 0;
+    // Charged to the movie's heap; past its limit the timer is not made.
+    GAllocDebugInfo info{2};
+    void* charge = pHeap->Alloc(TimerChargeBytes, &info);
+    if (!charge) {
+        delete timer;
+        return 0;
+    }
+    timer->SetCharge(charge);
     // Ids wrap past the largest int back to 1 rather than overflow.
     LastTimerId = LastTimerId == 0x7FFFFFFF ? 1 : LastTimerId + 1;
     timer->SetId(LastTimerId);
@@ -858,6 +871,12 @@ void GMvMovieRoot::ShutdownTimers()
 
 float GMvMovieRoot::RunTimers(float next)
 {
+    // Scripts stopped at the memory limit run no more: their timers would
+    // only hold that memory and take time each frame.
+    if (!Timers.empty() && pScriptContext && pScriptContext->GetExecutionGuard().Stopped) {
+        ShutdownTimers();
+        return next;
+    }
     bool sweep = false;
     // By index, over the timers there were before the pass: a callback may
     // add timers, which wait for the next Advance.
@@ -961,6 +980,27 @@ void GMvMovieRoot::ReleaseFrameStates()
 
 float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
 {
+    // A script may release the last reference to the movie while it plays.
+    const GPtr<GMvMovieRoot> hold(this);
+    try {
+        return AdvanceFrames(deltaTime, catchUpFrames);
+    } catch (const std::bad_alloc&) {
+        // Memory the movie's limit does not see ran out: the movie stays
+        // on screen, its scripts stop, the host goes on.
+        GASGlobalContext* gc = pScriptContext.get();
+        if (gc && !gc->GetExecutionGuard().Stopped) {
+            gc->GetExecutionGuard().StopScripts();
+            GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
+            if (log) log->LogScriptError("Error: the movie ran out of memory; its scripts are stopped\n");
+        }
+        Flags &= ~uint32_t(Flag_CachedStatesValid);
+        ReleaseFrameStates();
+        return FrameInterval;
+    }
+}
+
+float GMvMovieRoot::AdvanceFrames(float deltaTime, unsigned catchUpFrames)
+{
     if (Flags & Flag_Paused) return 0.05f;
     if (Levels.empty()) {
         if (!pLevelZeroDef) return 0.0f;
@@ -969,8 +1009,6 @@ float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
     }
     // NaN, infinite and negative steps count as no time at all.
     if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
-    // A script may release the last reference to the movie while it plays.
-    GPtr<GMvMovieRoot> hold(this);
     const FrameBudgetScope frameBudget(pScriptContext.get());
 
     RefreshCachedStates();
@@ -1051,6 +1089,7 @@ float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
     next = float(double(next) - spent);
     next = std::max(next, 0.0f);
     next = std::min(next, FrameInterval - PendingTime);
+    if (pLimitedLog) pLimitedLog->EndFrame();
     ReleaseFrameStates();
     return std::isfinite(next) && next > 0 ? next : 0.0f;
 }

@@ -33,6 +33,7 @@ class GMvFontManagerStates;
 class GMvFontManager;
 class GMvTextAllocator;
 class GMvLog;
+class GMvRepeatLimitLog;
 class GMvFSCommandHandler;
 class GMvExternalInterface;
 class GMvActionControl;
@@ -713,6 +714,7 @@ private:
     GMvSprite* CreateLevelZeroSprite(GMvMovieDefImpl* def);
     void AttachKeyListener();
     void RefreshCachedStates();
+    float AdvanceFrames(float deltaTime, unsigned catchUpFrames);
     void ReleaseFrameStates();
     // Loads (movie_root_loads.cpp).
     void ProcessLoadMovieClip(GMvLoadQueueEntry* entry, GMvLoadStates* states, const GString& level0Path);
@@ -763,6 +765,8 @@ private:
     GPtr<GMvStateBagImpl> pStateBag;
     GMvStateBag* pParentBag = nullptr;  // not held: the definition outlives its instances' use of it
     GPtr<GMvLog> pLogState;
+    // What the movie's scripts and characters log goes through this.
+    GPtr<GMvRepeatLimitLog> pLimitedLog;
     GPtr<GMvState> pHostEventHandler;
     GPtr<GMvFSCommandHandler> pCommandHandler;
     GPtr<GMvExternalInterface> pExternalInterfaceHandler;
@@ -794,6 +798,8 @@ private:
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;
     std::vector<GASIntervalTimer*> Timers;  // owned
+    // What a timer with its arguments takes, counted against the heap limit.
+    static constexpr unsigned TimerChargeBytes = 256;
     MovieValueInterface* pValueInterface;
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias

@@ -236,7 +236,10 @@ void GMvVertexArray::Clear()
 
 GMvVertexRef GMvVertexArray::AppendVertex()
 {
-    if (Size >= Capacity) Reserve(Size + 16);
+    // Doubling keeps a long run of appends linear; near the size limit the
+    // smaller step may still fit.
+    if (Size >= Capacity && Size < 0x7FFFFFFFu / 2) Reserve(Size * 2 > Size + 16 ? Size * 2 : Size + 16);
+    if (Size >= Capacity && Size < 0x7FFFFFFFu - 16) Reserve(Size + 16);
     if (Size >= Capacity) return {nullptr, GetNullInterface()};
     GMvVertexType* v = pData + size_t(Size) * pFormat->Size;
     ++Size;

@@ -116,14 +116,14 @@ private:
 };
 
 // A run of records the interpreter takes as one step (a loop's test, a
-// counter's step, a sum or difference of two operands, a register
+// counter's step, a sum or difference of two operands pushed, a register
 // returned, an operation on the two values on top returned), decoded once
 // from the code. A test that returns a register where it does not branch (a
 // guard) takes those records too where it can.
 struct GASFusedStep {
     // In this order, which the interpreter tests by ranges: the tests, the
-    // counter, the sum and difference, the kinds that always return.
-    enum : uint8_t { None, Test, TestReturn, Counter, Sum, Difference, Return, TopReturn };
+    // counter, the sum or difference, the kinds that always return.
+    enum : uint8_t { None, Test, TestReturn, Counter, Sum, Return, TopReturn };
     // A register by number, or a constant.
     struct Operand {
         double Number;
@@ -137,7 +137,7 @@ struct GASFusedStep {
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
     uint8_t Target = 0;    // Counter: the register stored; TestReturn: the one returned
-    uint8_t Action = 0;    // TopReturn: the code on the two values on top
+    uint8_t Action = 0;    // Sum, TopReturn: the code on the two operands
     unsigned Actions = 0;  // of all its records
     int LastPc = 0;
     int End = 0;  // past its last record

@@ -265,7 +265,7 @@ __attribute__((noinline)) int ReadCallBuiltin(GASEnvironment* env, const GASEnvi
             env->FindAndGetVariableRaw(p);
             GMemoryHeap* heap = gc->GetHeap();
             GASObjectInterface* realThis = InterfaceOf(env, thisValue);
-            const GASFunctionRef ctor = proto->Get__constructor__(sc);
+            const GASFunctionRef ctor = GASSuperObject::ConstructorOf(env, proto, realThis);
             GASObject* base = proto->Get__proto__();
             GPtr<GASObject> super =
                 GPtr<GASObject>::Adopt(heap ? new (heap) GASSuperObject(sc, base, realThis, ctor)
@@ -279,6 +279,15 @@ __attribute__((noinline)) int ReadCallBuiltin(GASEnvironment* env, const GASEnvi
         }
     }
     if (GASObject::IsBuiltinName(sc, name, GASBuiltin_this, exact)) {
+        // Before version 6 a DefineFunction2 body that preloads this has it
+        // in its register only: the name is undefined there.
+        if (sc->GetVersion() < 6) {
+            GASFunctionObject* running = env->CallTopFunction();
+            if (running && running->IsAsFunction()) {
+                const auto* f = static_cast<const GASAsFunctionObject*>(running);
+                if (f->IsFunction2() && (f->GetFunction2Flags() & GASAsFunctionObject::Flag_PreloadThis)) return 0;
+            }
+        }
         GMvASCharacter* target = env->GetTarget();
         if (!target) return 0;
         result->SetAsCharacter(target);
@@ -700,10 +709,37 @@ bool GASEnvironment::FindOwnerOfMember(const GASString& name, GASValue* owner, W
     return false;
 }
 
+namespace {
+
+// Whether the prototype chain above the object ends within the limit of a
+// look-up; a chain that loops back on itself never does.
+bool ChainEnds(GASObject* o)
+{
+    for (int depth = 0; o; ++depth, o = o->Get__proto__())
+        if (depth >= GASObject::MaxPrototypeChain) return false;
+    return true;
+}
+
+}  // namespace
+
 bool GASEnvironment::GetMember(GASObjectInterface* object, const GASString& name, GASValue* result)
 {
     if (!object || !result) return false;
     const bool found = object->GetMember(this, name, result);
+    // A missing member read through a chain that loops ends the running
+    // scripts, as a runaway script would.
+    if (!found && !ChainEnds(object->ToASObject()) && pGlobalContext) {
+        GASExecutionGuard& guard = pGlobalContext->GetExecutionGuard();
+        if (guard.Depth > 0 && !guard.Exhausted) {
+            LogScriptError("Error: member '%s' read through a prototype chain of more than %d objects; the running "
+                           "scripts are stopped\n",
+                           name.ToCStr(), GASObject::MaxPrototypeChain);
+            guard.Exhausted = true;
+            guard.ActionsLeft = 1;
+        }
+        result->SetUndefined();
+        return false;
+    }
     GASObjectInterface* thisObject = object;
     if (GMvASCharacter* ch = object->ToASCharacter()) thisObject = ch;
     if (result->IsProperty()) {

@@ -90,6 +90,20 @@ struct GASExecutionGuard {
         return true;
     }
 
+    // Work a built-in does in one call that one action pays for: characters
+    // moved, edges tested.
+    static constexpr unsigned WorkPerAction = 16;
+
+    // Pays for the work a built-in call just did, so that a script calling
+    // it in a loop meets its budget as soon as one running as many actions
+    // would. The running execution then stops with its ordinary line.
+    void PayForWork(uint64_t units)
+    {
+        if (Depth == 0 || Budget == 0) return;
+        const uint64_t cost = units / WorkPerAction;
+        ActionsLeft = cost < ActionsLeft ? ActionsLeft - cost : 1;
+    }
+
     // Pays for bytes a script's string or array takes now; false, with the
     // budget spent so that the running executions stop at their next
     // action, when what is left cannot pay. What is made while no execution

@@ -105,6 +105,17 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
     return heap ? GASObject::NewWithTable(heap, env->GetSC(), prototype) : new GASObject(env->GetSC(), prototype);
 }
 
+GASEnvironment* GASAsFunctionObject::Version5CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+{
+    GMvASCharacter* clip = fn.ThisPtr ? fn.ThisPtr->ToASCharacter() : nullptr;
+    if (!clip && fn.ThisPtr)
+        if (GASObject* o = fn.ThisPtr->ToASObject()) clip = o->GetASCharacter();
+    GASEnvironment* env = clip ? fn.Env->GetCharacterEnvironment(clip) : nullptr;
+    if (!env || (env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget()))) return fn.Env;
+    if (target) *target = clip;
+    return env;
+}
+
 // Inline: every call goes through these.
 __attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallEnvironment(
     const GASFnCall& fn, GPtr<GMvASCharacter>* target)
@@ -113,9 +124,9 @@ __attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallE
     if (!(pMovieRoot && pTargetHandle)) return fn.Env;
     GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
-    // Version 5 functions keep no defining clip: they run on the caller's
-    // target, as movies of that version expect.
-    if (env && env != fn.Env && fn.Env && env->GetVersion() < 6) env = fn.Env;
+    // Version 5 functions keep no defining clip: they run on the clip they
+    // are a method of, else on the caller's target.
+    if (env && fn.Env && env->GetVersion() < 6) return Version5CallEnvironment(fn, target);
     return env;
 }
 
@@ -276,11 +287,8 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
     if (!call.StackRegisters &&
         (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal))) {
         unsigned next = 1;
-        if (Function2Flags & Flag_PreloadThis) {
-            GASValue thisValue;
-            if (fn.ThisPtr) thisValue.SetAsObjectInterface(fn.ThisPtr);
-            *env->LocalRegisterPtr(next++, count) = thisValue;
-        }
+        // A plain body suppresses this: a preload only takes the register.
+        if (Function2Flags & Flag_PreloadThis) ++next;
         PreloadTargetRegisters(env, next);
     }
 
@@ -300,7 +308,8 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::SuperOn(GASEnvir
                                                                         GPtr<GASObject>* super)
 {
     GASGlobalContext* gc = env->GetGC();
-    if (GASObject* superProto = base->Get__proto__()) {
+    // A base without a prototype still gives super its constructor.
+    if (GASObject* superProto = base->Get__proto__(); superProto || !ctor.IsNull()) {
         GASObject* spare = pSpareSuper.GetPtr();
         if (spare && spare->GetCollector() == gc->GetCollector()) {
             // Mostly the object the call runs on, known without asking.
@@ -323,8 +332,11 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
     if (!thisObject || !thisObject->Get__proto__() || !gc) return;
     GASStringContext* sc = env->GetSC();
     GASObject* base = thisObject->Get__proto__();
+    // A method the object holds itself stands on the object's prototype;
+    // one it inherits, on the prototype that holds it.
     if (methodName && *methodName) {
-        if (GASObject* owner = base->FindOwner(sc, env->CreateString(methodName))) base = owner;
+        GASObject* owner = thisObject->FindOwner(sc, env->CreateString(methodName));
+        if (owner && owner != thisObject) base = owner;
     }
     // A class prototype holds its base class itself: read in place,
     // without a counted copy (and from its memo while it is unchanged).
@@ -336,7 +348,7 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
         own = base->FindOwnMember(sc, baseName);
     if (own && own->Value.IsFunction())
         return SuperOn(env, base, thisObject, thisPtr, own->Value.GetFunctionRefRaw(), super);
-    SuperOn(env, base, thisObject, thisPtr, base->Get__constructor__(sc), super);
+    SuperOn(env, base, thisObject, thisPtr, GASSuperObject::ConstructorOf(env, base, thisPtr), super);
 }
 
 inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr,
@@ -408,17 +420,22 @@ void GASAsFunctionObject::InvokeRegisterBody(const GASFnCall& fn, GASLocalFrame*
 
     const unsigned count = LocalRegisterCount;
     const uint16_t flags = Function2Flags;
+    // Suppressed and preloaded at once: the register is taken, left undefined.
+    const bool preloadThis = (flags & (Flag_PreloadThis | Flag_SuppressThis)) == Flag_PreloadThis;
+    const bool preloadSuper = (flags & (Flag_PreloadSuper | Flag_SuppressSuper)) == Flag_PreloadSuper;
     GPtr<GASObject> super;
-    if (flags & Flag_PreloadSuper) TakeSuper(env, thisObject, thisPtr, methodName, &super);
+    if (preloadSuper) TakeSuper(env, thisObject, thisPtr, methodName, &super);
     unsigned next = 1;
     // Taken after TakeSuper, which may run code that grows the file.
     GASValue* end = env->LocalRegisterEnd();
-    if (flags & Flag_PreloadThis)
-        SetThisValue(FileRegister(env, end, next++, count), p, thisPtr, thisObject, thisIsFunction);
-    if (flags & Flag_PreloadSuper) {
+    if (preloadThis)
+        SetThisValue(FileRegister(env, end, next, count), p, thisPtr, thisObject, thisIsFunction);
+    if (flags & Flag_PreloadThis) ++next;
+    if (preloadSuper) {
         if (super) super->AddRef();
-        FileRegister(env, end, next++, count)->AdoptNonFunctionObject(super.GetPtr());
+        FileRegister(env, end, next, count)->AdoptNonFunctionObject(super.GetPtr());
     }
+    if (flags & Flag_PreloadSuper) ++next;
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) PreloadTargetRegisters(env, next);
 
     ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1);
@@ -441,9 +458,10 @@ void GASAsFunctionObject::PreloadTargetRegisters(GASEnvironment* env, unsigned n
         *reg(next++) = root;
     }
     if (Function2Flags & Flag_PreloadParent) {
+        // Where there is no parent (the root) it takes no register.
         GASValue parent;
         if (gc) env->GetVariable(gc->GetBuiltin(GASBuiltin__parent), &parent);
-        *reg(next++) = parent;
+        if (!parent.IsUndefined()) *reg(next++) = parent;
     }
     if (Function2Flags & Flag_PreloadGlobal) *reg(next++) = GASValue(gc ? gc->GetGlobal() : nullptr);
 }
@@ -569,8 +587,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
     // slots rather than variables.
     const bool callSlots = emptyFrame && (flags & GASAsFunctionObject::Flag_SuppressArguments) && gc;
 
-    const bool wantSuper =
-        !(flags & GASAsFunctionObject::Flag_SuppressSuper) || (flags & GASAsFunctionObject::Flag_PreloadSuper);
+    // Suppressed and preloaded at once: the register is taken, left undefined.
+    const bool wantSuper = !(flags & GASAsFunctionObject::Flag_SuppressSuper);
     GASObject* thisObject = pThisObject.GetPtr();
     if (wantSuper) f->TakeSuper(env, thisObject, thisPtr, MethodName, &pSuper);
 
@@ -579,7 +597,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
     unsigned next = 1;
     GASValue thisHeld;
     GASValue* thisValue = (flags & GASAsFunctionObject::Flag_PreloadThis) ? reg(next++) : &thisHeld;
-    const bool thisHeldByCall = SetThisValue(thisValue, p, thisPtr, thisObject, thisIsFunction);
+    const bool thisHeldByCall = !(flags & GASAsFunctionObject::Flag_SuppressThis) &&
+                                SetThisValue(thisValue, p, thisPtr, thisObject, thisIsFunction);
     // A preloaded value lives in its register only: its name reads on
     // through the scope chain as when suppressed.
     if (!(flags & (GASAsFunctionObject::Flag_SuppressThis | GASAsFunctionObject::Flag_PreloadThis)) && gc) {
@@ -608,6 +627,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
         }
     }
 
+    constexpr uint16_t bothSuper = GASAsFunctionObject::Flag_PreloadSuper | GASAsFunctionObject::Flag_SuppressSuper;
+    if ((flags & bothSuper) == bothSuper) ++next;
     if (wantSuper) {
         GASValue superHeld;
         GASValue* superValue = (flags & GASAsFunctionObject::Flag_PreloadSuper) ? reg(next++) : &superHeld;

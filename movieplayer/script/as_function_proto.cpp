@@ -1,5 +1,8 @@
 #include "movieplayer/script/as_function_proto.h"
 
+#include <algorithm>
+#include <string>
+
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/character/sprite.h"
@@ -38,6 +41,11 @@ public:
                 const GASValue wrapper = fn.Env->PrimitiveToTempObject(*a0);
                 pObject = wrapper.ToObject(fn.Env);
                 pThis = pObject.GetPtr();
+                // No class to wrap it with: the global object, as for none.
+                if (!pThis) {
+                    GASGlobalContext* gc = fn.Env->GetGC();
+                    pThis = gc ? gc->GetGlobal() : nullptr;
+                }
             }
         }
         if (!pThis) return;
@@ -132,6 +140,31 @@ void GASFunctionProto::Apply(const GASFnCall& fn)
         for (int i = m - 1; i >= 0; --i) {
             const GASValue* e = array->ElementAt(i);
             if (!env->Push(e ? *e : GASValue())) {
+                env->Drop(unsigned(count));
+                return;
+            }
+            ++count;
+        }
+    } else if (list) {
+        // An array-like object: its length and its numbered members.
+        GPtr<GASObject> hold = list;
+        GASValue lengthValue;
+        env->GetMember(list, env->GetBuiltin(GASBuiltin_length), &lengthValue);
+        const double length = lengthValue.ToNumber(env);
+        // No more arguments than an array could hold, each paid from the
+        // script's action budget as an array's slots are: a length alone
+        // costs nothing to fake.
+        const int m = length > 0 ? int(std::min(length, double(GASArrayObject::DefaultMaxLength))) : 0;
+        GASGlobalContext* gc = env->GetGC();
+        if (m > 0 && gc &&
+            !gc->GetExecutionGuard().PayForBytes(uint64_t(m) * GASGlobalContext::ExecutionGuard::BytesPerAction)) {
+            env->LogScriptError("Error: Function.apply of %d arguments is more than the script may run\n", m);
+            return;
+        }
+        for (int i = m - 1; i >= 0; --i) {
+            GASValue e;
+            env->GetMember(list, env->CreateString(std::to_string(i).c_str()), &e);
+            if (!env->Push(e)) {
                 env->Drop(unsigned(count));
                 return;
             }

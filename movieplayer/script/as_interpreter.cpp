@@ -161,6 +161,24 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
                     result);
 }
 
+// The end of CallFunction: its operands (the name, the count and the
+// arguments; operands of them) replaced by the result, then the call's
+// exception and termination checks. The lowest operand's slot takes the
+// result once the others are popped, so the values go in the same order;
+// the slot is one of this execution's values, never one below its base.
+inline void EndCall(GASExecutionContext& ctx, unsigned operands, GASValue&& result)
+{
+    if (operands - 1u < ctx.GetOwnValueCount()) {
+        if (operands > 1) ctx.Env->Drop(operands - 1);
+        ctx.Env->StackTop() = std::move(result);
+    } else {
+        ctx.Pop(operands);
+        if (!ctx.Push(std::move(result))) return;
+    }
+    CheckPendingException(ctx);
+    TerminationTest(ctx);
+}
+
 // A call by name decoded from its Push records and CallFunction: the same
 // call without the count and the name on the stack. Its values are copied
 // from the record, which the call may move. text: the name; null when the
@@ -173,21 +191,8 @@ __attribute__((always_inline)) inline void DecodedCallWith(GASExecutionContext& 
     GASValue result;
     CallFunctionWith(ctx, text, text ? nullptr : callee, nullptr, count, int(ctx.GetOwnValueCount()),
                      env->GetTopIndex(), &declared, &result);
-    // As CallFunction leaves it: the count, the name and the arguments
-    // replaced by the result. The first argument's slot takes the result
-    // once the others are popped: the values go in the same order.
-    // The slot left on top is one of this execution's values, not the one
-    // below the stack. The count is never negative: one test finds it
-    // between 1 and the values this execution has.
-    if (unsigned(declared) - 1u < ctx.GetOwnValueCount()) {
-        if (declared > 1) env->Drop(unsigned(declared) - 1);
-        env->StackTop() = std::move(result);
-    } else {
-        ctx.Pop(unsigned(declared));
-        if (!ctx.Push(std::move(result))) return;
-    }
-    CheckPendingException(ctx);
-    TerminationTest(ctx);
+    // The count and the name were never pushed: only the arguments go.
+    EndCall(ctx, unsigned(declared), std::move(result));
 }
 
 __attribute__((noinline)) void DoDecodedPoolCall(GASExecutionContext& ctx, int32_t pool, int32_t count)
@@ -227,55 +232,10 @@ void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode
 }
 
 // ---------------------------------------------------------------------------
-// The handlers of the branches, calls, With, Return and the constant pool;
-// the calls are kept out of the loop so that nested executions use little
-// stack.
+// The handlers of the calls, With and the constant pool; the calls are kept
+// out of the loop so that nested executions use little stack.
 
 namespace GASOp {
-
-void Jump(GASExecutionContext& ctx)
-{
-    if (ctx.NextPc - ctx.Pc < 5) {
-        ctx.FailRecord("is too short for its offset");
-        return;
-    }
-    // A destination outside the block (before it counts as past it)
-    // abandons the execution.
-    const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
-    if (to < 0 || to >= int64_t(ctx.DataSize)) {
-        ctx.EndsOnInvalidTarget = false;
-        ctx.StopAsAtEnd();
-        return;
-    }
-    // A loop: its records are worth decoding.
-    if (to <= ctx.Pc) ctx.DecodeFromNowOn();
-    ctx.NextPc = int(to);
-}
-
-void If(GASExecutionContext& ctx)
-{
-    if (ctx.NextPc - ctx.Pc < 5) {
-        ctx.FailRecord("is too short for its offset");
-        return;
-    }
-    const bool taken = ctx.Top(0).ToBool(ctx.Env);
-    ctx.Pop(1);
-    if (!taken) return;
-    const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
-    if (to < 0) {
-        ctx.EndsOnInvalidTarget = false;
-        ctx.StopAsAtEnd();
-        return;
-    }
-    if (to <= ctx.Pc) ctx.DecodeFromNowOn();
-    const int64_t size = ctx.DataSize;
-    ctx.NextPc = to > size ? int(size) : int(to);
-}
-
-void Return(GASExecutionContext& ctx)
-{
-    GASReturnTop(ctx);
-}
 
 __attribute__((noinline)) void CallFunction(GASExecutionContext& ctx)
 {
@@ -288,10 +248,7 @@ __attribute__((noinline)) void CallFunction(GASExecutionContext& ctx)
     GASValue result;
     CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, &ctx.Top(1), 0,
                      int(ctx.GetOwnValueCount()) - 2, env->GetTopIndex() - 2, &declared, &result);
-    ctx.Pop(unsigned(declared) + 1);
-    if (!ctx.SetTop(std::move(result))) return;
-    CheckPendingException(ctx);
-    TerminationTest(ctx);
+    EndCall(ctx, unsigned(declared) + 2, std::move(result));
 }
 
 }  // namespace GASOp
@@ -395,7 +352,8 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
             }
             if (call) {
                 GASValue method;
-                if (iface->GetMember(env, name, &method) && IsCallable(method)) {
+                // A method is read as a member is: getters run, __resolve answers.
+                if (env->GetMember(iface, name, &method) && IsCallable(method)) {
                     const GASFunctionRef f = method.ToFunction(env);
                     if (!f.IsNull()) f.Invoke(GASFnCall(&result, iface, env, nargs, first), name.ToCStr());
                 }
@@ -418,8 +376,10 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
     } else {
         const GASFunctionRef f = object.ToFunction(env);
         if (!f.IsNull()) {
+            // f[""]() runs f without a this; a call without a name runs it
+            // on the timeline's.
             GASValue thisValue;
-            if (env->GetGC()) ctx.GetVariable(env->GetBuiltin(GASBuiltin_this), &thisValue, nullptr);
+            if (!named && env->GetGC()) ctx.GetVariable(env->GetBuiltin(GASBuiltin_this), &thisValue, nullptr);
             f.Invoke(GASFnCall(&result, thisValue.ToObjectInterface(env), env, nargs, first), nullptr);
         }
     }

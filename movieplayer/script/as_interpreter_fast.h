@@ -4,20 +4,20 @@
 // by name compile to, run without the plain dispatch (as_opcodes.cpp) when
 // their operands allow. Pushes of code that runs again are decoded once
 // (GASDecodedCode) and runs of them are fused into steps; the commonest
-// codes on plain numbers, Booleans and registers run in place. Each path
-// either does exactly what the dispatch would do, or declines and leaves
-// the record to it: what scripts can see (results, the action budget, the
-// last action run) is the same either way.
+// codes run in line. Every path calls the same rules as the dispatch
+// (as_action_rules.h), behind a guard that keeps out operands whose
+// conversion could run script; what scripts can see (results, the action
+// budget, the last action run) is the same either way.
 //
 // Included by as_interpreter.cpp alone: its functions stay local to the
 // loop's file so that they inline into it.
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "movieplayer/script/as_action_codes.h"
+#include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_opcodes.h"
@@ -27,16 +27,6 @@
 // CallFunction would run it (as_interpreter.cpp, with the call handlers).
 void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
                        int32_t count);
-
-// Return: the top value is the result and the execution ends (a function
-// body's way out). Inline: both the dispatch and the fast path take it.
-inline void GASReturnTop(GASExecutionContext& ctx)
-{
-    if (ctx.Result) *ctx.Result = ctx.Top(0);
-    ctx.Pop(1);
-    ctx.Returned = true;
-    ctx.NextPc = ctx.EndPc;
-}
 
 // One record as the loop reads it: its code, the count of its operand
 // bytes and where the next record starts.
@@ -53,11 +43,7 @@ constexpr uint8_t Op(GASAction a)
     return uint8_t(a);
 }
 
-// A branch record's destination: its signed 16-bit offset from next.
-inline int64_t BranchDestination(const uint8_t* offset, int next)
-{
-    return int64_t(next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
-}
+using GASOp::BranchDestination;
 
 // A Push record's integer item, stored little-endian.
 inline int32_t CodeInt32(const uint8_t* p)
@@ -65,44 +51,17 @@ inline int32_t CodeInt32(const uint8_t* p)
     return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
 }
 
-// Fast forms of the commonest codes for operands that need no
-// conversion; anything else goes to the general handlers.
-inline bool NumberOf(const GASValue& v, double* x)
+// The rule of a code of the numeric class (Add, Add2, Subtract, Less2,
+// Increment) on its operands into out, which may be the first of them.
+inline void NumericRule(GASExecutionContext& ctx, uint8_t op, const GASValue& a, const GASValue& b, GASValue* out)
 {
-    // Numbers first, and in line: what the fast paths compute they store
-    // as numbers.
-    if (v.GetType() == GASValue::NUMBER) [[likely]]
-        *x = v.GetNumberRaw();
-    else if (v.GetType() == GASValue::INTEGER)
-        *x = double(v.GetIntRaw());
-    else
-        return false;
-    return true;
-}
-
-// Add, Subtract, Less and Increment of the operands at run (one for
-// Increment, two otherwise) into *out, which may be the first of them;
-// false when they need the general rules.
-inline bool NumericInto(uint8_t op, const GASValue* run, GASValue* out)
-{
-    double x, y;
-    if (!NumberOf(run[0], &x)) return false;
-    if (op == Op(GASAction::Increment)) {
-        out->SetNumber(1.0 + x);
-        return true;
+    switch (GASAction(op)) {
+    case GASAction::Increment: GASOp::IncrementOf(ctx, a, out); return;
+    case GASAction::Add: GASOp::AddOf(ctx, a, b, out); return;
+    case GASAction::Add2: GASOp::Add2Of(ctx, a, b, out); return;
+    case GASAction::Subtract: GASOp::SubtractOf(ctx, a, b, out); return;
+    default: GASOp::Less2Of(ctx, a, b, out); return;
     }
-    if (!NumberOf(run[1], &y)) return false;
-    if (op == Op(GASAction::Less2)) {
-        if (std::isnan(x) || std::isnan(y))
-            out->SetUndefined();
-        else
-            out->SetBool(x < y);
-    } else if (op == Op(GASAction::Subtract)) {
-        out->SetNumber(x - y);
-    } else {
-        out->SetNumber(x + y);
-    }
-    return true;
 }
 
 inline unsigned NumericOperands(uint8_t op)
@@ -110,92 +69,55 @@ inline unsigned NumericOperands(uint8_t op)
     return op == Op(GASAction::Increment) ? 1 : 2;
 }
 
-// Add, Subtract, Less and Increment on numbers; false when the operands
-// need the general rules.
+// The same on the operands at run (one for Increment, two otherwise); false
+// (nothing done) when they are not all numbers, whose rules run no script.
+inline bool NumericInto(GASExecutionContext& ctx, uint8_t op, const GASValue* run, GASValue* out)
+{
+    const unsigned n = NumericOperands(op);
+    if (!run[0].IsNumber() || (n == 2 && !run[1].IsNumber())) return false;
+    NumericRule(ctx, op, run[0], run[n - 1], out);
+    return true;
+}
+
+// The same on the values on top of the stack.
 inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
 {
     const unsigned n = NumericOperands(op);
     GASValue* run = ctx.OwnTopRun(n);
-    if (!run || !NumericInto(op, run, run)) return false;
+    if (!run || !NumericInto(ctx, op, run, run)) return false;
     if (n == 2) ctx.Env->Drop(1);
     return true;
 }
 
 // The same followed by Return: the result goes to the execution's result
 // without the stack, and the execution ends.
-inline bool FastNumericReturn(GASExecutionContext& ctx, uint8_t op)
+inline bool NumericReturn(GASExecutionContext& ctx, uint8_t op)
 {
     const unsigned n = NumericOperands(op);
     GASValue* run = ctx.OwnTopRun(n);
     GASValue value;
-    if (!run || !NumericInto(op, run, &value)) return false;
-    if (ctx.Result) *ctx.Result = value;
+    if (!run || !NumericInto(ctx, op, run, &value)) return false;
+    GASOp::ReturnValue(ctx, value);
     // Numbers hold nothing: operands that start a page, which this cannot
     // drop, go with the rest of the execution's values when it ends.
     ctx.Env->DropWithinPage(n);
-    ctx.Returned = true;
-    ctx.NextPc = ctx.EndPc;
     return true;
-}
-
-// A Push record of one register or one integer in code read from its bytes
-// (code that runs again is decoded): 1 when pushed, -1 when the stack could
-// not grow (the execution is stopped), 0 for the general path.
-inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
-{
-    const uint8_t* p = code + pc + 3;
-    if (length == 2 && p[0] == 4) {
-        const GASValue* reg = ctx.RegisterPtr(p[1]);
-        if (!reg) return 0;
-        return ctx.Push(*reg) ? 1 : -1;
-    }
-    // Values are made in their slot: no copy of a temporary.
-    if (length == 5 && p[0] == 7) {
-        GASValue* slot = ctx.PushSlot();
-        if (!slot) return -1;
-        slot->SetInt(int(CodeInt32(p + 1)));
-        return 1;
-    }
-    return 0;
-}
-
-// The stack and register codes whose operand is this execution's own:
-// Pop, StoreRegister and Not of a Boolean value.
-inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* record, unsigned length)
-{
-    GASValue* top = ctx.OwnTopRun(1);
-    if (!top) return false;
-    switch (GASAction(op)) {
-    case GASAction::Pop: ctx.Env->Drop(1); return true;
-    case GASAction::StoreRegister: {
-        GASValue* reg = length ? ctx.RegisterPtr(record[0]) : nullptr;
-        if (!reg) return false;
-        *reg = *top;
-        return true;
-    }
-    case GASAction::Not:
-        // Version 4 answers in numbers: the general handler's business.
-        if (top->GetType() != GASValue::BOOLEAN || ctx.Version < 5) return false;
-        top->SetBool(!top->GetBoolRaw());
-        return true;
-    default: return false;
-    }
 }
 
 // What the fast layer does with a code: a dense switch over these costs
 // less than one over the codes.
-enum class FastClass : uint8_t { None, Push, Numeric, Stack, Jump, If, Return, Call };
+// Numeric: run here on numbers; InLine: the handlers that run no script,
+// called in line; Call: CallFunction's handler without the dispatch.
+enum class FastClass : uint8_t { None, Numeric, InLine, Call };
 
 constexpr std::array<FastClass, 256> MakeFastClasses()
 {
     std::array<FastClass, 256> classes{};
-    classes[Op(GASAction::Push)] = FastClass::Push;
     for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
         classes[Op(a)] = FastClass::Numeric;
-    for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
-    classes[Op(GASAction::Jump)] = FastClass::Jump;
-    classes[Op(GASAction::If)] = FastClass::If;
-    classes[Op(GASAction::Return)] = FastClass::Return;
+    for (GASAction a : {GASAction::Jump, GASAction::If, GASAction::Return, GASAction::Not, GASAction::Pop,
+                        GASAction::StoreRegister})
+        classes[Op(a)] = FastClass::InLine;
     classes[Op(GASAction::CallFunction)] = FastClass::Call;
     return classes;
 }
@@ -310,7 +232,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         FusedRecord jump;
         if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) && jump.Length >= 2) {
             const int64_t to = BranchDestination(code + pop.Next + 3, jump.Next);
-            if (to >= 0 && to < size) {
+            if (GASOp::JumpStaysIn(to, size)) {
                 step->Actions = 5;
                 step->LastPc = pop.Next;
                 step->End = jump.Next;
@@ -322,7 +244,8 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
     if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
     if (r.Op == Op(GASAction::Add) || r.Op == Op(GASAction::Add2) || r.Op == Op(GASAction::Subtract)) {
-        step->Kind = r.Op == Op(GASAction::Subtract) ? FusedStep::Difference : FusedStep::Sum;
+        step->Kind = FusedStep::Sum;
+        step->Action = r.Op;
         step->Actions = records + 1;
         step->LastPc = at;
         step->End = step->Next = r.Next;
@@ -336,13 +259,14 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     if (branch.Op != Op(GASAction::If) || branch.Length < 2) return;
     const int64_t to = BranchDestination(code + branch.Next - int(branch.Length), branch.Next);
     // A branch out of the block is left to the record's own rules.
-    if (to < 0) return;
+    int lands;
+    if (!GASOp::IfLandsAt(to, size, &lands)) return;
     step->Kind = FusedStep::Test;
     step->Negate = negate;
     step->Actions = records + (negate ? 3 : 2);
     step->LastPc = branch.Next - 3 - int(branch.Length);
     step->End = step->Next = branch.Next;
-    step->Branch = to > size ? int(size) : int(to);
+    step->Branch = lands;
     // Push r, Return where it does not branch: a guard (if (n < 2) return n).
     FusedStep::Operand returned = {};
     unsigned pushes;
@@ -416,6 +340,7 @@ inline GASValue* FusedRegister(GASExecutionContext& ctx, unsigned n)
     return ctx.GlobalRegs ? &ctx.GlobalRegs[n] : ctx.FindLocalRegister(n);
 }
 
+// A step's operand as a number: the guard of every step.
 inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, double* out)
 {
     if (!o.IsRegister) {
@@ -423,7 +348,7 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
         return true;
     }
     const GASValue* reg = FusedRegister(ctx, o.Register);
-    return reg && NumberOf(*reg, out);
+    return reg && GASOp::PlainNumber(*reg, out);
 }
 
 // The n bytes at p as one Push item of a pool entry: its index, or -1.
@@ -552,11 +477,7 @@ inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
 {
     GASValue* slot;
     switch (r.Kind) {
-    case GASDecodedRecord::PushRegister: {
-        const GASValue* reg = ctx.RegisterPtr(r.Register);
-        if (!reg) return 0;
-        return ctx.Push(*reg) ? 1 : -1;
-    }
+    case GASDecodedRecord::PushRegister: return GASOp::PushRegister(ctx, r.Register) ? 1 : -1;
     case GASDecodedRecord::PushInteger:
         if (!(slot = ctx.PushSlot())) return -1;
         slot->SetInt(r.Integer);
@@ -574,24 +495,16 @@ inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
         if (!(slot = ctx.PushSlot())) return -1;
         slot->SetBool(r.Integer != 0);
         return 1;
-    case GASDecodedRecord::PushPoolEntry:
-        return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(r.Integer))) ? 1 : -1;
+    case GASDecodedRecord::PushPoolEntry: return GASOp::PushPoolEntry(ctx, unsigned(r.Integer)) ? 1 : -1;
     default: return 0;
     }
-}
-
-// A sum's or difference's result pushed.
-inline bool PushFusedNumber(GASExecutionContext& ctx, double value)
-{
-    GASValue* slot = ctx.PushSlot();
-    if (slot) slot->SetNumber(value);
-    return slot != nullptr;
 }
 
 // A decoded step (never of kind None) run, all of its actions counted
 // here: the offset to go on at, or -1 when the records must run one by
 // one. *follows is the step table's slot for the offset returned, null when
-// no step may start there.
+// no step may start there. Each record's rule is the dispatch's; a step
+// only checks first that its operands are numbers.
 inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int endPc, uint64_t* actionsLeft,
                         const FusedStep** follows)
 {
@@ -606,20 +519,12 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
             const GASValue* reg = FusedRegister(ctx, step.Operands[0].Register);
             if (!reg) return -1;
             *actionsLeft -= actions;
-            if (ctx.Result) *ctx.Result = *reg;
+            GASOp::ReturnValue(ctx, *reg);
         } else {
-            GASValue* run = ctx.OwnTopRun(2);
-            GASValue value;
-            if (!run || !NumericInto(step.Action, run, &value)) return -1;
+            if (!NumericReturn(ctx, step.Action)) return -1;
             *actionsLeft -= actions;
-            if (ctx.Result) *ctx.Result = value;
-            // Numbers hold nothing: operands that start a page go with the
-            // rest of the execution's values when it ends.
-            ctx.Env->DropWithinPage(2);
         }
         ctx.LastPc = step.LastPc;
-        ctx.Returned = true;
-        ctx.NextPc = ctx.EndPc;
         *follows = nullptr;
         return ctx.EndPc;
     }
@@ -632,7 +537,11 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         // the loop holds then lives across that call.
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
-        target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
+        const GASValue counted(a);
+        if (step.Decrement)
+            GASOp::DecrementOf(ctx, counted, target);
+        else
+            GASOp::IncrementOf(ctx, counted, target);
         *follows = step.NextSlot;
         return step.Next;
     }
@@ -641,22 +550,25 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         b = step.Operands[1].Number;
     else if (!FusedNumber(ctx, step.Operands[1], &b))
         return -1;
-    if (step.Kind >= FusedStep::Sum) {
-        if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
+    if (step.Kind == FusedStep::Sum) {
+        GASValue* slot = ctx.PushSlot();
+        if (!slot) {
             // As the first Push would have: the execution stops there.
             ctx.LastPc = step.Pc;
             --*actionsLeft;
             *follows = nullptr;
             return ctx.EndPc;
         }
+        NumericRule(ctx, step.Action, GASValue(a), GASValue(b), slot);
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
         *follows = step.NextSlot;
         return step.Next;
     }
-    // Less of NaN is undefined, which Not makes true and If reads as false.
-    const bool unordered = std::isnan(a) || std::isnan(b);
-    const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
+    GASValue test;
+    GASOp::Less2Of(ctx, GASValue(a), GASValue(b), &test);
+    if (step.Negate) GASOp::NotOf(ctx, test, &test);
+    const bool taken = GASOp::IfTaken(ctx, test);
     *actionsLeft -= actions;
     ctx.LastPc = step.LastPc;
     // A guard returns its register where the budget and the execution take
@@ -666,10 +578,8 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         // Not checked where it was decoded: a guard's test runs without it.
         if (const GASValue* reg = ctx.FindRegister(step.Target)) {
             *actionsLeft -= 2;
-            if (ctx.Result) *ctx.Result = *reg;
+            GASOp::ReturnValue(ctx, *reg);
             ctx.LastPc = step.Next + GuardReturnBytes - 1;
-            ctx.Returned = true;
-            ctx.NextPc = ctx.EndPc;
             *follows = nullptr;
             return ctx.EndPc;
         }
@@ -809,27 +719,10 @@ inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
 
 // The record rec at pc run by a fast path: the offset to go on at, or -1
 // when the plain dispatch must run it. The budget has counted the record.
-// Branches stay in the loop; nothing here runs script.
 inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                        const GASActionRecordAt& rec, int pc, int endPc, uint64_t* actionsLeft)
 {
-    const uint8_t* code = ctx.Code;
-    const int64_t size = ctx.DataSize;
     switch (FastClasses[rec.Op]) {
-    case FastClass::Jump: {
-        // A destination inside the block; the dispatch abandons the
-        // execution for any other.
-        if (rec.Length < 2) return -1;
-        const int64_t to = BranchDestination(code + pc + 3, rec.Next);
-        if (to < 0 || to >= size) return -1;
-        // A loop: its records are worth decoding.
-        if (to <= pc) ctx.DecodeFromNowOn();
-        return int(to);
-    }
-    case FastClass::Push: {
-        const int pushed = FastPush(ctx, code, pc, rec.Length);
-        return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
-    }
     case FastClass::Numeric:
         // A top that is no number (a string appended) goes to the dispatch
         // at once.
@@ -837,28 +730,26 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         // A result returned at once (return a + b): the Return runs here as
         // the loop would run it next, when it lies in this execution, leaves
         // the budget above nothing and no with scope can end before it.
-        if (rec.Next < endPc && code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 && !ctx.GetWithDepth()) {
-            if (!FastNumericReturn(ctx, rec.Op)) return -1;
+        if (rec.Next < endPc && ctx.Code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 &&
+            !ctx.GetWithDepth()) {
+            if (!NumericReturn(ctx, rec.Op)) return -1;
             --*actionsLeft;
             ctx.LastPc = rec.Next;
             return ctx.NextPc;
         }
         return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
-    case FastClass::Stack: return FastStackOp(ctx, rec.Op, code + pc + 3, rec.Length) ? rec.Next : -1;
-    case FastClass::If: {
-        // A Boolean condition and a destination inside the block.
-        if (rec.Length < 2) return -1;
-        GASValue* top = ctx.OwnTopRun(1);
-        if (!top || top->GetType() != GASValue::BOOLEAN) return -1;
-        const int64_t to = BranchDestination(code + pc + 3, rec.Next);
-        if (to < 0) return -1;
-        const bool taken = top->GetBoolRaw();
-        ctx.Env->Drop(1);
-        if (taken && to <= pc) ctx.DecodeFromNowOn();
-        return !taken ? rec.Next : (to > size ? int(size) : int(to));
-    }
-    case FastClass::Return:
-        GASReturnTop(ctx);
+    case FastClass::InLine:
+        // The dispatch's own handlers, which run no script, in line.
+        ctx.Pc = pc;
+        ctx.NextPc = rec.Next;
+        switch (GASAction(rec.Op)) {
+        case GASAction::Jump: GASOp::Jump(ctx); break;
+        case GASAction::If: GASOp::If(ctx); break;
+        case GASAction::Return: GASOp::Return(ctx); break;
+        case GASAction::Not: GASOp::Not(ctx); break;
+        case GASAction::Pop: GASOp::Pop(ctx); break;
+        default: GASOp::StoreRegister(ctx); break;
+        }
         return ctx.NextPc;
     case FastClass::Call:
         // The dispatch's own handler, without the dispatch.

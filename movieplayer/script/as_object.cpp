@@ -243,7 +243,11 @@ bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASVal
     for (int depth = 0; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
         if (isProto) {
             if (!out) return true;
-            if (o->pProto)
+            // A value that names no object is kept as it was stored.
+            const GASMemberEntry* own = o->FindOwnEntry(sc, name);
+            if (own && own->Member.Value.GetType() != GASValue::UNSET)
+                *out = own->Member.Value;
+            else if (o->pProto)
                 out->SetAsObject(o->pProto);
             else
                 out->SetUndefined();
@@ -280,6 +284,9 @@ bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASVal
             if (out) out->SetAsResolveHandler(o->ResolveHandler);
             handlerSeen = true;
         }
+        // An object that is no function, stored as the handler, hides the
+        // handlers further up the chain.
+        if (o->ResolveBlocked) handlerSeen = true;
     }
     return false;
 }
@@ -308,12 +315,8 @@ inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* en
     if (!MayBeSpecialName(name)) return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
-            // A primitive prototype is kept as its wrapper, whose members
-            // reads then find.
-            GASValue wrapper;
-            if (env && (value.IsString() || value.IsNumber() || value.GetType() == GASValue::BOOLEAN))
-                wrapper = env->PrimitiveToTempObject(value);
-            Set__proto__(sc, wrapper.IsObject() ? wrapper.ToObject(env) : value.ToObject(env));
+            // A value that is no object links nothing: no wrapper is made.
+            Set__proto__(sc, value.ToObject(env));
             if (env)
                 env->InvalidateOptAdvanceList();
             else if (sc)
@@ -322,7 +325,10 @@ inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* en
         return true;
     }
     if (IsBuiltinName(sc, name, GASBuiltin___resolve, false)) {
-        if (value.GetType() != GASValue::UNSET) ResolveHandler = value.ToFunction(env);
+        if (value.GetType() != GASValue::UNSET) {
+            ResolveHandler = value.ToFunction(env);
+            ResolveBlocked = ResolveHandler.IsNull() && value.IsObject();
+        }
         return true;
     }
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true)) {
@@ -340,7 +346,7 @@ bool GASObject::StoreMemberRaw(GASStringContext* sc, const GASString& name, cons
     static const GASValue placeholder = GASValue::Unset();
     // Linking may add the "__proto__" placeholder: the name is then there.
     const bool link = ApplySpecialName(sc, nullptr, name, value);
-    const GASValue& stored = link ? placeholder : value;
+    const GASValue& stored = link && !KeepsProtoValue(sc, name, value) ? placeholder : value;
     if (stored.IsProperty()) ArePropertiesSet = true;
     if (!absent || link) {
         if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
@@ -363,6 +369,12 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
 {
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     GASMemberEntry* own = FindOwnEntry(sc, name);
+    // A member hidden from this version is replaced as a new one would be:
+    // the store makes it visible again.
+    if (own && sc && own->Member.Flags.IsHiddenFor(sc->GetVersion())) {
+        own->Member.Flags = flags;
+        ++ChangeStamp;
+    }
     // The common store, a new member of an ordinary name on an object whose
     // chain holds no getter/setter pair and that no one watches, goes
     // straight in without the rest's bookkeeping.
@@ -405,6 +417,16 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         if (GMvASCharacter* c = GetASCharacter()) {
             if (GASObjectInterface* ci = env ? env->GetCharacterInterface(c) : nullptr) self = ci;
         }
+        // An inherited pair passes the object's watcher first, which
+        // chooses the value the setter gets.
+        GASValue watched;
+        if (!own && env && pWatchpoints) {
+            GPtr<GASObject> keep(this);
+            if (InvokeWatchpoint(env, name, value, &watched)) {
+                property.SetPropertyValue(env, self, watched);
+                return true;
+            }
+        }
         property.SetPropertyValue(env, self, value);
         return true;
     }
@@ -422,7 +444,7 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
     if (own) {
         // The special names link or install the assigned value itself.
         const bool link = ApplySpecialName(sc, env, name, value);
-        const GASValue stored = link ? GASValue::Unset() : *assigned;
+        const GASValue stored = !link ? *assigned : KeepsProtoValue(sc, name, value) ? value : GASValue::Unset();
         // Re-linking may add the "__proto__" placeholder, which can move
         // the table's entries: look the member up again.
         own = FindOwnEntry(sc, name);
@@ -444,6 +466,12 @@ bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true) && sc) sc->InvalidateOptAdvanceList();
     const GASString exact = e->Name;
     ++ChangeStamp;
+    // The link goes with its member.
+    if (pProto && IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
+        GASObject* old = pProto;
+        pProto = nullptr;
+        old->Release();
+    }
     return Members.Remove(exact);
 }
 
@@ -472,8 +500,11 @@ void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, un
     rows.reserve(Members.GetSize());
     Members.ForEach([&](const GASMemberEntry& e) {
         if (e.Member.Flags.IsDontEnum() && !(visitFlags & VisitMember_DontEnum)) return;
-        if (sc && !(visitFlags & VisitMember_DontEnum) && e.Member.Flags.IsHiddenFor(sc->GetVersion())) return;
-        rows.push_back({e.Name.GetNode(), e.Member.Value, e.Member.Flags.GetFlags(), e.Member.Order});
+        // A member hidden from this version is still an own member: it is
+        // listed, reading undefined.
+        const bool hidden = sc && e.Member.Flags.IsHiddenFor(sc->GetVersion());
+        rows.push_back(
+            {e.Name.GetNode(), hidden ? GASValue() : e.Member.Value, e.Member.Flags.GetFlags(), e.Member.Order});
         rows.back().Name->AddRef();
     });
     // Oldest first: for-in pops the names in reverse, newest first.
@@ -508,11 +539,25 @@ void GASObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsig
         o->VisitOwnMembers(sc, visitor, visitFlags, start);
 }
 
+bool GASObject::KeepsProtoValue(const GASStringContext* sc, const GASString& name, const GASValue& value)
+{
+    const GASValue::type t = value.GetType();
+    return t != GASValue::OBJECT && t != GASValue::FUNCTION && t != GASValue::CHARACTER && t != GASValue::UNSET &&
+           IsBuiltinName(sc, name, GASBuiltin___proto__, false);
+}
+
 void GASObject::Set__proto__(GASStringContext* sc, GASObject* prototype)
 {
-    if (!pProto && sc && sc->pContext)
-        SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___proto__), GASValue::Unset(),
-                     GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    if (sc && sc->pContext) {
+        const GASString& name = sc->pContext->GetBuiltinName(GASBuiltin___proto__);
+        if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
+            // A value kept in place of a link gives way to the link.
+            if (e->Member.Value.GetType() != GASValue::UNSET) e->Member.Value = GASValue::Unset();
+        } else if (prototype) {
+            SetMemberRaw(sc, name, GASValue::Unset(),
+                         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+        }
+    }
     if (prototype) prototype->AddRef();
     GASObject* old = pProto;
     pProto = prototype;
@@ -634,6 +679,7 @@ void GASValueProperty::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
     visitor(GetterMethod.pLocalFrame);
     visitor(static_cast<GASObject*>(SetterMethod.Function));
     visitor(SetterMethod.pLocalFrame);
+    Previous.ForEachChild_GC(visitor);
 }
 
 void GASValueProperty::Finalize_GC()
@@ -642,6 +688,7 @@ void GASValueProperty::Finalize_GC()
     GetterMethod.pLocalFrame = nullptr;
     SetterMethod.Function = nullptr;
     SetterMethod.pLocalFrame = nullptr;
+    Previous.Finalize_GC();
 }
 
 // ---------------------------------------------------------------------------
@@ -1002,6 +1049,11 @@ void GASCFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame*, const char*
         GPtr<GASObject> keep(super);
         GASFnCall call(fn.Result, super->GetSavedThis(), fn.Env, fn.NArgs, fn.FirstArgBottomIndex);
         Function(call);
+        // A method that answers its object (valueOf) answers super: turning
+        // the result into text goes on through the super prototype.
+        if (fn.Result && fn.Result->IsObject() && fn.Result->ToObject(fn.Env) == super->GetSavedThis() &&
+            super->GetSavedThis())
+            fn.Result->SetAsObject(super);
         super->ResetAltProto();
         return;
     }

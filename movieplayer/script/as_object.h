@@ -42,7 +42,8 @@ public:
         PropFlag_HideBelow7 = 0x400,
         PropFlag_HideBelow8 = 0x1000,
         PropFlag_HideBelow9 = 0x2000,
-        PropFlag_VersionMask = 0x80 | 0x100 | 0x400 | 0x1000 | 0x2000,
+        PropFlag_HideAlways = 0x4000,
+        PropFlag_VersionMask = 0x80 | 0x100 | 0x400 | 0x1000 | 0x2000 | 0x4000,
     };
     GASPropFlags(unsigned flags = 0) : Flags(uint16_t(flags)) {}
     uint16_t GetFlags() const { return Flags; }
@@ -55,7 +56,7 @@ public:
         if (!(Flags & PropFlag_VersionMask)) return false;
         return ((Flags & PropFlag_HideBelow6) && version < 6) || ((Flags & PropFlag_HideIn6) && version == 6) ||
                ((Flags & PropFlag_HideBelow7) && version < 7) || ((Flags & PropFlag_HideBelow8) && version < 8) ||
-               ((Flags & PropFlag_HideBelow9) && version < 9);
+               ((Flags & PropFlag_HideBelow9) && version < 9) || (Flags & PropFlag_HideAlways);
     }
 
     uint16_t Flags;
@@ -405,6 +406,8 @@ public:
 
     GASFunctionRef GetterMethod;
     GASFunctionRef SetterMethod;
+    // What the member held before the pair replaced it: a watcher's old value.
+    GASValue Previous;
     // Accessor calls of this property now running, one inside another.
     uint8_t Nesting = 0;
 };
@@ -484,6 +487,8 @@ public:
     struct Watchpoint {
         GASFunctionRef Callback;
         GASValue UserData;
+        // Calls of the callback now running, one inside the other.
+        uint8_t Nesting = 0;
     };
     bool Watch(GASStringContext* sc, const GASString& name, const GASFunctionRef& callback,
                const GASValue& userData) override;
@@ -602,6 +607,9 @@ protected:
                         bool absent);
     // The prototype link of a new object, with its "__proto__" placeholder.
     void LinkNew(GASStringContext* sc, GASObject* prototype);
+    // A store of value under name keeps the value as the member: a
+    // "__proto__" that names no object.
+    static bool KeepsProtoValue(const GASStringContext* sc, const GASString& name, const GASValue& value);
     // The rest of IsBuiltinName: letter-case variants, no global context.
     static bool IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
 
@@ -621,6 +629,8 @@ protected:
     WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
+    // "__resolve" holds an object that is no function: no handler answers.
+    bool ResolveBlocked = false;
     // The Order of the newest member.
     uint32_t MemberStamp = 0;
     // Grows with every change of the members and of the link: equal stamps
@@ -923,7 +933,7 @@ public:
     // from stack index first (-1: the top; the arguments stay where they
     // are). Null when the maker made nothing. new Object(v) of a primitive
     // is its wrapper, of an object the object itself.
-    GPtr<GASObject> OperatorNew(const GASFunctionRefBase& ctor, int count, int first);
+    GPtr<GASObject> OperatorNew(const GASFunctionRefBase& ctor, int count, int first, bool literal = false);
     // The same with the constructor read (getters applying) as the member
     // className of container; null when that is no function.
     GPtr<GASObject> OperatorNew(GASObjectInterface* container, const GASString& className, int count, int first);

@@ -78,7 +78,17 @@ void GASObjectProto::AddProperty(const GASFnCall& fn)
     }
     GASGlobalContext* gc = fn.Env->GetGC();
     const GASValue property(getter, setter, ObjectHeapOf(fn.Env), gc ? gc->GetCollector() : nullptr);
-    fn.ThisPtr->SetMemberRaw(fn.Env->GetSC(), ObjectArgString(fn, 0), property, GASPropFlags());
+    const GASString name = ObjectArgString(fn, 0);
+    // The value the pair replaces stays with it, for watchers.
+    GASMember replaced;
+    if (property.IsProperty() && fn.ThisPtr->FindMember(fn.Env->GetSC(), name, &replaced)) {
+        const GASValue& was = replaced.Value;
+        if (was.IsProperty())
+            property.GetPropertyRaw()->Previous = was.GetPropertyRaw()->Previous;
+        else if (was.GetType() != GASValue::UNSET)
+            property.GetPropertyRaw()->Previous = was;
+    }
+    fn.ThisPtr->SetMemberRaw(fn.Env->GetSC(), name, property, GASPropFlags());
     fn.Result->SetBool(true);
 }
 
@@ -219,7 +229,9 @@ void GASObjectCtorFunction::RegisterClass(const GASFnCall& fn)
     if (IsFunctionValue(ctor)) {
         if (gc) fn.Result->SetBool(gc->RegisterClass(env->GetSC(), name, ctor.ToFunction(env)));
     } else if (ctor.IsNull()) {
-        if (gc) fn.Result->SetBool(gc->UnregisterClass(env->GetSC(), name));
+        // Unregistering is true whether or not the name was registered.
+        if (gc) gc->UnregisterClass(env->GetSC(), name);
+        fn.Result->SetBool(true);
     } else {
         env->LogScriptError("Error: Second parameter of Object.registerClass(%s, %s) should be function or null\n",
                             name.ToCStr(), ctor.ToString(env).ToCStr());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_object.h"
@@ -86,7 +87,9 @@ void OpPush(GASExecutionContext& ctx)
         uint8_t type = 0;
         r.ReadU8(&type);
         GASValue v;
-        bool push = true;
+        // Registers and pool entries are pushed by their own rules.
+        enum { Value, Register, PoolEntry, Nothing } item = Value;
+        unsigned index = 0;
         switch (type) {
         case 0: {
             const char* text = nullptr;
@@ -114,8 +117,9 @@ void OpPush(GASExecutionContext& ctx)
         case 3: break;
         case 4: {
             uint8_t n = 0;
-            if (r.ReadU8(&n))
-                if (const GASValue* reg = ctx.RegisterPtr(n)) v = *reg;
+            r.ReadU8(&n);
+            item = Register;
+            index = n;
             break;
         }
         case 5: {
@@ -142,23 +146,31 @@ void OpPush(GASExecutionContext& ctx)
             break;
         }
         case 8: {
-            uint8_t index = 0;
-            if (r.ReadU8(&index)) v = ctx.Buffer->GetDictEntry(env->GetSC(), index);
+            uint8_t n = 0;
+            r.ReadU8(&n);
+            item = PoolEntry;
+            index = n;
             break;
         }
         case 9: {
-            uint16_t index = 0;
-            if (r.ReadU16(&index)) v = ctx.Buffer->GetDictEntry(env->GetSC(), index);
+            uint16_t n = 0;
+            r.ReadU16(&n);
+            item = PoolEntry;
+            index = n;
             break;
         }
-        default: push = false; break;  // only the type byte is consumed
+        default: item = Nothing; break;  // only the type byte is consumed
         }
         if (r.HasFailed()) {
             env->LogScriptError("Error: push item of type %u at %d runs past its record\n", unsigned(type), at);
             ctx.StopAsAtEnd();
             return;
         }
-        if (push && !ctx.Push(v)) return;
+        const bool pushed = item == Register    ? GASOp::PushRegister(ctx, index)
+                            : item == PoolEntry ? GASOp::PushPoolEntry(ctx, index)
+                            : item == Value     ? ctx.Push(v)
+                                                : true;
+        if (!pushed) return;
     }
 }
 
@@ -174,10 +186,25 @@ GASString OpVersionedString(GASExecutionContext& ctx, const GASValue& v)
     return v.ToStringVersioned(ctx.Env, ctx.Version);
 }
 
-// Both operands as numbers, the right one converted first.
+// Both operands as numbers, in the order the action converts them (a
+// valueOf that traces shows it): the old add, multiply and less take the
+// left one first, the old subtract, divide and equals and the modulo the
+// right one.
+enum class OpOrder { LeftFirst, RightFirst };
+
 struct OpNumbers {
-    OpNumbers(GASExecutionContext& ctx) : Right(ctx.Top(0).ToNumber(ctx.Env)), Left(ctx.Top(1).ToNumber(ctx.Env)) {}
-    double Right, Left;
+    OpNumbers(GASExecutionContext& ctx, OpOrder order) : OpNumbers(ctx, ctx.Top(1), ctx.Top(0), order) {}
+    OpNumbers(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, OpOrder order)
+    {
+        if (order == OpOrder::LeftFirst) {
+            Left = left.ToNumber(ctx.Env);
+            Right = right.ToNumber(ctx.Env);
+        } else {
+            Right = right.ToNumber(ctx.Env);
+            Left = left.ToNumber(ctx.Env);
+        }
+    }
+    double Left, Right;
 };
 
 struct OpInts {
@@ -309,29 +336,18 @@ void OpStackSwap(GASExecutionContext& ctx)
     }
 }
 
-void OpStoreRegister(GASExecutionContext& ctx)
-{
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
-    uint8_t n = 0;
-    if (!r.ReadU8(&n)) {
-        ctx.FailRecord("has no register number");
-        return;
-    }
-    if (GASValue* reg = ctx.RegisterPtr(n)) *reg = ctx.Top(0);
-}
-
 // The legacy Add, Equals and Less are numeric whatever the operands hold.
 template <class F>
-void OpNumeric(GASExecutionContext& ctx, F f)
+void OpNumeric(GASExecutionContext& ctx, OpOrder order, F f)
 {
-    const OpNumbers n(ctx);
+    const OpNumbers n(ctx, order);
     OpBinaryResult(ctx, GASValue(f(n.Left, n.Right)));
 }
 
 template <class F>
-void OpNumericTruth(GASExecutionContext& ctx, F f)
+void OpNumericTruth(GASExecutionContext& ctx, OpOrder order, F f)
 {
-    const OpNumbers n(ctx);
+    const OpNumbers n(ctx, order);
     OpBinaryResult(ctx, GASValue(f(n.Left, n.Right)));
 }
 
@@ -343,11 +359,21 @@ void OpBits(GASExecutionContext& ctx, F f)
     OpBinaryResult(ctx, GASValue(int(f(n.Left, n.Right))));
 }
 
-void OpAdd2(GASExecutionContext& ctx)
+// The codes whose rules live in as_action_rules.h, on the stack.
+template <void (*Rule)(GASExecutionContext&, const GASValue&, const GASValue&, GASValue*)>
+void OpBinaryRule(GASExecutionContext& ctx)
 {
-    GASValue a = ctx.Top(1);
-    a.Add(ctx.Env, ctx.Top(0));
-    OpBinaryResult(ctx, a);
+    GASValue result;
+    Rule(ctx, ctx.Top(1), ctx.Top(0), &result);
+    OpBinaryResult(ctx, result);
+}
+
+template <void (*Rule)(GASExecutionContext&, const GASValue&, GASValue*)>
+void OpUnaryRule(GASExecutionContext& ctx)
+{
+    GASValue result;
+    Rule(ctx, ctx.Top(0), &result);
+    ctx.SetTop(std::move(result));
 }
 
 void OpDivide(GASExecutionContext& ctx)
@@ -355,8 +381,10 @@ void OpDivide(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     if (ctx.Version < 5) {
         // Version 4 has no infinities: a division by zero gives this text.
-        const OpNumbers n(ctx);
-        if (n.Right != 0) {
+        // A divisor that gives no number (an object) counts as zero; only a
+        // number that is NaN divides to NaN.
+        const OpNumbers n(ctx, OpOrder::RightFirst);
+        if (n.Right != 0 && !(std::isnan(n.Right) && !ctx.Top(0).IsNumber())) {
             OpBinaryResult(ctx, GASValue(n.Left / n.Right));
             return;
         }
@@ -377,24 +405,10 @@ void OpStrictEquals(GASExecutionContext& ctx)
     OpBinaryResult(ctx, GASValue(OpSameTypeClass(a, b) && a.IsEqual(ctx.Env, b)));
 }
 
-void OpNot(GASExecutionContext& ctx)
-{
-    const GASValue& a = ctx.Top(0);
-    const bool undefinedLike = a.IsUndefined() || a.GetType() == GASValue::UNSET;
-    ctx.SetTop(GASValue(undefinedLike ? true : !a.ToBool(ctx.Env)));
-}
-
 void OpModulo(GASExecutionContext& ctx)
 {
-    const OpNumbers n(ctx);
+    const OpNumbers n(ctx, OpOrder::RightFirst);
     OpBinaryResult(ctx, GASValue(n.Right == 0 ? double(NAN) : std::fmod(n.Left, n.Right)));
-}
-
-void OpIncrement(GASExecutionContext& ctx)
-{
-    GASValue a = ctx.Top(0);
-    a.Add(ctx.Env, 1);
-    ctx.SetTop(a);
 }
 
 void OpBitURShift(GASExecutionContext& ctx)
@@ -469,11 +483,92 @@ bool InFunction(const GASExecutionContext& ctx)
 
 void OpDefineLocal2(GASExecutionContext& ctx)
 {
-    if (InFunction(ctx)) ctx.Env->DeclareLocal(ctx.Top(0).ToString(ctx.Env));
+    GASEnvironment* env = ctx.Env;
+    const GASString name = ctx.Top(0).ToString(env);
+    if (InFunction(ctx)) {
+        env->DeclareLocal(name);
+    } else if (GASEnvironment::IsPath(name)) {
+        // On a timeline a path names a member, made undefined unless it exists.
+        GASValue v;
+        if (!ctx.GetVariable(name, &v, nullptr)) ctx.SetVariable(name, GASValue());
+    }
     ctx.Pop(1);
 }
 
 }  // namespace
+
+// The rules' operands that need converting (as_action_rules.h): converted
+// in the action's order, then back to the rule as numbers.
+namespace GASOp {
+
+void AddConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    const OpNumbers n(ctx, left, right, OpOrder::LeftFirst);
+    AddOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
+}
+
+void Add2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    GASValue a = left;
+    a.Add(ctx.Env, right);
+    *out = std::move(a);
+}
+
+void SubtractConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    const OpNumbers n(ctx, left, right, OpOrder::RightFirst);
+    SubtractOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
+}
+
+void Less2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    GASEnvironment* env = ctx.Env;
+    // The left operand first. An object that gives no primitive is neither
+    // less nor more than anything: false, and what is left is not converted.
+    const GASValue pa = left.ToPrimitive(env, GASValue::HintToNumber);
+    if (GASGivesNoPrimitive(pa)) {
+        out->SetBool(false);
+        return;
+    }
+    const GASValue pb = right.ToPrimitive(env, GASValue::HintToNumber);
+    if (GASGivesNoPrimitive(pb)) {
+        out->SetBool(false);
+        return;
+    }
+    if (pa.IsString() && pb.IsString()) {
+        out->SetBool(GASCompareUtf16(pa.ToString(env), pb.ToString(env)) < 0);
+        return;
+    }
+    // From version 7 undefined is no number.
+    const auto undefinedLike = [](const GASValue& v) { return v.IsUndefined() || v.GetType() == GASValue::UNSET; };
+    if (env->GetVersion() >= 7 && (undefinedLike(pa) || undefinedLike(pb))) {
+        out->SetUndefined();
+        return;
+    }
+    const double x = pa.ToNumber(env);
+    const double y = pb.ToNumber(env);
+    Less2Of(ctx, GASValue(x), GASValue(y), out);
+}
+
+void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+{
+    GASValue a = v;
+    a.Add(ctx.Env, 1);
+    *out = std::move(a);
+}
+
+void DecrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+{
+    DecrementOf(ctx, GASValue(v.ToNumber(ctx.Env)), out);
+}
+
+void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+{
+    const bool undefinedLike = v.IsUndefined() || v.GetType() == GASValue::UNSET;
+    out->SetBool(undefinedLike ? true : !v.ToBool(ctx.Env));
+}
+
+}  // namespace GASOp
 
 void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
 {
@@ -491,30 +586,30 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
 
     // The stack, registers and the constant pool.
     case A::Push: OpPush(ctx); return;
-    case A::Pop: ctx.Pop(1); return;
+    case A::Pop: GASOp::Pop(ctx); return;
     case A::PushDuplicate: ctx.Push(GASValue(ctx.Top(0))); return;
     case A::StackSwap: OpStackSwap(ctx); return;
-    case A::StoreRegister: OpStoreRegister(ctx); return;
+    case A::StoreRegister: GASOp::StoreRegister(ctx); return;
     case A::ConstantPool: GASOp::ConstantPool(ctx); return;
 
     // Arithmetic, comparisons, logic.
-    case A::Add: OpNumeric(ctx, [](double a, double b) { return a + b; }); return;
-    case A::Add2: OpAdd2(ctx); return;
-    case A::Subtract: OpNumeric(ctx, [](double a, double b) { return a - b; }); return;
-    case A::Multiply: OpNumeric(ctx, [](double a, double b) { return a * b; }); return;
+    case A::Add: OpBinaryRule<GASOp::AddOf>(ctx); return;
+    case A::Add2: OpBinaryRule<GASOp::Add2Of>(ctx); return;
+    case A::Subtract: OpBinaryRule<GASOp::SubtractOf>(ctx); return;
+    case A::Multiply: OpNumeric(ctx, OpOrder::LeftFirst, [](double a, double b) { return a * b; }); return;
     case A::Divide: OpDivide(ctx); return;
     case A::Modulo: OpModulo(ctx); return;
-    case A::Increment: OpIncrement(ctx); return;
-    case A::Decrement: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env) - 1)); return;
-    case A::Equals: OpNumericTruth(ctx, [](double a, double b) { return a == b; }); return;
-    case A::Less: OpNumericTruth(ctx, [](double a, double b) { return a < b; }); return;
+    case A::Increment: OpUnaryRule<GASOp::IncrementOf>(ctx); return;
+    case A::Decrement: OpUnaryRule<GASOp::DecrementOf>(ctx); return;
+    case A::Equals: OpNumericTruth(ctx, OpOrder::RightFirst, [](double a, double b) { return a == b; }); return;
+    case A::Less: OpNumericTruth(ctx, OpOrder::LeftFirst, [](double a, double b) { return a < b; }); return;
     case A::Equals2: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(env, ctx.Top(0)))); return;
-    case A::Less2: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), -1)); return;
+    case A::Less2: OpBinaryRule<GASOp::Less2Of>(ctx); return;
     case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return;
     case A::StrictEquals: OpStrictEquals(ctx); return;
     case A::And: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return;
     case A::Or: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return;
-    case A::Not: OpNot(ctx); return;
+    case A::Not: GASOp::Not(ctx); return;
 
     // Bit operations.
     case A::BitAnd: OpBits(ctx, [](int32_t a, int32_t b) { return a & b; }); return;

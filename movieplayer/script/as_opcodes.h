@@ -47,15 +47,13 @@ bool GASInternCodeText(GASExecutionContext& ctx, const char* text, unsigned leng
 // Runs the action op whose record is [ctx.Pc, ctx.NextPc): the one plain
 // dispatch over the named codes. Codes without a handler are stepped over.
 // The interpreter's fast paths (as_interpreter_fast.h) take some records
-// before they get here and must do what this does.
+// before they get here; they call the same rules (as_action_rules.h).
 void GASDispatchAction(GASExecutionContext& ctx, uint8_t op);
 
 // The handlers of other files, with the record at [ctx.Pc, ctx.NextPc).
 namespace GASOp {
-// Branches, calls, With, Return and the constant pool (as_interpreter.cpp).
-void Jump(GASExecutionContext& ctx);
-void If(GASExecutionContext& ctx);
-void Return(GASExecutionContext& ctx);
+// Calls, With and the constant pool (as_interpreter.cpp); the branches,
+// Return and the other codes the fast paths run are in as_action_rules.h.
 void With(GASExecutionContext& ctx);
 void ConstantPool(GASExecutionContext& ctx);
 void CallFunction(GASExecutionContext& ctx);

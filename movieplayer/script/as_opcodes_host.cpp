@@ -90,7 +90,9 @@ static void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, cons
             return;
         }
     }
-    iface->SetMember(env, nameValue.ToString(env), value);
+    const GASString name = nameValue.ToString(env);
+    // A script's store under the empty name does nothing.
+    if (!name.IsEmpty()) iface->SetMember(env, name, value);
 }
 
 void HostSetMember(GASExecutionContext& ctx)
@@ -103,7 +105,9 @@ void HostSetMember(GASExecutionContext& ctx)
     const GASValue& object = run ? run[0] : ctx.Top(2);
     const GASValue& nameValue = run ? run[1] : ctx.Top(1);
     const GASValue& value = run ? run[2] : ctx.Top(0);
-    if (GASObject* o = run && object.IsObject() && run[1].IsString() ? object.ToObject(env) : nullptr) {
+    if (GASObject* o = run && object.IsObject() && run[1].IsString() && run[1].GetStringNodeRaw()->Size
+                           ? object.ToObject(env)
+                           : nullptr) {
         // The common store, a name on a script object: the object's and the
         // name's references move out of their slots, which are popped here
         // anyway, rather than being counted once more and let go of twice.
@@ -187,7 +191,7 @@ void HostInitObject(GASExecutionContext& ctx)
         ctx.Push(GASValue());
         return;
     }
-    GPtr<GASObject> made = env->OperatorNew(env->GetConstructor(GASBuiltin_Object), 0, -1);
+    GPtr<GASObject> made = env->OperatorNew(env->GetConstructor(GASBuiltin_Object), 0, -1, true);
     if (made) {
         for (unsigned i = HostOwnCount(ctx, declared, 2); i > 0; --i) {
             if (ctx.Top(1).IsString()) made->SetMember(env, ctx.Top(1).ToString(env), ctx.Top(0));
@@ -446,7 +450,9 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     }
     GASFunctionRef ref(function.GetPtr());
     // The closure: the defining call's variables stay reachable through it.
-    if (GASLocalFrame* frame = env->GetTopLocalFrame()) ref.SetLocalFrame(frame, false);
+    // Version 5 functions keep none: they read the timeline they run on.
+    if (env->GetVersion() >= 6)
+        if (GASLocalFrame* frame = env->GetTopLocalFrame()) ref.SetLocalFrame(frame, false);
     const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum);
     proto->Set__proto__(sc, gc->GetPrototype(GASGlobalContext::Class_Object));
     proto->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_constructor), GASValue(ref), hidden);
@@ -459,8 +465,12 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     if (nameLength) {
         GASString fnName = ctx.Env->GetSC()->GetEmptyString();
         if (!GASInternCodeText(ctx, name, nameLength, &fnName)) return;
-        // A member of the timeline, even when defined inside a function.
-        if (GMvASCharacter* target = env->GetTarget()) target->SetMember(env, fnName, GASValue(ref));
+        // A member of the timeline, even when defined inside a function; a
+        // path names the timeline.
+        if (GASEnvironment::IsPath(fnName))
+            ctx.SetVariable(fnName, GASValue(ref));
+        else if (GMvASCharacter* target = env->GetTarget())
+            target->SetMember(env, fnName, GASValue(ref));
     } else {
         ctx.Push(GASValue(ref));
     }

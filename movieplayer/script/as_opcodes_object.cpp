@@ -2,6 +2,8 @@
 // temporary wrappers of primitive values, and the class codes (extends,
 // implements, instanceof, cast and the for-in enumeration).
 
+#include <unordered_set>
+
 #include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_function_object.h"
@@ -63,15 +65,24 @@ GASObjectInterface* ObjInterfaceOf(GASEnvironment* env, const GASValue& v)
     return v.ToObjectInterface(env);
 }
 
-// Names pushed in visiting order; the loop pops them in reverse.
+// Names pushed in visiting order; the loop pops them in reverse. A name
+// that a nearer object of the chain holds is listed once, where that
+// object lists it.
 class ObjEnumeratePusher : public GASObjectInterface::MemberVisitor {
 public:
-    explicit ObjEnumeratePusher(GASExecutionContext& ctx) : Ctx(ctx) {}
+    ObjEnumeratePusher(GASExecutionContext& ctx, bool exact) : Ctx(ctx), Exact(exact) {}
     void Visit(const GASString& name, const GASValue&, uint8_t) override
     {
-        if (!Failed) Failed = !Ctx.Push(GASValue(name));
+        if (Failed) return;
+        const GASStringNode* key = Exact ? name.GetNode() : name.GetLowercaseNode();
+        if (!key) key = name.GetNode();
+        if (!Seen.insert(key).second) return;
+        Failed = !Ctx.Push(GASValue(name));
     }
     GASExecutionContext& Ctx;
+    const bool Exact;
+    // The names stay interned while the pushed values hold them.
+    std::unordered_set<const GASStringNode*> Seen;
     bool Failed = false;
 };
 
@@ -100,7 +111,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(GASObjectInterface* container, const
     return OperatorNew(f, count, first);
 }
 
-GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int count, int first)
+GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int count, int first, bool literal)
 {
     if (ctor.IsNull() || !pGlobalContext) return nullptr;
     if (first < 0) first = GetTopIndex();
@@ -172,17 +183,18 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
     }
     // A plain object holds its prototype through its link already.
     GPtr<GASObject> holdProto(plain ? nullptr : proto);
-    if (plain) {
+    if (plain && !literal) {
         // Fresh: it holds only the "__proto__" placeholder.
         made->AddNewMember(pGlobalContext->GetBuiltinName(GASBuiltin___constructor__), ctor,
                            GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
-        // Version 6 movies find the constructor on the object itself.
-        if (GetVersion() >= 6)
+        // Only version 6 movies find the constructor on the object itself.
+        if (GetVersion() == 6)
             made->AddNewMember(pGlobalContext->GetBuiltinName(GASBuiltin_constructor), ctor,
                                GASPropFlags::PropFlag_DontEnum);
-    } else {
+    } else if (!plain) {
         made->Set__proto__(sc, proto);
-        made->Set__constructor__(sc, ctor);
+        // An object literal has no constructor of its own to name.
+        if (!literal) made->Set__constructor__(sc, ctor);
     }
     GASValue ignored;
     ctor.Function->Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first), ctor.pLocalFrame, nullptr);
@@ -305,7 +317,7 @@ void GASExecutionContext::EnumerateOpCode(uint8_t op)
     // Held through the walk: a getter is never read, but a resolve
     // handler's object could still go.
     GASValueGuard guard(env, op == GASActionByte(GASAction::Enumerate2) ? top : found);
-    ObjEnumeratePusher pusher(*this);
+    ObjEnumeratePusher pusher(*this, env->GetSC()->IsCaseSensitive());
     object->VisitMembers(env->GetSC(), &pusher,
                          GASObjectInterface::VisitMember_Prototype | GASObjectInterface::VisitMember_ChildClips |
                              GASObjectInterface::VisitMember_NamesOnly,

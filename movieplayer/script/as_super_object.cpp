@@ -10,6 +10,20 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* superProto, GASO
     GASObject::Set__proto__(nullptr, superProto);
 }
 
+GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr)
+{
+    GASStringContext* sc = env ? env->GetSC() : nullptr;
+    if (!base || !sc || !sc->pContext) return GASFunctionRef();
+    GASValue v;
+    if (!base->GetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___constructor__), &v)) return GASFunctionRef();
+    if (v.IsProperty()) {
+        GASValue got;
+        v.GetPropertyValue(env, thisPtr ? thisPtr : base, &got);
+        v = got;
+    }
+    return v.ToFunction(env);
+}
+
 void GASSuperObject::ReuseProto(GASObject* superProto)
 {
     Replace(&pSuperProto, superProto);

@@ -41,6 +41,11 @@ public:
         Replace(&pSavedThisObject, savedThisObject);
     }
 
+    // The constructor super() calls for a base: its "__constructor__"
+    // through the base's chain, a getter's answer included; no __resolve
+    // handler is asked.
+    static GASFunctionRef ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr);
+
     bool IsSuper() const override { return true; }
     GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }
     // The same in place, held while the super object lives.

@@ -464,3 +464,10 @@ private:
 // Sign of the comparison of two texts by their UTF-16 code units (a
 // character above U+FFFF sorts by its surrogates), as scripts order text.
 int GASCompareUtf16(const GASString& a, const GASString& b);
+
+// Whether a value that ToPrimitive gave is still an object (a valueOf that
+// gives one): the comparisons and additions treat that operand apart.
+inline bool GASGivesNoPrimitive(const GASValue& v)
+{
+    return v.GetType() == GASValue::OBJECT || v.GetType() == GASValue::FUNCTION;
+}

@@ -1,8 +1,8 @@
 // The interpreter's operators on values: equality, relational comparison,
 // addition and division. Movies rely on two number values that are both NaN
 // being equal; a division by a signed zero gives the correctly signed
-// infinity. Where both operands are converted, the right one goes first (a
-// valueOf that logs shows that order).
+// infinity. Addition, Greater and division convert the right operand first
+// (a valueOf that logs shows that order).
 
 #include <cmath>
 #include <cstring>
@@ -117,8 +117,12 @@ bool GASValue::IsEqual(GASEnvironment* env, const GASValue& other) const
 GASValue GASValue::Compare(GASEnvironment* env, const GASValue& other, int which) const
 {
     if (which == 0) return GASValue(IsEqual(env, other));
-    const GASValue pb = other.ToPrimitive(env);
-    const GASValue pa = ToPrimitive(env);
+    // An object that gives no primitive compares false, and what is left is
+    // not converted.
+    const GASValue pb = other.ToPrimitive(env, HintToNumber);
+    if (GASGivesNoPrimitive(pb)) return GASValue(false);
+    const GASValue pa = ToPrimitive(env, HintToNumber);
+    if (GASGivesNoPrimitive(pa)) return GASValue(false);
     if (pa.IsString() && pb.IsString()) {
         const int c = GASCompareUtf16(GASString(pa.pStringNode), GASString(pb.pStringNode));
         return GASValue(which < 0 ? c < 0 : c > 0);
@@ -138,16 +142,20 @@ GASValue GASValue::Compare(GASEnvironment* env, const GASValue& other, int which
 
 void GASValue::Add(GASEnvironment* env, const GASValue& other)
 {
-    const GASValue pb = other.ToPrimitive(env);
-    const GASValue pa = ToPrimitive(env);
+    const GASValue pb = other.ToPrimitive(env, HintToNumber);
+    const GASValue pa = ToPrimitive(env, HintToNumber);
+    // An operand whose valueOf gives an object converts as it stands: its
+    // valueOf runs again for a number, its toString for a text.
+    const GASValue& a = GASGivesNoPrimitive(pa) ? *this : pa;
+    const GASValue& b = GASGivesNoPrimitive(pb) ? other : pb;
     if (pa.IsString() || pb.IsString()) {
         const unsigned v = env->GetVersion();
-        SetString(pa.ToStringVersioned(env, v) + pb.ToStringVersioned(env, v));
+        SetString(a.ToStringVersioned(env, v) + b.ToStringVersioned(env, v));
         return;
     }
-    const double a = pa.ToNumber(env);
-    const double b = pb.ToNumber(env);
-    SetNumber(a + b);
+    const double x = a.ToNumber(env);
+    const double y = b.ToNumber(env);
+    SetNumber(x + y);
 }
 
 void GASValue::Add(GASEnvironment* env, int n)

@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr uint8_t MaxWatchNesting = 65;
+
 // By lower-case form up to version 6, by the interned node from version 7.
 bool WatchNameMatches(const GASStringContext* sc, const GASString& stored, const GASString& name)
 {
@@ -67,9 +69,14 @@ bool GASObject::InvokeWatchpoint(GASEnvironment* env, const GASString& name, con
 {
     GASValue old;
     GetMember(env, name, &old);
+    // A getter/setter pair's old value is what the member held before it.
+    if (old.IsProperty()) old = old.GetPropertyRaw()->Previous;
     if (!env) return false;
     WatchpointEntry* e = FindWatchpoint(env->GetSC(), name);
-    if (!e) return false;
+    // A callback that stores into its own member is cut quietly this deep:
+    // the innermost store goes through without it.
+    if (!e || e->Point.Nesting >= MaxWatchNesting) return false;
+    ++e->Point.Nesting;
     // Copies: the callback may unwatch or watch again and so free the entry.
     const GASFunctionRef callback = e->Point.Callback;
     const GASValue userData = e->Point.UserData;
@@ -84,6 +91,9 @@ bool GASObject::InvokeWatchpoint(GASEnvironment* env, const GASString& name, con
     GASValue callResult;
     GASFnCall call(&callResult, self, env, 4, env->GetTopIndex());
     callback.Invoke(call, nullptr);
+    // Found again: the callback may have watched or unwatched anything.
+    if (WatchpointEntry* again = FindWatchpoint(env->GetSC(), name); again && again->Point.Nesting > 0)
+        --again->Point.Nesting;
     env->Drop(4);
     if (result) *result = callResult;
     return true;

@@ -11,7 +11,7 @@ class GMvMovieRoot;
 
 class GASIntervalTimer {
 public:
-    virtual ~GASIntervalTimer() {}
+    virtual ~GASIntervalTimer();
 
     // Fires the timer when the root's movie clock has reached its next
     // invocation time, then schedules it again or, for a timeout, deactivates it.
@@ -22,9 +22,15 @@ public:
     void SetId(int id) { Id = id; }
     bool IsActive() const { return Active; }
     uint64_t GetNextInvokeTime() const { return NextInvokeTime; }
+    // A block of the movie's heap held for the timer's life: the timer lives
+    // outside that heap, and this makes the movie's memory limit count it.
+    void SetCharge(void* block) { pCharge = block; }
 
 protected:
     int Id = 0;
     bool Active = true;
     uint64_t NextInvokeTime = 0;  // milliseconds of the root's movie clock
+
+private:
+    void* pCharge = nullptr;
 };

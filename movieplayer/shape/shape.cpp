@@ -62,7 +62,8 @@ struct ShapeGridRef {
 };
 
 template <class Cursor>
-bool PointTestPaths(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& pt, const GMvScale9GridInfo* grid)
+bool PointTestPaths(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& pt, const GMvScale9GridInfo* grid,
+                    uint64_t* edges)
 {
     const GMvLineStyle* lineStyles = nullptr;
     unsigned lineCount = 0;
@@ -90,6 +91,7 @@ bool PointTestPaths(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p
         }
         GMvPathData::EdgesIterator::Edge e;
         while (c.NextEdge(&e, false)) {
+            ++*edges;
             float ax = e.Ax, ay = e.Ay, cx = e.Cx, cy = e.Cy;
             if (grid) {
                 grid->Transform(&ax, &ay);
@@ -172,8 +174,12 @@ bool DefPointTest(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p, 
     if (!testShape) return true;
     bool result = false;
     if (character && !grid.p && character->GetCachedHit(p, &result)) return result;
-    result = PointTestPaths(c, shape, p, grid.p);
-    if (character) character->SetCachedHit(p, result);
+    uint64_t edges = 0;
+    result = PointTestPaths(c, shape, p, grid.p, &edges);
+    if (character) {
+        character->SetCachedHit(p, result);
+        character->PayForWork(edges);
+    }
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/renderer/scale9_grid.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_environment.h"
@@ -96,7 +97,10 @@ GMvCharacter* GMvButtonCharacter::CreateRecordCharacter(unsigned i)
     if (auto* timeline = dynamic_cast<GMvTimelineDef*>(info.pCharDef)) {
         // Clips take their parent's root side; a button is not a clip, so
         // the link is made after construction.
-        auto* sprite = new GMvSprite(timeline, info.pMovieDef, GetCharacterRoot(), nullptr, rec.CharacterId);
+        GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+        auto* sprite = new (heap ? heap : GMemory::pGlobalHeap)
+            GMvSprite(timeline, info.pMovieDef, GetCharacterRoot(), nullptr, rec.CharacterId);
+        if (!sprite) return nullptr;
         sprite->SetParent(this);
         sprite->SetSpriteRoot(host);
         ch = GPtr<GMvCharacter>::Adopt(sprite);

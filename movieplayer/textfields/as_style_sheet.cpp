@@ -310,7 +310,8 @@ void GASStyleSheetProto::ParseCSS(const GASFnCall& fn)
         return;
     }
     const GASString css = fn.Arg(0)->ToString(fn.Env);
-    fn.Result->SetBool(m->ParseCSS(css.ToCStr(), css.GetSize()));
+    StyleSheetTextLog log(fn.Env ? fn.Env->GetLog() : nullptr);
+    fn.Result->SetBool(m->ParseCSS(css.ToCStr(), css.GetSize(), &log));
 }
 
 void GASStyleSheetProto::SetStyle(const GASFnCall& fn)

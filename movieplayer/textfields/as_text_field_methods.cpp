@@ -306,6 +306,9 @@ void GASTextFieldProto::ReplaceText(const GASFnCall& fn)
     const TextFieldWideText text(fn.Arg(2)->ToString(fn.Env));
     const unsigned n = text.GetLength();
     doc->ReplaceText(text.Get(), b, e, n);
+    // Everything after the replaced part moved.
+    if (GASGlobalContext* gc = fn.Env->GetGC())
+        gc->GetExecutionGuard().PayForWork(uint64_t(before - std::min(e, before)) + n);
     if (GMvTextEditorKit* kit = doc->GetEditorKit())
         if (kit->GetCursorPos() > doc->GetLength()) kit->SetCursorPos(doc->GetLength(), false);
     // Past the end the text was appended: its formats go where it landed.

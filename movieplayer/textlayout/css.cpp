@@ -141,9 +141,11 @@ void GMvTextStyleManager::ClearStyles()
 bool GMvTextStyleManager::ParseCSS(const wchar_t* text, unsigned length, GMvTextLog* log)
 {
     if (!text) return length == 0;
+    // Refused whole: a sheet cut at the limit would report success for
+    // styles it never read.
     if (length > GMvTextInputLimits::MaxCharacters) {
-        length = GMvTextInputLimits::MaxCharacters;
-        if (log) log->LogWarning("Style sheet text is longer than 1048576 characters; the rest is dropped.");
+        if (log) log->LogWarning("Style sheet text is longer than 1048576 characters; it is not parsed.");
+        return false;
     }
     return ParseCSSImpl(text, length);
 }
@@ -155,7 +157,10 @@ bool GMvTextStyleManager::ParseCSS(const char* utf8, unsigned byteLength, GMvTex
     unsigned count = 0;
     bool cut = false;
     if (!DecodeBounded(utf8, byteLength, GMvTextInputLimits::MaxCharacters, &wide, &count, &cut)) return false;
-    if (cut && log) log->LogWarning("Style sheet text is longer than 1048576 characters; the rest is dropped.");
+    if (cut) {
+        if (log) log->LogWarning("Style sheet text is longer than 1048576 characters; it is not parsed.");
+        return false;
+    }
     return ParseCSSImpl(wide.GetDataPtr(), count);
 }
 

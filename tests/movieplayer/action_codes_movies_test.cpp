@@ -27,6 +27,9 @@ TEST_F(ActionCodeMovies, LegacyCodesAreNumericAndVersionFourAnswersInNumbers)
             "push 0, 1; or; trace; push 0; not; trace",
          {"1", "1", "0", "1", "1"}},
         {4, "push 1, 0; divide; trace; push 0, 0; divide; trace; push 6, 3; divide; trace", {"#ERROR#", "#ERROR#", "2"}},
+        // A divisor that gives no number counts as zero; a NaN number divides.
+        {4, "push 7; push 0; initobject; divide; trace; push 7, undefined; divide; trace; push 7, d:NaN; divide; trace",
+         {"#ERROR#", "#ERROR#", "NaN"}},
         {5, "push 1, 0; divide; trace", {"Infinity"}},
     });
 }

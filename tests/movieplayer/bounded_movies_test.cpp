@@ -10,7 +10,11 @@
 
 #include <gmock/gmock.h>
 
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/loader/mem_opener.h"
+#include "movieplayer/movie/headless_run.h"
 #include "movieplayer/movie_loader_fixture.h"
+#include "movieplayer/player_setup.h"
 #include "support/swf_asm.h"
 
 namespace {
@@ -162,6 +166,29 @@ TEST_F(BoundedMovies, RecursionStoppedAtTheCallLimitIsLoggedOncePerScript)
     ASSERT_EQ(m.AsmError, "");
     Play(m.Finish());
     EXPECT_EQ(Logged("script calls nested 255 deep"), 2u) << Others();
+}
+
+TEST_F(BoundedMovies, AnErrorRepeatedInOneFrameIsLoggedAFewTimesThenCounted)
+{
+    // The first Advance fails 1,000 times, the second three times: the
+    // count belongs to the Advance that made it.
+    auto failing = [](int times) {
+        return "push 0; storeregister 1; pop\n"
+               "next: push '', 99; getproperty; pop\n"
+               "push r1, 1; add2; storeregister 1; push " +
+               std::to_string(times) + "; less2; if next";
+    };
+    swfasm::Movie m(6);
+    m.Actions(failing(1000).c_str()).ShowFrame();
+    m.ShowFrame();  // the first Advance plays two frames
+    m.Actions(failing(3).c_str()).Actions("stop").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    Play(m.Finish());
+    EXPECT_EQ(Logged("Invalid GetProperty query, property number 99"), 11u) << Others();
+    EXPECT_EQ(Logged("Invalid GetProperty query, property number 99 ... repeated 1000 times"), 1u) << Others();
+    Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("Invalid GetProperty query, property number 99"), 14u) << Others();
+    EXPECT_EQ(Logged("repeated"), 1u) << Others();
 }
 
 TEST_F(BoundedMovies, EscapeAndUnescapeRoundTripLongText)
@@ -338,6 +365,177 @@ TEST_F(BoundedMovies, EndlessClipCreationEndsAtTheBudgetAndTheClipsAreFound)
     for (int frame = 0; frame < 2; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("script ran 200000 actions without finishing"), 1u) << Others();
     EXPECT_EQ(Log->Traces, (Lines{"m0", "5000", "undefined"}));
+}
+
+TEST_F(BoundedMovies, EndlessClipCreationWithoutABudgetStopsAtTheHeapLimit)
+{
+    // No action budget: only the movie's memory limit can end the loop, so
+    // every clip must count against it. The movie plays on afterwards.
+    swfasm::Movie m(6);
+    m.Actions("push 0; storeregister 1; pop\n"
+              "next: push r1, 'm', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
+              "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
+        .ShowFrame();
+    m.Actions("push 'unreached'; trace").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    GMvMovieDef::MemoryParams params;
+    params.Desc.Limit = 8u << 20;
+    const long before = PeakMiB();
+    Start(m.Finish(), params);
+    Guard().Budget = 0;
+    Guard().FrameBudget = 0;
+    for (int frame = 0; frame < 3; ++frame) Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
+    EXPECT_EQ(Log->Traces, Lines{});
+    EXPECT_LT(PeakMiB() - before, 256) << "peak resident MiB grew";
+}
+
+TEST_F(BoundedMovies, ShapeHitTestsInALoopPayForTheEdgesTheyWalk)
+{
+    // A filled zigzag of 10,000 edges drawn on the root; each shape-flag
+    // hitTest inside its bounds walks them all, at a new point each time.
+    swfasm::Movie m(8);
+    m.Actions("push 16711680, 1, '_root'; getvariable; push 'beginFill'; callmethod; pop\n"
+              "push 100, 0, 2, '_root'; getvariable; push 'moveTo'; callmethod; pop\n"
+              "push 0; storeregister 1; pop\n"
+              "edge: push r1, 2; modulo; push 10; multiply; push 100; add2; push r1, 25; divide\n"
+              "push 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
+              "push r1, 1; add2; storeregister 1; push 10000; less2; if edge\n"
+              "push 300, 400, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
+              "push 300, 0, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
+              "push 0, '_root'; getvariable; push 'endFill'; callmethod; pop")
+        .ShowFrame();
+    m.Actions("push 'n', 0; setvariable\n"
+              "test: push 1, 'n'; getvariable; push 101; modulo; push 150; add2; push 'n'; getvariable; "
+              "push 397; modulo; push 3, '_root'; getvariable; push 'hitTest'; callmethod; pop\n"
+              "push 'n', 'n'; getvariable; push 1; add2; setvariable; jump test")
+        .ShowFrame();
+    m.Actions("push 'n'; getvariable; trace; push 1, 200, 20, 3, '_root'; getvariable; push 'hitTest'; "
+              "callmethod; trace; stop")
+        .ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    Start(m.Finish());
+    Guard().Budget = 1000000;
+    for (int frame = 0; frame < 3; ++frame) Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("script ran 1000000 actions without finishing"), 1u) << Others();
+    ASSERT_EQ(Log->Traces.size(), 2u) << Others();
+    // 625 actions a call at 16 edges an action; unpaid, some 40,000 calls.
+    const int calls = std::stoi(Log->Traces[0]);
+    EXPECT_GT(calls, 500);
+    EXPECT_LT(calls, 2000);
+    EXPECT_EQ(Log->Traces[1], "true");
+}
+
+// With the host classes (interval timers) too.
+class BoundedHostMovies : public BoundedMovies {
+protected:
+    void SetUp() override { OpenRunner(&GMvHostClassTable()); }
+};
+
+TEST_F(BoundedHostMovies, IntervalsThatSetIntervalsStopAtTheHeapLimit)
+{
+    // Each 0 ms interval sets another when it fires: the timers double with
+    // every Advance until the movie's memory limit refuses them.
+    swfasm::Movie m(6);
+    m.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
+              "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
+        .ShowFrame();
+    m.Actions("stop").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    GMvMovieDef::MemoryParams params;
+    params.Desc.Limit = 8u << 20;
+    const long before = PeakMiB();
+    Start(m.Finish(), params);
+    for (int frame = 0; frame < 22; ++frame) Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
+    EXPECT_LT(PeakMiB() - before, 256) << "peak resident MiB grew";
+}
+
+// Played as the game plays its movies, text fields and all, with the
+// default limits; traces and error lines collected.
+class BoundedPlayerMovies : public GameHeapTest {
+protected:
+    void TearDown() override
+    {
+        Loader.reset();
+        GameHeapTest::TearDown();
+    }
+    Lines Play(const Bytes& movie, unsigned frames)
+    {
+        GMvPlayerConfig config;
+        GPtr<moviefixture::MemOpener> opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
+        opener->Files["m.swf"] = movie;
+        config.Opener = GPtr<GMvFileOpenerBase>(opener.GetPtr());
+        Loader = GMvCreatePlayerLoader(config);
+        EXPECT_TRUE(Loader);
+        Lines traces;
+        if (!Loader) return traces;
+        GMvHeadlessRunParams params;
+        params.Frames = frames;
+        params.OnTrace = [&traces](const char* line) { traces.push_back(line); };
+        params.OnError = [this](const char* line) { Errors.push_back(line); };
+        EXPECT_TRUE(GMvRunHeadless(Loader.get(), "m.swf", params));
+        Loader.reset();
+        return traces;
+    }
+    size_t Logged(const std::string& text) const
+    {
+        return size_t(std::count_if(Errors.begin(), Errors.end(),
+                                    [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+    std::string AllErrors() const
+    {
+        std::string all;
+        for (const std::string& line : Errors) all += line + "\n";
+        return all;
+    }
+    std::unique_ptr<GMvPlayerLoader> Loader;
+    Lines Errors;
+};
+
+TEST_F(BoundedPlayerMovies, AStyleSheetPastTheTextLimitIsRefusedWhole)
+{
+    // 6 x 2^18 characters of rules, past the 1 Mi limit: false, one line,
+    // and none of its styles; a small sheet afterwards still parses.
+    swfasm::Movie m(8);
+    m.Actions("push 's', 'p{x:1}'; setvariable; push 0; storeregister 1; pop\n"
+              "grow: push 's', 's'; getvariable; push 's'; getvariable; add2; setvariable\n"
+              "push r1, 1; add2; storeregister 1; push 18; less2; if grow\n"
+              "push 'css', 0, 'TextField'; getvariable; push 'StyleSheet'; newmethod; setvariable\n"
+              "push 's'; getvariable; push 1, 'css'; getvariable; push 'parseCSS'; callmethod; trace\n"
+              "push 0, 'css'; getvariable; push 'getStyleNames'; callmethod; push 'length'; getmember; trace\n"
+              "push 'q{kerning:true}', 1, 'css'; getvariable; push 'parseCSS'; callmethod; trace\n"
+              "push 0, 'css'; getvariable; push 'getStyleNames'; callmethod; trace; stop")
+        .ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    EXPECT_EQ(Play(m.Finish(), 1), (Lines{"false", "0", "true", "q"})) << AllErrors();
+    EXPECT_EQ(Logged("longer than 1048576 characters; it is not parsed"), 1u) << AllErrors();
+}
+
+TEST_F(BoundedPlayerMovies, ReplacingTextInALoopPaysForTheCharactersItMoves)
+{
+    // Each call moves 8 Ki characters, 512 actions' worth: the default
+    // budget of ten million actions allows some 20,000 calls, where unpaid
+    // it would allow 600,000.
+    swfasm::Movie m(8);
+    m.Actions("push 100, 100, 0, 0, 1, 't', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n"
+              "push 's', 'xxxxxxxx'; setvariable; push 0; storeregister 1; pop\n"
+              "grow: push 's', 's'; getvariable; push 's'; getvariable; add2; setvariable\n"
+              "push r1, 1; add2; storeregister 1; push 10; less2; if grow\n"
+              "push 't'; getvariable; push 'text', 's'; getvariable; setmember; push 'n', 0; setvariable\n"
+              "loop: push 'y', 1, 0, 3, 't'; getvariable; push 'replaceText'; callmethod; pop\n"
+              "push 'n', 'n'; getvariable; push 1; add2; setvariable; jump loop")
+        .ShowFrame();
+    m.Actions("push 'n'; getvariable; trace; push 't'; getvariable; push 'length'; getmember; trace; stop")
+        .ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    const Lines traces = Play(m.Finish(), 2);
+    EXPECT_EQ(Logged("script ran 10000000 actions without finishing"), 1u) << AllErrors();
+    ASSERT_EQ(traces.size(), 2u) << AllErrors();
+    const int calls = std::stoi(traces[0]);
+    EXPECT_GT(calls, 10000);
+    EXPECT_LT(calls, 25000);
+    EXPECT_EQ(traces[1], "8192");
 }
 
 TEST_F(BoundedMovies, ChildrenAreFoundByNameAsTheVersionComparesNames)

@@ -469,7 +469,8 @@ TEST_F(ScriptObjectMovies, VersionBitsOfPropFlagsHideMembersFromOlderMovies)
         std::vector<unsigned> hiddenIn;
     };
     const Case cases[] = {
-        {128, {5}}, {256, {6}}, {1024, {5, 6}}, {4096, {5, 6, 7}}, {8192, {5, 6, 7, 8}}, {0, {}},
+        {128, {5}}, {256, {6}}, {1024, {5, 6}}, {4096, {5, 6, 7}}, {8192, {5, 6, 7, 8}}, {16384, {5, 6, 7, 8, 9}},
+        {0, {}},
     };
     for (const Case& c : cases) {
         for (unsigned version : {5u, 6u, 7u, 8u, 9u}) {
@@ -492,6 +493,16 @@ TEST_F(ScriptObjectMovies, VersionBitsOfPropFlagsHideMembersFromOlderMovies)
         "push 0; initarray; push 'push'; getmember; typeof; trace\n"
         "push 'a', 'x', 1; initarray; setvariable; push 0, 'a'; getvariable; push 'join'; callmethod; trace";
     Check({{6, builtin, {"undefined", "x"}}, {7, builtin, {"function", "x"}}});
+    // A hidden member is still an own member that for-in lists; a store
+    // makes it visible again, and it can be deleted.
+    const std::string hidden = "push 'o', 'm', 'seen', 1; initobject; setvariable\n"
+                               "push 16384, 'm', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
+                               "push 'm', 1, 'o'; getvariable; push 'hasOwnProperty'; callmethod; trace\n"
+                               "push 'o'; getvariable; " + TraceNames() + "\n";
+    Check({{8, hidden + "push 'o'; getvariable; push 'm', 'again'; setmember; push 'o'; getvariable; push 'm'; "
+                        "getmember; trace",
+            {"true", "m", "again"}},
+           {6, hidden + "push 'o'; getvariable; push 'm'; delete; trace", {"true", "m", "true"}}});
     // The bits stay when other flags are set: null names every member.
     Check({{6, "push 'o', 'm', 1, 1; initobject; setvariable\n"
                "push 256, 'm', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
@@ -527,12 +538,12 @@ TEST_F(ScriptObjectMovies, ObjectsAndClassesAsMoviesUseThem)
                  "push 'isPrototypeOf'; callmethod; trace")
                  .c_str(),
          {"true"}},
-        // A primitive prototype: members are read through its wrapper.
+        // A primitive prototype links nothing: no wrapper is made.
         {6, (o + "push 'o'; getvariable; push '__proto__', 'abc'; setmember\n"
                  "push 'o'; getvariable; push 'charAt'; getmember; typeof; trace\n"
                  "push 'o'; getvariable; push '__proto__'; getmember; trace")
                  .c_str(),
-         {"function", "abc"}},
+         {"undefined", "abc"}},
         // A class's prototype cannot be deleted.
         {6, "push 'Object'; getvariable; push 'prototype'; delete; trace; "
             "push 'Object'; getvariable; push 'prototype'; getmember; typeof; trace",
@@ -719,7 +730,7 @@ const std::string BaseAndSub =
 const std::string SubExtendsBase = "push 'Sub'; getvariable; push 'Base'; getvariable; extends\n";
 
 // What an instance of a subclass holds itself after new: "__proto__",
-// "__constructor__" and (version 6 on) "constructor", hidden, in that order
+// "__constructor__" and (version 6 only) "constructor", hidden, in that order
 // before the members its constructors store, as every look at it finds them:
 // reads in any letter case, hasOwnProperty, delete, for-in once
 // ASSetPropFlags shows them, and an object that inherits from it.
@@ -764,22 +775,22 @@ TEST_F(ScriptObjectMovies, ANewInstanceHoldsItsConstructorMembersFirst)
         // Version 5 gives no "constructor" of the instance's own.
         {5, classes + reads, {"false", "true", "true", "true", "false", "true", "true", "true"}},
         {6, classes + reads, {"true", "true", "true", "true", "true", "true", "true", "true"}},
-        {7, classes + reads, {"true", "true", "true", "true", "true", "true", "true", "true"}},
+        // Nor does version 7: "constructor" reads through the prototypes.
+        {7, classes + reads, {"false", "true", "true", "true", "false", "true", "true", "true"}},
         {5, classes + listed, {"b", "a", "b", "a", "__constructor__", "__proto__"}},
         {6, classes + listed, all6},
-        {7, classes + listed, all6},
+        {7, classes + listed, {"b", "a", "b", "a", "__constructor__", "__proto__"}},
         // "__constructor__" stays; without its own "constructor" the
         // instance reads its prototype's.
         {6, classes + deletes, {"false", "true", "true", "false", "false"}},
-        {7, classes + deletes, {"false", "true", "true", "false", "false"}},
+        {7, classes + deletes, {"false", "false", "true", "false", "false"}},
         {6, classes + inherited, {"true", "b", "a", "constructor", "__constructor__", "__proto__"}},
-        {7, classes + inherited, {"true", "b", "a", "constructor", "__constructor__", "__proto__"}},
+        {7, classes + inherited, {"false", "b", "a", "__constructor__", "__proto__"}},
         // Version 6 names are blind to letter case: "Constructor" is the
         // constructor member; version 7 makes a member of its own.
         {6, classes + cases, {"true", "true", "false", "3", "b", "a", "constructor", "__constructor__", "__proto__"}},
-        {7, classes + cases,
-         {"false", "false", "true", "3", "Constructor", "b", "a", "constructor", "__constructor__", "__proto__"}},
-        {7, classes + kept, {"true"}},
+        {7, classes + cases, {"false", "false", "false", "3", "Constructor", "b", "a", "__constructor__", "__proto__"}},
+        {6, classes + kept, {"true"}},
     });
 }
 
@@ -885,4 +896,389 @@ TEST_F(ScriptObjectMovies, MemberNamesMadeWhileRunningStayWithTheirMembers)
     });
 }
 
+// A method that an object lacks is asked of the same __resolve handler as
+// a member it lacks, its own or the nearest of its chain, and runs on the
+// object; an own "__resolve" that is an object and no function silences
+// the chain's handler, one that is a number does not.
+TEST_F(ScriptObjectMovies, MissingMethodsAskTheResolveHandler)
+{
+    const std::string klass =
+        "function K { }\n"
+        "push 'K'; getvariable; push 'prototype'; getmember; push '__resolve'\n"
+        "function - n { push 'asked ', 'n'; getvariable; add2; trace\n"
+        "  function - a { push 'this'; getvariable; push 'k'; getvariable; strictequals; trace; "
+        "push 'a'; getvariable; return }; return }\n"
+        "setmember\n"
+        "push 'k', 0, 'K'; newobject; setvariable\n";
+    const std::string call = "push 'arg', 1, 'k'; getvariable; push 'go'; callmethod; trace\n";
+    Check({
+        {7, klass + call, {"asked go", "true", "arg"}},
+        {6, klass + "push 'k'; getvariable; push '__resolve', 'text'; setmember\n" + call,
+         {"asked go", "true", "arg"}},
+        {7, klass + "push 'k'; getvariable; push '__resolve', 0; initarray; setmember\n" + call +
+                "push 'k'; getvariable; push 'x'; getmember; trace",
+         {"undefined", "undefined"}},
+        // An own handler answers before the chain's.
+        {8, klass + "push 'k'; getvariable; push '__resolve'; function - n { push 'own'; trace }; setmember\n" + call,
+         {"own", "undefined"}},
+    });
+}
+
+// Getters and setters that re-enter the property they belong to stop 65
+// calls deep without a word: the innermost access reads undefined or stores
+// nothing, and every level and the script go on. The count is the
+// property's own: another property with the same getter counts apart.
+TEST_F(ScriptObjectMovies, AccessorsReenteringTheirPropertyAreCutQuietly)
+{
+    const std::string getter =
+        "push 'n', 0; setvariable; push 'o', 0; initobject; setvariable\n"
+        "push null; function - { push 'n', 'n'; getvariable; increment; setvariable; "
+        "push 'this'; getvariable; push 'p'; getmember; push 1; add2; return }\n"
+        "push 'p', 3, 'o'; getvariable; push 'addProperty'; callmethod; pop\n";
+    // Two objects, each with a property of its own over one getter, that
+    // read each other's.
+    const std::string pair =
+        "push 'n', 0; setvariable; push 'a', 0; initobject; setvariable; push 'b', 0; initobject; setvariable\n"
+        "push 'g'; function - { push 'n', 'n'; getvariable; increment; setvariable; "
+        "push 'this'; getvariable; push 'a'; getvariable; equals2; if fromA; "
+        "push 'a'; getvariable; push 'p'; getmember; return; "
+        "fromA: push 'b'; getvariable; push 'p'; getmember; return }; setvariable\n"
+        "push null, 'g'; getvariable; push 'p', 3, 'a'; getvariable; push 'addProperty'; callmethod; pop\n"
+        "push null, 'g'; getvariable; push 'p', 3, 'b'; getvariable; push 'addProperty'; callmethod; pop\n";
+    Check({
+        // 65 getters ran; the innermost read undefined, the number NaN.
+        {7, getter + "push 'o'; getvariable; push 'p'; getmember; trace; push 'n'; getvariable; trace", {"NaN", "65"}},
+        {6, getter + "push 'o'; getvariable; push 'p'; getmember; trace; push 'n'; getvariable; trace", {"65", "65"}},
+        {7, pair + "push 'a'; getvariable; push 'p'; getmember; typeof; trace; push 'n'; getvariable; trace",
+         {"undefined", "130"}},
+        // Apart, the same property is read afresh.
+        {7, getter + "push 'o'; getvariable; push 'p'; getmember; pop; push 'n', 0; setvariable\n"
+                     "push 'o'; getvariable; push 'p'; getmember; pop; push 'n'; getvariable; trace",
+         {"65"}},
+    });
+}
+
+// A watcher that stores into the member it watches runs 65 deep; the
+// innermost store goes in without it, and each level's answer is stored on
+// the way out. Another member's watcher counts apart.
+TEST_F(ScriptObjectMovies, WatchersReenteringTheirMemberAreCutQuietly)
+{
+    const std::string watch =
+        "push 'n', 0; setvariable; push 'o', 0; initobject; setvariable\n"
+        "function - name old nv { push 'n', 'n'; getvariable; increment; setvariable\n"
+        "  push 'o'; getvariable; push 'name'; getvariable; push 'nv'; getvariable; push 1; add2; setmember\n"
+        "  push 'o'; getvariable; push 'name'; getvariable; getmember; return }\n"
+        "storeregister 1; pop\n"
+        "push r1, 'p', 2, 'o'; getvariable; push 'watch'; callmethod; pop\n"
+        "push r1, 'q', 2, 'o'; getvariable; push 'watch'; callmethod; pop\n";
+    Check({
+        {7, watch + "push 'o'; getvariable; push 'p', 0; setmember\n"
+                    "push 'n'; getvariable; trace; push 'o'; getvariable; push 'p'; getmember; trace",
+         {"65", "65"}},
+        {7, watch + "push 'o'; getvariable; push 'p', 0; setmember; push 'o'; getvariable; push 'q', 100; setmember\n"
+                    "push 'n'; getvariable; trace; push 'o'; getvariable; push 'q'; getmember; trace",
+         {"130", "165"}},
+    });
+}
+
+// A store into a getter/setter pair that the object inherits passes the
+// object's watcher first: its old value is what the holder kept under the
+// name before the pair, and its answer goes to the setter. An own pair
+// takes the store itself.
+TEST_F(ScriptObjectMovies, WatchersSeeStoresIntoInheritedProperties)
+{
+    const std::string base =
+        "push 'p', 'v', 'old', 1; initobject; setvariable\n"
+        "function - x { push 'setter ', 'x'; getvariable; add2; trace }\n"
+        "function { push 'got'; return }\n"
+        "push 'v', 3, 'p'; getvariable; push 'addProperty'; callmethod; pop\n"
+        "function - name old nv { push 'watcher ', 'old'; getvariable; add2; trace; push 'nv'; getvariable; "
+        "push '!'; add2; return }\n"
+        "storeregister 1; pop\n";
+    Check({
+        {7, base + "push 'o', '__proto__', 'p'; getvariable; push 1; initobject; setvariable\n"
+                   "push r1, 'v', 2, 'o'; getvariable; push 'watch'; callmethod; pop\n"
+                   "push 'o'; getvariable; push 'v', 'new'; setmember",
+         {"watcher old", "setter new!"}},
+        {7, base + "push r1, 'v', 2, 'p'; getvariable; push 'watch'; callmethod; pop\n"
+                   "push 'p'; getvariable; push 'v', 'new'; setmember",
+         {"setter new"}},
+    });
+}
+
+// A read of a missing member through a prototype chain that loops stops
+// the running scripts, the caller's too; the next block runs anew.
+TEST_F(ScriptObjectMovies, AReadThroughALoopingChainStopsTheScripts)
+{
+    swfasm::Movie m(7);
+    m.Actions("push 'a', 0; initobject; setvariable; push 'b', 0; initobject; setvariable\n"
+              "push 'a'; getvariable; push '__proto__', 'b'; getvariable; setmember\n"
+              "push 'b'; getvariable; push '__proto__', 'a'; getvariable; setmember\n"
+              "push 'a'; getvariable; push 'x', 1; setmember\n"
+              "push 'a'; getvariable; push 'x'; getmember; trace\n"
+              "function f { push 'a'; getvariable; push 'missing'; getmember; pop; push 'in f'; trace }\n"
+              "push 0, 'f'; callfunction; pop; push 'after'; trace");
+    m.Actions("push 'next block'; trace");
+    m.ShowFrame();
+    EXPECT_EQ(Play(m), (Lines{"1", "next block"}));
+    EXPECT_GT(Logged("prototype chain"), 0u);
+}
+
+// "__proto__" keeps what is stored in it: a value that names no object
+// links no prototype (no wrapper), null and undefined too; a deleted
+// "__proto__" takes the link with it.
+TEST_F(ScriptObjectMovies, ProtoKeepsWhatIsStoredInIt)
+{
+    const std::string o = "push 'o', 0; initobject; setvariable\n";
+    auto store = [&](const std::string& value) {
+        return o + "push 'o'; getvariable; push '__proto__', " + value + "; setmember\n"
+                   "push 'o'; getvariable; push '__proto__'; getmember; typeof; trace\n"
+                   "push 'o'; getvariable; push 'toString'; getmember; typeof; trace\n";
+    };
+    Check({
+        {7, store("5"), {"number", "undefined"}},
+        {6, store("'abc'"), {"string", "undefined"}},
+        {7, store("null"), {"null", "undefined"}},
+        {7, store("undefined"), {"undefined", "undefined"}},
+        // An object relinks as before, and the kept value gives way to it.
+        {7, store("5") + "push 'o'; getvariable; push '__proto__', 'Array'; getvariable; push 'prototype'; getmember; "
+                         "setmember; push 'o'; getvariable; push 'join'; getmember; typeof; trace\n"
+                         "push 'o'; getvariable; push '__proto__'; getmember; typeof; trace",
+         {"number", "undefined", "function", "object"}},
+        {7, "push '__proto__', 1, 'Object'; getvariable; push 'prototype'; getmember; push 'hasOwnProperty'; "
+            "callmethod; trace",
+         {"false"}},
+        {6, o + "push 7, 0, '__proto__', 'o'; getvariable; push 4, 'ASSetPropFlags'; callfunction; pop\n"
+                "push 'o'; getvariable; push '__proto__'; delete; trace\n"
+                "push 'o'; getvariable; push 'toString'; getmember; typeof; trace",
+         {"true", "undefined"}},
+    });
+}
+
+// DefineFunction2 flags: a register asked for both suppressed and preloaded
+// is taken but stays undefined (this, super), or preloaded (arguments); a
+// preloaded _parent that is not there takes no register; before version 6
+// a preloaded this has no name inside.
+TEST_F(ScriptObjectMovies, Function2PreloadsAsMoviesExpectThem)
+{
+    const std::string regs = "push r1; trace; push r2; trace; push r3; trace";
+    Check({
+        {7, CallFunction2("regs=4 flags=0x3f", regs + "; push 'this'; getvariable; trace").c_str(),
+         {"undefined", "1,2", "undefined", "_level0"}},
+        {7, CallFunction2("regs=3 flags=0x07", "push r1; trace; push r2; trace").c_str(), {"undefined", "1,2"}},
+        // On the root: no _parent, so _global and _root move up.
+        {7, "function2 f regs=3 flags=0x1c0 { push r1; typeof; trace; push r2; trace }; push 0, 'f'; callfunction; pop",
+         {"movieclip", "[type Object]"}},
+        {5, "function2 f regs=2 flags=0x29 { push r1; trace; push 'this'; getvariable; typeof; trace }\n"
+            "push 0, 'f'; callfunction; pop",
+         {"_level0", "undefined"}},
+        {6, "function2 f regs=2 flags=0x29 { push r1; trace; push 'this'; getvariable; typeof; trace }\n"
+            "push 0, 'f'; callfunction; pop",
+         {"_level0", "movieclip"}},
+    });
+}
+// Version 5 functions close over nothing: a name the making call defined
+// is read on the timeline the function runs on, a clip's when it is called
+// as that clip's method.
+TEST_F(ScriptObjectMovies, Version5FunctionsKeepNoLocalsOfTheirMaker)
+{
+    for (unsigned version : {5u, 6u}) {
+        swfasm::Movie m(version);
+        m.Sprite(1, swfasm::Timeline().ShowFrame()).Place(1, 1, "kid");
+        m.Actions("function make { push 'w', 'made'; definelocal\n"
+                  "  function - { push 'w'; getvariable; trace }; return }\n"
+                  "push 'w', 'root w'; setvariable\n"
+                  "push 'kid'; getvariable; push 'w', 'kid w'; setmember\n"
+                  "push 'g', 0, 'make'; callfunction; setvariable\n"
+                  "push 0, 'g'; callfunction; pop\n"
+                  "push 'kid'; getvariable; push 'g', 'g'; getvariable; setmember\n"
+                  "push 0, 'kid'; getvariable; push 'g'; callmethod; pop")
+            .ShowFrame();
+        EXPECT_EQ(Play(m), version == 5 ? (Lines{"root w", "kid w"}) : (Lines{"made", "made"}))
+            << "version " << version;
+    }
+}
+
+// apply takes the numbered members of any object with a length, as far as
+// the length says; a function called as a method under the empty name
+// runs without a this.
+TEST_F(ScriptObjectMovies, ApplyTakesArrayLikesAndTheEmptyNameCallsTheFunction)
+{
+    const std::string f = "function f a b c { push 'a'; getvariable; push '|'; add2; push 'b'; getvariable; add2; "
+                          "push '|'; add2; push 'c'; getvariable; add2; return }\n";
+    const std::string like = "push 'like', 'length', 2, '0', 'x', '1', 'y', '2', 'z', 4; initobject; setvariable\n";
+    Check({
+        {7, f + like + "push 'like'; getvariable; push null, 2, 'f'; getvariable; push 'apply'; callmethod; trace",
+         {"x|y|undefined"}},
+        // The length's getter runs and the members are read as members are.
+        {7, f + "push 'like', 0; initobject; setvariable\n"
+                "push null; function { push 3; return }; push 'length', 3, 'like'; getvariable; push 'addProperty'; "
+                "callmethod; pop\n"
+                "push 'like'; getvariable; push 0, 'p'; setmember; push 'like'; getvariable; push 2, 'r'; setmember\n"
+                "push 'like'; getvariable; push null, 2, 'f'; getvariable; push 'apply'; callmethod; trace",
+         {"p|undefined|r"}},
+        {7, f + "push 'like', 'length', -3, 1; initobject; setvariable\n"
+                "push 'like'; getvariable; push null, 2, 'f'; getvariable; push 'apply'; callmethod; trace",
+         {"undefined|undefined|undefined"}},
+        {7, "function2 g regs=2 flags=0x01 { push r1; typeof; return }\n"
+            "push 0, 'g'; getvariable; push ''; callmethod; trace\n"
+            "push 0, 'g'; getvariable; push undefined; callmethod; trace",
+         {"undefined", "movieclip"}},
+        // A length past what the script may pay for stops it.
+        {7, f + "push 'like', 'length', 1e9, 1; initobject; setvariable\n"
+                "push 'like'; getvariable; push null, 2, 'f'; getvariable; push 'apply'; callmethod; trace\n"
+                "push 'after'; trace",
+         {}},
+    });
+    EXPECT_GT(Logged("Function.apply"), 0u);
+}
+
+// A primitive this is wrapped by whatever _global.Number (String, Boolean)
+// holds when the call is made; a value there that is no function leaves
+// the call on the global object and member reads undefined.
+TEST_F(ScriptObjectMovies, PrimitivesAreWrappedByTheCurrentGlobalClass)
+{
+    const std::string f = "function f { push 'this'; getvariable; push '_global'; getvariable; strictequals; trace; "
+                          "push 'this'; getvariable; push 'tag'; getmember; trace }\n";
+    const std::string mine = "function Mine v { push 'this'; getvariable; push 'tag', 'mine:', 'v'; getvariable; "
+                             "add2; setmember }\n";
+    Check({
+        {8, f + mine + "push '_global'; getvariable; push 'String', 'Mine'; getvariable; setmember\n"
+                       "push 'ab', 1, 'f'; getvariable; push 'call'; callmethod; pop",
+         {"false", "mine:ab"}},
+        {8, f + "push '_global'; getvariable; push 'Boolean', 3; setmember\n"
+                "push true, 1, 'f'; getvariable; push 'call'; callmethod; pop\n"
+                "push true, 'toString'; getmember; typeof; trace",
+         {"true", "undefined", "undefined"}},
+    });
+}
+
+// Names of the language as movies meet them: the empty member name stores
+// nothing; new gives an object its own "constructor" only in version 6;
+// for-in lists a name that an object hides on its prototype once;
+// registerClass answers true for every function or null it is given.
+TEST_F(ScriptObjectMovies, NamesAsMoviesUseThem)
+{
+    const std::string empty = "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push '', 1; setmember\n"
+                              "push '', 1, 'o'; getvariable; push 'hasOwnProperty'; callmethod; trace\n"
+                              "push 'o'; getvariable; " + TraceNames() + "\n"
+                              "push 'o'; getvariable; push '', 2; setmember\n"
+                              "push 'o'; getvariable; push ''; getmember; typeof; trace";
+    const std::string made = "function K { }; push 'inst', 0, 'K'; newobject; setvariable\n"
+                             "push 'constructor', 1, 'inst'; getvariable; push 'hasOwnProperty'; callmethod; trace\n"
+                             "push 'inst'; getvariable; push 'constructor'; getmember; push 'K'; getvariable; "
+                             "strictequals; trace";
+    const std::string shadow = "push 'p', 'x', 1, 'y', 2, 2; initobject; setvariable\n"
+                               "push 'o', '__proto__', 'p'; getvariable; push 1; initobject; setvariable\n"
+                               "push 'o'; getvariable; push 'y', 3; setmember\n"
+                               "push 'o'; getvariable; push 'z', 4; setmember\n"
+                               "push 'o'; getvariable; " + TraceNames();
+    auto reg = [](const std::string& args) {
+        return args + "; push 'Object'; getvariable; push 'registerClass'; callmethod; trace\n";
+    };
+    const std::string classes = "function K { }\n" + reg("push 'K'; getvariable; push 'k', 2") +
+                                reg("push null, 'k', 2") + reg("push null, 'k', 2") + reg("push null, 1") +
+                                reg("push 'x', 'k', 2");
+    Check({
+        {7, empty, {"false", "undefined"}},
+        {6, empty, {"false", "undefined"}},
+        {5, made, {"false", "true"}},
+        {6, made, {"true", "true"}},
+        {7, made, {"false", "true"}},
+        {8, made, {"false", "true"}},
+        {7, shadow, {"x", "z", "y"}},
+        {6, shadow, {"x", "z", "y"}},
+        {7, classes, {"true", "true", "true", "false", "false"}},
+    });
+}
+
+// Path names in declarations: on a timeline "var /:v" and "var /:v = x"
+// reach the member v of the root, and a function named by a path is a
+// member there; inside a function a path is just a local's name.
+TEST_F(ScriptObjectMovies, DeclarationsWithPathNames)
+{
+    const std::string own = "push 'v', 1, '_root'; getvariable; push 'hasOwnProperty'; callmethod; trace\n";
+    Check({
+        {6, "push '/:v'; definelocal2\n" + own, {"true"}},
+        {6, "push 'v', 4; setvariable; push '/:v'; definelocal2; push 'v'; getvariable; trace", {"4"}},
+        {7, "push '_root.v', 5; definelocal; push 'v'; getvariable; trace", {"5"}},
+        {6, "function2 /:named regs=1 flags=0x0 { push 'named'; trace }; push 0, 'named'; callfunction; pop",
+         {"named"}},
+        {7, "function f { push '_root.v', 'local'; definelocal; push '_root.v'; getvariable; typeof; trace }\n"
+            "push 0, 'f'; callfunction; pop\n" + own,
+         {"undefined", "false"}},
+    });
+}
+
+// super in a method: as text it is the super prototype's toString on the
+// object; super() calls the "__constructor__" found through the chain of
+// the prototype above the method's holder, a getter's answer included,
+// never asking __resolve; super.m() finds m above an object's own method
+// through a String object, but through a plain string nothing.
+TEST_F(ScriptObjectMovies, SuperAsMethodsSeeIt)
+{
+    const std::string text =
+        "function B { }; function K { }\n"
+        "push 'B'; getvariable; push 'prototype'; getmember; push 'toString'; function - { push 'B text'; return }; "
+        "setmember\n"
+        "push 'K'; getvariable; push 'B'; getvariable; extends\n"
+        "push 'K'; getvariable; push 'prototype'; getmember; push 'toString'; function - { push 'K text'; return }; "
+        "setmember\n"
+        "push 'K'; getvariable; push 'prototype'; getmember; push 'm'\n"
+        "function - { push 'super'; getvariable; push ''; add2; trace }; setmember\n"
+        "push 'K'; getvariable; push 'prototype'; getmember; push 'n'\n"
+        "function2 - regs=2 flags=0x12 { push r1, ''; add2; trace }; setmember\n"
+        "push 'k', 0, 'K'; newobject; setvariable\n"
+        "push 0, 'k'; getvariable; push 'm'; callmethod; pop; push 0, 'k'; getvariable; push 'n'; callmethod; pop";
+    const std::string ctor =
+        "push 'C'; function { push 'C ran'; trace; push 'c'; return }; setvariable\n"
+        "push 'o', 'm'; function2 - regs=2 flags=0x12 { push 0, r1, undefined; callmethod; trace }; push 1; "
+        "initobject; setvariable\n"
+        "push 'mid', 0; initobject; setvariable\n"
+        "push 'o'; getvariable; push '__proto__', 'mid'; getvariable; setmember\n"
+        "push 'mid'; getvariable; push '__resolve'; function - n { push 'asked'; trace; push 'C'; getvariable; "
+        "return }; setmember\n"
+        "push 0, 'o'; getvariable; push 'm'; callmethod; pop\n"
+        "push null; function { push 'getter'; trace; push 'C'; getvariable; return }\n"
+        "push '__constructor__', 3, 'mid'; getvariable; push 'addProperty'; callmethod; pop\n"
+        "push 0, 'o'; getvariable; push 'm'; callmethod; pop";
+    const std::string method =
+        "push 'String'; getvariable; push 'prototype'; getmember; push 'm'; function { push 'from String'; return }; "
+        "setmember\n"
+        "push 'o', 'm'; function2 - regs=2 flags=0x12 { push 0, r1, 'm'; callmethod; trace }; push 1; initobject; "
+        "setvariable\n"
+        "push 'o'; getvariable; push '__proto__', 'x', 1, 'String'; newobject; setmember\n"
+        "push 0, 'o'; getvariable; push 'm'; callmethod; pop\n"
+        "push 'o'; getvariable; push '__proto__', 'x'; setmember\n"
+        "push 0, 'o'; getvariable; push 'm'; callmethod; pop";
+    Check({
+        {7, text, {"B text", "B text"}},
+        {8, ctor, {"undefined", "getter", "C ran", "c"}},
+        {8, method, {"from String", "undefined"}},
+    });
+}
+
+// A class that extends a filter: its instance reads the filter's
+// properties undefined until its super() call constructs it; a second
+// super() converts its arguments and changes nothing. A blur keeps its
+// quality and blurs past 16 pixels.
+TEST_F(ScriptObjectMovies, FilterSubclassesAreConstructedBySuper)
+{
+    const std::string klass =
+        "function2 F regs=2 flags=0x10 {\n"
+        "  push 'this'; getvariable; push 'blurY'; getmember; trace\n"
+        "  push 3, 40, 2.5, 3, r1, undefined; callmethod; pop\n"
+        "  push 'this'; getvariable; push 'blurY'; getmember; trace\n"
+        "  push 'valueOf'; function { push 'converted'; trace; push 1; return }; push 1; initobject\n"
+        "  push 1, r1, undefined; callmethod; pop\n"
+        "  push 'this'; getvariable; push 'blurX'; getmember; trace\n"
+        "}\n"
+        "push 'F'; getvariable; push 'flash'; getvariable; push 'filters'; getmember; push 'BlurFilter'; getmember; "
+        "extends\n"
+        "push 'f', 0, 'F'; newobject; setvariable\n"
+        "push 'f'; getvariable; push 'quality'; getmember; trace\n"
+        "push 'f'; getvariable; push 'quality', 2; setmember; push 0, 'f'; getvariable; push 'clone'; callmethod; "
+        "push 'quality'; getmember; trace";
+    Check({{8, klass, {"undefined", "40", "converted", "2.5", "3", "2"}}});
+}
 }  // namespace

@@ -1,7 +1,7 @@
 // How values convert and compare as movies rely on it: NaN's equality,
-// objects with nothing to convert by, the order in which two operands are
-// converted, text order, text that is no number and names that differ only
-// in case.
+// objects with nothing to convert by, the order in which each action
+// converts its two operands, objects that give no primitive, text order,
+// text that is no number and names that differ only in case.
 #include "movieplayer/asm_program_fixture.h"
 
 namespace {
@@ -41,19 +41,58 @@ TEST_F(ValueConversionMovies, ObjectsWithNothingToConvertBy)
     });
 }
 
-TEST_F(ValueConversionMovies, TheRightOperandIsConvertedFirst)
+TEST_F(ValueConversionMovies, EachActionConvertsItsOperandsInItsOwnOrder)
 {
+    // The old add, multiply and less and Less2 take the left operand first;
+    // Add2, Greater, the old subtract, divide and equals and the bit
+    // operations the right one.
     const std::string objects = "function va { push 'a'; trace; push 2; return }\n"
                                 "function vb { push 'b'; trace; push 3; return }\n"
                                 "push 'valueOf', 'va'; getvariable; push 1; initobject; storeregister 1; pop\n"
                                 "push 'valueOf', 'vb'; getvariable; push 1; initobject; storeregister 2; pop\n";
     Check({
         {8, objects + "push r1, r2; add2; trace; push r1, r2; less2; trace; push r1, r2; greater; trace",
-         {"b", "a", "5", "b", "a", "true", "b", "a", "false"}},
+         {"b", "a", "5", "a", "b", "true", "b", "a", "false"}},
         {8, objects + "push r1, r2; subtract; trace; push r1, r2; multiply; trace; push r1, r2; bitor; trace",
-         {"b", "a", "-1", "b", "a", "6", "b", "a", "3"}},
+         {"b", "a", "-1", "a", "b", "6", "b", "a", "3"}},
+        {8, objects + "push r1, r2; equals; trace; push r1, r2; bitand; trace", {"b", "a", "false", "b", "a", "2"}},
         {6, objects + "push r1, r2; add; trace; push r1, r2; less; trace; push r1, r2; divide; trace",
-         {"b", "a", "5", "b", "a", "true", "b", "a", "0.66666666666667"}},
+         {"a", "b", "5", "a", "b", "true", "b", "a", "0.66666666666667"}},
+        {4, objects + "push r1, r2; add; trace; push r1, r2; less; trace; push r1, r2; subtract; trace",
+         {"a", "b", "5", "a", "b", "1", "b", "a", "-1"}},
+    });
+}
+
+TEST_F(ValueConversionMovies, ObjectsThatGiveNoPrimitiveCompareFalse)
+{
+    // r1's valueOf says so and gives 4; r2 is a plain object, whose valueOf
+    // gives the object itself.
+    const std::string objects = "function v1 { push 'r1'; trace; push 4; return }\n"
+                                "push 'valueOf', 'v1'; getvariable; push 1; initobject; storeregister 1; pop\n"
+                                "push 0; initobject; storeregister 2; pop\n";
+    const std::string program = objects +
+                                "push r2, 9; less2; trace; push r2, 'zz'; less2; trace; push r2, r2; less2; trace;"
+                                "push r2, r1; less2; trace; push r1, r2; less2; trace;"
+                                "push r2, -9; greater; trace; push r1, r2; greater; trace; push 'zz', r2; greater; trace;"
+                                "push 2, 'zz'; less2; trace; push 2, 9; less2; trace";
+    const Lines expected = {"false", "false", "false", "false", "r1", "false", "false", "false", "false", "undefined",
+                            "true"};
+    Check({{5, program, expected}, {7, program, expected}, {8, program, expected}});
+}
+
+TEST_F(ValueConversionMovies, AnOperandWhoseValueOfGivesAnObjectAddsAsItStands)
+{
+    // w's valueOf gives an object: a sum asks it again and is NaN; a text
+    // takes w's toString.
+    const std::string w = "function wv { push 'w.valueOf'; trace; push 0; initobject; return }\n"
+                          "function wt { push 'w.toString'; trace; push 'W'; return }\n"
+                          "push 'valueOf', 'wv'; getvariable; push 'toString', 'wt'; getvariable; push 2; initobject;"
+                          " storeregister 1; pop\n";
+    Check({
+        {8, w + "push 1, r1; add2; trace", {"w.valueOf", "w.valueOf", "NaN"}},
+        {8, w + "push 's', r1; add2; trace; push r1, 's'; add2; trace",
+         {"w.valueOf", "w.toString", "sW", "w.valueOf", "w.toString", "Ws"}},
+        {6, w + "push r1, r1; add2; trace", {"w.valueOf", "w.valueOf", "w.valueOf", "w.valueOf", "NaN"}},
     });
 }
 

@@ -413,7 +413,7 @@ std::vector<uint8_t> TitleMovie()
 // A list of choices under a highlight: the menu, and the pause dialog over
 // the game. Up and Down move the selection, wrapping; Enter sends the
 // selected item's event, and Escape the cancel event when there is one.
-struct ListSpec {
+struct ListLayout {
     std::string movie;
     std::vector<std::string> items;   // field keys, top to bottom
     std::vector<std::string> events;  // one per item
@@ -423,48 +423,48 @@ struct ListSpec {
     bool overlay = false;  // a dimmed game behind a panel, and a title above the items
 };
 
-std::vector<uint8_t> ListMovie(const ListSpec& spec)
+std::vector<uint8_t> ListMovie(const ListLayout& list)
 {
-    const int32_t count = int32_t(spec.items.size());
+    const int32_t count = int32_t(list.items.size());
     moviewriter::Writer w;
     Append(w, UIFont());
-    if (spec.overlay)
+    if (list.overlay)
         Append(w, RectShape(2, kStageW, kStageH, {0, 0, 0, 150}));
     else
         Append(w, RectShape(2, kStageW, kStageH, {24, 28, 48, 255}));
     Append(w, RectShape(3, 440, 64, {200, 120, 40, 255}));
     Append(w, Sprite(4, {{3, 1, 0, 0, ""}}));
     for (int32_t i = 0; i < count; ++i)
-        Append(w, Field(uint16_t(5 + i), spec.itemWidth, 60, spec.itemPixels, spec.items[size_t(i)], 2));
+        Append(w, Field(uint16_t(5 + i), list.itemWidth, 60, list.itemPixels, list.items[size_t(i)], 2));
     uint16_t depth = 1;
     Place(w, 2, depth++, At(0, 0));
-    if (spec.overlay) {
+    if (list.overlay) {
         const uint16_t panel = uint16_t(5 + count), title = uint16_t(6 + count);
-        const int32_t panelTop = spec.top - 110, panelHeight = 110 + count * spec.step + 30;
+        const int32_t panelTop = list.top - 110, panelHeight = 110 + count * list.step + 30;
         Append(w, RectShape(panel, 520, panelHeight, {40, 44, 64, 255}));
         Append(w, Field(title, 480, 60, 44, "IDS_PAUSE_TITLE", 2));
         Place(w, panel, depth++, At(380, panelTop));
         Place(w, title, depth++, At(400, panelTop + 20), "title_txt");
     }
-    Place(w, 4, depth++, At(420, spec.top - 2), "highlight");
+    Place(w, 4, depth++, At(420, list.top - 2), "highlight");
     for (int32_t i = 0; i < count; ++i)
-        Place(w, uint16_t(5 + i), depth++, At(spec.itemLeft, spec.top + i * spec.step + (40 - spec.itemPixels) / 2),
+        Place(w, uint16_t(5 + i), depth++, At(list.itemLeft, list.top + i * list.step + (40 - list.itemPixels) / 2),
               "item" + std::to_string(i));
     MovieScripts m;
-    m.movie = spec.movie;
+    m.movie = list.movie;
     m.hearsKeys = true;
-    m.setup = [spec, count](Script& s) {
+    m.setup = [list, count](Script& s) {
         s.Set("_root.itemCount", s.N(count));
         s.Set("_root.selected", s.N(0));
         s.Set("_root.events", [&] {
-            for (size_t i = spec.events.size(); i-- > 0;) s.Str(spec.events[i]);
+            for (size_t i = list.events.size(); i-- > 0;) s.Str(list.events[i]);
             s.Num(count);
             s.a.Op(GASAction::InitArray);
         });
         s.Function("refresh", {}, [&] {
             s.If(s.Not(s.G("_root.active")), [&] { s.ReturnNothing(); });
             s.Set("_root.highlight._y",
-                  s.Op2(s.N(spec.top - 2), s.Op2(s.G("_root.selected"), s.N(spec.step), GASAction::Multiply),
+                  s.Op2(s.N(list.top - 2), s.Op2(s.G("_root.selected"), s.N(list.step), GASAction::Multiply),
                         GASAction::Add2));
         });
         // select(n): n a whole number below itemCount, else nothing.
@@ -478,7 +478,7 @@ std::vector<uint8_t> ListMovie(const ListSpec& spec)
                 s.a.Op(GASAction::ToNumber);
             });
             s.CallMethod(s.G("_root"), "refresh", {});
-            s.Trace(s.Op2(s.S(spec.movie + ": select "), s.G("_root.selected"), GASAction::Add2));
+            s.Trace(s.Op2(s.S(list.movie + ": select "), s.G("_root.selected"), GASAction::Add2));
         });
         s.Function("onKey", {"code"}, [&] {
             // Up: (selected + itemCount - 1) % itemCount; Down: (selected + 1) % itemCount.
@@ -496,8 +496,8 @@ std::vector<uint8_t> ListMovie(const ListSpec& spec)
             });
             s.If(s.Eq(s.G("code"), s.N(13)),
                  [&] { ScreenEvent(s, s.M(s.G("_root.events"), s.G("_root.selected"))); });
-            if (!spec.cancelEvent.empty())
-                s.If(s.Eq(s.G("code"), s.N(27)), [&] { ScreenEvent(s, s.S(spec.cancelEvent)); });
+            if (!list.cancelEvent.empty())
+                s.If(s.Eq(s.G("code"), s.N(27)), [&] { ScreenEvent(s, s.S(list.cancelEvent)); });
         });
     };
     return Movie(w.Take(), uint16_t(depth - 1), m);
@@ -505,27 +505,27 @@ std::vector<uint8_t> ListMovie(const ListSpec& spec)
 
 std::vector<uint8_t> MenuMovie()
 {
-    ListSpec spec;
-    spec.movie = "menu";
-    spec.items = {"IDS_MENU_START", "IDS_MENU_QUIT"};
-    spec.events = {"menu_start", "menu_quit"};
-    return ListMovie(spec);
+    ListLayout list;
+    list.movie = "menu";
+    list.items = {"IDS_MENU_START", "IDS_MENU_QUIT"};
+    list.events = {"menu_start", "menu_quit"};
+    return ListMovie(list);
 }
 
 std::vector<uint8_t> PauseMovie()
 {
-    ListSpec spec;
-    spec.movie = "pause";
-    spec.items = {"IDS_PAUSE_RESUME", "IDS_PAUSE_RESTART", "IDS_PAUSE_QUIT"};
-    spec.events = {"pause_resume", "pause_restart", "pause_quit"};
-    spec.cancelEvent = "pause_resume";
-    spec.top = 290;
+    ListLayout list;
+    list.movie = "pause";
+    list.items = {"IDS_PAUSE_RESUME", "IDS_PAUSE_RESTART", "IDS_PAUSE_QUIT"};
+    list.events = {"pause_resume", "pause_restart", "pause_quit"};
+    list.cancelEvent = "pause_resume";
+    list.top = 290;
     // The longest choice fits the highlight's width.
-    spec.itemLeft = 420;
-    spec.itemWidth = 440;
-    spec.itemPixels = 30;
-    spec.overlay = true;
-    return ListMovie(spec);
+    list.itemLeft = 420;
+    list.itemWidth = 440;
+    list.itemPixels = 30;
+    list.overlay = true;
+    return ListMovie(list);
 }
 
 std::vector<uint8_t> LoadingMovie()

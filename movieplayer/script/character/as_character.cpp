@@ -87,6 +87,12 @@ GMvSprite* GMvASCharacter::ToSprite()
 }
 
 // The parent's display list indexes its children by name.
+void GMvASCharacter::PayForWork(uint64_t units) const
+{
+    GASEnvironment* env = GetASEnvironment();
+    if (GASGlobalContext* gc = env ? env->GetGC() : nullptr) gc->GetExecutionGuard().PayForWork(units);
+}
+
 void GMvASCharacter::NoteNameChanged()
 {
     if (GMvASCharacter* parent = GetParent())

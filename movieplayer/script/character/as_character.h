@@ -229,6 +229,7 @@ public:
     GMvASCharacter* ToASCharacter() override { return this; }
     GMvMovieDefImpl* GetResourceMovieDef() const override { return pMovieDef; }
     GMvMovieRoot* GetMovieRoot() const override { return pRoot ? pRoot->GetMovieRoot() : nullptr; }
+    void PayForWork(uint64_t units) const override;
     GMvCharacterRoot* GetCharacterRoot() const { return pRoot; }
     // Parents of script characters are script characters.
     GMvASCharacter* GetParent() const { return static_cast<GMvASCharacter*>(GMvCharacter::GetParent()); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/timeline_snapshot.h"
@@ -532,9 +533,11 @@ GMvCharacter* GMvSprite::CreateChild(const GMvSpriteRoot::CreateInfo& info, uint
         return nullptr;
     }
     if (IsSpriteDef(info.pCharDef) || (info.pCharDef && dynamic_cast<GMvTimelineDef*>(info.pCharDef))) {
-        auto* sprite = new GMvSprite(static_cast<GMvTimelineDef*>(info.pCharDef), info.pMovieDef,
-                                     GetCharacterRoot(), this, id);
-        return sprite;
+        // On the parent's heap, the movie's, so that clips count against its
+        // memory limit.
+        GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+        return new (heap ? heap : GMemory::pGlobalHeap)
+            GMvSprite(static_cast<GMvTimelineDef*>(info.pCharDef), info.pMovieDef, GetCharacterRoot(), this, id);
     }
     if (!info.pCharDef) return nullptr;
     if (GMvCharacterFactory* factory = pSpriteRoot ? pSpriteRoot->GetCharacterFactory() : nullptr)

@@ -1,5 +1,5 @@
 // BitmapFilter and BlurFilter: the blur conversion over a table of values,
-// the constructor with and without new, the unsupported quality property,
+// the constructor with and without new, the quality property,
 // case-sensitive property names, clone and the class chain.
 #include <cmath>
 #include <limits>
@@ -82,12 +82,17 @@ TEST_F(FilterClassTest, BlurFilterProperties)
     EXPECT_EQ(Read(f.GetPtr(), "blurX").ToNumber(Env()), 2.5);
     EXPECT_EQ(Read(f.GetPtr(), "blurY").ToNumber(Env()), 0.3125);
 
+    // Scripts read blurs up to 255 pixels; the description keeps its byte.
     const struct {
         double In, Out;
-    } writes[] = {{100, 15.9375}, {-1, 15.9375}, {-0.05, 0}, {std::nan(""), 0}, {7.53, 7.5}};
+        uint8_t Byte;
+    } writes[] = {{100, 100, 0xFF},     {255.5, 255, 0xFF}, {-1, 255, 0xFF},
+                  {-0.05, 0, 0},        {std::nan(""), 0, 0}, {20, 20, 0xFF},
+                  {7.53, 7.5, 0x78}};
     for (const auto& w : writes) {
         Write(f.GetPtr(), "blurX", GASValue(w.In));
         EXPECT_EQ(Read(f.GetPtr(), "blurX").ToNumber(Env()), w.Out) << w.In;
+        EXPECT_EQ(static_cast<GASBitmapFilterObject*>(f.GetPtr())->GetFilterDesc().BlurX, w.Byte) << w.In;
     }
 
     // Names differing in case are ordinary members.
@@ -95,13 +100,12 @@ TEST_F(FilterClassTest, BlurFilterProperties)
     EXPECT_EQ(Read(f.GetPtr(), "blurX").ToNumber(Env()), 7.5);
     EXPECT_EQ(Read(f.GetPtr(), "BlurX").ToNumber(Env()), 1.0);
 
-    // quality is declared, answered with a warning, and changes nothing.
-    Log->Lines.clear();
-    EXPECT_TRUE(Read(f.GetPtr(), "quality").IsUndefined());
-    Write(f.GetPtr(), "quality", GASValue(3.0));
-    ASSERT_EQ(Log->Lines.size(), 2u);
-    for (const auto& line : Log->Lines)
-        EXPECT_EQ(line.Text, "Warning: BlurFilter.quality property is not supported!\n");
+    // quality is the constructor's third argument (1 without it), kept
+    // as a whole number.
+    EXPECT_EQ(Read(plain.GetPtr(), "quality").ToNumber(Env()), 1);
+    EXPECT_EQ(Read(f.GetPtr(), "quality").ToNumber(Env()), 3);
+    Write(f.GetPtr(), "quality", GASValue(2.75));
+    EXPECT_EQ(Read(f.GetPtr(), "quality").ToNumber(Env()), 2);
     EXPECT_EQ(Read(f.GetPtr(), "blurX").ToNumber(Env()), 7.5);
     GASMember member;
     for (const char* name : {"blurX", "blurY", "quality"})

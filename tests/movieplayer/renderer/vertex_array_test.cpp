@@ -24,7 +24,7 @@ TEST_F(VertexArrayTest, FormatNoneGivesNullVertexThatWritesNothing)
     EXPECT_EQ(a.GetCapacity(), 0u);
 }
 
-TEST_F(VertexArrayTest, AppendGrowsBySixteen)
+TEST_F(VertexArrayTest, AppendGrowsGeometrically)
 {
     GMvVertexArray a(Global, GRenderer::Vertex_XY16i, 16);
     EXPECT_EQ(a.GetCapacity(), 16u);
@@ -33,13 +33,31 @@ TEST_F(VertexArrayTest, AppendGrowsBySixteen)
     EXPECT_EQ(a.GetCapacity(), 32u);
     GMvVertexArray b(Global, GRenderer::Vertex_XY16iC32, 0);
     for (int i = 0; i < 33; ++i) b.AppendVertex().InitVertex(float(i), float(-i), 0x11223344u + i);
-    EXPECT_EQ(b.GetCapacity(), 48u);
+    EXPECT_EQ(b.GetCapacity(), 64u);
     // Earlier vertices survive the regrowth.
     float x, y;
     b.GetVertexRef(20).GetXY(&x, &y);
     EXPECT_EQ(x, 20.0f);
     EXPECT_EQ(y, -20.0f);
     EXPECT_EQ(b.GetVertexRef(20).GetColor(), 0x11223344u + 20);
+}
+
+TEST_F(VertexArrayTest, LongRunOfAppendsMovesTheBufferLogarithmicallyOften)
+{
+    // A fixed step moved the whole buffer every few appends: a large shape
+    // loaded in quadratic time.
+    GMvVertexArray a(Global, GRenderer::Vertex_XY16iC32, 0);
+    unsigned moves = 0;
+    const uint8_t* data = a.GetData();
+    for (unsigned i = 0; i < 200000; ++i) {
+        GMvVertexRef v = a.AppendVertex();
+        ASSERT_NE(v.pVertex, nullptr) << i;
+        v.InitVertex(float(i & 0x3FFF), 0, i);
+        if (a.GetData() != data) ++moves, data = a.GetData();
+    }
+    EXPECT_LE(moves, 20u);
+    EXPECT_EQ(a.GetVertexRef(199999).GetColor(), 199999u);
+    EXPECT_EQ(a.GetVertexRef(7).GetColor(), 7u);
 }
 
 TEST_F(VertexArrayTest, SetFormatReexpressesCapacity)

@@ -346,7 +346,9 @@ TEST_F(FunctionTest, Function2FlagsGiveTheirRegistersAndLocals)
         {"all preloads", 0x1D5, 7, {This, Args, Super, Root, Parent, Global}, Missing, Missing, Missing},
         {"all suppressed", F::Flag_SuppressThis | F::Flag_SuppressArguments | F::Flag_SuppressSuper, 1, {},
          Missing, Missing, Missing},
-        {"preloaded while suppressed", 0x3F, 4, {This, Args, Super}, Missing, Missing, Missing},
+        // Suppressed and preloaded: this and super take their registers
+        // but leave them undefined; arguments is preloaded.
+        {"preloaded while suppressed", 0x3F, 4, {Undef, Args, Undef}, Missing, Missing, Missing},
         {"global only", F::Flag_PreloadGlobal, 2, {Global}, This, Args, Super},
         {"root and parent", F::Flag_PreloadRoot | F::Flag_PreloadParent, 3, {Root, Parent}, This, Args, Super},
     };

@@ -646,7 +646,7 @@ TEST_F(InterpTest, CallMethodCallsTheMemberWithTheObjectAsThis)
     EXPECT_EQ(Run(ActionBytes().Push({"0", "text", "m"}).CallMethod().Trace()), std::vector<std::string>{"undefined\n"});
     EXPECT_EQ(Calls.size(), 1u);  // only the maker
 
-    // An empty name calls the object itself, this being the variable "this".
+    // An empty name calls the object itself, without a this.
     Calls.clear();
     GASObject* self = NewObject();
     Env->Vars["this"] = GASValue(self);
@@ -655,7 +655,7 @@ TEST_F(InterpTest, CallMethodCallsTheMemberWithTheObjectAsThis)
               std::vector<std::string>{"r2\n"});
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[1].Name, "called");
-    EXPECT_EQ(Calls[1].This, static_cast<GASObjectInterface*>(self));
+    EXPECT_EQ(Calls[1].This, nullptr);
     EXPECT_EQ(Calls[1].Args, std::vector<std::string>{"b"});
 }
 

@@ -283,10 +283,11 @@ TEST_F(ObjectClassTest, RegisterClassBindsUnbindsAndLogsBadCalls)
     EXPECT_TRUE(GC->FindRegisteredClass(Env(6)->GetSC(), N("MYCLASS"), &found));
     EXPECT_EQ(found.Function, ctor.GetPtr());
     EXPECT_FALSE(GC->FindRegisteredClass(Env(7)->GetSC(), N("MYCLASS")));
-    // null unregisters; a second time there is nothing to remove.
+    // null unregisters; a second time there is nothing to remove, and the
+    // answer is true all the same.
     EXPECT_TRUE(StaticRegisterClass({S("myclass"), GASValue::Null()}).ToBool(Env()));
     EXPECT_FALSE(GC->FindRegisteredClass(Env()->GetSC(), N("myclass")));
-    EXPECT_FALSE(StaticRegisterClass({S("myclass"), GASValue::Null()}).ToBool(Env()));
+    EXPECT_TRUE(StaticRegisterClass({S("myclass"), GASValue::Null()}).ToBool(Env()));
     EXPECT_EQ(Log->Lines.size(), 2u);
 }
 

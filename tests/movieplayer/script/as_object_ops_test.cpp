@@ -622,8 +622,10 @@ TEST_F(ObjectOpsTest, AnInstanceOfAScriptClassIsShapedAsAPlainObjectLinkedByHand
     auto ref = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
     ref->Set__proto__(sc, Proto(sub));
     ref->Set__constructor__(sc, GASFunctionRef(sub));
-    // From version 6 new gives the instance its own constructor.
-    ref->SetMemberRaw(sc, S("constructor"), GASValue(GASFunctionRef(sub)), GASPropFlags::PropFlag_DontEnum);
+    // Only in version 6 does new give the instance its own constructor.
+    const bool ownConstructor = Env->GetVersion() == 6;
+    if (ownConstructor)
+        ref->SetMemberRaw(sc, S("constructor"), GASValue(GASFunctionRef(sub)), GASPropFlags::PropFlag_DontEnum);
     ref->SetMember(Env.get(), S("a"), GASValue(1));
     ref->SetMember(Env.get(), S("b"), GASValue(2));
 
@@ -632,7 +634,7 @@ TEST_F(ObjectOpsTest, AnInstanceOfAScriptClassIsShapedAsAPlainObjectLinkedByHand
     made->VisitMembers(sc, &got, all);
     ref->VisitMembers(sc, &expected, all);
     EXPECT_EQ(got.Rows, expected.Rows);
-    EXPECT_EQ(got.Rows.size(), 5u);
+    EXPECT_EQ(got.Rows.size(), ownConstructor ? 5u : 4u);
 
     EXPECT_EQ(made->Get__proto__(), Proto(sub));
     EXPECT_EQ(made->GetRefCount(), 1u);  // the register's reference only
@@ -800,14 +802,19 @@ TEST_F(ObjectOpsTest, ForInOverAClipListsChildrenAndEnumerableMembersInReverse)
     clip->Members->SetMemberRaw(sc, S("hiddenOwn"), GASValue(6), GASPropFlags::PropFlag_DontEnum);
     Env->Vars["clipvar"] = GASValue(static_cast<GMvASCharacter*>(clip));
 
-    // The reference: the visiting order, read back to front.
+    // The reference: the visiting order, each name where it is first
+    // visited, read back to front.
     ObjOpsNames visited;
     clip->VisitMembers(sc, &visited,
                        GASObjectInterface::VisitMember_Prototype | GASObjectInterface::VisitMember_ChildClips |
                            GASObjectInterface::VisitMember_NamesOnly);
-    const std::vector<std::string> expected(visited.Names.rbegin(), visited.Names.rend());
+    EXPECT_EQ(std::count(visited.Names.begin(), visited.Names.end(), "own"), 2);
+    std::vector<std::string> expected;
+    for (const std::string& name : visited.Names)
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) expected.push_back(name);
+    std::reverse(expected.begin(), expected.end());
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), "own"), 2);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "own"), 1);
     for (const char* name : {"box", "shared", "mine", "inherited"})
         EXPECT_EQ(std::count(expected.begin(), expected.end(), name), 1) << name;
     for (const char* name : {"secret", "hiddenOwn"})

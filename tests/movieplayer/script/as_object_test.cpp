@@ -445,9 +445,10 @@ TEST_F(ObjectTest, HiddenAndComputedMembersInEnumeration)
     };
     EXPECT_EQ(sorted(0), (std::vector<std::string>{"shown"}));
     EXPECT_EQ(sorted(chain), (std::vector<std::string>{"inherited", "shown"}));
-    // Each object of the chain shows its own "__proto__" placeholder.
+    // Each linked object of the chain shows its own "__proto__"
+    // placeholder; the prototype, linked to nothing, has none.
     EXPECT_EQ(sorted(chain | GASObject::VisitMember_DontEnum),
-              (std::vector<std::string>{"__proto__", "__proto__", "constructor", "hidden", "inherited", "shown"}));
+              (std::vector<std::string>{"__proto__", "constructor", "hidden", "inherited", "shown"}));
 
     // Hidden computed members are read through the object that started the
     // walk unless 0x08 asks for names only.

@@ -312,20 +312,26 @@ TEST_F(CssTest, StyleSetKeepsAndClearsStylesAndBoundsItsInput)
     m.ClearStyles();
     EXPECT_EQ(m.GetStyleCount(), 0u);
 
-    // More than the character limit: the rest is dropped with one warning, so
-    // a block that starts past the limit is never read.
+    // More than the character limit: refused whole with one warning, so no
+    // style is taken from a sheet that was not read to its end.
     std::string css(GMvTextInputLimits::MaxCharacters - 3, ' ');
     css += "p{font-weight:bold}";
     for (int i = 0; i < 3; ++i) css += " q{kerning:true}";
     RecordingLog log;
-    EXPECT_TRUE(m.ParseCSS(css.c_str(), unsigned(css.size()), &log));
-    EXPECT_EQ(m.GetStyle(Key::KT_Tag, "q"), nullptr);
+    EXPECT_FALSE(m.ParseCSS(css.c_str(), unsigned(css.size()), &log));
+    EXPECT_EQ(m.GetStyleCount(), 0u);
     EXPECT_EQ(log.Messages.size(), 1u);
     std::wstring wide(css.begin(), css.end());
     RecordingLog wideLog;
-    EXPECT_TRUE(m.ParseCSS(wide.c_str(), unsigned(wide.size()), &wideLog));
+    EXPECT_FALSE(m.ParseCSS(wide.c_str(), unsigned(wide.size()), &wideLog));
     EXPECT_EQ(wideLog.Messages.size(), 1u);
-    EXPECT_EQ(m.GetStyle(Key::KT_Tag, "q"), nullptr);
+    EXPECT_EQ(m.GetStyleCount(), 0u);
+    // At the limit exactly, all of it is read.
+    std::string full(GMvTextInputLimits::MaxCharacters - 16, ' ');
+    full += "q{kerning:true}";
+    ASSERT_EQ(full.size(), size_t(GMvTextInputLimits::MaxCharacters) - 1);
+    EXPECT_TRUE(m.ParseCSS(full.c_str(), unsigned(full.size()), &log));
+    EXPECT_NE(m.GetStyle(Key::KT_Tag, "q"), nullptr);
 }
 
 }  // namespace

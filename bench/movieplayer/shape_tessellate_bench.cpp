@@ -1,0 +1,128 @@
+// Tessellating one filled shape of 500,000 edges into a mesh set against a
+// shape of 50,000 edges done ten times, in the same run. Every vertex of the
+// plain layer is appended to the set's vertex array one at a time, so the
+// cost must stay linear in the edges: "ratio" is the large shape's time over
+// the ten small ones; the target is at most 2.0.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "bench/support/goal.h"
+#include "bench_support.h"
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/style/fill_style.h"
+#include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/style/mesh_set.h"
+#include "movieplayer/vector/compound_shape.h"
+
+namespace {
+
+// Takes nothing; the mesh set only asks for its capabilities.
+class NullRenderer : public GRenderer {
+public:
+    bool GetRenderCaps(RenderCaps* caps) override
+    {
+        caps->CapBits = 0;
+        caps->VertexFormats = 0x1E;
+        return true;
+    }
+    GTexture* CreateTexture() override { return nullptr; }
+    GTexture* CreateTextureYUV() override { return nullptr; }
+    void BeginDisplay(GColor, const GViewport&, float, float, float, float) override {}
+    void EndDisplay() override {}
+    void SetMatrix(const GMatrix2D&) override {}
+    void SetUserMatrix(const GMatrix2D&) override {}
+    void SetCxform(const Cxform&) override {}
+    void PushBlendMode(BlendType) override {}
+    void PopBlendMode() override {}
+    void SetVertexData(const void*, int, VertexFormat, CacheProvider*) override {}
+    void SetIndexData(const void*, int, IndexFormat, CacheProvider*) override {}
+    void ReleaseCachedData(CachedData*, CachedDataType) override {}
+    void DrawIndexedTriList(int, int, int, int, int) override {}
+    void DrawLineStrip(int, int) override {}
+    void LineStyleDisable() override {}
+    void LineStyleColor(GColor) override {}
+    void FillStyleDisable() override {}
+    void FillStyleColor(GColor) override {}
+    void FillStyleBitmap(const FillTexture*) override {}
+    void FillStyleGouraud(GouraudFillType, const FillTexture*, const FillTexture*, const FillTexture*) override {}
+    void DrawBitmaps(BitmapDesc*, int, int, int, const GTexture*, const GMatrix2D&, CacheProvider*) override {}
+    void BeginSubmitMask(SubmitMaskMode) override {}
+    void EndSubmitMask() override {}
+    void DisableMask() override {}
+    void GetRenderStats(Stats*, bool) override {}
+    void GetStats(GStatBag*, bool) override {}
+    void ReleaseResources() override {}
+};
+
+// A closed wavy ring of `edges` edges, filled.
+void MakeRing(GCompoundShape& shape, int edges)
+{
+    shape.Clear();
+    for (int i = 0; i <= edges; ++i) {
+        const double a = 2 * 3.141592653589793 * (i % edges) / edges;
+        const double r = 20000 + 4000 * std::sin(12 * a);
+        const float x = float(r * std::cos(a)), y = float(r * std::sin(a));
+        if (i == 0)
+            shape.BeginPath(0, -1, 0, x, y);
+        else
+            shape.AddVertex(x, y);
+    }
+}
+
+struct Scene {
+    bench::MovieMemory Memory;
+    GPtr<NullRenderer> Renderer = GPtr<NullRenderer>::Adopt(new NullRenderer);
+    GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0x1));
+    GPtr<GMvMeshCacheManager> Manager = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
+    GMvDisplayContext Context;
+    GMvFillStyle Fill;
+    GCompoundShape Large, Small;
+
+    Scene()
+    {
+        Context.pRenderConfig = Config.GetPtr();
+        Context.pMeshCacheManager = Manager.GetPtr();
+        Fill.SetColor(GColor(200, 30, 30));
+        MakeRing(Large, 500000);
+        MakeRing(Small, 50000);
+    }
+    ~Scene() { Manager->ClearCache(); }
+
+    // Vertices stored, so a set that gave up is seen.
+    unsigned Tessellate(GCompoundShape& shape)
+    {
+        GMvMeshSet* set = new (Manager->GetHeap()) GMvMeshSet(20, 20, true, false);
+        set->SetShapeBounds({-24000, -24000, 24000, 24000}, 0);
+        set->AddTessellatedShape(shape, &Fill, 1, &Context, *Config);
+        const unsigned vertices = set->GetVertexArray().GetSize();
+        delete set;
+        return vertices;
+    }
+};
+
+void BM_TessellateLargeShapeRatio(benchmark::State& state)
+{
+    Scene scene;
+    double large = 0, small = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const unsigned bigCount = scene.Tessellate(scene.Large);
+        const auto t1 = std::chrono::steady_clock::now();
+        unsigned smallCount = 0;
+        for (int i = 0; i < 10; ++i) smallCount += scene.Tessellate(scene.Small);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (bigCount < 500000 || smallCount < 500000) state.SkipWithError("a shape lost its vertices");
+        large += std::chrono::duration<double>(t1 - t0).count();
+        small += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double ratio = small > 0 ? large / small : 1e9;
+    state.counters["ratio"] = ratio;
+    bench::CheckGoal(state, "500k-edge shape / 10 x 50k-edge shape", ratio, 2.0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TessellateLargeShapeRatio)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,0 +1,239 @@
+#pragma once
+
+// The rules of the actions that loops, counters and calls compile to, each
+// in one function. The plain dispatch (as_opcodes.cpp), the loop's fast
+// paths and its fused steps (as_interpreter_fast.h) all call these, so a
+// rule changes in one place. Plain numbers and Booleans take the inline
+// case, which is all a fast path's guard lets through; operands that need
+// converting go out of line (as_opcodes.cpp), are converted in the action's
+// order and come back here as numbers.
+
+#include <cmath>
+#include <cstdint>
+
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_opcodes.h"
+
+namespace GASOp {
+
+// A number as the value stands, without a conversion (none can run script).
+inline bool PlainNumber(const GASValue& v, double* x)
+{
+    // Numbers first: what the rules compute they store as numbers.
+    if (v.GetType() == GASValue::NUMBER) [[likely]]
+        *x = v.GetNumberRaw();
+    else if (v.GetType() == GASValue::INTEGER)
+        *x = double(v.GetIntRaw());
+    else
+        return false;
+    return true;
+}
+
+// Operands that need converting (as_opcodes.cpp).
+void AddConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out);
+void Add2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out);
+void SubtractConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out);
+void Less2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out);
+void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out);
+void DecrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out);
+void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out);
+
+// The operators: left is the lower operand (T1), right the top one (T0).
+// out may be either operand; they are read before it is written.
+
+// The old Add: numeric whatever the operands hold.
+inline void AddOf(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    double x, y;
+    if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]]
+        out->SetNumber(x + y);
+    else
+        AddConverted(ctx, left, right, out);
+}
+
+// Add2: a sum, or a concatenation where either operand gives a text.
+inline void Add2Of(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    double x, y;
+    if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]]
+        out->SetNumber(x + y);
+    else
+        Add2Converted(ctx, left, right, out);
+}
+
+inline void SubtractOf(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    double x, y;
+    if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]]
+        out->SetNumber(x - y);
+    else
+        SubtractConverted(ctx, left, right, out);
+}
+
+// Less2: undefined where a number is NaN.
+inline void Less2Of(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+{
+    double x, y;
+    if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]] {
+        if (std::isnan(x) || std::isnan(y))
+            out->SetUndefined();
+        else
+            out->SetBool(x < y);
+    } else {
+        Less2Converted(ctx, left, right, out);
+    }
+}
+
+// Increment: a text gets "1" appended; anything else counts as a number.
+inline void IncrementOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+{
+    double x;
+    if (PlainNumber(v, &x)) [[likely]]
+        out->SetNumber(x + 1.0);
+    else
+        IncrementConverted(ctx, v, out);
+}
+
+inline void DecrementOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+{
+    double x;
+    if (PlainNumber(v, &x)) [[likely]]
+        out->SetNumber(x - 1.0);
+    else
+        DecrementConverted(ctx, v, out);
+}
+
+// Not: a Boolean inverted; anything else by its truth (undefined gives true).
+inline void NotOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+{
+    if (v.GetType() == GASValue::BOOLEAN) [[likely]]
+        out->SetBool(!v.GetBoolRaw());
+    else
+        NotConverted(ctx, v, out);
+}
+
+// Whether If takes its branch on the value.
+inline bool IfTaken(const GASExecutionContext& ctx, const GASValue& v)
+{
+    return v.GetType() == GASValue::BOOLEAN ? v.GetBoolRaw() : v.ToBool(ctx.Env);
+}
+
+// A branch record's destination: its signed 16-bit offset from next.
+inline int64_t BranchDestination(const uint8_t* offset, int next)
+{
+    return int64_t(next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+}
+
+// Whether a Jump to `to` stays in a block of size bytes: one that leaves it
+// (before it counts as past it) abandons the execution.
+inline bool JumpStaysIn(int64_t to, int64_t size)
+{
+    return to >= 0 && to < size;
+}
+
+// Where a taken If goes in a block of size bytes: past the end ends the
+// block; false before its start, which abandons the execution.
+inline bool IfLandsAt(int64_t to, int64_t size, int* at)
+{
+    if (to < 0) return false;
+    *at = to > size ? int(size) : int(to);
+    return true;
+}
+
+// A branch out of the block: the execution ends, and a target that was
+// invalid at entry is restored as a valid one.
+inline void LeaveBlock(GASExecutionContext& ctx)
+{
+    ctx.EndsOnInvalidTarget = false;
+    ctx.StopAsAtEnd();
+}
+
+// The handlers, with the record at [ctx.Pc, ctx.NextPc).
+
+inline void Jump(GASExecutionContext& ctx)
+{
+    if (ctx.NextPc - ctx.Pc < 5) [[unlikely]] {
+        ctx.FailRecord("is too short for its offset");
+        return;
+    }
+    const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
+    if (!JumpStaysIn(to, ctx.DataSize)) [[unlikely]] {
+        LeaveBlock(ctx);
+        return;
+    }
+    // A loop: its records are worth decoding.
+    if (to <= ctx.Pc) ctx.DecodeFromNowOn();
+    ctx.NextPc = int(to);
+}
+
+inline void If(GASExecutionContext& ctx)
+{
+    if (ctx.NextPc - ctx.Pc < 5) [[unlikely]] {
+        ctx.FailRecord("is too short for its offset");
+        return;
+    }
+    const bool taken = IfTaken(ctx, ctx.Top(0));
+    ctx.Pop(1);
+    if (!taken) return;
+    const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
+    int at;
+    if (!IfLandsAt(to, ctx.DataSize, &at)) [[unlikely]] {
+        LeaveBlock(ctx);
+        return;
+    }
+    if (to <= ctx.Pc) ctx.DecodeFromNowOn();
+    ctx.NextPc = at;
+}
+
+// Return of a value: it is the result and the execution ends (a function
+// body's way out).
+inline void ReturnValue(GASExecutionContext& ctx, const GASValue& value)
+{
+    if (ctx.Result) *ctx.Result = value;
+    ctx.Returned = true;
+    ctx.NextPc = ctx.EndPc;
+}
+
+inline void Return(GASExecutionContext& ctx)
+{
+    ReturnValue(ctx, ctx.Top(0));
+    ctx.Pop(1);
+}
+
+inline void Pop(GASExecutionContext& ctx)
+{
+    ctx.Pop(1);
+}
+
+inline void StoreRegister(GASExecutionContext& ctx)
+{
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    uint8_t n = 0;
+    if (!r.ReadU8(&n)) [[unlikely]] {
+        ctx.FailRecord("has no register number");
+        return;
+    }
+    if (GASValue* reg = ctx.RegisterPtr(n)) *reg = ctx.Top(0);
+}
+
+inline void Not(GASExecutionContext& ctx)
+{
+    GASValue result;
+    NotOf(ctx, ctx.Top(0), &result);
+    ctx.SetTop(std::move(result));
+}
+
+// Push items: a register (undefined for a number that names none) and a
+// constant pool entry. False when the stack could not grow.
+inline bool PushRegister(GASExecutionContext& ctx, unsigned n)
+{
+    if (const GASValue* reg = ctx.RegisterPtr(n)) return ctx.Push(*reg);
+    return ctx.Push(GASValue());
+}
+
+inline bool PushPoolEntry(GASExecutionContext& ctx, unsigned index)
+{
+    return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), index));
+}
+
+}  // namespace GASOp
