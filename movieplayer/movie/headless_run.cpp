@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
 
 namespace {
