@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> file = mpfuzz::CharacterMovieFile(movie, buttonCode, body, bodySize, soundTag, inSprite);
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
         impl->SetState(0, log.GetPtr());

@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool throughImport = (data[0] & 4) != 0;
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         impl->SetTagLoaderTables(&GMvMovieTagLoaders());
         GPtr<CountingLog> log = GPtr<CountingLog>::Adopt(new CountingLog);

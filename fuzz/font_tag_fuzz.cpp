@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int code : kFontCodes) tables.SWF[code] = &FontLoader;
         for (int code : kInfoCodes) tables.SWF[code] = &InfoLoader;
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
         impl->SetState(0, log.GetPtr());

@@ -202,7 +202,9 @@ inline std::vector<uint8_t> CharacterMovieFile(std::vector<uint8_t> head, int co
 
 // A movie file read through the real loader and its tag tables with a quiet
 // log. Loaded is null when the load could not begin; otherwise the load ran
-// to a final state (checked) and the definition holds what was kept.
+// to a final state (checked) and the definition holds what was kept. A bare
+// loader, not the player's set-up: fonts, sound and script classes would cost
+// every input their start-up and reach no more of the readers under test.
 struct LoadedMovie {
     GPtr<GMvResourceLib> Lib;
     GPtr<GMvLoaderImpl> Impl;

@@ -185,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.insert(file.end(), body.begin(), body.end());
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
         impl->SetState(0, log.GetPtr());

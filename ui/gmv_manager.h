@@ -44,7 +44,8 @@ public:
 class cGMVManager : public UI::MovieFactory, public cSingleton<cGMVManager> {
 public:
     // What the manager passes to every movie load.
-    static constexpr uint32_t kMovieLoadFlags = 0x800C2;
+    static constexpr uint32_t kMovieLoadFlags = GMvLoader::LoadWaitFirstFrame | GMvLoader::LoadDeferTextures |
+                                                GMvLoader::LoadImagesAtBind | GMvLoader::LoadRequireGMV;
     // Stroke mode 1, edge anti-aliasing, no culling of off-screen characters.
     static constexpr unsigned kRenderFlags = 0x111;
     // The font every UI font name is drawn with, and where it is installed.

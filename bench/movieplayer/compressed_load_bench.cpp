@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
@@ -18,9 +19,7 @@
 #include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/gzlib_file.h"
-#include "movieplayer/loader/resource_lib.h"
-#include "movieplayer/loader/zlib_support.h"
-#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/player_setup.h"
 #include "tools/movie/movie_shape_writer.h"
 
 namespace {
@@ -97,15 +96,20 @@ public:
 // shared between runs); the frames bound guard against a broken load.
 double Load(const char* url, unsigned* frames)
 {
-    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-    impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-    GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
-    GPtr<Opener> opener = GPtr<Opener>::Adopt(new Opener);
-    impl->SetState(GMvState_ZlibSupport, zlib.GetPtr());
-    impl->SetState(GMvState_FileOpener, opener.GetPtr());
+    GMvPlayerConfig config;
+    config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new Opener);
+    config.Fonts = false;
+    config.SystemFonts = false;
+    config.Sound = GMvPlayerConfig::SoundKind::None;
+    std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
+    if (!loader) {
+        *frames = 0;
+        return 0;
+    }
     const auto t0 = std::chrono::steady_clock::now();
-    GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie(url, 0x800C2));
+    GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(
+        url, GMvLoader::LoadWaitFirstFrame | GMvLoader::LoadDeferTextures | GMvLoader::LoadImagesAtBind |
+                 GMvLoader::LoadRequireGMV));
     const double seconds = bench::SecondsSince(t0);
     *frames = movie && (movie->GetBindState() & 0x20F) == 0x202 ? movie->GetLoadingFrame() : 0;
     return seconds;

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
 #include "bench/support/clock.h"
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/player_setup.h"
 #include "tools/movie/movie_writer.h"
 
 namespace {
@@ -50,16 +51,22 @@ void BM_CreateMovieLoadedVsFirst(benchmark::State& state)
     bench::MovieMemory memory;
     double bestFirst = 1e30, bestLoaded = 1e30;
     for (auto _ : state) {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<MemoryOpener> opener = GPtr<MemoryOpener>::Adopt(new MemoryOpener);
-        impl->SetState(GMvState_FileOpener, opener.GetPtr());
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new MemoryOpener);
+        config.Fonts = false;
+        config.SystemFonts = false;
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
+        if (!loader) {
+            state.SkipWithError("the player did not start");
+            break;
+        }
 
         auto t0 = std::chrono::steady_clock::now();
-        GPtr<GMvMovieDefImpl> first = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie("ui/bench.gmv", 1));
+        GPtr<GMvMovieDefImpl> first = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/bench.gmv", GMvLoader::LoadSynchronous));
         const double firstTime = bench::SecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
-        GPtr<GMvMovieDefImpl> loaded = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie("ui/bench.gmv", 1));
+        GPtr<GMvMovieDefImpl> loaded = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/bench.gmv", GMvLoader::LoadSynchronous));
         const double loadedTime = bench::SecondsSince(t0);
         state.SetIterationTime(loadedTime);
         bestFirst = std::min(bestFirst, firstTime);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,8 @@
 #include "bench/support/goal.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
-#include "movieplayer/loader/resource_lib.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/player_setup.h"
 #include "tests/support/swf_asm.h"
 
 namespace {
@@ -61,19 +60,20 @@ double BestRun(const std::string& program)
     double best = 1e30;
     for (int run = 0; run < 3; ++run) {
         bench::MovieMemory memory;
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<NamedMovies> opener = GPtr<NamedMovies>::Adopt(new NamedMovies);
-        impl->SetState(GMvState_FileOpener, opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
-        impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(impl.GetPtr(), &GMvPlayerClassTable());
+        GMvPlayerConfig config;
+        config.Opener = opener.GetPtr();
+        config.Classes = &GMvPlayerClassTable();
+        config.Fonts = false;
+        config.SystemFonts = false;
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
+        if (!loader) std::exit(1);
         const std::string name = "bounds" + std::to_string(++count) + ".swf";
         opener->Files[name] = bytes;
         const auto start = std::chrono::steady_clock::now();
-        GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie(name.c_str(), 1));
+        GPtr<GMvMovieDefImpl> def =
+            GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(name.c_str(), GMvLoader::LoadSynchronous));
         if (!def) std::exit(1);
         GMvMovieDef::MemoryParams params;
         params.Desc.Limit = 0;  // the runs measure time, not the limit

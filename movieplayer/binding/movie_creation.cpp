@@ -10,17 +10,7 @@
 
 namespace {
 
-enum : uint32_t {
-    LoadSynchronous = 0x1,
-    LoadWaitFirstFrame = 0x2,
-    LoadInOrder = 0x10,
-    LoadSeparateBinding = 0x20,
-    LoadDeferTextures = 0x40,
-    LoadAcceptImageFiles = 0x10000,
-    LoadRequireGMV = 0x80000,
-    LoadSilentOpen = 0x200000,
-    LoadHeapDebugging = 0x10000000,
-};
+using enum GMvLoader::LoadFlag;
 
 struct OpenedFile {
     GPtr<GFile> File;

@@ -108,7 +108,7 @@ GMvLoadStates* GMvLoadStates::CloneForImport() const
 
 GFile* GMvLoadStates::OpenFile(const char* url, uint32_t loadFlags) const
 {
-    const bool silent = (loadFlags & 0x200000) != 0;  // LoadSilentOpen
+    const bool silent = (loadFlags & GMvLoader::LoadSilentOpen) != 0;
     GMvFileOpenerBase* opener = pBindStates ? pBindStates->GetFileOpener() : nullptr;
     if (!opener) {
         if (pLog && !silent) pLog->LogError("Error: GMvLoader failed to open '%s', GMvFileOpener not installed\n", url);
@@ -146,7 +146,7 @@ void GMvLoadStates::SetRelativePathForDataDef(const GMvMovieDataDef* dataDef)
 GMvImageCreator* GMvLoadStates::GetLoadTimeImageCreator(uint32_t loadFlags) const
 {
     GMvImageCreator* creator = pBindStates ? pBindStates->GetImageCreator() : nullptr;
-    if ((loadFlags & 0x80) || !creator || creator->IsKeepingImageData()) return nullptr;  // LoadImagesAtBind
+    if ((loadFlags & GMvLoader::LoadImagesAtBind) || !creator || creator->IsKeepingImageData()) return nullptr;
     return creator;
 }
 

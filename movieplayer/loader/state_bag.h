@@ -220,7 +220,21 @@ private:
 // The host's loader: configured by states, shared resource library.
 class GMvLoader : public GMvStateBag {
 public:
-    enum : uint32_t { LoadHeapDebugging = 0x10000000 };
+    // CreateMovie's load flags.
+    enum LoadFlag : uint32_t {
+        // The whole movie is read before CreateMovie returns.
+        LoadSynchronous = 0x1,
+        LoadWaitFirstFrame = 0x2,
+        LoadInOrder = 0x10,
+        LoadSeparateBinding = 0x20,
+        LoadDeferTextures = 0x40,
+        LoadImagesAtBind = 0x80,
+        LoadAcceptImageFiles = 0x10000,
+        LoadRequireGMV = 0x80000,
+        // A missing file is no error line (the caller reports it).
+        LoadSilentOpen = 0x200000,
+        LoadHeapDebugging = 0x10000000,
+    };
 
     // Makes the mesh-cache state (type 16) with one reference; the argument
     // is the heap-debugging load flag. The cache lives with vector rendering,

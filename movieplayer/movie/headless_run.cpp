@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie/movie_view.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ private:
 };
 
 // Time stands still between advances and moves one frame interval with each.
-class HeadlessClock : public GMvMovieRoot::Clock {
+class HeadlessClock : public GMvMovieView::Clock {
 public:
     uint64_t GetTicks() override { return Micros; }
     uint64_t GetProfileTicks() override { return Micros; }
@@ -78,8 +79,7 @@ bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRun
     LoaderLogSwap swap(loader, log.GetPtr());
     HeadlessClock clock;
 
-    // Load flag 1: the whole movie before the call returns.
-    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(url, 1));
+    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(url, GMvLoader::LoadSynchronous));
     if (!def) {
         log->LogError("Error: headless run could not load '%s'\n", url);
         return false;
@@ -89,18 +89,17 @@ bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRun
     // before any script reads the timer; the first frame then runs as the
     // first-frame flag would run it.
     GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(memory, false));
-    GMvMovieRoot* root = static_cast<GMvMovieRoot*>(view.GetPtr());
-    if (!root) {
+    if (!view) {
         log->LogError("Error: headless run could not make an instance of '%s'\n", url);
         return false;
     }
-    root->SetClock(&clock);
-    root->Advance(0.0f, 0);
+    view->SetClock(&clock);
+    view->Advance(0.0f, 0);
     const unsigned frames = params.Frames ? params.Frames : 1;
     for (unsigned i = 1; i < frames; ++i) {
-        const float interval = root->GetFrameInterval();
+        const float interval = view->GetFrameInterval();
         clock.Micros += uint64_t(double(interval) * 1e6 + 0.5);
-        root->Advance(interval, 0);
+        view->Advance(interval, 0);
     }
     // The root goes before the clock it reads.
     view = nullptr;

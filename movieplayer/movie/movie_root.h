@@ -158,15 +158,6 @@ public:
         Flag_Initial = 0x40180,
     };
 
-    // Where the root reads time: wall microseconds for the script timer and
-    // pauses, profile microseconds for measuring its own calls. Injected so
-    // that tests can freeze or step either clock.
-    class Clock {
-    public:
-        virtual ~Clock() {}
-        virtual uint64_t GetTicks() = 0;
-        virtual uint64_t GetProfileTicks() = 0;
-    };
     // The default: a monotonic clock for both, so that setting the date moves
     // neither the script timer nor a measured call.
     static Clock* GetDefaultClock();
@@ -376,16 +367,15 @@ public:
     void RegisterAuxASClasses();
 
     // The frame cycle's clock and timing.
-    // The script timer starts again from the new clock's present.
     Clock* GetClock() const { return pClock; }
-    void SetClock(Clock* clock)
+    void SetClock(Clock* clock) override
     {
         pClock = clock ? clock : GetDefaultClock();
         StartTime = SystemMs();
     }
     uint64_t GetMovieClockMs() const { return MovieClockMs; }
     float GetPendingTime() const { return PendingTime; }
-    float GetFrameInterval() const { return FrameInterval; }
+    float GetFrameInterval() const override { return FrameInterval; }
     float GetFrameTime() const { return FrameInterval; }
     void SetFrameTime(float seconds) { FrameInterval = SanitizeInterval(seconds); }
     // Frames movie sound asks to be played on top of the next ones, so that

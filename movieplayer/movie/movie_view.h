@@ -4,6 +4,7 @@
 // paused, restarted, and asked for its heap, user data and background.
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/memory_heap.h"
@@ -68,6 +69,24 @@ public:
     enum HitTestType : int { HitTest_Bounds = 0, HitTest_Shapes = 1, HitTest_ButtonEvents = 2, HitTest_ShapesNoInvisible = 3 };
     // x and y are host pixels.
     virtual bool HitTest(float x, float y, HitTestType type) = 0;
+
+    // Where the movie reads time: wall microseconds for the script timer and
+    // pauses, profile microseconds for measuring its own calls. A host that
+    // must play the same way every run (replays, headless checks) gives its
+    // own; the default is monotonic.
+    class Clock {
+    public:
+        virtual ~Clock() {}
+        virtual uint64_t GetTicks() = 0;
+        virtual uint64_t GetProfileTicks() = 0;
+    };
+    // Not held: the clock outlives the view or is replaced first. Null puts
+    // back the default. The script timer starts again from the new clock's
+    // present.
+    virtual void SetClock(Clock* clock) = 0;
+    // The seconds of one frame of the level-0 movie: the step of a host that
+    // advances frame by frame.
+    virtual float GetFrameInterval() const = 0;
 
     virtual ScaleModeType GetViewScaleMode() const = 0;
     virtual AlignType GetViewAlignment() const = 0;
