@@ -171,6 +171,11 @@ bool cApp::AppInitialize()
     mFrontEnd = new UIFrontEnd();
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
     mFrontEnd->SetStartGameHandler([this] { return FillMenuStartParams(); });
+    mFrontEnd->SetTitleFailureHandler([this] {
+        if (mLoadFailureShown) return;
+        ShowLoadFailure();
+        mLoadFailureShown = true;
+    });
     mFrontEnd->SetHUDSource([this] { return GameHUD(mGame); });
     mFrontEnd->SetSimPauser([this](bool pause) {
         if (mGame) mGame->PauseSim(pause);
@@ -366,7 +371,7 @@ void cApp::StartCommandLineGame()
 bool cApp::FillMenuStartParams()
 {
     // The campaigns are read by the boot job.
-    if (mAppState != STATE_FRONT_END) {
+    if (mAppState != STATE_FRONT_END || mBootFailed) {
         db::Log(db::GAME_ID, "cApp::FillMenuStartParams -- no game starts before the boot is done");
         return false;
     }
@@ -465,6 +470,24 @@ void cApp::LogLoadTimes()
 bool cApp::UpdateBootingState()
 {
     const int state = mLoadTaskManager->GetLoadState();
+    if (state == 2) {
+        db::Log(db::GAME_ID, "Application load failed!");
+        mLoadTaskManager->EndTaskBatch();
+        mBootJob.reset();
+        // A title over a failed boot would offer levels that cannot be played.
+        mBootFailed = true;
+        mTitleWaitingForMounts = false;
+        mAppState = STATE_FRONT_END;
+        if (!mLoadFailureShown) {
+            ShowLoadFailure();
+            mLoadFailureShown = true;
+        }
+        return true;
+    }
+    if (mTitleWaitingForMounts && mBootJob && mBootJob->MountsDone()) {
+        mTitleWaitingForMounts = false;
+        PostMessage(sMessage(MSG_ShowTitle));
+    }
     if (state == 1 && (!mTrophyManager || mTrophyManager->Ready())) {
         mLoadTaskManager->EndTaskBatch();
         LogLoadTimes();
@@ -473,11 +496,6 @@ bool cApp::UpdateBootingState()
         mAppState = STATE_FRONT_END;
         mBootJob.reset();
         StartCommandLineGame();
-    } else if (state == 2) {
-        db::Log(db::GAME_ID, "Application load failed!");
-        mLoadTaskManager->EndTaskBatch();
-        mAppState = STATE_FRONT_END;
-        PostMessage(sMessage(MSG_ShowTitle));
     }
     return true;
 }
@@ -593,6 +611,12 @@ void cApp::SubmitLevelTask(int type, const std::string& name, const std::string&
 
 bool cApp::OnAppMessage(const sMessage& m)
 {
+    if ((m.mType == MSG_ShowTitle || m.mType == MSG_ShowTitleNoPressStart) && mBootJob && !mBootJob->MountsDone()) {
+        // The title's movie lives in the folders the boot job mounts: shown
+        // before them it would have no movie and take no input.
+        mTitleWaitingForMounts = true;
+        return true;
+    }
     if (mRenderer) mRenderer->GetMessageQueue()->PostMessage(m);
     if (mFrontEnd) mFrontEnd->GetMessageQueue()->PostMessage(m);
     if (mSandboxActive) {
@@ -603,6 +627,10 @@ bool cApp::OnAppMessage(const sMessage& m)
 
     switch (m.mType) {
         case MSG_StartGame:
+            if (mBootFailed) {
+                db::Log(db::GAME_ID, "MSG_StartGame refused: the boot failed");
+                break;
+            }
             db::Log(db::GAME_ID, "MSG_StartGame");
             DropGame();
             PrepareLoad();
