@@ -180,6 +180,11 @@ bool cApp::AppInitialize()
     mFrontEnd->SetSimPauser([this](bool pause) {
         if (mGame) mGame->PauseSim(pause);
     });
+    mFrontEnd->SetRestartHandler([this] {
+        if (mAppState != STATE_IN_GAME || !mGame) return false;
+        SetRestartCheckpoint(*mGame, mStartParams);
+        return true;
+    });
     mFrontEnd->Initialize();
     if (mGMVManager && UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->SetMovieFactory(mGMVManager.get());
 
@@ -426,7 +431,13 @@ void cApp::CheckGameEnd()
     } else {
         db::Log(db::GAME_ID, "cApp::CheckGameEnd -- result %d, %s", result,
                 step == eGameEndStep::NextLevel ? "on to the next level" : "the campaign ends here");
-        PostMessage(sMessage(step == eGameEndStep::NextLevel ? MSG_NextLevel : MSG_EndGame));
+        const sMessage next(step == eGameEndStep::NextLevel ? MSG_NextLevel : MSG_EndGame);
+        // The in-game screen shows the win, then moves on.
+        cDraskGameScreen* screen = mFrontEnd ? mFrontEnd->GetGameScreen() : nullptr;
+        if (screen)
+            screen->ShowLevelComplete(next);
+        else
+            PostMessage(next);
     }
 }
 

@@ -129,6 +129,7 @@ void LogMusicPrompts()
     for (const auto& prompt : prompts) {
         ids += ' ';
         ids += std::to_string(prompt.first);
+        if (prompt.second && prompt.second->IsActive()) ids += " (playing)";
     }
     db::Log(db::GAME_ID, "Test capture: %u music prompts held:%s", unsigned(prompts.size()), ids.c_str());
 }
@@ -142,6 +143,8 @@ void ListenToSoundMessages(cApp& game)
         if (m.mType == MSG_KillAllPrompts) db::Log(db::GAME_ID, "Test capture: the renderer handled message 12");
         if (m.mType == MSG_StartMusicCue)
             db::Log(db::GAME_ID, "Test capture: the renderer handled message 10 '%s'", m.mText.c_str());
+        if (m.mType == MSG_InstantMusicCue)
+            db::Log(db::GAME_ID, "Test capture: the renderer handled message 15 '%s'", m.mText.c_str());
     });
 }
 

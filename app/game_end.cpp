@@ -9,9 +9,7 @@ eGameEndStep DecideGameEnd(const Sim::cGame& game, cDraskLevelDataManager* level
 {
     if (!game.ShouldTerminate()) return eGameEndStep::None;
     if (game.GetSimResult().mGameOverResult <= 0) {
-        const Sim::Checkpoint* restart = game.FindRestartCheckpoint();
-        params.mSpawnCheckpoint = restart ? restart->GetName() : std::string();
-        params.mSpawnPosition = Vect2(0.0f, 0.0f);
+        SetRestartCheckpoint(game, params);
         return eGameEndStep::Restart;
     }
     sCampaignDesc campaign;
@@ -19,4 +17,11 @@ eGameEndStep DecideGameEnd(const Sim::cGame& game, cDraskLevelDataManager* level
     if (levels && levels->GetCampaign(params.mCampaign.c_str(), campaign))
         campaign.GetCampaignLevel(params.mLevelName.c_str(), entry);
     return entry.mNext.empty() ? eGameEndStep::End : eGameEndStep::NextLevel;
+}
+
+void SetRestartCheckpoint(const Sim::cGame& game, sDraskSimStartParams& params)
+{
+    const Sim::Checkpoint* restart = game.FindRestartCheckpoint();
+    params.mSpawnCheckpoint = restart ? restart->GetName() : std::string();
+    params.mSpawnPosition = Vect2(0.0f, 0.0f);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the application does once a game session asks to end. The in-game
-// screen has no end-of-level menus to route this through, so the application
-// decides the next step itself.
+// What the application does once a game session asks to end: the next step,
+// which the in-game screen carries out (at once for a restart, after its
+// level-complete card for a win).
 
 #include "sim/game/start_params.h"
 
@@ -18,3 +18,7 @@ enum class eGameEndStep { None, Restart, NextLevel, End };
 // checkpoint; any other result moves on to the level the campaign names after
 // this one, or ends the game when it names none.
 eGameEndStep DecideGameEnd(const Sim::cGame& game, cDraskLevelDataManager* levels, sDraskSimStartParams& params);
+
+// A restart of the game begins at its restart checkpoint: the parameters'
+// spawn checkpoint, with no override position.
+void SetRestartCheckpoint(const Sim::cGame& game, sDraskSimStartParams& params);

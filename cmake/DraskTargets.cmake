@@ -146,7 +146,7 @@ function(drask_add_test_suite name dir)
     add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${_suites}
       COMMAND ${CMAKE_COMMAND} -DTEST_EXE=$<TARGET_FILE:${name}> -DTEST_PREFIX=${name} -DTEST_FILE=${_suites}
               -DCOST_FILE=${_costs} -DGROUP_SECONDS=${DRASK_CTEST_GROUP_SECONDS}
-              "-DSERIAL_SUITES=$<JOIN:$<TARGET_PROPERTY:${name},DRASK_SERIAL_SUITES>,$<COMMA>>"
+              "-DSPLIT_SUITES=$<JOIN:$<TARGET_PROPERTY:${name},DRASK_SPLIT_SUITES>,$<COMMA>>"
               -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
       VERBATIM)
     # New costs regroup the suites at the next build.

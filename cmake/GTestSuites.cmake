@@ -10,10 +10,10 @@
 # below GROUP_SECONDS share one process with their neighbours, up to about
 # GROUP_SECONDS together, as one ctest test named <name>.<Suite>+<Suite>...
 # (so `ctest -R Suite` still finds it); a longer suite runs alone. Every test
-# gets its cost, and ctest starts the longest first. Suites in SERIAL_SUITES
-# (comma-separated) run alone, with no other test beside them. A suite's tests stay in
-# one process: the end-to-end tests read their windows back from the one
-# virtual screen and must not overlap. GROUP_SECONDS 0: one ctest test per
+# gets its cost, and ctest starts the longest first. Suites in SPLIT_SUITES
+# (comma-separated) get one ctest test per test, <name>.<Suite>.<Test>, so that
+# long tests of one suite (the end-to-end runs of the game) run side by side;
+# each shares its suite's known cost. GROUP_SECONDS 0: one ctest test per
 # suite.
 
 cmake_minimum_required(VERSION 3.25)
@@ -44,17 +44,21 @@ if(COST_FILE AND EXISTS ${COST_FILE})
   endforeach()
 endif()
 math(EXPR _group "${GROUP_SECONDS} * 10")
-string(REPLACE "," ";" _serial "${SERIAL_SUITES}")
+string(REPLACE "," ";" _split "${SPLIT_SUITES}")
 
 string(REPLACE ";" "\\;" _output "${_output}")
 string(REPLACE "\n" ";" _lines "${_output}")
 set(_suites)
 foreach(_line IN LISTS _lines)
   # Suite lines start in the first column and end with a dot (typed and
-  # parameterised suites add a comment after it).
+  # parameterised suites add a comment after it); their tests follow,
+  # indented by two spaces.
   if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(_suite ${CMAKE_MATCH_1})
     list(APPEND _suites ${_suite})
+    set(_tests_${_suite})
+  elseif(_line MATCHES "^  ([^ #]+)" AND _suite)
+    list(APPEND _tests_${_suite} ${CMAKE_MATCH_1})
   endif()
 endforeach()
 list(LENGTH _suites _count)
@@ -67,13 +71,9 @@ set(_script "")
 function(_add_ctest name filter tenths)
   math(EXPR _whole "${tenths} / 10")
   math(EXPR _part "${tenths} % 10")
-  set(_alone "")
-  if(name IN_LIST _serial)
-    set(_alone " RUN_SERIAL ON")
-  endif()
   string(APPEND _script
     "add_test([==[${TEST_PREFIX}.${name}]==] [==[${TEST_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
-    "set_tests_properties([==[${TEST_PREFIX}.${name}]==] PROPERTIES ENVIRONMENT TZ=UTC COST ${_whole}.${_part}${_alone})\n")
+    "set_tests_properties([==[${TEST_PREFIX}.${name}]==] PROPERTIES ENVIRONMENT TZ=UTC COST ${_whole}.${_part})\n")
   set(_script "${_script}" PARENT_SCOPE)
 endfunction()
 
@@ -86,8 +86,20 @@ foreach(_suite IN LISTS _suites)
   if(DEFINED _cost_${_suite})
     set(_cost ${_cost_${_suite}})
   endif()
-  if(_suite IN_LIST _serial)
-    _add_ctest("${_suite}" "${_suite}.*" ${_cost})
+  if(_suite IN_LIST _split)
+    list(LENGTH _tests_${_suite} _n)
+    if(_n EQUAL 0)
+      set(_n 1)
+    endif()
+    math(EXPR _each "${_cost} / ${_n}")
+    foreach(_test IN LISTS _tests_${_suite})
+      # A split test's own line in the cost file holds over its share.
+      if(DEFINED _cost_${_suite}.${_test})
+        _add_ctest("${_suite}.${_test}" "${_suite}.${_test}" ${_cost_${_suite}.${_test}})
+      else()
+        _add_ctest("${_suite}.${_test}" "${_suite}.${_test}" ${_each})
+      endif()
+    endforeach()
   elseif(_group EQUAL 0 OR _cost LESS _group)
     if(_group GREATER 0)
       list(APPEND _names ${_suite})

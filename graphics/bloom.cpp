@@ -252,7 +252,7 @@ void BeginBloom()
                                   at[i] ? at[i]->GetGLName() : 0, 0);
     const SceneDrawBuffers list = ComputeSceneDrawBuffers(m_BloomRenderTargetEnabled, m_DepthRenderTargetEnabled);
     glDrawBuffersARB(list.count, list.buffers);
-    glViewport(0, 0, GLsizei(m_ResolutionMode.width), GLsizei(m_ResolutionMode.height));
+    glViewport(0, 0, GLsizei(m_ResolutionWidth), GLsizei(m_ResolutionHeight));
     glClearColor(0, 0, 0, 0);
     glClearDepth(1);
     glClearStencil(0);

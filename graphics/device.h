@@ -69,6 +69,8 @@ void ComputeRenderSize();
 // Gives the back buffer, viewport and scissor the current render size; the
 // window keeps its own.
 void FitBackBufferToRenderSize();
+// Makes the scene's colour, bloom and depth targets again at the render size.
+void ResizeRenderTargets();
 
 // The shared objects that outlive device events: managers, slot tables, the
 // 24 standard effects, the tile-bin pool.

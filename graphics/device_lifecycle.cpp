@@ -2,6 +2,7 @@
 // the handler registries.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "foundation/file_util.h"
@@ -164,11 +165,9 @@ HWTexture* LoadDefaultTexture()
     return new HWTexture(name, w, h);
 }
 
-void CreateDeviceTextures()
+// The scene's colour, bloom and depth targets, at the render size.
+void CreateRenderSizeTargets()
 {
-    m_pDefaultTexture = LoadDefaultTexture();
-    m_pNoiseTexture = CreateTexture(256, 256, 0, 0, PixelFormat::RGBA, 0, ALLOC_TYPE_MAX, "noise tex", nullptr);
-    FillNoiseTexture(m_pNoiseTexture, 256, 256);
     const unsigned w = m_ResolutionWidth, h = m_ResolutionHeight;
     m_pRTDiffuse = CreateTexture(w, h, 1, 0, PixelFormat::RGBA, 1, ALLOC_TYPE_MAX, "m_pRTDiffuse", nullptr);
     m_pRTBloom = CreateTexture(w, h, 1, 0, PixelFormat::RGBA, 1, ALLOC_TYPE_MAX, "m_pRTBloom", nullptr);
@@ -177,9 +176,16 @@ void CreateDeviceTextures()
     SetDepthRenderTargetExists(m_pRTDepth && m_pRTDepth->GetGLName() != 0);
 }
 
-void DeleteDeviceTextures()
+void CreateDeviceTextures()
 {
-    HWTexture** textures[5] = {&m_pDefaultTexture, &m_pNoiseTexture, &m_pRTDiffuse, &m_pRTBloom, &m_pRTDepth};
+    m_pDefaultTexture = LoadDefaultTexture();
+    m_pNoiseTexture = CreateTexture(256, 256, 0, 0, PixelFormat::RGBA, 0, ALLOC_TYPE_MAX, "noise tex", nullptr);
+    FillNoiseTexture(m_pNoiseTexture, 256, 256);
+    CreateRenderSizeTargets();
+}
+
+void DeleteTextures(std::initializer_list<HWTexture**> textures)
+{
     for (HWTexture** t : textures)
         if (*t) (*t)->ReleaseImmediately();
     for (HWTexture** t : textures) {
@@ -189,7 +195,19 @@ void DeleteDeviceTextures()
     m_BatchTexture = nullptr;
 }
 
+void DeleteDeviceTextures()
+{
+    DeleteTextures({&m_pDefaultTexture, &m_pNoiseTexture, &m_pRTDiffuse, &m_pRTBloom, &m_pRTDepth});
+}
+
 }  // namespace
+
+void ResizeRenderTargets()
+{
+    // The batch texture may be one of them: it is forgotten with them.
+    DeleteTextures({&m_pRTDiffuse, &m_pRTBloom, &m_pRTDepth});
+    CreateRenderSizeTargets();
+}
 
 QGHelper::PVWEffect*& StandardEffectSlot(int i)
 {

@@ -357,13 +357,15 @@ bool OnWindowResized(uint32_t width, uint32_t height)
     // The window already has its new size (a window manager may resize even
     // a full-screen one): only what is drawn into it follows. Its pixels are
     // square, so its own shape is the native ratio. The context stays, so
-    // only the targets of the render size are made again: a whole device
+    // only the targets of the render size are made again (the scene's too,
+    // or the level is drawn at the old size into the new): a whole device
     // reset would drop the glyphs the movies' text has cached.
     Bloom::OnLostDevice();
     m_ResolutionMode = DisplayModeT{width, height, m_ResolutionMode.format};
     m_NativeAspectRatio = AspectRatio(width, height);
     ComputeRenderSize();
     FitBackBufferToRenderSize();
+    ResizeRenderTargets();
     Bloom::OnResetDevice();
     return true;
 }

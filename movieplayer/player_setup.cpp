@@ -110,6 +110,14 @@ bool GMvPlayerLoader::Build()
     if (Config.Fonts) {
         auto* provider = new GMvFontProviderFT2(static_cast<FT_Library>(Config.FreeType));
         provider->MapFontToFile(Config.FontName.c_str(), 0, Config.FontFile.c_str());
+        if (Config.SystemFonts) {
+            std::shared_ptr<GMvSystemFontMatcher> matcher =
+                Config.FontMatcher ? Config.FontMatcher : GMvCreateSystemFontMatcher();
+            if (!matcher && Config.Log)
+                Config.Log->LogWarning("Warning: the system font matcher did not start; device fonts that no "
+                                       "mapping lists draw nothing\n");
+            provider->SetSystemFontMatcher(std::move(matcher));
+        }
         p.FontProvider = GPtr<GMvState>::Adopt(provider);
         auto* map = new GMvFontMap;
         for (const std::string& alias : Config.FontAliases) map->MapFont(alias.c_str(), Config.FontName.c_str());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/fonts/system_font_matcher.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/log.h"
@@ -45,7 +46,12 @@ struct GMvPlayerConfig {
     void* FreeType = nullptr;
     std::string FontName = "DejaVu Sans";
     std::string FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::vector<std::string> FontAliases = {"UIFont", "_sans", "_serif", "_typewriter"};
+    std::vector<std::string> FontAliases = {"UIFont", "_sans"};
+    // Every other family name goes to the system's font matcher: a face of
+    // the same kind (serif, sans, mono) that is installed. Null: the set-up
+    // starts fontconfig's; SystemFonts false: names not mapped stay empty.
+    bool SystemFonts = true;
+    std::shared_ptr<GMvSystemFontMatcher> FontMatcher;
 
     // The audio state (and with it the Sound class). Silent: a mixer with no
     // output device, so sounds load and start but nothing is heard and no

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev lua5.1
   libgl-dev libgl1-mesa-dri xvfb xauth unzip locales
   fonts-dejavu-core  # the real font of the FreeType font tests
+  fontconfig libfontconfig-dev  # device fonts that movies name resolve to installed faces
   libglu1-mesa-dev  # comparison baseline of the tessellator benchmark only
   libx11-dev  # the end-to-end tests read the game's window from the X server
   libxtst-dev  # and type on it through the server's test extension

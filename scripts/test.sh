@@ -3,6 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
+# The unity build below would hide a file that compiles only beside its
+# neighbours; the recently changed files are compiled alone first.
+bash "$root/scripts/check-standalone.sh"
 bash "$root/scripts/build.sh" test
 cd "$root/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

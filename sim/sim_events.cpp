@@ -174,6 +174,12 @@ std::string cFootStepEvent::GenerateString() const
                     mPosition.y);
 }
 
+uint32_t TutorialEvent::GetHashID() const
+{
+    static const uint32_t hash = Util::HashI("OnTutorialEvent");
+    return hash;
+}
+
 std::string cCheckPointEvent::GenerateString() const
 {
     return Describe("Checkpoint Reached ", mCheckpointName);

@@ -206,6 +206,29 @@ public:
     std::string mCheckpointName;
 };
 
+struct sTutorialPrompt {
+    bool mShow = false;
+    bool mTrack = false;
+    int32_t mIndex = 0;
+    std::string mMovieClip;
+    std::string mHelpText;
+};
+
+// Raised by the level's tutorial action for the HUD, which turns it into its
+// tutorial prompt.
+class TutorialEvent : public cSimEvent {
+public:
+    TutorialEvent(cSimulation* sim, uint32_t subject, const sTutorialPrompt& prompt)
+        : cSimEvent(sim, subject, Vect2(0.0f, 0.0f)), mPrompt(prompt)
+    {
+    }
+    uint32_t GetHashID() const override;
+    const sTutorialPrompt& GetPrompt() const { return mPrompt; }
+
+private:
+    sTutorialPrompt mPrompt;
+};
+
 class cGenericEvent : public cSimEvent {
 public:
     cGenericEvent(cSimulation* sim, uint32_t subject, const Vect2& position, uint32_t eventHash, const Vect2& offset,

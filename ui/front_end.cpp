@@ -20,7 +20,8 @@ void FrontEnd::Initialize()
     // The front end's movies load on the boot worker, before they are shown.
     for (const char* movie :
          {FrontEndScreen::MovieOf(FrontEndScreen::TITLE), FrontEndScreen::MovieOf(FrontEndScreen::MENU),
-          FrontEndScreen::MovieOf(FrontEndScreen::LOADING), ModalDialog::kMovieURL, cDraskGameScreen::kHUDMovie})
+          FrontEndScreen::MovieOf(FrontEndScreen::LOADING), ModalDialog::kMovieURL, cDraskGameScreen::kHUDMovie,
+          UI::PauseDialog::kMovieURL})
         UI::cScreenManager::s_instance->AddPreloadMovie(movie);
 }
 
@@ -138,6 +139,7 @@ void FrontEnd::OnMessage(const sMessage& message)
             mGameScreen = std::make_unique<cDraskGameScreen>([this](const sMessage& m) { Post(m); });
             mGameScreen->SetHUDSource(mHUDSource);
             mGameScreen->SetSimPauser(mSimPauser);
+            mGameScreen->SetRestartHandler(mRestart);
             mGameScreen->Show();
             break;
         case MSG_ReloadUISounds:

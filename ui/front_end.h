@@ -52,6 +52,8 @@ public:
     void SetHUDSource(cDraskGameScreen::HUDSource source) { mHUDSource = std::move(source); }
     // How the in-game screen pauses the running game's simulation (cinematics do).
     void SetSimPauser(cGameScreen::SimPauser pauser) { mSimPauser = std::move(pauser); }
+    // The pause dialog's restart: sets the start to the game's restart checkpoint.
+    void SetRestartHandler(std::function<bool()> handler) { mRestart = std::move(handler); }
 
 protected:
     virtual void OnMessage(const sMessage& message);
@@ -67,6 +69,7 @@ protected:
     std::unique_ptr<cDraskGameScreen> mGameScreen;
     cDraskGameScreen::HUDSource mHUDSource;
     cGameScreen::SimPauser mSimPauser;
+    std::function<bool()> mRestart;
     bool mOwnsScreenManager = false;
 
 private:

@@ -14,6 +14,7 @@
 #include "ui/form.h"
 #include "ui/hud_movie_output.h"
 #include "ui/movie_player_widget.h"
+#include "ui/pause_dialog.h"
 
 class cGameScreen : public UI::Form, public cCinematicScreen {
 public:
@@ -74,6 +75,20 @@ public:
     void Update(float dt);
     // The screen's pause dialog opened or closed.
     void SetPauseDialogActive(bool active);
+    bool IsPauseDialogOpen() const { return mPause.IsOpen(); }
+    // The pause dialog's restart: sets the game's start to its restart
+    // checkpoint; false when no game can restart, and then none is posted.
+    void SetRestartHandler(std::function<bool()> handler) { mRestart = std::move(handler); }
+    // A won level: shows its card and plays the victory cue, then posts
+    // `then` after kLevelCompleteSeconds. The pause dialog no longer opens.
+    void ShowLevelComplete(const sMessage& then);
+    bool IsLevelCompleteShown() const { return mCompleteShown; }
+
+    static constexpr float kLevelCompleteSeconds = 3.0f;
+    static constexpr const char* kVictoryCue = "victory";
+    // The volume under the pause dialog, and how fast it fades there and back.
+    static constexpr float kPauseMuffle = 0.3f;
+    static constexpr float kPauseMuffleSeconds = 0.25f;
     // The player confirmed the skip dialog.
     void OnSkipConfirmed();
 
@@ -83,6 +98,13 @@ public:
 
 private:
     void EndCinematic();
+    void OpenPause();
+    void ClosePause();
+    void OnPauseChoice(UI::PauseDialog::eChoice choice);
+    // Hides the tutorial prompt, in the movie at once and in the game's HUD model.
+    void ClearTutorial();
+    // A device event in play: the pause keys, the skip keys and the kind of controller.
+    void HandleInput(const InputEvent& event);
     HUDManager* CurrentHUD() const { return mHUDSource ? mHUDSource() : nullptr; }
     // Takes the output back from the HUD model that still holds it.
     void ReleaseHUDOutput();
@@ -91,4 +113,11 @@ private:
     bool mPauseDialogActive = false;
     HUDSource mHUDSource;
     std::unique_ptr<UI::HUDMovieOutput> mHUDOutput;
+    UI::PauseDialog mPause;
+    std::function<bool()> mRestart;
+    bool mPadControls = false;
+    bool mCompleteShown = false;
+    bool mCompletePosted = false;
+    float mCompleteLeft = 0.0f;
+    sMessage mAfterComplete;
 };

@@ -1,16 +1,31 @@
 #include "ui/hud_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "foundation/hash.h"
 #include "foundation/log.h"
 #include "sim/game_item.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_event.h"
+#include "sim/sim_events.h"
 #include "sim/simulation.h"
 #include "stategraph/camera_events.h"
 #include "stategraph/presentation_events.h"
 
 namespace {
+
+const uint32_t kCheckPointHash = Util::HashI("OnCheckPoint");
+const uint32_t kTutorialHash = Util::HashI("OnTutorialEvent");
+
+// What a prompt's clip asks of the player, by its name.
+enum class eTutorialAsk { Nothing, Move, Jump };
+eTutorialAsk AskOf(const std::string& clip)
+{
+    if (clip == "tut_move") return eTutorialAsk::Move;
+    if (clip == "tut_jump") return eTutorialAsk::Jump;
+    return eTutorialAsk::Nothing;
+}
 
 // A NaN would never compare equal and be resent every step: it shows as 0.
 float HUDHealth(float health)
@@ -65,6 +80,10 @@ void HUDManager::OnEvent(const Sim::cSimEvent& event)
         mBossSlotsReset = true;
         mHasBossCamera = true;
         mBossCameraID = boss->mCameraID;
+    } else if (hash == kCheckPointHash) {
+        mCheckpointNoticeLeft = kCheckpointNoticeSeconds;
+    } else if (hash == kTutorialHash) {
+        if (const auto* tutorial = dynamic_cast<const Sim::TutorialEvent*>(&event)) OnTutorial(tutorial->GetPrompt());
     } else if (hash == Sim::cPopCameraEvent::kHash) {
         const auto* pop = dynamic_cast<const Sim::cPopCameraEvent*>(&event);
         if (pop && mHasBossCamera && pop->mCameraID == mBossCameraID) {
@@ -74,7 +93,45 @@ void HUDManager::OnEvent(const Sim::cSimEvent& event)
     }
 }
 
-void HUDManager::Rebuild()
+void HUDManager::OnTutorial(const Sim::sTutorialPrompt& prompt)
+{
+    if (!prompt.mShow) {
+        // A hide names the prompt it hides, or none for whichever shows.
+        if (prompt.mMovieClip.empty() || prompt.mMovieClip == mTutorialClip) ResetTutorial();
+        return;
+    }
+    mBuffer.mTutorialHelp = prompt.mHelpText;
+    mTutorialClip = prompt.mMovieClip;
+    mTutorialTracked = prompt.mTrack;
+    mTutorialStartKnown = false;
+}
+
+void HUDManager::ResetTutorial()
+{
+    mBuffer.mTutorialHelp.clear();
+    mTutorialClip.clear();
+    mTutorialTracked = false;
+    mTutorialStartKnown = false;
+}
+
+bool HUDManager::TutorialDone() const
+{
+    if (!mTutorialTracked || !mTutorialStartKnown) return false;
+    const Sim::cGameItem* player = mSimulation ? mSimulation->GetCharacterByPlayerIndex(0) : nullptr;
+    if (!player) return false;
+    const Vect2 now = player->GetPosition();
+    switch (AskOf(mTutorialClip)) {
+        case eTutorialAsk::Move:
+            return std::fabs(now.x - mTutorialStart.x) >= kTutorialMoveDistance;
+        case eTutorialAsk::Jump:
+            return now.y - mTutorialStart.y >= kTutorialJumpHeight;
+        case eTutorialAsk::Nothing:
+            break;
+    }
+    return false;
+}
+
+void HUDManager::Rebuild(float dt)
 {
     unsigned count = 0;
     if (mSimulation) count = std::min<unsigned>(mSimulation->GetPlayerCount(), UI::sHUDBuffer::kMaxPlayers);
@@ -84,6 +141,19 @@ void HUDManager::Rebuild()
         player.mPresent = item != nullptr;
         const Sim::cItemCombat* combat = item ? item->GetCombatInterface() : nullptr;
         player.mHealth = combat ? HUDHealth(combat->GetHealthPercent()) : 0.0f;
+    }
+    if (mCheckpointNoticeLeft > 0.0f) mCheckpointNoticeLeft -= dt;
+    mBuffer.mCheckpointNotice = mCheckpointNoticeLeft > 0.0f;
+    if (mBuffer.mTutorialHelp.empty()) return;
+    if (!mTutorialStartKnown) {
+        // Measured from the first step the prompt shows in.
+        const Sim::cGameItem* player = mSimulation ? mSimulation->GetCharacterByPlayerIndex(0) : nullptr;
+        if (player) {
+            mTutorialStart = player->GetPosition();
+            mTutorialStartKnown = true;
+        }
+    } else if (TutorialDone()) {
+        ResetTutorial();
     }
 }
 
@@ -96,15 +166,18 @@ void HUDManager::Send()
         if (!mSentValid || now.mHealth != sent.mHealth) mOutput->SetPlayerHealth(i, now.mHealth);
         if (!mSentValid || now.mPresent != sent.mPresent) mOutput->SetPlayerVisible(i, now.mPresent);
     }
+    if (!mSentValid || mBuffer.mCheckpointNotice != mSent.mCheckpointNotice)
+        mOutput->ShowCheckpointReached(mBuffer.mCheckpointNotice);
+    if (!mSentValid || mBuffer.mTutorialHelp != mSent.mTutorialHelp) mOutput->SetTutorialPrompt(mBuffer.mTutorialHelp);
     if (mBossSlotsReset) mOutput->ResetBossSlots();
     for (int32_t player : mPendingKillStats) mOutput->ShowKillStats(player);
     mSent = mBuffer;
     mSentValid = true;
 }
 
-void HUDManager::UpdateHUD(float)
+void HUDManager::UpdateHUD(float dt)
 {
-    Rebuild();
+    Rebuild(dt);
     if (mOutput) Send();
     mPendingKillStats.clear();
     mBossSlotsReset = false;

@@ -6,13 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "foundation/maths.h"
 #include "sim/hud_updater.h"
 
 namespace Sim {
 class cSimulation;
 class cSimEvent;
+struct sTutorialPrompt;
 }  // namespace Sim
 
 namespace UI {
@@ -26,6 +29,10 @@ public:
     virtual void SetPlayerHealth(int slot, float health) = 0;
     virtual void ShowKillStats(int playerID) = 0;
     virtual void ResetBossSlots() = 0;
+    // The notice that a checkpoint was reached.
+    virtual void ShowCheckpointReached(bool shown) = 0;
+    // The tutorial prompt: a help text key, or "" for none.
+    virtual void SetTutorialPrompt(const std::string& helpText) = 0;
 };
 
 struct sHUDPlayer {
@@ -41,6 +48,8 @@ struct sHUDBuffer {
 
     sHUDPlayer mPlayers[kMaxPlayers];
     uint32_t mBossGUIDs[kBossSlots] = {kNoBoss, kNoBoss};
+    bool mCheckpointNotice = false;
+    std::string mTutorialHelp;  // the shown prompt's help text; "" for none
 };
 
 }  // namespace UI
@@ -49,6 +58,11 @@ class HUDManager final : public Sim::cHUDUpdater {
 public:
     // Kill-statistics posts kept between two updates; more are dropped with a log line.
     static constexpr size_t kMaxPendingKillStats = 16;
+    // How long the notice of a reached checkpoint stays.
+    static constexpr float kCheckpointNoticeSeconds = 2.0f;
+    // How far the player walks, or rises, before a move or jump prompt counts as done.
+    static constexpr float kTutorialMoveDistance = 128.0f;
+    static constexpr float kTutorialJumpHeight = 48.0f;
 
     // Listens to the simulation's events until Detach or destruction; a null
     // simulation gives an empty HUD.
@@ -74,11 +88,16 @@ public:
 
     const UI::sHUDBuffer& GetBuffer() const { return mBuffer; }
     bool HasBossCamera() const { return mHasBossCamera; }
+    // Hides the tutorial prompt (a restart from a checkpoint does).
+    void ResetTutorial();
     uint32_t GetBossCameraID() const { return mBossCameraID; }
 
 private:
-    void Rebuild();
+    void Rebuild(float dt);
     void Send();
+    void OnTutorial(const Sim::sTutorialPrompt& prompt);
+    // Whether the player did what the shown prompt asks since it showed.
+    bool TutorialDone() const;
 
     const Sim::cSimulation* mSimulation;
     bool mListening = false;
@@ -90,4 +109,10 @@ private:
     bool mBossSlotsReset = false;
     bool mHasBossCamera = false;
     uint32_t mBossCameraID = 0;
+    float mCheckpointNoticeLeft = 0.0f;
+    // The shown prompt: its clip names what it asks; the player's place when it showed.
+    std::string mTutorialClip;
+    bool mTutorialTracked = false;
+    bool mTutorialStartKnown = false;
+    Vect2 mTutorialStart;
 };

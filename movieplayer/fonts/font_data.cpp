@@ -190,6 +190,8 @@ void GMvFontData::readDefineFont2(GMvLoadProcess* process, const GMvTagInfo& tag
             for (unsigned i = 1; i < count; ++i) offsets[i] = readOffset();
         }
     }
+    // A font that only names a face may end before the code table offset.
+    if (count == 0 && unsigned(BytesLeft(in, tagEnd)) < offsetSize) return;
     {
         if (unsigned(BytesLeft(in, tagEnd)) < offsetSize) goto corrupt;
         const uint32_t codeOffset = readOffset();

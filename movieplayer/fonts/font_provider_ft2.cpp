@@ -1,5 +1,7 @@
 #include "movieplayer/fonts/font_provider_ft2.h"
 
+#include <mutex>
+
 #include "movieplayer/kernel/gstring.h"
 
 namespace {
@@ -32,6 +34,7 @@ void GMvFontProviderFT2::MapFontToFile(const char* fontName, unsigned fontFlags,
     f.RasterHintingRange = rasterRange;
     f.MaxVectorHintedSize = maxVectorHintedSize;
     f.MaxRasterHintedSize = maxRasterHintedSize;
+    std::lock_guard<std::mutex> hold(FontsLock);
     Fonts.push_back(f);
 }
 
@@ -50,30 +53,66 @@ void GMvFontProviderFT2::MapFontToMemory(const char* fontName, unsigned fontFlag
     f.RasterHintingRange = rasterRange;
     f.MaxVectorHintedSize = maxVectorHintedSize;
     f.MaxRasterHintedSize = maxRasterHintedSize;
+    std::lock_guard<std::mutex> hold(FontsLock);
     Fonts.push_back(f);
+}
+
+const GMvFontProviderFT2::FontType* GMvFontProviderFT2::FindMapped(const char* name, unsigned fontFlags) const
+{
+    for (const FontType& f : Fonts)
+        if (GString::CompareNoCase(f.FontName.ToCStr(), name) == 0 &&
+            (f.FontFlags & GMvFont::FF_Style_Mask) == (fontFlags & GMvFont::FF_Style_Mask))
+            return &f;
+    return nullptr;
+}
+
+const GMvFontProviderFT2::FontType* GMvFontProviderFT2::MapFromSystem(const char* name, unsigned fontFlags)
+{
+    if (!pMatcher || !*name) return nullptr;
+    const unsigned style = fontFlags & GMvFont::FF_Style_Mask;
+    GMvSystemFontFace face;
+    if (!pMatcher->Match(name, (style & GMvFont::FF_Bold) != 0, (style & GMvFont::FF_Italic) != 0, &face))
+        return nullptr;
+    // A style the family lacks is made from its plain face by the font
+    // manager, as for mapped fonts.
+    const unsigned faceStyle = (face.Bold ? GMvFont::FF_Bold : 0u) | (face.Italic ? GMvFont::FF_Italic : 0u);
+    if (faceStyle != style) return nullptr;
+    FontType f;
+    f.FontName = name;
+    f.FontFlags = style | 0x30u;
+    f.FileName = face.File.c_str();
+    f.FaceIndex = face.FaceIndex;
+    Fonts.push_back(f);
+    return &Fonts.back();
 }
 
 GMvFont* GMvFontProviderFT2::CreateFont(const char* name, unsigned fontFlags)
 {
     if (!Library || !name) return nullptr;
-    for (const FontType& f : Fonts) {
-        if (GString::CompareNoCase(f.FontName.ToCStr(), name) != 0) continue;
-        if ((f.FontFlags & GMvFont::FF_Style_Mask) != (fontFlags & GMvFont::FF_Style_Mask)) continue;
-        auto* font = new GMvExternalFontFT2(this, Library, f);
-        if (!font->IsValid()) {
-            G_LogReaderError(pLog, "Error: font '%s' did not open from %s (face %u)", f.FontName.ToCStr(),
-                             f.pFontData ? "memory" : f.FileName.ToCStr(), unsigned(f.FaceIndex));
-            font->Release();
-            return nullptr;
-        }
-        font->SetHinting(f.VectorHintingRange, f.RasterHintingRange, f.MaxVectorHintedSize, f.MaxRasterHintedSize);
-        return font;
+    FontType f;
+    {
+        // Loading threads and the player ask at once, and a system match
+        // adds a mapping.
+        std::lock_guard<std::mutex> hold(FontsLock);
+        const FontType* found = FindMapped(name, fontFlags);
+        if (!found) found = MapFromSystem(name, fontFlags);
+        if (!found) return nullptr;
+        f = *found;
     }
-    return nullptr;
+    auto* font = new GMvExternalFontFT2(this, Library, f);
+    if (!font->IsValid()) {
+        G_LogReaderError(pLog, "Error: font '%s' did not open from %s (face %u)", f.FontName.ToCStr(),
+                         f.pFontData ? "memory" : f.FileName.ToCStr(), unsigned(f.FaceIndex));
+        font->Release();
+        return nullptr;
+    }
+    font->SetHinting(f.VectorHintingRange, f.RasterHintingRange, f.MaxVectorHintedSize, f.MaxRasterHintedSize);
+    return font;
 }
 
 void GMvFontProviderFT2::LoadFontNames(GMvFontNameTable& names)
 {
+    std::lock_guard<std::mutex> hold(FontsLock);
     for (const FontType& f : Fonts) names.Set(f.FontName, f.FontName);
 }
 

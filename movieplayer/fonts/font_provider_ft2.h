@@ -4,6 +4,8 @@
 // rasterised on demand from a face opened per font.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "movieplayer/fonts/font.h"
 #include "movieplayer/fonts/font_provider.h"
 #include "movieplayer/fonts/ft2_helper.h"
+#include "movieplayer/fonts/system_font_matcher.h"
 #include "movieplayer/kernel/glog_sink.h"
 
 enum GMvNativeHintingRange : unsigned { GMvHinting_None = 0, GMvHinting_CJK = 1, GMvHinting_All = 2 };
@@ -46,6 +49,10 @@ public:
                          GMvNativeHintingRange rasterRange = GMvHinting_None, unsigned maxVectorHintedSize = 0,
                          unsigned maxRasterHintedSize = 0);
 
+    // A name that no mapping lists is asked of the matcher, and the face it
+    // finds is mapped under that name from then on. Null: none is asked.
+    void SetSystemFontMatcher(std::shared_ptr<GMvSystemFontMatcher> matcher) { pMatcher = std::move(matcher); }
+
     GMvFont* CreateFont(const char* name, unsigned fontFlags) override;
     void LoadFontNames(GMvFontNameTable& names) override;
 
@@ -55,9 +62,15 @@ public:
 
 private:
     FT_Library Library = nullptr;
+    // Both with FontsLock held.
+    const FontType* FindMapped(const char* name, unsigned fontFlags) const;
+    const FontType* MapFromSystem(const char* name, unsigned fontFlags);
+
     GLogSink* pLog = nullptr;
     bool ExternalLibrary = false;
-    std::vector<FontType> Fonts;
+    std::mutex FontsLock;
+    std::vector<FontType> Fonts;  // under FontsLock
+    std::shared_ptr<GMvSystemFontMatcher> pMatcher;
 };
 
 class GMvExternalFontFT2 : public GMvFont {

@@ -179,7 +179,8 @@ void GASSelectionCtorFunction::SetFocus(const GASFnCall& fn)
         root->SetKeyboardFocusTo(nullptr);
         fn.Result->SetBool(true);
     } else if (target->IsFocusEnabled()) {
-        root->SetKeyboardFocusTo(target);
+        // Asked again, a focused field selects its text again.
+        root->SetKeyboardFocusTo(target, true);
         fn.Result->SetBool(true);
     }
 }

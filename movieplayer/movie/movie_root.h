@@ -116,10 +116,7 @@ public:
     GMvRootMovieDefNode* GetRootMovieDefNodes() const { return pRootMovieDefNodes; }
     void StartScriptDrag(const GMvDragState& drag) override { Drag = drag; }
     void StopScriptDrag() override { Drag = GMvDragState(); }
-    void ReleaseFocusOf(GMvASCharacter* clip) override
-    {
-        if (clip && GetFocusedCharacter().GetPtr() == clip) SetFocusTo(nullptr);
-    }
+    void ReleaseFocusOf(GMvASCharacter* character) override;
     const char* GetCharacterMovieURL(const GMvASCharacter* character) const override;
     void UpdateKeyListeners(int keyCode, unsigned char asciiCode, unsigned wcharCode) override;
     // What script characters ask of the root.
@@ -679,8 +676,12 @@ public:
     bool IsKeyboardFocused(const GMvASCharacter* ch);
     // Moves focus now, with the focus events.
     void TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type);
+    // Tells the Selection listeners that the focus moved from one to the other.
+    void BroadcastFocusChange(GMvASCharacter* from, GMvASCharacter* to);
     // Asks the holder to let go, then transfers as keys would.
-    void SetFocusTo(GMvASCharacter* ch);
+    // again: a text field that holds the focus already takes it again (it
+    // selects its text, and it and the listeners hear of it).
+    void SetFocusTo(GMvASCharacter* ch, bool again = false);
     // Asks the holder to let go; the transfer waits in the action queue.
     void QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter* topMost, GMvFocusMovedType type);
     // The character an input-method manager lets the focus go to (to itself
@@ -688,7 +689,7 @@ public:
     GMvASCharacter* FilterFocusChange(GMvASCharacter* from, GMvASCharacter* to, GMvASCharacter* clicked);
     // Script setFocus: the rectangle shows unless ch is a text field or
     // sits in an invisible branch.
-    void SetKeyboardFocusTo(GMvASCharacter* ch);
+    void SetKeyboardFocusTo(GMvASCharacter* ch, bool again = false);
     void ResetFocus() { FocusedCharacter = GWeakPtr<GMvASCharacter>(); }
     void InitFocusKeyInfo(ProcessFocusKeyInfo* info, bool inclFocusEnabled);
     void FillTabableArray(bool inclFocusEnabled);

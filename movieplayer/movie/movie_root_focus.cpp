@@ -117,6 +117,18 @@ void GMvMovieRoot::OnCharacterUnloading(GMvASCharacter* character)
     if (!f || f.GetPtr() == character) ResetFocus();
 }
 
+void GMvMovieRoot::ReleaseFocusOf(GMvASCharacter* character)
+{
+    // Removing the focused character or one that holds it moves the focus
+    // to nothing, and the listeners hear of it.
+    const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
+    for (const GMvASCharacter* c = f.GetPtr(); c && character; c = c->GetParent())
+        if (c == character) {
+            SetFocusTo(nullptr);
+            return;
+        }
+}
+
 void GMvMovieRoot::TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type)
 {
     const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
@@ -126,10 +138,15 @@ void GMvMovieRoot::TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type)
     const GPtr<GMvASCharacter> hold(ch);
     FocusedCharacter = GWeakPtr<GMvASCharacter>(ch);
     if (ch) ch->OnFocus(GMvASCharacter::Focus_Gained, f.GetPtr(), type);
+    BroadcastFocusChange(f.GetPtr(), ch);
+}
+
+void GMvMovieRoot::BroadcastFocusChange(GMvASCharacter* from, GMvASCharacter* to)
+{
     ++FocusBroadcasts;
     const GASScriptClassTable* classes = pScriptContext ? pScriptContext->GetClassTable() : nullptr;
     if (classes && classes->BroadcastOnSetFocus)
-        if (GASEnvironment* env = GetLevel0Environment()) classes->BroadcastOnSetFocus(env, f.GetPtr(), ch);
+        if (GASEnvironment* env = GetLevel0Environment()) classes->BroadcastOnSetFocus(env, from, to);
 }
 
 void GMvMovieRoot::RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType type)
@@ -140,10 +157,16 @@ void GMvMovieRoot::RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType 
     TransferFocus(ch, type);
 }
 
-void GMvMovieRoot::SetFocusTo(GMvASCharacter* ch)
+void GMvMovieRoot::SetFocusTo(GMvASCharacter* ch, bool again)
 {
     const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
-    if (f.GetPtr() == ch) return;
+    if (f.GetPtr() == ch) {
+        if (again && ch && IsTextField(ch)) {
+            ch->OnFocus(GMvASCharacter::Focus_Gained, ch, GMvFocusMovedByKeyboard);
+            BroadcastFocusChange(ch, ch);
+        }
+        return;
+    }
     if (f && f->GetParent() && !f->OnLosingKeyboardFocus(ch, GMvFocusMovedByKeyboard)) return;
     const GPtr<GMvASCharacter> hold(ch);
     TransferFocus(ch, GMvFocusMovedByKeyboard);
@@ -170,7 +193,7 @@ void GMvMovieRoot::QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter* topMost, 
     if (GMvActionEntry* entry = Actions.InsertEntry(AP_Frame)) entry->SetFocusTransfer(ch, type);
 }
 
-void GMvMovieRoot::SetKeyboardFocusTo(GMvASCharacter* ch)
+void GMvMovieRoot::SetKeyboardFocusTo(GMvASCharacter* ch, bool again)
 {
     {
         const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
@@ -179,7 +202,7 @@ void GMvMovieRoot::SetKeyboardFocusTo(GMvASCharacter* ch)
     SetFlag(Flag_FocusRectShown, !IsTextField(ch));
     LastFocusKeyCode = 0;
     const GPtr<GMvASCharacter> hold(ch);
-    SetFocusTo(ch);
+    SetFocusTo(ch, again);
     if (!(Flags & Flag_FocusRectShown)) return;
     for (const GMvASCharacter* c = ch; c; c = c->GetParent()) {
         if (!c->GetVisible()) {

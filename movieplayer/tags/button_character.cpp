@@ -101,7 +101,14 @@ GMvCharacter* GMvButtonCharacter::CreateRecordCharacter(unsigned i)
         sprite->SetSpriteRoot(host);
         ch = GPtr<GMvCharacter>::Adopt(sprite);
     } else {
-        ch = GPtr<GMvCharacter>::Adopt(info.pCharDef->CreateCharacterInstance(this, rec.CharacterId, info.pMovieDef));
+        // Text and fields live above this library: the root's factory makes
+        // them here as it does for clips, else a record would get a
+        // character that draws nothing.
+        GMvCharacterFactory* factory = host->GetCharacterFactory();
+        ch = GPtr<GMvCharacter>::Adopt(factory ? factory->CreateCharacter(info, this, rec.CharacterId) : nullptr);
+        if (!ch)
+            ch = GPtr<GMvCharacter>::Adopt(
+                info.pCharDef->CreateCharacterInstance(this, rec.CharacterId, info.pMovieDef));
     }
     if (!ch) return nullptr;
     ch->Matrix = rec.Matrix;

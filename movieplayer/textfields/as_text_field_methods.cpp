@@ -267,10 +267,10 @@ void GASTextFieldProto::ReplaceSel(const GASFnCall& fn)
     GMvTextParagraphFormat pf;
     if (const GMvTextFormat* d = styled->GetDefaultTextFormat()) tf = *d;
     if (const GMvTextParagraphFormat* d = styled->GetDefaultParagraphFormat()) pf = *d;
-    // A field that never had a selection answers no position: the text
-    // then goes to the end.
+    // A field that never had a selection has its caret at the start.
     const unsigned length = doc->GetLength();
-    const unsigned b = std::min(doc->GetBeginSelection(), length), e = std::min(doc->GetEndSelection(), length);
+    auto at = [length](unsigned pos) { return pos == GMvTextDocView::NoPosition ? 0u : std::min(pos, length); };
+    const unsigned b = at(doc->GetBeginSelection()), e = at(doc->GetEndSelection());
     const unsigned s = b < e ? b : e, end = b < e ? e : b;
     doc->ReplaceText(text.Get(), s, end, n);
     kit->SetCursorPos(s + n, false);

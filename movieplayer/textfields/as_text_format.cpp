@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -38,6 +39,18 @@ GASValue TextFormatNull()
 }
 
 int TextFormatClamp(int32_t v, int lo, int hi) { return int(std::clamp<int32_t>(v, lo, hi)); }
+
+// Version 8 rounds assigned numbers half to even; anything that does not
+// fit 32 bits (NaN and the infinities too) reads as the lowest integer.
+int32_t TextFormatRound(double v)
+{
+    const double r = std::nearbyint(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
+    return int32_t(r);
+}
+
+// Font names longer than this are cut.
+constexpr unsigned TextFormatFontNameLimit = 64;
 
 GMemoryHeap* TextFormatHeap(GASStringContext* sc)
 {
@@ -85,17 +98,31 @@ bool GASTextFormatObject::SetMember(GASEnvironment* env, const GASString& name, 
                                     const GASPropFlags& flags)
 {
     GASValue stored;
-    if (env && ConvertMember(env, name.ToCStr(), value, &stored)) return GASObject::SetMember(env, name, stored, flags);
+    if (env && ConvertMember(env, name.ToCStr(), value, &stored, false))
+        return GASObject::SetMember(env, name, stored, flags);
     return GASObject::SetMember(env, name, value, flags);
 }
 
-bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, const GASValue& in, GASValue* stored)
+void GASTextFormatObject::SetFromConstructor(GASEnvironment* env, const GASString& name, const GASValue& value)
+{
+    GASValue stored;
+    if (ConvertMember(env, name.ToCStr(), value, &stored, true))
+        GASObject::SetMember(env, name, stored, GASPropFlags());
+    else
+        GASObject::SetMember(env, name, value, GASPropFlags());
+}
+
+bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, const GASValue& in, GASValue* stored,
+                                        bool constructing)
 {
     using PF = GMvTextParagraphFormat;
     const bool unset = in.IsNullish();
     // Most names differ at their first letter: test it before the call.
     auto is = [name](const char* n) { return name[0] == n[0] && std::strcmp(name, n) == 0; };
-    auto asInt = [&] { return in.ToInt32(env); };
+    // The constructor keeps numbers as given, cut toward zero; assignments
+    // round from version 8 on and cut before it.
+    const bool rounds = !constructing && env->GetVersion() >= 8;
+    auto asInt = [&] { return rounds ? TextFormatRound(in.ToNumber(env)) : in.ToInt32(env); };
     auto storeInt = [&](int32_t v) { *stored = GASValue(int(v)); };
     auto storeBool = [&](bool v) { *stored = GASValue(v); };
     if (unset) stored->SetNull();
@@ -106,38 +133,46 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
             PF::AlignType Align;
         } words[] = {{"left", PF::Align_Left}, {"right", PF::Align_Right}, {"center", PF::Align_Center},
                      {"justify", PF::Align_Justify}};
-        ParagraphFormat.ClearAlignment();
-        if (unset) return true;
-        const GASString s = in.ToString(env);
-        stored->SetNull();
-        for (const auto& w : words)
-            if (std::strcmp(s.ToCStr(), w.Word) == 0) {
-                ParagraphFormat.SetAlignment(w.Align);
-                *stored = in;
-            }
+        // Anything but one of the words leaves the alignment as it was.
+        if (!unset) {
+            const GASString s = in.ToString(env);
+            for (const auto& w : words)
+                if (std::strcmp(s.ToCStr(), w.Word) == 0) {
+                    ParagraphFormat.SetAlignment(w.Align);
+                    *stored = in;
+                    return true;
+                }
+        }
+        GASValue old;
+        if (!GetMemberRaw(env->GetSC(), env->CreateConstString("align"), &old)) old.SetNull();
+        *stored = old;
         return true;
     }
     // Paragraph lengths in pixels, clamped into their field. The tables are
     // built once: scripts assign these properties in loops.
+    // Assigned margins never read negative, nor do the others before
+    // version 8.
     struct LengthRow {
         const char* Name;
         int Lo, Hi;
+        bool Margin;
         void (*Set)(PF&, int);
         void (PF::*Clear)();
     };
     static const LengthRow lengths[] = {
-        {"blockIndent", 0, 720, [](PF& p, int v) { p.SetBlockIndent(uint16_t(v)); }, &PF::ClearBlockIndent},
-        {"indent", -720, 720, [](PF& p, int v) { p.SetIndent(int16_t(v)); }, &PF::ClearIndent},
-        {"leading", -720, 720, [](PF& p, int v) { p.SetLeading(int16_t(v)); }, &PF::ClearLeading},
-        {"leftMargin", 0, 720, [](PF& p, int v) { p.SetLeftMargin(uint16_t(v)); }, &PF::ClearLeftMargin},
-        {"rightMargin", 0, 720, [](PF& p, int v) { p.SetRightMargin(uint16_t(v)); }, &PF::ClearRightMargin}};
+        {"blockIndent", 0, 720, false, [](PF& p, int v) { p.SetBlockIndent(uint16_t(v)); }, &PF::ClearBlockIndent},
+        {"indent", -720, 720, false, [](PF& p, int v) { p.SetIndent(int16_t(v)); }, &PF::ClearIndent},
+        {"leading", -720, 720, false, [](PF& p, int v) { p.SetLeading(int16_t(v)); }, &PF::ClearLeading},
+        {"leftMargin", 0, 720, true, [](PF& p, int v) { p.SetLeftMargin(uint16_t(v)); }, &PF::ClearLeftMargin},
+        {"rightMargin", 0, 720, true, [](PF& p, int v) { p.SetRightMargin(uint16_t(v)); }, &PF::ClearRightMargin}};
     for (const LengthRow& row : lengths) {
         if (!is(row.Name)) continue;
         if (unset) {
             (ParagraphFormat.*row.Clear)();
             return true;
         }
-        const int32_t v = asInt();
+        int32_t v = asInt();
+        if (!constructing && (row.Margin || !rounds)) v = std::max<int32_t>(v, 0);
         row.Set(ParagraphFormat, TextFormatClamp(v, row.Lo, row.Hi));
         storeInt(v);
         return true;
@@ -192,7 +227,8 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
                 TextFormat.ClearUrl();
             return true;
         }
-        const GASString s = in.ToString(env);
+        GASString s = in.ToString(env);
+        if (font && s.GetLength() > TextFormatFontNameLimit) s = s.Substring(0, int(TextFormatFontNameLimit));
         if (font)
             TextFormat.SetFontList(s.ToCStr(), int(s.GetSize()));
         else
@@ -230,7 +266,7 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
         return true;
     }
     if (is("target")) {
-        *stored = in;
+        if (!unset) *stored = in;
         return true;
     }
     if (env->GetVersion() >= 8 && is("letterSpacing")) {
@@ -280,7 +316,10 @@ void GASTextFormatObject::SetTextFormat(GASStringContext* sc, const GMvTextForma
     put("color", f.IsColorSet(), GASValue(double(f.GetColor() & 0xFFFFFFu)));
     put("letterSpacing", f.IsLetterSpacingSet(), GASValue(double(f.GetLetterSpacingInTwips()) / 20.0));
     put("kerning", f.IsKerningSet(), GASValue(f.IsKerning()));
-    put("url", f.IsUrlSet(), GASValue(sc->CreateString(f.GetUrl().ToCStr())));
+    put("url", f.IsUrlPresent(), GASValue(sc->CreateString(f.GetUrl().ToCStr())));
+    // The native format keeps no link target: a format with its URL set has
+    // the empty one.
+    if (f.IsUrlPresent()) SetConstMemberRaw(sc, "target", GASValue(sc->CreateString("")));
     if (ExtensionsOn(sc)) put("alpha", f.IsColorSet(), GASValue(double(f.GetAlpha()) * 100.0 / 255.0));
 }
 
@@ -411,7 +450,9 @@ void GASTextFormatCtorFunction::GlobalCtor(const GASFnCall& fn)
     }
     if (!obj || !fn.Env) return;
     const int n = std::min<int>(fn.NArgs, int(std::size(TextFormatCtorArgs)));
-    for (int i = 0; i < n; ++i) obj->SetMember(fn.Env, fn.Env->CreateConstString(TextFormatCtorArgs[i]), *fn.Arg(i));
+    auto* format = static_cast<GASTextFormatObject*>(obj.GetPtr());
+    for (int i = 0; i < n; ++i)
+        format->SetFromConstructor(fn.Env, fn.Env->CreateConstString(TextFormatCtorArgs[i]), *fn.Arg(i));
     fn.Result->SetAsObject(obj.GetPtr());
 }
 

@@ -27,13 +27,16 @@ public:
     // Copy a native format in and rewrite the matching properties.
     void SetTextFormat(GASStringContext* sc, const GMvTextFormat& format);
     void SetParagraphFormat(GASStringContext* sc, const GMvTextParagraphFormat& format);
+    // A constructor argument: numbers are kept as given, cut toward zero.
+    void SetFromConstructor(GASEnvironment* env, const GASString& name, const GASValue& value);
 
     GMvTextFormat TextFormat;
     GMvTextParagraphFormat ParagraphFormat;
 
 private:
     // True when name was a format property (its value then is stored).
-    bool ConvertMember(GASEnvironment* env, const char* name, const GASValue& in, GASValue* stored);
+    bool ConvertMember(GASEnvironment* env, const char* name, const GASValue& in, GASValue* stored,
+                       bool constructing);
     bool ExtensionsOn(GASStringContext* sc) const;
 };
 

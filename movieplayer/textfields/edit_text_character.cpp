@@ -1,5 +1,6 @@
 #include "movieplayer/textfields/edit_text_character.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -140,6 +141,7 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     }
     GMvFontManager* fonts = root ? root->GetFontManager(movieDef) : nullptr;
     pDocument = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(allocator, fonts, &TextLog));
+    pDocument->SetAlignedLinesSkipTrailingSpaces(movieDef && movieDef->GetVersion() >= 8);
     pListener = GPtr<TextDocumentListener>::Adopt(new TextDocumentListener(this));
     if (root) {
         // Lines go through the translator's hook when it wraps words itself.
@@ -213,8 +215,7 @@ void GMvEditTextCharacter::SetInitialFormatsAsDefault()
     const GMvTextParagraphFormat* curPf = text->GetDefaultParagraphFormat();
     if (!pDef || pDef->IsEmptyTextDef()) {
         // A script's field completes what its document already has.
-        tf.InitByDefaultValues();
-        pf.InitByDefaultValues();
+        GMvEditTextInitFormats(&tf, &pf);
         if (curTf) tf = tf.Merge(*curTf);
         if (curPf) pf = pf.Merge(*curPf);
     } else {
@@ -243,9 +244,10 @@ GMvEditTextTimelineVariables GMvEditTextTimelineVariables::Instance;
 
 GASEnvironment* GMvEditTextTimelineVariables::GetEnvironment(GMvEditTextCharacter* field)
 {
+    // A field in a button binds on the timeline that holds the button.
     GMvASCharacter* parent = field ? field->GetParent() : nullptr;
-    GMvSprite* timeline = parent ? parent->ToSprite() : nullptr;
-    return timeline ? timeline->GetASEnvironment() : nullptr;
+    while (parent && !parent->ToSprite()) parent = parent->GetParent();
+    return parent ? parent->ToSprite()->GetASEnvironment() : nullptr;
 }
 
 bool GMvEditTextTimelineVariables::GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out)
@@ -382,9 +384,18 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
             pDocument->SetText(value, unsigned(std::strlen(value)));
         }
     }
-    if (IsEditable())
-        if (GMvTextEditorKit* kit = pDocument->GetEditorKit())
-            if (kit->GetCursorPos() > pDocument->GetLength()) kit->SetCursorPos(pDocument->GetLength(), false);
+    // The caret stays where it was (at the start in a field that never had
+    // one) unless the new text ends before it.
+    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) {
+        const unsigned caret = kit->GetCursorPos();
+        const unsigned at = caret == GMvTextDocView::NoPosition ? 0u : std::min(caret, pDocument->GetLength());
+        if (at != caret) {
+            if (IsEditable())
+                kit->SetCursorPos(at, false);
+            else
+                pDocument->SetSelection(at, at);
+        }
+    }
     if (notify)
         if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
     if (translated) NotifyChanged();
@@ -525,7 +536,7 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
     pDocument->PostDisplay(context, world, cx, focused);
 }
 
-GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
                                                   uint32_t id)
 {
     GMvCharacterDef* def = info.pCharDef;

@@ -330,7 +330,8 @@ private:
 // other definition is left to make its own character.
 class GMvEditTextFactory : public GMvCharacterFactory {
 public:
-    GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent, uint32_t id) override;
+    GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
+                                  uint32_t id) override;
     // The movie's switch for "asfunction:" links; a movie that shows text
     // from outside may turn them off.
     void SetAsFunctionLinksEnabled(bool on) { AsFunctionLinks = on; }

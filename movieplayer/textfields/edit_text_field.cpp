@@ -1,5 +1,6 @@
 #include "movieplayer/textfields/edit_text_field.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "movieplayer/fonts/font.h"
@@ -49,12 +50,26 @@ int32_t TruncSaturate(double v, int32_t lo, int32_t hi)
 
 }  // namespace
 
+void GMvEditTextInitFormats(GMvTextFormat* tf, GMvTextParagraphFormat* pf)
+{
+    tf->InitByDefaultValues();
+    tf->SetLetterSpacingInTwips(0);
+    tf->SetUrl("");
+    pf->InitByDefaultValues();
+    pf->SetBlockIndent(0);
+    pf->SetIndent(0);
+    pf->SetLeading(0);
+    pf->SetLeftMargin(0);
+    pf->SetRightMargin(0);
+    pf->SetBullet(false);
+    pf->SetTabStops(0u, nullptr);
+}
+
 bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t characterId, GMvResource* font,
                                   GMvLog* log, GMvTextFormat* tf, GMvTextParagraphFormat* pf)
 {
     using D = GMvEditTextCharacterDef;
-    tf->InitByDefaultValues();
-    pf->InitByDefaultValues();
+    GMvEditTextInitFormats(tf, pf);
     bool ownGlyphs = false;
     if (def.FontId != 0) {
         const char* text = def.DefaultText.ToCStr();
@@ -79,10 +94,12 @@ bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t c
             }
         }
     }
-    tf->SetFontSizeInTwips(uint16_t(TruncSaturate(def.TextHeight, 0, 0xFFFF)));
+    // A definition without a font gives the default size, not its height.
+    if (def.FontId != 0) tf->SetFontSizeInTwips(uint16_t(TruncSaturate(def.TextHeight, 0, 0xFFFF)));
     tf->SetColorWord(def.Color.Raw);
     // The tag's codes put center before justify; paragraph formats do not.
-    switch (def.Alignment) {
+    // An HTML field starts at the left whatever the tag says.
+    switch (def.IsFlag(D::Flags_Html) ? uint32_t(D::Align_Left) : def.Alignment) {
     case D::Align_Right: pf->SetAlignment(GMvTextParagraphFormat::Align_Right); break;
     case D::Align_Center: pf->SetAlignment(GMvTextParagraphFormat::Align_Center); break;
     case D::Align_Justify: pf->SetAlignment(GMvTextParagraphFormat::Align_Justify); break;
@@ -182,18 +199,18 @@ int16_t ToInt16(float v)
 
 GColor ArgbToColor(uint32_t argb) { return GColor(argb); }
 
-// Units of the fitted rectangle that make one screen pixel along an axis
-// whose screen image is (dx, dy) per unit: at least one unit, at most half
-// the side so the bars never cross.
-int16_t BorderUnits(float dx, float dy, int side)
-{
-    const double perUnit = std::hypot(double(dx), double(dy));
-    double units = perUnit > 0.0 && std::isfinite(perUnit) ? std::round(1.0 / perUnit) : 20.0;
-    if (units < 1.0) units = 1.0;
-    const double half = double(side < 0 ? -side : side) / 2.0;
-    if (units > half) units = std::floor(half);
-    return int16_t(units);
-}
+// Screen positions as border vertices: pixels from an origin, at most 16
+// vertex units to the pixel, clamped to 16 bits.
+struct ScreenUnits {
+    double X0 = 0, Y0 = 0, PerPixel = 16.0;
+    static int16_t Clamp(double u)
+    {
+        u = std::round(u);
+        return int16_t(u < -32767.0 ? -32767 : u > 32767.0 ? 32767 : int(u));
+    }
+    int16_t X(double x) const { return Clamp((x - X0) * PerPixel); }
+    int16_t Y(double y) const { return Clamp((y - Y0) * PerPixel); }
+};
 
 }  // namespace
 
@@ -218,20 +235,48 @@ void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, cons
     renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
     renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
 
-    // The border is four filled bars one screen pixel thick inside the
-    // rectangle: lines along whole-pixel edges light the pixels on one side
-    // of the edge or the other depending on the rasteriser.
+    // The border is drawn in screen pixels: each edge lights the row or
+    // column of pixels just right of or below it on the screen, from its
+    // start to one short of its end, so the right and bottom lines lie
+    // outside the fill and the corner at the right bottom stays unlit.
     GMatrix2D toScreen = viewportMatrix;
     toScreen.Prepend(m);
-    const int16_t px = BorderUnits(toScreen.M[0][0], toScreen.M[1][0], rt - l);
-    const int16_t py = BorderUnits(toScreen.M[0][1], toScreen.M[1][1], b - t);
-    const int16_t li = int16_t(l + px), ri = int16_t(rt - px), ti = int16_t(t + py), bi = int16_t(b - py);
-    const int16_t bars[32] = {
-        l,  t,  rt, t,  l,  ti, rt, ti,  // top
-        l,  bi, rt, bi, l,  b,  rt, b,   // bottom
-        l,  ti, li, ti, l,  bi, li, bi,  // left
-        ri, ti, rt, ti, ri, bi, rt, bi,  // right
-    };
+    GPoint<float> corners[4];
+    const GPoint<float> local[4] = {{float(l), float(t)}, {float(rt), float(t)}, {float(rt), float(b)},
+                                    {float(l), float(b)}};
+    bool onScreen = std::fabs(viewportMatrix.GetDeterminant()) >= 1e-12f;
+    for (int i = 0; i < 4; ++i) {
+        toScreen.Transform(&corners[i], local[i]);
+        onScreen = onScreen && std::isfinite(corners[i].x) && std::isfinite(corners[i].y);
+    }
+    if (!onScreen) {
+        renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
+        return;
+    }
+    ScreenUnits to;
+    to.X0 = std::floor(corners[0].x);
+    to.Y0 = std::floor(corners[0].y);
+    double reach = 1.0;
+    for (const GPoint<float>& c : corners)
+        reach = std::max({reach, std::fabs(c.x - to.X0) + 1.0, std::fabs(c.y - to.Y0) + 1.0});
+    to.PerPixel = std::min(16.0, 32000.0 / reach);
+    int16_t bars[32];
+    for (int i = 0; i < 4; ++i) {
+        const GPoint<float>& a = corners[i];
+        const GPoint<float>& z = corners[(i + 1) % 4];
+        // One pixel across the edge's minor axis.
+        const bool acrossY = std::fabs(z.x - a.x) >= std::fabs(z.y - a.y);
+        const double ox = acrossY ? 0.0 : 1.0, oy = acrossY ? 1.0 : 0.0;
+        int16_t* v = bars + i * 8;
+        v[0] = to.X(a.x), v[1] = to.Y(a.y);
+        v[2] = to.X(z.x), v[3] = to.Y(z.y);
+        v[4] = to.X(a.x + ox), v[5] = to.Y(a.y + oy);
+        v[6] = to.X(z.x + ox), v[7] = to.Y(z.y + oy);
+    }
+    GMatrix2D barMatrix;
+    barMatrix.SetInverse(viewportMatrix);
+    barMatrix.Prepend(GMatrix2D(float(1.0 / to.PerPixel), 0, float(to.X0), 0, float(1.0 / to.PerPixel), float(to.Y0)));
+    renderer->SetMatrix(barMatrix);
     renderer->FillStyleColor(ArgbToColor(borderColor));
     renderer->SetVertexData(bars, 16, GRenderer::Vertex_XY16i, nullptr);
     renderer->SetIndexData(indices, 24, GRenderer::Index_16, nullptr);

@@ -54,6 +54,10 @@ struct GMvEditTextSetup {
 
 GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def);
 
+// The default formats of a field: every value set, so that scripts read
+// each one back.
+void GMvEditTextInitFormats(GMvTextFormat* tf, GMvTextParagraphFormat* pf);
+
 // The field's first character and paragraph formats from its definition.
 // font is what the definition's font handle resolves to (null when nothing
 // is bound under the id); a missing or non-font resource is logged with the

@@ -124,6 +124,11 @@ bool GMvEditTextCharacter::GetStandardMember(StandardMember member, GASValue* va
         value->SetNumber(double(member == M_x ? corner.x : corner.y) / 20.0);
         return true;
     }
+    // A field's tab index reads unsigned.
+    if (member == M_tabIndex && value && (CharFlags & Flag_TabIndexDefined)) {
+        value->SetNumber(double(uint32_t(TabIndex)));
+        return true;
+    }
     return GMvASCharacter::GetStandardMember(member, value, fromAction);
 }
 
@@ -261,6 +266,8 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
     };
     auto gstr = [&](const GString& text) { str(text.ToCStr()); };
     *generic = false;
+    // A bound variable set by script since the last frame shows at once.
+    if ((m == FM_text || m == FM_htmlText) && IsBound()) UpdateTextFromVariable();
     switch (m) {
     case FM_text: gstr(pDocument->GetText()); break;
     case FM_textWidth: v->SetNumber(std::trunc(double(pDocument->GetTextWidth()) / 20.0)); break;
@@ -299,7 +306,10 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
     case FM_selectable: v->SetBool(IsSelectable()); break;
     case FM_embedFonts: v->SetBool(!pDocument->DoesUseDeviceFont()); break;
     case FM_antiAliasType:
-        str((pDocument->GetOptions() & GMvTextDocView::Flags_Readability) ? "advanced" : "normal");
+        // Device fonts are drawn without the readability option.
+        str((pDocument->GetOptions() & GMvTextDocView::Flags_Readability) && !pDocument->DoesUseDeviceFont()
+                ? "advanced"
+                : "normal");
         break;
     case FM_hscroll: v->SetNumber(double(pDocument->GetHScrollOffset() / 20u)); break;
     case FM_scroll: v->SetNumber(double(pDocument->GetVScrollOffset()) + 1.0); break;
@@ -407,9 +417,11 @@ bool GMvEditTextCharacter::GetMember(GASEnvironment* env, const GASString& name,
             if (handled && !generic) return true;
         }
     } else if (m == M_filters) {
+        // The filters set are kept only as drawing parameters: scripts read
+        // an empty list.
         value->SetUndefined();
-        if (GMvLog* log = pMovieRoot ? pMovieRoot->GetSpriteLog() : nullptr)
-            log->LogWarning("Error: Retrieval of the TextField.filters property is not implemented.\n");
+        if (GASGlobalContext* gc = env ? env->GetGC() : nullptr)
+            value->SetAsObject(GPtr<GASObject>::Adopt(new (gc->GetHeap()) GASArrayObject(env->GetSC())).GetPtr());
         return true;
     } else if (m != M_InvalidMember && HasOwnStandardMember(m)) {
         if (GetStandardMember(m, value, false)) return true;
@@ -492,23 +504,18 @@ bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASV
     case FM_autoSize: {
         const uint8_t oldAlign = pDocument->GetAutoSizeAlignment();
         const bool oldFlag = (TextFlags & GMvEditText_AutoSizeByScript) != 0;
+        // true is "left"; the words count in any case; anything else is "none".
         GString mode;
         if (value.GetType() == GASValue::BOOLEAN)
             mode = value.ToBool(env) ? "left" : "none";
-        else
+        else if (!value.IsNullish())
             mode = toText();
-        if (std::strcmp(mode.ToCStr(), "none") == 0) {
-            SetTextFlag(GMvEditText_AutoSizeByScript, false);
-            pDocument->SetAutoSizeAlignment(0);
-            pDocument->RequestReformat(false);
-        } else {
-            SetTextFlag(GMvEditText_AutoSizeByScript, true);
-            for (uint8_t i = 0; i < 3; ++i)
-                if (std::strcmp(mode.ToCStr(), AutoSizeNames[i]) == 0) {
-                    pDocument->SetAutoSizeAlignment(i);
-                    pDocument->RequestReformat(false);
-                }
-        }
+        int align = -1;
+        for (uint8_t i = 0; i < 3; ++i)
+            if (GString::CompareNoCase(mode.ToCStr(), AutoSizeNames[i]) == 0) align = i;
+        SetTextFlag(GMvEditText_AutoSizeByScript, align >= 0);
+        pDocument->SetAutoSizeAlignment(uint8_t(align >= 0 ? align : 0));
+        pDocument->RequestReformat(false);
         if (oldAlign != pDocument->GetAutoSizeAlignment() ||
             oldFlag != ((TextFlags & GMvEditText_AutoSizeByScript) != 0))
             UpdateAutosizeSettings();
@@ -579,8 +586,10 @@ bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASV
         return true;
     }
     case FM_scroll: {
-        const int32_t line = value.ToInt32(env);
-        pDocument->SetVScrollOffset(line < 1 ? 0u : unsigned(line - 1));
+        // Lines past the last scroll position, however large, stop there.
+        const double line = value.ToNumber(env);
+        const unsigned max = pDocument->GetMaxVScroll();
+        pDocument->SetVScrollOffset(!(line >= 1.0) ? 0u : line - 1.0 >= double(max) ? max : unsigned(line - 1.0));
         SetDirtyFlag();
         return true;
     }

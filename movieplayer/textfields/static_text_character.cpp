@@ -17,8 +17,13 @@ int GMvRoundTwips(float v)
 
 namespace {
 
-GMvResource* ResolveStaticTextFont(const GMvResourceHandle& handle, GMvMovieDefImpl* movieDef)
+GMvResource* ResolveStaticTextFont(const GMvStaticTextRecord& record, GMvMovieDefImpl* movieDef)
 {
+    GMvResourceHandle handle = record.pFont;
+    // A font defined after the text is found by its id once it is there.
+    if (!handle.IsIndex() && !handle.GetResourcePtr() && movieDef && movieDef->GetDataDef())
+        if (const GMvMovieDataDef::LoadTaskData* data = movieDef->GetDataDef()->GetLoadTaskData())
+            data->GetResourceHandle(&handle, record.FontId);
     if (!handle.IsIndex()) return handle.GetResourcePtr();
     if (!movieDef || !movieDef->GetBindData() || handle.GetBindIndex() < 0) return nullptr;
     GMvResourceBindData data;
@@ -46,12 +51,23 @@ GMvStaticTextCharacter::GMvStaticTextCharacter(GMvStaticTextCharacterDef* def, G
                                                GMvCharacter* parent, uint32_t id, GMvLog* log)
     : GMvGenericCharacter(def, parent, id), pTextDef(def)
 {
-    Layout(movieDef, log);
+    if (!Layout(movieDef, log)) pWaitingDef = GPtr<GMvMovieDefImpl>(movieDef);
+}
+
+void GMvStaticTextCharacter::EnsureLayout() const
+{
+    if (!pWaitingDef) return;
+    auto* self = const_cast<GMvStaticTextCharacter*>(this);
+    const GPtr<GMvMovieDefImpl> def = pWaitingDef;
+    self->pWaitingDef = nullptr;
+    self->Lines.ClearLines();
+    // Quiet: the missing font was reported when the text was placed.
+    if (!self->Layout(def.GetPtr(), nullptr)) self->pWaitingDef = def;
 }
 
 GMvStaticTextCharacter::~GMvStaticTextCharacter() = default;
 
-void GMvStaticTextCharacter::Layout(GMvMovieDefImpl* movieDef, GMvLog* log)
+bool GMvStaticTextCharacter::Layout(GMvMovieDefImpl* movieDef, GMvLog* log)
 {
     // The lines sit relative to the corner of the text bounds seen through
     // the inverse text matrix, widened to hold the origin.
@@ -69,10 +85,10 @@ void GMvStaticTextCharacter::Layout(GMvMovieDefImpl* movieDef, GMvLog* log)
     const unsigned count = pTextDef->Records.GetSize();
     for (unsigned i = 0; i < count; ++i) {
         const GMvStaticTextRecord& rec = *pTextDef->Records.Get(i);
-        GMvResource* resource = ResolveStaticTextFont(rec.pFont, movieDef);
+        GMvResource* resource = ResolveStaticTextFont(rec, movieDef);
         if (!resource || (resource->GetResourceTypeCode() >> 8) != GMvResource::RT_Font) {
             if (log) log->LogError("Error: text style with undefined font; FontId = %d\n", int(rec.FontId));
-            return;
+            return false;
         }
         if (checkImports) WarnImportedFont(rec, movieDef, log);
         auto* fontResource = static_cast<GMvFontResource*>(resource);
@@ -84,7 +100,7 @@ void GMvStaticTextCharacter::Layout(GMvMovieDefImpl* movieDef, GMvLog* log)
         const unsigned n = unsigned(rec.Glyphs.size());
         const auto type = (n > 255 || hasLayout) ? GMvTextLineBuffer::Line_Long : GMvTextLineBuffer::Line_Short;
         GMvTextLineBuffer::Line* line = Lines.InsertNewLine(i, n, 2, type);
-        if (!line) return;
+        if (!line) return true;  // out of memory: no font to wait for
         line->SetTextPos(textPos);
         const float height = rec.TextHeight;
         float lineHeight = 0;
@@ -133,6 +149,7 @@ void GMvStaticTextCharacter::Layout(GMvMovieDefImpl* movieDef, GMvLog* log)
     Lines.GetGeometry().Flags |= GMvLineBufferGeometry::Flag_NoClipping;
     Filter = GMvTextFilter();
     pTextDef->SetFlag(GMvStaticTextCharacterDef::Flags_ImportedFontChecked);
+    return true;
 }
 
 GMvStaticTextCharacter::HighlightHolder* GMvStaticTextCharacter::CreateTextHighlighter()
@@ -170,6 +187,7 @@ void GMvStaticTextCharacter::Display(GMvDisplayContext& context)
     }
     const GMvTextFieldParam param = GetFieldParam();
     m.Prepend(pTextDef->TextMatrix);
+    EnsureLayout();
 
     if (pHighlight) {
         if (!pHighlight->Highlighter.IsValid()) {
@@ -183,7 +201,7 @@ void GMvStaticTextCharacter::Display(GMvDisplayContext& context)
     Flags = uint8_t(Flags & ~Flag_FrameAdvanced);
 }
 
-GMvCharacter* GMvStaticTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+GMvCharacter* GMvStaticTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
                                                     uint32_t id)
 {
     GMvCharacterDef* def = info.pCharDef;

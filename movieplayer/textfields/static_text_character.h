@@ -47,19 +47,28 @@ public:
     HighlightHolder* CreateTextHighlighter();
     HighlightHolder* GetHighlightHolder() const { return pHighlight.get(); }
     GMvStaticTextCharacterDef* GetStaticTextDef() const { return pTextDef; }
-    const GMvTextLineBuffer& GetLineBuffer() const { return Lines; }
+    const GMvTextLineBuffer& GetLineBuffer() const
+    {
+        EnsureLayout();
+        return Lines;
+    }
     const GMvTextFilter& GetFilter() const { return Filter; }
     uint8_t GetFlags() const { return Flags; }
     // The glyph and shadow parameters Display gives the line buffer.
     GMvTextFieldParam GetFieldParam() const;
 
 private:
-    void Layout(GMvMovieDefImpl* movieDef, GMvLog* log);
+    // False when a record's font is not there (yet).
+    bool Layout(GMvMovieDefImpl* movieDef, GMvLog* log);
+    // Lays the text out again while its font was missing: a font defined
+    // after the text is there by the time it is drawn or read.
+    void EnsureLayout() const;
 
     GMvStaticTextCharacterDef* pTextDef;  // the movie keeps it
     GMvTextLineBuffer Lines;
     GMvTextFilter Filter;
     std::unique_ptr<HighlightHolder> pHighlight;
+    GPtr<GMvMovieDefImpl> pWaitingDef;  // set while a font is missing
     uint8_t Flags = 0;
 };
 
@@ -68,7 +77,8 @@ private:
 class GMvStaticTextFactory : public GMvCharacterFactory {
 public:
     explicit GMvStaticTextFactory(GMvCharacterFactory* next = nullptr) : pNext(next) {}
-    GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent, uint32_t id) override;
+    GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
+                                  uint32_t id) override;
 
 private:
     GMvCharacterFactory* pNext;  // not held

@@ -103,10 +103,19 @@ bool SameNameNoCase(const wchar_t* a, unsigned na, const wchar_t* b, unsigned nb
     return true;
 }
 
-// '#' and hexadecimal digits.
+// '#', optional blanks, then the hexadecimal digits up to the first other
+// character (the last ones count); false without a digit.
 bool ParseHashHex(const wchar_t* v, unsigned n, uint32_t* out)
 {
-    return n >= 2 && v[0] == '#' && GMvParseHexInt(v + 1, n - 1, out);
+    if (n == 0 || v[0] != '#') return false;
+    unsigned i = 1;
+    while (i < n && (v[i] == ' ' || v[i] == '\t')) ++i;
+    const unsigned first = i;
+    uint32_t value = 0, digit = 0;
+    for (; i < n && GMvParseHexInt(v + i, 1, &digit); ++i) value = (value << 4) | digit;
+    if (i == first) return false;
+    *out = value;
+    return true;
 }
 
 uint16_t SaturateU16(int32_t v)
@@ -269,6 +278,8 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
 
     ElementStack stack(heap);
     unsigned openParagraphs = 0;
+    // Where the last P ended, and how many stayed open around it.
+    unsigned lastParagraphEnd = ~0u, lastParagraphEndDepth = 0;
     bool depthWarned = false;
     bool lastWasEmptyElement = false;
     const wchar_t separator = GetSeparator();
@@ -509,10 +520,8 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                     }
                     break;
                 case Elem::Elem_P:
-                    if (Paragraphs.IsEmpty())
-                        AppendNewParagraph(&baseParagraph);
-                    else if (openParagraphs > 0 && multiline)
-                        appendNewLine();
+                    // A P inside an open one goes on in its paragraph.
+                    if (Paragraphs.IsEmpty()) AppendNewParagraph(&baseParagraph);
                     MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
                     readParagraphAttributes(tf, pf, true);
                     if (lastParagraphEmpty())
@@ -603,7 +612,12 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             if (multiline) appendNewLine();
         } else if (kind == Elem::Elem_P) {
             --openParagraphs;
-            if (!emptyEnd && multiline) appendNewLine();
+            // An outer P that ends right where an inner one ended adds no
+            // second line.
+            const bool afterInnerEnd = GetLength() == lastParagraphEnd && lastParagraphEndDepth > openParagraphs;
+            if (!emptyEnd && multiline && !afterInnerEnd) appendNewLine();
+            lastParagraphEnd = GetLength();
+            lastParagraphEndDepth = openParagraphs;
         } else if (unknownWithStyles) {
             if (display == GMvTextParagraphFormat::Display_Block) {
                 if (multiline) appendNewLine();

@@ -121,7 +121,7 @@ void WriteFontTag(HtmlOut& out, const GMvTextFormat& f)
     if (f.IsFontListSet()) out.Attribute("FACE", f.GetFontList());
     if (f.IsFontSizeSet()) out.Format(" SIZE=\"%u\"", unsigned(f.GetFontSizeInTwips() / 20));
     if (f.IsColorSet()) out.Format(" COLOR=\"#%06X\"", unsigned(f.GetColor() & 0xFFFFFFu));
-    if (f.IsLetterSpacingSet()) out.Format(" LETTERSPACING=\"%f\"", double(f.GetLetterSpacingInTwips()) / 20.0);
+    if (f.IsLetterSpacingSet()) out.Format(" LETTERSPACING=\"%g\"", double(f.GetLetterSpacingInTwips()) / 20.0);
     if (f.IsAlphaSet()) out.Format(" ALPHA=\"#%02X\"", unsigned(f.GetAlpha()));
     out.Format(" KERNING=\"%s\">", f.IsKerning() ? "1" : "0");
 }
@@ -138,23 +138,36 @@ GString GMvStyledText::GetHtml() const
         const GMvTextParagraphFormat empty;
         const GMvTextParagraphFormat& pf = p->GetFormat() ? *p->GetFormat() : empty;
 
-        out.Raw("<TEXTFORMAT");
-        if (pf.IsIndentSet()) out.Format(" INDENT=\"%d\"", int(pf.GetIndent()));
-        if (pf.IsBlockIndentSet()) out.Format(" BLOCKINDENT=\"%u\"", unsigned(pf.GetBlockIndent()));
-        if (pf.IsLeftMarginSet()) out.Format(" LEFTMARGIN=\"%u\"", unsigned(pf.GetLeftMargin()));
-        if (pf.IsRightMarginSet()) out.Format(" RIGHTMARGIN=\"%u\"", unsigned(pf.GetRightMargin()));
-        if (pf.IsLeadingSet()) out.Format(" LEADING=\"%d\"", int(pf.GetLeading()));
-        if (pf.IsTabStopsSet()) {
-            unsigned n = 0;
-            const unsigned* stops = pf.GetTabStops(&n);
-            out.Raw(" TABSTOPS=\"");
-            for (unsigned i = 0; stops && i < n; ++i) out.Format(i ? ",%u" : "%u", stops[i]);
-            out.Raw("\"");
+        // Only what differs from the defaults is written, and no element
+        // at all when nothing does.
+        unsigned stopCount = 0;
+        const unsigned* stops = pf.IsTabStopsSet() ? pf.GetTabStops(&stopCount) : nullptr;
+        const bool indent = pf.IsIndentSet() && pf.GetIndent() != 0;
+        const bool blockIndent = pf.IsBlockIndentSet() && pf.GetBlockIndent() != 0;
+        const bool leftMargin = pf.IsLeftMarginSet() && pf.GetLeftMargin() != 0;
+        const bool rightMargin = pf.IsRightMarginSet() && pf.GetRightMargin() != 0;
+        const bool leading = pf.IsLeadingSet() && pf.GetLeading() != 0;
+        const bool textFormat = indent || blockIndent || leftMargin || rightMargin || leading || stopCount > 0;
+        if (textFormat) {
+            out.Raw("<TEXTFORMAT");
+            if (indent) out.Format(" INDENT=\"%d\"", int(pf.GetIndent()));
+            if (blockIndent) out.Format(" BLOCKINDENT=\"%u\"", unsigned(pf.GetBlockIndent()));
+            if (leftMargin) out.Format(" LEFTMARGIN=\"%u\"", unsigned(pf.GetLeftMargin()));
+            if (rightMargin) out.Format(" RIGHTMARGIN=\"%u\"", unsigned(pf.GetRightMargin()));
+            if (leading) out.Format(" LEADING=\"%d\"", int(pf.GetLeading()));
+            if (stopCount > 0) {
+                out.Raw(" TABSTOPS=\"");
+                for (unsigned i = 0; stops && i < stopCount; ++i) out.Format(i ? ",%u" : "%u", stops[i]);
+                out.Raw("\"");
+            }
+            out.Raw(">");
         }
-        const char* block = (pf.IsBulletSet() && pf.IsBullet()) ? "LI" : "P";
-        out.Raw("><");
-        out.Raw(block);
-        out.Format(" ALIGN=\"%s\">", AlignName(pf.GetAlignment()));
+        const bool bullet = pf.IsBulletSet() && pf.IsBullet();
+        const char* block = bullet ? "LI" : "P";
+        if (bullet)
+            out.Raw("<LI>");
+        else
+            out.Format("<P ALIGN=\"%s\">", AlignName(pf.GetAlignment()));
 
         // A run of only the newline or the terminator would write nothing but
         // tags. Such runs are left out, so the text reads back to the same
@@ -222,7 +235,8 @@ GString GMvStyledText::GetHtml() const
         if (fontOpen) out.Raw("</FONT>");
         out.Raw("</");
         out.Raw(block);
-        out.Raw("></TEXTFORMAT>");
+        out.Raw(">");
+        if (textFormat) out.Raw("</TEXTFORMAT>");
     }
     return out.Result();
 }

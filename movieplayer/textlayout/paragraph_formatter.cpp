@@ -42,6 +42,16 @@ std::string FormatMessage(const char* format, ...)
     return out;
 }
 
+// Glyph advances and line heights count in whole twips, cut toward zero.
+int TruncTwips(float v)
+{
+    const double t = std::trunc(double(v));
+    if (!(t == t)) return 0;
+    if (t >= 2147483647.0) return 2147483647;
+    if (t <= -2147483648.0) return -2147483647 - 1;
+    return int(t);
+}
+
 bool IsFormatterWhiteSpace(uint32_t ch)
 {
     return ch == 0 || GMvWWHelper::IsWhiteSpace(ch);
@@ -358,11 +368,11 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
             float kerning = 0;
             if (Cur.PrevGlyph >= 0 && Cur.PrevKerning && Cur.PrevFont)
                 kerning = Cur.PrevFont->GetKerningAdjustment(unsigned(Cur.PrevChar), ch) * scale;
-            prevAligned = AlignTwipsToPixel(Cur.PrevAdvance + kerning);
-            aligned = AlignTwipsToPixel(advance);
+            prevAligned = TruncTwips(Cur.PrevAdvance + kerning);
+            aligned = TruncTwips(advance);
             visAdv = isWhite ? 0 : aligned;
         } else {
-            prevAligned = AlignTwipsToPixel(Cur.PrevAdvance);
+            prevAligned = TruncTwips(Cur.PrevAdvance);
             aligned = AlignTwipsToPixel(float(image->ScreenWidth));
             advance = float(aligned + ImageGap);
             visAdv = aligned;
@@ -625,7 +635,7 @@ bool GMvParagraphFormatter::HandleCustomWordWrap()
         InsertHyphen = false;
         if (Cur.PrevGlyph < 0 || Cur.Inserter.IsFinished()) return false;
         GlyphEntry& prev = TempGlyphs[unsigned(Cur.PrevGlyph)];
-        const int prevAdv = AlignTwipsToPixel(Cur.PrevAdvance);
+        const int prevAdv = TruncTwips(Cur.PrevAdvance);
         prev.SetAdvance(prevAdv);
         GMvFont* font = Cur.LastFont->GetFont();
         const float size = prev.GetFontSize();
@@ -643,7 +653,7 @@ bool GMvParagraphFormatter::HandleCustomWordWrap()
             font->GetGlyphBounds(idx, &b);
             adv = std::max(font->GetAdvance(idx) * scale, b.Right * scale + 20.0f);
         }
-        const int hyphenAdv = AlignTwipsToPixel(adv);
+        const int hyphenAdv = TruncTwips(adv);
         Cur.LineWidth = x;
         Cur.PrevAdvance = float(hyphenAdv);
         Cur.PrevAlignedAdvance = hyphenAdv;
@@ -658,9 +668,9 @@ bool GMvParagraphFormatter::HandleCustomWordWrap()
 bool GMvParagraphFormatter::FinalizeLine()
 {
     GlyphEntry* last = Cur.PrevGlyph >= 0 ? &TempGlyphs[unsigned(Cur.PrevGlyph)] : nullptr;
-    if (last) last->SetAdvance(AlignTwipsToPixel(Cur.PrevAdvance));
-    int lineWidth = GMvSatTwips(int64_t(Cur.LineWidth) +
-                                (Cur.LastFont ? Cur.PrevAlignedAdvance : AlignTwipsToPixel(Cur.PrevAdvance)));
+    if (last) last->SetAdvance(TruncTwips(Cur.PrevAdvance));
+    int lineWidth =
+        GMvSatTwips(int64_t(Cur.LineWidth) + (Cur.LastFont ? Cur.PrevAlignedAdvance : TruncTwips(Cur.PrevAdvance)));
     int visible = Cur.VisibleWidth;
     const bool alignSet = pParaFormat && pParaFormat->IsAlignmentSet();
     const GMvTextParagraphFormat::AlignType align =
@@ -672,7 +682,7 @@ bool GMvParagraphFormatter::FinalizeLine()
     const float leading = (pParaFormat && pParaFormat->IsLeadingSet())
                               ? PixelsToTwips(float(pParaFormat->GetLeading()))
                               : Cur.MaxLeading;
-    const int height = std::max(0, RoundTwips(Cur.MaxAscent + Cur.MaxDescent));
+    const int height = std::max(0, TruncTwips(Cur.MaxAscent + Cur.MaxDescent));
     const int lead = RoundTwips(leading);
     lineWidth = std::max(0, lineWidth);
     visible = std::max(0, visible);
@@ -743,9 +753,12 @@ bool GMvParagraphFormatter::FinalizeLine()
     }
     std::memset(static_cast<void*>(TempGlyphs.data()), 0, glyphCount * sizeof(GlyphEntry));
 
-    ParaWidest = std::max(ParaWidest, GMvSatTwips(int64_t(Cur.LeftOffset) + Cur.FirstLineIndent + lineWidth));
-    ParaHeight = GMvSatTwips(int64_t(RunningY) - ParaStartY + height);
+    const bool aligned = align == GMvTextParagraphFormat::Align_Right || align == GMvTextParagraphFormat::Align_Center;
+    const int measured = aligned && pView->DoAlignedLinesSkipTrailingSpaces() ? visible : lineWidth;
+    ParaWidest = std::max(ParaWidest, GMvSatTwips(int64_t(Cur.LeftOffset) + Cur.FirstLineIndent + measured));
     RunningY = GMvSatTwips(int64_t(RunningY) + RoundTwips(leading + float(height)));
+    // The text's height counts the last line's leading too.
+    ParaHeight = GMvSatTwips(int64_t(RunningY) - ParaStartY);
 
     Cur.FirstLineIndent = 0;
     Cur.Inserter = GMvTextLineBuffer::GlyphInserter(TempGlyphs.data(), unsigned(TempGlyphs.size()), TempData.data(),

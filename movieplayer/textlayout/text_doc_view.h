@@ -275,6 +275,10 @@ public:
     bool IsMultiline() const { return (Flags & Flags_Multiline) != 0; }
     bool IsPasswordMode() const { return (Flags & Flags_Password) != 0; }
     bool DoesUseDeviceFont() const { return (Flags & Flags_UseDeviceFont) != 0; }
+    // Right- and centre-aligned lines measure without their trailing spaces
+    // (the text width of movies from version 8 on).
+    bool DoAlignedLinesSkipTrailingSpaces() const { return AlignedSkipTrailing; }
+    void SetAlignedLinesSkipTrailingSpaces(bool v) { AlignedSkipTrailing = v; }
     void SetAutoSizeX() { SetOption(Flags_AutoSizeX, true); }
     void SetAutoSizeY() { SetOption(Flags_AutoSizeY, true); }
     void SetWordWrap() { SetOption(Flags_WordWrap, true); }
@@ -454,5 +458,6 @@ private:
     uint8_t Flags = Flags_AutoFit;
     uint8_t StyleFlags = 0;
     uint8_t RTFlags = 0;
+    bool AlignedSkipTrailing = false;
     Stats FormatStats;
 };

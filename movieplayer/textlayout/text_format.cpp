@@ -348,12 +348,8 @@ GMvTextFormat GMvTextFormat::Merge(const GMvTextFormat& fmt) const
     if (fmt.IsFontSizeSet()) r.SetFontSizeInTwips(fmt.FontSize);
     if (fmt.IsFontListSet()) r.SetFontList(fmt.GetFontList());
     if (fmt.IsFontHandleSet()) r.SetFontHandleRef(fmt.pFontHandle);
-    if (fmt.PresentMask & PresentMask_Url) {
-        if (fmt.Url.IsEmpty())
-            r.ClearUrl();
-        else
-            r.SetUrl(fmt.Url);
-    }
+    // An empty URL removes the link; the attribute stays set, empty.
+    if (fmt.PresentMask & PresentMask_Url) r.SetUrl(fmt.Url);
     if (fmt.IsImageDescSet()) r.SetImageDesc(fmt.pImageDesc.GetPtr());
     return r;
 }
@@ -379,11 +375,7 @@ bool GMvTextFormat::MergeKeeps(const GMvTextFormat& fmt) const
     if ((m & PresentMask_FontSize) && FontSize != fmt.FontSize) return false;
     if ((m & PresentMask_FontList) && !EqualNoCase(FontList, fmt.FontList)) return false;
     if ((m & PresentMask_FontHandle) && pFontHandle != fmt.pFontHandle) return false;
-    if (m & PresentMask_Url) {
-        // An empty URL clears the attribute, a non-empty one sets it.
-        if (fmt.Url.IsEmpty()) return (PresentMask & PresentMask_Url) == 0;
-        return IsUrlSet() && EqualNoCase(Url, fmt.Url);
-    }
+    if ((m & PresentMask_Url) && !((PresentMask & PresentMask_Url) && EqualNoCase(Url, fmt.Url))) return false;
     return true;
 }
 
@@ -395,8 +387,6 @@ bool GMvTextFormat::MergeTakes(const GMvTextFormat& fmt) const
     uint16_t kept = uint16_t(PresentMask & ~m);
     if (m & PresentMask_FontList) kept = uint16_t(kept & ~PresentMask_SingleFontName);
     if (kept != 0) return false;
-    // An empty URL clears the attribute, which fmt still has.
-    if ((m & PresentMask_Url) && fmt.Url.IsEmpty()) return false;
     // Values of unset attributes compare too: they must agree as merged.
     uint32_t color = (m & PresentMask_Color) ? fmt.ColorV : ColorV;
     if (m & PresentMask_Alpha) color = (color & 0x00FFFFFFu) | (fmt.ColorV & 0xFF000000u);
@@ -435,14 +425,8 @@ bool GMvTextFormat::MergeGives(const GMvTextFormat& fmt, const GMvTextFormat& re
     const uint16_t size = (m & PresentMask_FontSize) ? fmt.FontSize : FontSize;
     const GString* url = &Url;
     if (m & PresentMask_Url) {
-        // An empty URL clears the attribute, a non-empty one sets it.
-        if (fmt.Url.IsEmpty()) {
-            mask = uint16_t(mask & ~PresentMask_Url);
-            url = &EmptyString();
-        } else {
-            mask |= PresentMask_Url;
-            url = &fmt.Url;
-        }
+        mask |= PresentMask_Url;
+        url = &fmt.Url;
     }
     // A list the merge takes brings its single-name bit: every list is
     // stored with the bit that tells whether it has a comma.
@@ -472,7 +456,7 @@ GMvTextFormat GMvTextFormat::Intersection(const GMvTextFormat& fmt) const
     if (IsFontSizeSet() && fmt.IsFontSizeSet() && FontSize == fmt.FontSize) r.SetFontSizeInTwips(FontSize);
     if (IsFontListSet() && fmt.IsFontListSet() && EqualNoCase(FontList, fmt.FontList)) r.SetFontList(FontList);
     if (IsFontHandleSet() && fmt.IsFontHandleSet() && pFontHandle == fmt.pFontHandle) r.SetFontHandleRef(pFontHandle);
-    if (IsUrlSet() && fmt.IsUrlSet() && EqualNoCase(Url, fmt.Url)) r.SetUrl(Url);
+    if ((PresentMask & fmt.PresentMask & PresentMask_Url) && EqualNoCase(Url, fmt.Url)) r.SetUrl(Url);
     if (IsImageDescSet() && fmt.IsImageDescSet() && pImageDesc.GetPtr() == fmt.pImageDesc.GetPtr())
         r.SetImageDesc(pImageDesc.GetPtr());
     return r;
@@ -606,7 +590,8 @@ void GMvTextParagraphFormat::CopyTabStops(const unsigned* block)
 
 void GMvTextParagraphFormat::SetTabStops(const unsigned* block)
 {
-    if (block && block[0] > 0) {
+    // A block of no stops is a set, empty list.
+    if (block) {
         CopyTabStops(block);
         if (pTabStops) PresentMask |= PresentMask_TabStops;
     } else {
@@ -616,14 +601,14 @@ void GMvTextParagraphFormat::SetTabStops(const unsigned* block)
 
 void GMvTextParagraphFormat::SetTabStops(unsigned count, const unsigned* positions)
 {
-    if (count == 0 || !positions) {
+    if (count > 0 && !positions) {
         ClearTabStops();
         return;
     }
     if (!pTabStops || pTabStops[0] != count) {
         if (!AllocTabStops(count)) return;
     }
-    std::memcpy(pTabStops + 1, positions, size_t(count) * sizeof(unsigned));
+    if (count > 0) std::memcpy(pTabStops + 1, positions, size_t(count) * sizeof(unsigned));
     PresentMask |= PresentMask_TabStops;
 }
 

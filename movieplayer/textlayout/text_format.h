@@ -210,6 +210,8 @@ public:
     void SetUrl(const wchar_t* url, int count = -1);
     const GString& GetUrl() const { return Url; }
     bool IsUrlSet() const { return (PresentMask & PresentMask_Url) != 0 && !Url.IsEmpty(); }
+    // Set, though perhaps empty: an empty URL is a value, no link.
+    bool IsUrlPresent() const { return (PresentMask & PresentMask_Url) != 0; }
     void ClearUrl();
 
     void SetImageDesc(GMvTextHTMLImageTagDesc* desc);

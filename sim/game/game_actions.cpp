@@ -65,12 +65,6 @@ void cRestartLevelAction::Do(const Context& context) const
     if (cDraskSimulation* sim = GameSimulation(context)) sim->GetSimResult().mGameOver = true;
 }
 
-uint32_t TutorialEvent::GetHashID() const
-{
-    static const uint32_t hash = Util::HashI("OnTutorialEvent");
-    return hash;
-}
-
 SimAction* TutorialAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new TutorialAction();

@@ -6,6 +6,7 @@
 #include "stategraph/sim_action.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/sim_event.h"
+#include "sim/sim_events.h"
 
 namespace Sim {
 
@@ -27,28 +28,6 @@ class cRestartLevelAction : public SimAction {
 public:
     static SimAction* ParseLua(LuaObject& lua, LevelResourceTracker* tracker);
     void Do(const Context& context) const override;
-};
-
-struct sTutorialPrompt {
-    bool mShow = false;
-    bool mTrack = false;
-    int32_t mIndex = 0;
-    std::string mMovieClip;
-    std::string mHelpText;
-};
-
-// Raised for the HUD, which turns it into its tutorial prompt.
-class TutorialEvent : public cSimEvent {
-public:
-    TutorialEvent(cSimulation* sim, uint32_t subject, const sTutorialPrompt& prompt)
-        : cSimEvent(sim, subject, Vect2(0.0f, 0.0f)), mPrompt(prompt)
-    {
-    }
-    uint32_t GetHashID() const override;
-    const sTutorialPrompt& GetPrompt() const { return mPrompt; }
-
-private:
-    sTutorialPrompt mPrompt;
 };
 
 class TutorialAction : public SimAction {

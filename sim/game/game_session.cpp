@@ -107,6 +107,7 @@ void cGame::Update(float dt, Replay::sDraskReplayPacket* packet)
             message.mArg1 = intptr_t(intro->GetID());
             mHost->PostAppMessage(message);
             mGamePhase = PHASE_CINEMATIC;
+            mIntroUnframed = true;
         } else {
             mGamePhase = PHASE_RUNNING;
         }
@@ -137,6 +138,7 @@ void cGame::OnMessage(const sMessage& message)
     switch (message.mType) {
         case MSG_CinematicOver:
             mGamePhase = PHASE_RUNNING;
+            mIntroUnframed = false;
             if (Input::cInputThreadInterface* input = mHost->GetInputThread()) input->ResetInput();
             break;
         case MSG_CinematicSimEvent:
@@ -151,6 +153,7 @@ void cGame::OnMessage(const sMessage& message)
             break;
         case MSG_ViewportChanged:
             mCameraManager->SetViewPort(message.mVector, message.mVector2);
+            mIntroUnframed = false;
             break;
         case MSG_ToolToggleLevelDebug:
             mSimulation->ToggleLevelDebug();
@@ -241,6 +244,20 @@ void cGame::CheckTermination()
     }
 }
 
+void cGame::RederiveTermination()
+{
+    const sSimResult& result = mSimulation->GetSimResult();
+    if (!result.mGameOver) {
+        mTerminate = false;
+    } else if (result.mGameOverResult == 1 || result.mGameOverResult == 3) {
+        mTerminate = true;
+    } else {
+        const double now = double(mSimulation->GetSimTime().GetSeconds());
+        const double over = double(result.mGameOverTime.GetSeconds());
+        mTerminate = now > over + kEndDelaySeconds;
+    }
+}
+
 unsigned cGame::FindCheckpointIndex(const std::string& name) const
 {
     const LevelData* level = mSimulation->GetLevelData().get();
@@ -275,6 +292,8 @@ void cGame::SaveToPacket(Replay::sReplayPacket* packet)
 {
     if (!packet) return;
     mCameraManager->GetViewPort(packet->mViewportPosition, packet->mViewportSize);
+    // An empty port makes the renderer load the view's tiles and draw none.
+    if (mIntroUnframed) packet->mViewportSize = Vect2(0.0f, 0.0f);
     packet->mCameraView = mCameraManager->GetCameraView();
     mSimulation->SaveToPacket(*packet, packet->mCameraView, mTextBuffer);
     mFadeManager->SaveToPacket(*packet);

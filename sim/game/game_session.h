@@ -52,6 +52,10 @@ public:
     const sSimResult& GetSimResult() const { return mSimulation->GetSimResult(); }
     bool ShouldTerminate() const { return mTerminate; }
     void CheckTermination();
+    // After the simulation's state was restored: whether the game is over as
+    // the restored state says, as the uninterrupted game had decided at that
+    // step. Records nothing (a win's final time lives in the restored result).
+    void RederiveTermination();
     // Never null while the level has an initial checkpoint.
     const Checkpoint* FindRestartCheckpoint() const;
     void SetRichPresence(const char* checkpointName);
@@ -89,6 +93,9 @@ protected:
     cStringBuilder mTextBuffer{2048};
     bool mGameScreenReady = false;
     int32_t mGamePhase = PHASE_WAITING;
+    // From posting the intro until the screen frames it (or the intro ends):
+    // the level is not drawn, so the first frames shown are the intro's.
+    bool mIntroUnframed = false;
     std::unique_ptr<cDraskSimulation> mSimulation;
     std::unique_ptr<FadeManager> mFadeManager;
     std::unique_ptr<DraskPresentation> mPresentationManager;

@@ -156,6 +156,9 @@ void LocalGame::SaveRestoreSim(int slot, bool save)
             db::Log(db::GAME_ID, "Sim state from before the restore did not read back");
         return;
     }
+    // The end of the game is the session's decision on the simulation's state:
+    // made again on the restored one.
+    RederiveTermination();
     db::Log(db::GAME_ID, "Restored sim state %d in %2.2fms", slot, timer.GetElapsedSeconds() * 1000.0);
 }
 

@@ -1,5 +1,5 @@
-// Runs the real game executable in a window (the tests run under Xvfb) and
-// reads what it wrote to its log files.
+// Runs the real game executable in a window, on an X server of each test's
+// own, and reads what it wrote to its log files and showed on its screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
 #include "support/display.h"
+#include "support/private_x_server.h"
 #include "support/x_screen.h"
 #include "tools/content/level_writer.h"
 
@@ -40,7 +41,12 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DRASK_REQUIRE_DISPLAY();
+        // The window read back must be the only one on its screen, whatever
+        // other tests run beside this one.
+        std::string error;
+        if (const char* display = std::getenv("DISPLAY")) mOldDisplay = display;
+        if (!mX.Start(1280, 720, error)) DRASK_NO_WINDOW("cannot start an X server: " + error);
+        setenv("DISPLAY", mX.Name().c_str(), 1);
         char pattern[] = "/tmp/drask_e2e_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
@@ -52,6 +58,11 @@ protected:
             waitpid(mPid, nullptr, 0);
         }
         if (!mRoot.empty()) fs::remove_all(mRoot);
+        // Later tests of the same process use the display they were given.
+        if (mOldDisplay.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", mOldDisplay.c_str(), 1);
     }
 
     // Starts the game, which runs until it is told to stop. With `capture` set
@@ -122,6 +133,8 @@ protected:
     std::string GameLog() const { return ReadText(mRoot / "xdg/Drask/game.log"); }
     std::string AggregateLog() const { return ReadText(mRoot / "xdg/Drask/aggregate.log"); }
 
+    test_support::PrivateXServer mX;
+    std::string mOldDisplay;
     fs::path mRoot;
     pid_t mPid = -1;
 };
@@ -372,8 +385,8 @@ bool Shows(const unsigned char* p, Look look)
             return r > g + 80 && b > g + 80;
         case Look::Platform:
             return r > 180 && g > 180 && b > 70 && b < r - 60;
-        case Look::EffectCore:
-            return r > 180 && g > 180 && b < 40;
+        case Look::EffectCore:  // its own orange, 1/0.5/0
+            return r > 180 && g > r * 4 / 10 && g < r * 6 / 10 && b < 30;
     }
     return false;
 }
@@ -417,11 +430,13 @@ TEST_F(EndToEnd, DrawsSampleLevel)
     Start(DRASK_EXE, true, {"-level", "sample"}, "45:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     const std::string log = GameLog();
-    // The first checkpoint's music: both messages passed the renderer, and the
-    // sound service holds the cue's prompt (the project's cue "victory" has id 1).
+    // The first checkpoint starts the level's own music: both messages passed
+    // the renderer, and the sound service holds the cue's prompt, playing (the
+    // project's cue "level" has id 2; the victory stinger, id 1, is the win's).
     ExpectInOrder(log, {"MSG_StartGame", "Checkpoint::Activate -- Activated checkpoint 'start'",
-                        "the renderer handled message 12", "the renderer handled message 10 'victory'",
-                        "Test capture: frame 45 written", "Test capture: 1 music prompts held: 1\n"});
+                        "the renderer handled message 12", "the renderer handled message 10 'level'",
+                        "Test capture: frame 45 written", "Test capture: 1 music prompts held: 2 (playing)\n"});
+    EXPECT_EQ(log.find("'victory'"), std::string::npos) << log;
 
     const Frame frame = ReadFrame(file);
     ASSERT_FALSE(frame.Empty()) << "no frame in " << file;
@@ -666,7 +681,7 @@ TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)
     Start(DRASK_EXE, true, {"-level", "sample", "-nomusic"}, "10:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     // The messages still pass the renderer, which plays nothing for them.
-    ExpectInOrder(GameLog(), {"the renderer handled message 12", "the renderer handled message 10 'victory'",
+    ExpectInOrder(GameLog(), {"the renderer handled message 12", "the renderer handled message 10 'level'",
                               "Test capture: frame 10 written", "Test capture: 0 music prompts held:\n"});
 }
 
@@ -694,12 +709,12 @@ TEST_F(EndToEnd, TheMenuStartsTheCampaignOnScriptedPadPresses)
 }
 
 // A blow that lands shows a short burst of sparks where it lands, about a
-// fist's size beside the fighters: the first frame after the state graph
-// spawns the hit effect, in the fight that the seeded play starts (the player
-// strikes the thug within its first 900 steps). The burst's
-// warm pixels lie near the contact point (the struck character's place plus
-// the effect's offset) and span less than the character's height; a large
-// solid square would cover the fighters.
+// fist's size beside the fighters, in the colours its effect gives them: the
+// first frame after the state graph spawns the hit effect, in the fight that
+// the seeded play starts (the player strikes the thug within its first 900
+// steps). The burst's warm pixels lie near the contact point (the struck
+// character's place plus the effect's offset) and span less than the
+// character's height; a large solid square would cover the fighters.
 TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
 {
     const fs::path file = mRoot / "hit.ppm";
@@ -743,17 +758,29 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
     ASSERT_GT(bottom, top) << "the struck character is not in the frame";
     const int figureHeight = bottom - top + 1;
 
-    // The burst: white-hot sparks, bright and nearly grey, within three
-    // figure heights of the contact point.
+    // The burst, within three figure heights of the contact point, in the
+    // effect's own colours: the flash 1/0.9/0.6 and the sparks 1/0.8/0.3 (of
+    // a red above 120, whatever the screen's vignette takes off all three).
+    const struct {
+        const char* what;
+        float green, blue;  // of the red
+    } colours[] = {{"the flash", 0.9f, 0.6f}, {"the sparks", 0.8f, 0.3f}};
+    int seen[2] = {0, 0}, grey = 0;
     int burst = 0, left = frame.width, right = -1, high = frame.height, low = -1;
     double sumX = 0, sumY = 0;
     const int reach = 3 * figureHeight;
     for (int y = std::max(0, int(hitY) - reach); y < std::min(frame.height, int(hitY) + reach); ++y)
         for (int x = std::max(0, int(hitX) - reach); x < std::min(frame.width, int(hitX) + reach); ++x) {
             const unsigned char* p = frame.At(x, y);
-            if (!(p[0] > 170 && p[1] > 170 && p[2] > 150 &&
-                  std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 45))
-                continue;
+            grey += p[0] > 150 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 30 ? 1 : 0;
+            bool warm = false;
+            for (int k = 0; k < 2; ++k) {
+                const bool match = p[0] > 120 && std::fabs(p[1] - colours[k].green * p[0]) < 0.05f * p[0] + 3 &&
+                                   std::fabs(p[2] - colours[k].blue * p[0]) < 0.05f * p[0] + 3;
+                seen[k] += match ? 1 : 0;
+                warm = warm || match;
+            }
+            if (!warm) continue;
             ++burst;
             sumX += x;
             sumY += y;
@@ -762,11 +789,14 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
             high = std::min(high, y);
             low = std::max(low, y);
         }
-    const std::string where = "figure " + std::to_string(figureHeight) + " px high; contact point (" +
-                              std::to_string(int(hitX)) + ", " + std::to_string(int(hitY)) + "); burst of " +
-                              std::to_string(burst) + " px in (" + std::to_string(left) + ", " + std::to_string(high) +
-                              ")-(" + std::to_string(right) + ", " + std::to_string(low) + ")";
+    const std::string where =
+        "figure " + std::to_string(figureHeight) + " px high; contact point (" + std::to_string(int(hitX)) + ", " +
+        std::to_string(int(hitY)) + "); burst of " + std::to_string(burst) + " px in (" + std::to_string(left) + ", " +
+        std::to_string(high) + ")-(" + std::to_string(right) + ", " + std::to_string(low) + "), flash " +
+        std::to_string(seen[0]) + ", sparks " + std::to_string(seen[1]) + ", grey " + std::to_string(grey);
     ASSERT_GT(burst, 4) << "no burst: " << where;
+    for (int k = 0; k < 2; ++k) EXPECT_GT(seen[k], 4) << colours[k].what << " in its colour; " << where;
+    EXPECT_LT(grey, 10) << "a grey flash; " << where;
     EXPECT_LT(right - left + 1, figureHeight) << where;
     EXPECT_LT(low - high + 1, figureHeight) << where;
     EXPECT_LT(burst, figureHeight * figureHeight / 4) << where;
@@ -973,51 +1003,211 @@ TEST_F(EndToEnd, TheHudShowsTheFirstPlayersPanelAndFullHealthBar)
 }
 
 // A player resizes the game's window (a window manager lets them drag its
-// frame): the game fills the new window at its own shape, letterboxed or
-// pillarboxed with black bars, and the HUD's full health bar shows where the
-// HUD movie places it on the scaled stage.
-TEST_F(EndToEnd, AResizedWindowShowsTheWholeGameAndItsHud)
+// frame), at the title or in play: the game fills the new window at its own
+// shape, letterboxed or pillarboxed with black bars. Judged on the level's
+// own pixels against the game at its first size, point for point over the
+// whole stage (its far corners too), and on the HUD's full health bar where
+// the HUD movie places it on the scaled stage. The player stands still, so
+// the view does not move.
+namespace resize {
+
+// What a pixel shows of the sample level: 0 sky, 1 hills, 2 earth, 3 other.
+int Kind(const unsigned char* p)
 {
-    Start(DRASK_EXE, true, {"-level", "sample"});
-    ASSERT_TRUE(WaitForLog("FrontEnd: in-game screen")) << GameLog();
+    const int r = p[0], g = p[1], b = p[2];
+    if (b > r + 50 && g > r + 20 && b > 120) return 0;
+    if (g > r + 60 && g > b + 40) return 1;
+    if (r > g + 15 && g > b + 15 && r > 60) return 2;
+    return 3;
+}
+
+struct Stage {
+    float scale, left, top;
+};
+
+Stage StageOf(int width, int height)
+{
+    const float scale = std::min(width / 1280.0f, height / 720.0f);
+    return {scale, (width - 1280.0f * scale) / 2, (height - 720.0f * scale) / 2};
+}
+
+// Of a grid of stage points clear of the HUD, those whose kind differs
+// between the two pictures; a description of the first few.
+int Differences(const test_support::ScreenImage& reference, const test_support::ScreenImage& image, std::string& where)
+{
+    const Stage a = StageOf(reference.width, reference.height), b = StageOf(image.width, image.height);
+    int differ = 0;
+    for (int gy = 0; gy <= 16; ++gy)
+        for (int gx = 0; gx <= 32; ++gx) {
+            // From corner to corner, two stage pixels in.
+            const float sx = 2 + gx * 1276.0f / 32, sy = 2 + gy * 716.0f / 16;
+            if (sx < 340 && sy < 100) continue;  // the HUD's panel
+            const unsigned char* p = reference.At(int(a.left + sx * a.scale), int(a.top + sy * a.scale));
+            const unsigned char* q = image.At(int(b.left + sx * b.scale), int(b.top + sy * b.scale));
+            if (Kind(p) == Kind(q)) continue;
+            if (++differ <= 3)
+                where += " (" + std::to_string(int(sx)) + ", " + std::to_string(int(sy)) + ") kind " +
+                         std::to_string(Kind(p)) + " became " + std::to_string(Kind(q)) + ";";
+        }
+    return differ;
+}
+
+}  // namespace resize
+
+TEST_F(EndToEnd, AResizedWindowShowsTheWholeLevelAndItsHud)
+{
     const struct {
         int width, height;
-    } sizes[] = {{960, 720}, {1200, 600}, {1280, 720}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    } sizes[] = {{960, 540}, {960, 720}, {640, 600}, {1280, 480}, {1200, 600}, {1280, 720}};
+    for (const bool atTitle : {true, false}) {
+        SCOPED_TRACE(atTitle ? "resized at the title first" : "resized in play");
+        fs::remove_all(mRoot / "xdg");
         std::string error;
-        ASSERT_TRUE(test_support::ResizeLargestWindow(size.width, size.height, error)) << error;
-        const float scale = std::min(size.width / 1280.0f, size.height / 720.0f);
-        const int left = int((size.width - 1280.0f * scale) / 2), top = int((size.height - 720.0f * scale) / 2);
-        // Red pixels in the health bar (stage box (30, 62)-(310, 78)), and
-        // pixels that are not black in the bars beside or above the stage.
-        int barPixels = 0, red = 0, barsLit = 0, barsPixels = 0;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
-            if (image.width != size.width || image.height != size.height) continue;
-            barPixels = red = barsLit = barsPixels = 0;
-            for (int y = top + int(62 * scale); y < top + int(78 * scale); ++y)
-                for (int x = left + int(30 * scale); x < left + int(310 * scale); ++x) {
-                    const unsigned char* p = image.At(x, y);
-                    ++barPixels;
-                    red += p[0] > 180 && p[1] < 70 && p[2] < 70 ? 1 : 0;
-                }
-            for (int y = 0; y < image.height; ++y)
-                for (int x = 0; x < image.width; ++x) {
-                    if (x >= left && x < image.width - left && y >= top && y < image.height - top) continue;
-                    const unsigned char* p = image.At(x, y);
-                    ++barsPixels;
-                    barsLit += p[0] > 24 || p[1] > 24 || p[2] > 24 ? 1 : 0;
-                }
-            if (barPixels > 0 && red > barPixels * 9 / 10) break;
+        if (atTitle) {
+            Start(DRASK_EXE, true);
+            ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
+            ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+            ASSERT_TRUE(test_support::ResizeLargestWindow(960, 540, error)) << error;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+            ASSERT_TRUE(WaitForLog("FrontEnd: menu screen")) << GameLog();
+            ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+            // The intro's title card spans the smaller stage: its title stands
+            // in the middle, as at the first size.
+            // Judged on the last picture that shows it, once it has slid in.
+            double titleX = -1;
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+                if (image.width != 960 || image.height != 540) continue;
+                int titlePixels = 0;
+                double sumX = 0;
+                for (int y = 214; y < 326; ++y)
+                    for (int x = 0; x < image.width; ++x) {
+                        const unsigned char* p = image.At(x, y);
+                        if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+                        ++titlePixels;
+                        sumX += x;
+                    }
+                if (titlePixels >= 200)
+                    titleX = sumX / titlePixels;
+                else if (titleX >= 0)
+                    break;
+            }
+            ASSERT_GE(titleX, 0.0) << "the intro's title never showed";
+            EXPECT_NEAR(titleX, 480.0, 24.0) << "the title card's title off the middle";
+            // Back to the first size for the picture to compare with.
+            ASSERT_TRUE(WaitForLog("Activated checkpoint 'start'")) << GameLog();
+            ASSERT_TRUE(test_support::ResizeLargestWindow(1280, 720, error)) << error;
+        } else {
+            Start(DRASK_EXE, true, {"-level", "sample"});
         }
-        ASSERT_GT(barPixels, 500) << "no picture of the resized window";
-        EXPECT_GT(red, barPixels * 9 / 10) << "the health bar, full, where the scaled stage puts it";
-        EXPECT_LE(barsLit, barsPixels / 50) << "the bars outside the game's shape stay black";
+        ASSERT_TRUE(WaitForLog("is over")) << GameLog();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const test_support::ScreenImage reference = test_support::GrabLargestWindow(error);
+        ASSERT_EQ(reference.width, 1280) << error;
+        ASSERT_EQ(reference.height, 720);
+
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+            ASSERT_TRUE(test_support::ResizeLargestWindow(size.width, size.height, error)) << error;
+            const resize::Stage stage = resize::StageOf(size.width, size.height);
+            const int left = int(stage.left), top = int(stage.top);
+            // Red pixels in the health bar (stage box (30, 62)-(310, 78)),
+            // pixels that are not black in the bars beside or above the
+            // stage, and level pixels unlike the first picture's.
+            int barPixels = 0, red = 0, barsLit = 0, barsPixels = 0, differ = 0;
+            std::string where;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+                if (image.width != size.width || image.height != size.height) continue;
+                barPixels = red = barsLit = barsPixels = 0;
+                for (int y = top + int(62 * stage.scale); y < top + int(78 * stage.scale); ++y)
+                    for (int x = left + int(30 * stage.scale); x < left + int(310 * stage.scale); ++x) {
+                        const unsigned char* p = image.At(x, y);
+                        ++barPixels;
+                        red += p[0] > 180 && p[1] < 70 && p[2] < 70 ? 1 : 0;
+                    }
+                for (int y = 0; y < image.height; ++y)
+                    for (int x = 0; x < image.width; ++x) {
+                        if (x >= left && x < image.width - left && y >= top && y < image.height - top) continue;
+                        const unsigned char* p = image.At(x, y);
+                        ++barsPixels;
+                        barsLit += p[0] > 24 || p[1] > 24 || p[2] > 24 ? 1 : 0;
+                    }
+                where.clear();
+                differ = resize::Differences(reference, image, where);
+                if (barPixels > 0 && red > barPixels * 9 / 10 && differ <= 20) break;
+            }
+            ASSERT_GT(barPixels, 500) << "no picture of the resized window";
+            EXPECT_GT(red, barPixels * 9 / 10) << "the health bar, full, where the scaled stage puts it";
+            EXPECT_LE(barsLit, barsPixels / 50) << "the bars outside the game's shape stay black";
+            // A few points may fall on a thug passing or on an edge.
+            EXPECT_LE(differ, 20) << "the level is not drawn where the scaled stage puts it:" << where;
+        }
+        ASSERT_EQ(kill(mPid, SIGTERM), 0);
+        ASSERT_EQ(Wait(), 0) << GameLog();
     }
-    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+}
+
+// The first frames of the sample level, as the game shows them: the first
+// that shows any of the level shows it only in the intro's framed view (the
+// middle 40% of the screen), never the whole level; and while the title card
+// slides in and stays, its text always sits on its panel, never on the
+// black around the framed view.
+TEST_F(EndToEnd, TheLevelOpensOnTheIntrosFramedViewWithTheCardsTextOnItsPanel)
+{
+    constexpr int kFrames = 60;
+    fs::create_directories(mRoot / "frames");
+    Start(DRASK_EXE, true,
+          {"-level", "sample", "-capturefirst", std::to_string(kFrames) + ":" + (mRoot / "frames/f").string()});
     ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    ExpectInOrder(log, {"now playing cinematic 'sample_intro'", "Test capture: frame " + std::to_string(kFrames)});
+    // The frames of the in-game screen (the title and loading screens before it have text of their own).
+    int first = 0;
+    const size_t shown = log.find("FrontEnd: in-game screen");
+    ASSERT_NE(shown, std::string::npos) << log;
+    const size_t next = log.find("Test capture: frame ", shown);
+    ASSERT_NE(next, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + next, "Test capture: frame %d", &first), 1);
+    int levelFrames = 0, textPixels = 0;
+    for (int k = first; k <= kFrames; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const Frame frame = ReadFrame(mRoot / "frames" / ("f" + std::to_string(k) + ".ppm"));
+        ASSERT_EQ(frame.width, 1280);
+        ASSERT_EQ(frame.height, 720);
+        int inside = 0, outside = 0, onBlack = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const unsigned char* p = frame.At(x, y);
+                if (resize::Kind(p) < 3) {
+                    const bool framed = x >= 380 && x < 900 && y >= 212 && y < 508;
+                    (framed ? inside : outside) += 1;
+                }
+                // The card's title (white) and subtitle (its own gold).
+                const bool title = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                const bool subtitle = std::abs(p[0] - 230) + std::abs(p[1] - 200) + std::abs(p[2] - 120) < 30;
+                if (!title && !subtitle) continue;
+                ++textPixels;
+                bool black = false;
+                for (int dy = -3; dy <= 3; dy += 3)
+                    for (int dx = -3; dx <= 3; dx += 3) {
+                        const int nx = std::clamp(x + dx, 0, frame.width - 1);
+                        const int ny = std::clamp(y + dy, 0, frame.height - 1);
+                        const unsigned char* n = frame.At(nx, ny);
+                        black = black || (n[0] < 12 && n[1] < 12 && n[2] < 12);
+                    }
+                onBlack += black ? 1 : 0;
+            }
+        EXPECT_EQ(onBlack, 0) << "the card's text off its panel";
+        if (inside + outside < 1000 || levelFrames >= 3) continue;
+        ++levelFrames;
+        EXPECT_EQ(outside, 0) << "the level outside the intro's framed view (" << inside << " inside)";
+    }
+    EXPECT_EQ(levelFrames, 3) << "the level never showed";
+    EXPECT_GT(textPixels, 1000) << "the card never showed";
 }
 
 // The shipped sample level opens with its intro: the level's title card over
@@ -1045,6 +1235,163 @@ TEST_F(EndToEnd, TheSampleLevelOpensWithItsIntroWhichTheKeyboardSkips)
         if (skip) order.insert(order.begin() + 2, "cGameScreen::OnInputEvent - skipping cinematic!");
         ExpectInOrder(GameLog(), order);
     }
+}
+
+
+// A copy of the game beside copies of its data, with the sample level copied
+// under `name` and `edit` (Lua run after the description) applied to it.
+void CopyGameWithLevel(const fs::path& root, const std::string& name, const std::string& edit, fs::path& exe)
+{
+    const fs::path source = fs::path(DRASK_FIXTURES_DIR) / "../..";
+    fs::create_directories(root / "bin");
+    exe = root / "bin/drask";
+    fs::copy_file(DRASK_EXE, exe);
+    fs::copy(source / "data", root / "data", fs::copy_options::recursive);
+    fs::copy(source / "data-pc", root / "data-pc", fs::copy_options::recursive);
+    levelwriter::Level level;
+    LuaLibManager::Initialize();
+    {
+        LuaObject lua;
+        lua.NewState(nullptr);
+        ASSERT_TRUE(lua.DoString(ReadText(source / "tools/content/levels/sample.lua").c_str()));
+        ASSERT_TRUE(lua.DoString(("Level.name = '" + name + "'; " + edit).c_str()));
+        std::string error;
+        ASSERT_TRUE(levelwriter::ReadDescription(lua, level, error)) << error;
+    }
+    LuaLibManager::Finalize();
+    const fs::path folder = root / "data-pc/levels" / name;
+    fs::create_directories(folder);
+    ASSERT_TRUE(levelwriter::WriteArchives(level, folder.string()));
+    fs::copy_file(source / "data-pc/levels/sample/tiles.zip", folder / "tiles.zip", fs::copy_options::overwrite_existing);
+}
+
+// A won level shows its card ("Level complete" in its own green across the
+// middle of the stage) and plays the victory cue, then, with no campaign
+// level after it, the game goes back to the title. A level copy that is won
+// as it starts (the sample level's own goal is played headless in the
+// sim_game tests).
+TEST_F(EndToEnd, AWonLevelShowsItsCardThenTheTitle)
+{
+    fs::path exe;
+    ASSERT_NO_FATAL_FAILURE(CopyGameWithLevel(
+        mRoot, "won",
+        "Level.cinematic = nil; Level.script = string.gsub(Level.script, 'Actions = {', "
+        "'Actions = { { Type = \"setgameover\", result = 1 },', 1)",
+        exe));
+    const fs::path file = mRoot / "won.ppm";
+    Start(exe, true, {"-level", "won"}, "60:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    ExpectInOrder(GameLog(), {"MSG_StartGame", "cApp::CheckGameEnd -- result 1, the campaign ends here",
+                              "cGameScreen: level complete", "the renderer handled message 15 'victory'",
+                              "Test capture: frame 60 written"});
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty());
+    const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);
+    const float left = (frame.width - 1280.0f * scale) / 2, top = (frame.height - 720.0f * scale) / 2;
+    int card = 0, elsewhere = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const unsigned char* p = frame.At(x, y);
+            if (std::abs(p[0] - 120) + std::abs(p[1] - 230) + std::abs(p[2] - 140) > 30) continue;
+            const float sx = (x - left) / scale, sy = (y - top) / scale;
+            (sx >= 140 && sx < 1140 && sy >= 320 && sy < 400 ? card : elsewhere) += 1;
+        }
+    EXPECT_GT(card, 1000) << "the card's words";
+    EXPECT_LT(elsewhere, card / 4);
+
+    fs::remove_all(mRoot / "xdg");
+    Start(exe, true, {"-level", "won"});
+    ASSERT_TRUE(WaitForLog("FrontEnd: title screen", "cGameScreen: level complete")) << GameLog();
+    ExpectInOrder(GameLog(), {"cGameScreen: level complete", "cApp::EndGame", "FrontEnd: loading screen",
+                              "FrontEnd: title screen"});
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+    ASSERT_EQ(Wait(), 0) << GameLog();
+}
+
+// Escape in play opens the pause dialog over the frozen game (its highlight
+// on Resume) and muffles the sound; the dialog's choices resume the game,
+// restart it at its checkpoint or end it for the title. A seeded run paused
+// and resumed on the way ends in the state of the same run never paused.
+TEST_F(EndToEnd, ThePauseDialogFreezesTheGameAndItsChoicesAct)
+{
+    const std::vector<std::string> args = {"-level", "sample", "-steps", "600", "-inputseed", "1234"};
+    Start(DRASK_EXE, true, args);
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string unpaused = LoggedCrc(GameLog());
+    ASSERT_EQ(unpaused.size(), 8u) << GameLog();
+
+    const unsigned char highlight[3] = {200, 120, 40};
+    const struct {
+        const char* what;
+        const char* openKey;
+        std::vector<std::string> keys;  // in the dialog
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"Resume", "Escape", {"Return"}, {"cGameScreen: pause dialog closed", "state CRC ", "after 600 steps"}},
+        {"Escape resumes", "p", {"Escape"}, {"cGameScreen: pause dialog closed", "state CRC ", "after 600 steps"}},
+        {"Restart",
+         "Escape",
+         {"Down", "Return"},
+         {"pause dialog restarts from the checkpoint", "cApp::RestartGame",
+          "Checkpoint::Activate -- Activated checkpoint 'start'"}},
+        {"Quit", "Escape", {"Up", "Return"}, {"pause dialog quits to the title", "cApp::EndGame", "FrontEnd: title screen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mRoot / "xdg");
+        Start(DRASK_EXE, true, args);
+        ASSERT_TRUE(WaitForLog("cinematic 'sample_intro' is over")) << GameLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::string error;
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow({c.openKey}, error)) << error;
+        ASSERT_TRUE(WaitForLog("cGameScreen: pause dialog opened")) << GameLog();
+        EXPECT_NE(GameLog().find("pause dialog opened, the sound at 0.3"), std::string::npos) << GameLog();
+        EXPECT_GE(WaitForColour(highlight, 440 * 64 * 9 / 10), 440 * 64 * 9 / 10) << "the dialog's highlight";
+        // Nothing moves under the dialog.
+        const test_support::ScreenImage before = test_support::GrabLargestWindow(error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const test_support::ScreenImage after = test_support::GrabLargestWindow(error);
+        ASSERT_FALSE(before.Empty()) << error;
+        ASSERT_EQ(before.rgb.size(), after.rgb.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < before.rgb.size(); i += 3) changed += before.rgb.compare(i, 3, after.rgb, i, 3) != 0;
+        EXPECT_LT(changed, before.rgb.size() / 3 / 200) << "pixels that changed while paused";
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow(c.keys, error)) << error;
+        ASSERT_TRUE(WaitForLog(c.logged.back(), "cGameScreen: pause dialog opened")) << GameLog();
+        if (c.logged.back() == "after 600 steps") {
+            ASSERT_EQ(Wait(), 0) << GameLog();
+            EXPECT_EQ(LoggedCrc(GameLog()), unpaused);
+        } else {
+            ASSERT_EQ(kill(mPid, SIGTERM), 0);
+            ASSERT_EQ(Wait(), 0) << GameLog();
+        }
+        ExpectInOrder(GameLog(), c.logged);
+    }
+}
+
+// The sample level opens with its walk prompt under the HUD's panel (stage
+// box (220, 110) to (1060, 170)): light words on a dark backing, naming the
+// keyboard's keys.
+TEST_F(EndToEnd, TheSampleLevelShowsItsWalkPrompt)
+{
+    const fs::path file = mRoot / "prompt.ppm";
+    Start(DRASK_EXE, true, {"-level", "sample"}, "20:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    ExpectInOrder(GameLog(), {"Trigger::TryTrigger -- triggered 'tut_move'", "Test capture: frame 20 written"});
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty());
+    const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);
+    const float left = (frame.width - 1280.0f * scale) / 2, top = (frame.height - 720.0f * scale) / 2;
+    int light = 0, dark = 0, pixels = 0;
+    for (int y = int(top + 112 * scale); y < int(top + 168 * scale); ++y)
+        for (int x = int(left + 222 * scale); x < int(left + 1058 * scale); ++x) {
+            const unsigned char* p = frame.At(x, y);
+            ++pixels;
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            dark += p[0] + p[1] + p[2] < 3 * 90;
+        }
+    EXPECT_GT(light, 300) << "the prompt's words";
+    EXPECT_GT(dark, pixels / 2) << "the prompt's backing";
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ TEST_F(DeviceLifecycle, CreateLoadsTheStandardEffectsWithEveryHandle)
         ASSERT_NE(fx->GetEffect(), nullptr) << kStandardEffectFiles[i];
         EXPECT_GT(fx->GetEffect()->GetFileSize(), 0u) << kStandardEffectFiles[i];
         EXPECT_NE(fx->GetPVWHandle(), 0u) << kStandardEffectFiles[i];
-        // Two one-pass techniques each; the default effect adds three level-tile techniques of two passes.
+        // Two one-pass techniques each; the default effect adds three level-tile
+        // techniques of two passes and the one-pass particles' technique.
         const bool tiles = std::string(kStandardEffectFiles[i]).find("default.fxc") != std::string::npos;
-        ASSERT_EQ(fx->GetEffect()->GetPassPrograms().size(), tiles ? 8u : 2u) << kStandardEffectFiles[i];
+        ASSERT_EQ(fx->GetEffect()->GetPassPrograms().size(), tiles ? 9u : 2u) << kStandardEffectFiles[i];
         for (const auto& p : fx->GetEffect()->GetPassPrograms()) EXPECT_NE(p.program, nullptr);
     }
     const uint32_t* tables[] = {mBloomSettingsHandle, mDefaultHSLMaskSettingsHandle, mActorHSLMaskSettingsHandle,
@@ -112,6 +113,28 @@ TEST_F(DeviceLifecycle, ATexturedQuadReadsBackItsTextureColour)
     EXPECT_TRUE(near(centre[0], 200) && near(centre[1], 120) && near(centre[2], 40))
         << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
     EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+}
+
+// A window the player resized: the scene's targets follow the new render
+// size (the window letterboxed at the game's shape), or the scene would be
+// drawn at the old size into the new back buffer.
+TEST_F(DeviceLifecycle, AResizedWindowGivesTheSceneTargetsTheNewRenderSize)
+{
+    const struct {
+        uint32_t width, height, renderWidth, renderHeight;
+    } cases[] = {{960, 540, 960, 540}, {960, 720, 960, 540}, {1280, 480, 853, 480}, {kWidth, kHeight, kWidth, kHeight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        OnWindowResized(c.width, c.height);
+        EXPECT_EQ(GetWidth(), c.renderWidth);
+        EXPECT_EQ(GetHeight(), c.renderHeight);
+        for (HWTexture* target : {m_pRTDiffuse, m_pRTBloom, m_pRTDepth}) {
+            ASSERT_NE(target, nullptr);
+            EXPECT_NE(target->GetGLName(), 0u);
+            EXPECT_EQ(target->GetWidth(), c.renderWidth);
+            EXPECT_EQ(target->GetHeight(), c.renderHeight);
+        }
+    }
 }
 
 struct Handler {

@@ -49,34 +49,70 @@ TEST_F(AuthoredStageGL, TheMovieSetsTheStageColourAndKeepsTheHostsAlpha)
     }
 }
 
-// A field's border lies on the pixels of its rectangle, one screen pixel
-// thick, whether the stage is drawn at its size or twice it.
-TEST_F(AuthoredStageGL, FieldBordersLieOnTheFieldsRectangle)
+// A field's border is one screen pixel thick on the screen rectangle
+// (10, 10) - (50, 30) the field covers: the left and top lines light the
+// first column and row inside it, the right and bottom lines the column and
+// row just past it, and the corner at (50, 30) stays unlit. The same pixels
+// whether the stage is drawn at its size or twice it, or the field is
+// flipped or turned a quarter.
+TEST_F(AuthoredStageGL, FieldBordersLightTheirScreenRectangle)
 {
-    for (const int scale : {1, 2}) {
-        SCOPED_TRACE(scale);
-        // The field covers screen pixels 10 to 49 across and 10 to 29 down.
-        const int32_t t = 20 / scale;
-        swfasm::Movie m(8, unsigned(kSize / scale), unsigned(kSize / scale));
-        m.Tag(37, authoredforms::EditText(1, "", "", false, 10 * t, 10 * t, 50 * t, 30 * t, true));
-        m.Place(1, 1);
+    struct Case {
+        const char* name;
+        int scale;       // screen pixels to a stage pixel
+        int32_t w, h;    // the field's size in stage pixels
+        moviewriter::Matrix matrix;  // the field's placement, twips
+    };
+    const auto place = [](int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx, int32_t ty) {
+        moviewriter::Matrix m;
+        m.hasScale = a != 65536 || d != 65536;
+        m.scaleX = a;
+        m.scaleY = d;
+        m.hasRotate = b != 0 || c != 0;
+        m.rotateSkew0 = b;
+        m.rotateSkew1 = c;
+        m.translateX = tx;
+        m.translateY = ty;
+        return m;
+    };
+    const int32_t one = 65536;
+    const Case cases[] = {
+        {"1x", 1, 40, 20, place(one, 0, 0, one, 200, 200)},
+        {"2x", 2, 20, 10, place(one, 0, 0, one, 100, 100)},
+        {"flipped across", 1, 40, 20, place(-one, 0, 0, one, 1000, 200)},
+        {"flipped down", 1, 40, 20, place(one, 0, 0, -one, 200, 600)},
+        {"quarter turn", 1, 20, 40, place(0, one, -one, 0, 1000, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        swfasm::Movie m(8, unsigned(kSize / c.scale), unsigned(kSize / c.scale));
+        m.Tag(37, authoredforms::EditText(1, "", "", false, 0, 0, c.w * 20, c.h * 20, true));
+        moviewriter::Place p;
+        p.depth = 1;
+        p.hasId = true;
+        p.id = 1;
+        p.hasMatrix = true;
+        p.matrix = c.matrix;
+        m.Tag(26, moviewriter::PlaceObject2Body(p));
         m.ShowFrame();
         MemoryMoviePlayer player(Renderer);
-        ASSERT_TRUE(player.StartWithFields(scale == 1 ? "ui/border1.swf" : "ui/border2.swf", m.Finish(), kSize))
-            << player.LogText();
+        ASSERT_TRUE(player.StartWithFields("ui/border.swf", m.Finish(), kSize)) << player.LogText();
         ASSERT_NE(player.FieldAt(1), nullptr) << player.LogText();
-        DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+        DisplayRoot(player.Root.GetPtr(), 128, 128, 128);
         const auto dark = [](RGBA c) { return c.r < 100 && c.g < 100 && c.b < 100; };
         const PixelBox box = FindPixels(dark);
         EXPECT_EQ(box.left, 10);
         EXPECT_EQ(box.top, 10);
-        EXPECT_EQ(box.right, 49);
-        EXPECT_EQ(box.bottom, 29);
-        // One pixel thick: the pixels just inside each edge stay white.
-        for (const auto& [x, y] : {std::pair{11, 20}, std::pair{48, 20}, std::pair{30, 11}, std::pair{30, 28}})
-            EXPECT_TRUE(Near(Pixel(x, y), 255, 255, 255)) << x << "," << y;
-        for (const auto& [x, y] : {std::pair{10, 20}, std::pair{49, 20}, std::pair{30, 10}, std::pair{30, 29}})
+        EXPECT_EQ(box.right, 50);
+        EXPECT_EQ(box.bottom, 30);
+        for (const auto& [x, y] : {std::pair{10, 20}, std::pair{50, 20}, std::pair{30, 10}, std::pair{30, 30},
+                                   std::pair{10, 30}, std::pair{50, 10}, std::pair{10, 10}})
             EXPECT_TRUE(dark(Pixel(x, y))) << x << "," << y;
+        // One pixel thick, the background inside, the stage outside.
+        for (const auto& [x, y] : {std::pair{11, 20}, std::pair{49, 20}, std::pair{30, 11}, std::pair{30, 29}})
+            EXPECT_TRUE(Near(Pixel(x, y), 255, 255, 255)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{50, 30}, std::pair{51, 20}, std::pair{30, 31}, std::pair{9, 20}})
+            EXPECT_TRUE(Near(Pixel(x, y), 128, 128, 128)) << x << "," << y;
     }
 }
 

@@ -3,10 +3,13 @@
 // TextSnapshot reads, the Sound class over a silent renderer, JPEG images,
 // the host classes), and each part of a configuration installs what it
 // names. Movies come from the tests' own assembler.
-#include <jpeglib.h>
 #include <unistd.h>
 
-#include <cstdio>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
+#include <jpeglib.h>
+// clang-format on
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,6 +24,7 @@
 #include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/movie/headless_run.h"
 #include "movieplayer/player_setup.h"
+#include "movieplayer/static_text_tags.h"
 #include "support/swf_asm.h"
 
 namespace {
@@ -40,57 +44,6 @@ Bytes EditTextTag(uint16_t id, int32_t width, int32_t height, const std::string&
     swfasm::U8(b, 0x00);
     swfasm::Str(b, "");  // no variable
     swfasm::Str(b, text);
-    return b;
-}
-
-// DefineFont2 of empty glyphs for the characters of codes, wide codes.
-Bytes Font2Tag(uint16_t id, const std::string& codes)
-{
-    Bytes b;
-    swfasm::U16(b, id);
-    swfasm::U8(b, 0x04);  // WideCodes
-    swfasm::U8(b, 0);     // language
-    swfasm::U8(b, 4);
-    for (char c : std::string("Test")) swfasm::U8(b, uint8_t(c));
-    const unsigned n = unsigned(codes.size());
-    swfasm::U16(b, n);
-    // Offsets from the start of the offset table: n glyph offsets and the
-    // code table's; each glyph is one byte of bit counts and an end record.
-    for (unsigned i = 0; i <= n; ++i) swfasm::U16(b, (n + 1) * 2 + i * 2);
-    for (unsigned i = 0; i < n; ++i) {
-        swfasm::U8(b, 0x10);  // one fill bit, no line bits
-        swfasm::U8(b, 0x00);  // end of shape
-    }
-    for (char c : codes) swfasm::U16(b, uint8_t(c));
-    return b;
-}
-
-// DefineText of one record: glyphs 0..count-1 of fontId, 200 twips apart.
-Bytes TextTag(uint16_t id, uint16_t fontId, unsigned count)
-{
-    Bytes b;
-    swfasm::U16(b, id);
-    const Bytes bounds = swfasm::Rect(0, 2000, 0, 400);
-    b.insert(b.end(), bounds.begin(), bounds.end());
-    const Bytes matrix = swfasm::TranslateMatrix(0, 0);
-    b.insert(b.end(), matrix.begin(), matrix.end());
-    swfasm::U8(b, 4);   // glyph bits
-    swfasm::U8(b, 10);  // advance bits
-    swfasm::U8(b, 0x8F);  // a style record: font, colour, y and x offsets
-    swfasm::U16(b, fontId);
-    for (uint8_t c : {0, 0, 0}) swfasm::U8(b, c);
-    swfasm::U16(b, 0);
-    swfasm::U16(b, 300);
-    swfasm::U16(b, 240);  // height
-    swfasm::U8(b, uint8_t(count));
-    swfasm::BitWriter bits;
-    for (unsigned i = 0; i < count; ++i) {
-        bits.Put(i, 4);
-        bits.Put(200, 10);
-    }
-    const Bytes entries = bits.Take();
-    b.insert(b.end(), entries.begin(), entries.end());
-    swfasm::U8(b, 0);  // end of records
     return b;
 }
 
@@ -141,8 +94,8 @@ Bytes TextFieldsMovie()
 Bytes StaticTextMovie()
 {
     swfasm::Movie m(8);
-    m.Tag(48, Font2Tag(1, "abc"));
-    m.Tag(11, TextTag(2, 1, 3));
+    m.Tag(48, statictext::Font2Tag(1, "abc"));
+    m.Tag(11, statictext::TextTag(2, 1, 3));
     m.Place(1, 2);
     m.Actions(
         "push 0, '_root'; getvariable; push 'getTextSnapshot'; callmethod; storeregister 1; pop\n"
@@ -229,9 +182,9 @@ TEST(MovieRunTool, PlaysWhatTheGamePlays)
     const Row rows[] = {
         // The timeline's field and a script's field both exist, with their
         // text and their bounds' width in pixels. The field names no font:
-        // the device font it falls back to is not among the game's, and the
-        // runner says so as the game does.
-        {"fields.swf", TextFieldsMovie(), "hello\n100\nmade\n120\n", false},
+        // the device font it falls back to is not among the game's, and it
+        // resolves to an installed face without a complaint.
+        {"fields.swf", TextFieldsMovie(), "hello\n100\nmade\n120\n", true},
         // Static text is read back from its glyphs' codes.
         {"static.swf", StaticTextMovie(), "3\nabc\n", true},
         // The host classes and the Sound class work, and a JPEG loads

@@ -201,7 +201,7 @@ TEST(SampleData, LevelArchivesHoldWhatTheLevelBuilderMakes)
     ASSERT_EQ(level.layers.size(), 4u);
     ASSERT_EQ(level.platforms.size(), 1u);
     EXPECT_NE(level.script.find("SpawnLocation = { 128, 64 }"), std::string::npos);
-    EXPECT_NE(level.script.find("MusicCue = \"victory\""), std::string::npos);
+    EXPECT_NE(level.script.find("MusicCue = \"level\""), std::string::npos);
     level.extras["vertex_buffers"] = levelwriter::BuildVertexBuffers(level);
 
     const fs::path folder = kSource / "data-pc/levels/sample";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hud_test_simulation.h"
+#include "sim/sim_events.h"
 #include "ui/game_screen.h"
 #include "ui/hud_manager.h"
 #include "ui/hud_movie_output.h"
@@ -268,6 +269,128 @@ TEST_F(GameScreenHud, NoOutputDanglesWhicheverGoesFirst)
         if (Hud) StepHud(50.0f);
         Hud = std::make_unique<HUDManager>(&Sim);
     }
+}
+
+}  // namespace
+
+namespace {
+
+sMessage Input(InputEventType type, int32_t code)
+{
+    sMessage message(MSG_InputEvent);
+    message.mInputEvent = InputEvent(type);
+    message.mInputEvent.code = code;
+    return message;
+}
+
+// Escape or P let go, or a pad's Start, asks for the pause dialog (through
+// the message dialogs announce themselves with); the dialog pauses the game
+// and muffles the sound until it is answered, and its choices act: Resume
+// goes back to the game, Restart asks the game for its restart checkpoint and
+// posts the restart, Quit ends the game.
+TEST_F(GameScreenHud, PauseKeysOpenTheDialogWhoseChoicesAct)
+{
+    Opener->Files["ui/pause.gmv"] = hudtest::MovieBytes("pause.gmv");
+    const struct {
+        const char* what;
+        sMessage event;
+        bool asks;
+    } requests[] = {
+        {"Escape let go", Input(IE_KeyUp, kKeyCodeEscape), true},
+        {"P let go", Input(IE_KeyUp, 'p'), true},
+        {"Start let go", Input(IE_BtnUp, JK_START), true},
+        {"Escape pressed", Input(IE_KeyDown, kKeyCodeEscape), false},
+        {"Enter let go", Input(IE_KeyUp, kKeyCodeEnter), false},
+        {"A let go", Input(IE_BtnUp, JK_A), false},
+        {"Back let go", Input(IE_BtnUp, JK_BACK), false},
+    };
+    Screen = MakeScreen();
+    Screen->Show();
+    for (const auto& r : requests) {
+        Posted.clear();
+        Screen->HandleAppMessage(r.event);
+        EXPECT_EQ(PostedTypes(), r.asks ? std::vector<int32_t>{MSG_ModalDialogShown} : std::vector<int32_t>{})
+            << r.what;
+        EXPECT_FALSE(Screen->IsPauseDialogOpen()) << r.what;
+    }
+
+    std::vector<bool> pauses;
+    int restarts = 0;
+    Screen->SetSimPauser([&](bool pause) { pauses.push_back(pause); });
+    Screen->SetRestartHandler([&] { return ++restarts > 0; });
+    const struct {
+        const char* what;
+        std::vector<sMessage> keys;
+        std::vector<int32_t> posted;
+        int restarts;
+    } choices[] = {
+        {"Resume", {Input(IE_KeyUp, kKeyCodeEnter)}, {}, 0},
+        {"Escape resumes", {Input(IE_KeyUp, kKeyCodeEscape)}, {}, 0},
+        {"Restart", {Input(IE_KeyDown, kKeyCodeDown), Input(IE_KeyUp, kKeyCodeEnter)}, {MSG_RestartGame}, 1},
+        {"Quit", {Input(IE_BtnDown, JK_DUp), Input(IE_BtnUp, JK_A)}, {MSG_EndGame}, 0},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.what);
+        pauses.clear();
+        restarts = 0;
+        Screen->HandleAppMessage(sMessage(MSG_ModalDialogShown));
+        ASSERT_TRUE(Screen->IsPauseDialogOpen());
+        EXPECT_EQ(pauses, std::vector<bool>{true});
+        EXPECT_FLOAT_EQ(Screen->GetTargetMuffleFactor(), cDraskGameScreen::kPauseMuffle);
+        // A second request while it is open opens nothing more.
+        Screen->HandleAppMessage(sMessage(MSG_ModalDialogShown));
+        Posted.clear();
+        for (const sMessage& key : c.keys) {
+            Screen->HandleAppMessage(key);
+            Screen->Update(1.0f / 30);
+        }
+        EXPECT_FALSE(Screen->IsPauseDialogOpen());
+        EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+        EXPECT_FLOAT_EQ(Screen->GetTargetMuffleFactor(), 1.0f);
+        EXPECT_EQ(PostedTypes(), c.posted);
+        EXPECT_EQ(restarts, c.restarts);
+    }
+}
+
+// A won level: the card shows in place of any prompt, the victory cue plays,
+// and the screen posts what comes next once, after the card's time; no pause
+// opens meanwhile.
+TEST_F(GameScreenHud, AWinShowsTheCardThenMovesOn)
+{
+    Screen = MakeScreen();
+    Screen->Show();
+    Sim::sTutorialPrompt prompt;
+    prompt.mShow = true;
+    prompt.mMovieClip = "tut_move";
+    prompt.mHelpText = "IDS_TUT_MOVE";
+    Sim::TutorialEvent event(&Sim, 1, prompt);
+    Sim.GetEventManager()->AddEvent(event);
+    StepHud(100.0f);
+    Screen->Update(0.0f);
+    EXPECT_EQ(Text(*Screen, "_root.tutorial._visible"), "true");
+    Posted.clear();
+    Screen->ShowLevelComplete(sMessage(MSG_NextLevel));
+    ASSERT_EQ(Posted.size(), 1u);
+    EXPECT_EQ(Posted[0].mType, MSG_InstantMusicCue);
+    EXPECT_EQ(Posted[0].mText, "victory");
+    StepHud(100.0f);
+    Screen->Update(0.0f);
+    EXPECT_EQ(Text(*Screen, "_root.complete_card._visible"), "true");
+    EXPECT_EQ(Text(*Screen, "_root.tutorial._visible"), "false") << "the card takes the prompt's place";
+    Posted.clear();
+    Screen->HandleAppMessage(Input(IE_KeyUp, kKeyCodeEscape));
+    Screen->HandleAppMessage(sMessage(MSG_ModalDialogShown));
+    EXPECT_FALSE(Screen->IsPauseDialogOpen());
+    float shown = 0.0f;
+    while (Posted.empty() && shown < 10.0f) {
+        Screen->Update(0.1f);
+        shown += 0.1f;
+    }
+    EXPECT_EQ(PostedTypes(), std::vector<int32_t>{MSG_NextLevel});
+    EXPECT_NEAR(shown, cDraskGameScreen::kLevelCompleteSeconds, 0.11f);
+    for (int i = 0; i < 50; ++i) Screen->Update(0.1f);
+    EXPECT_EQ(Posted.size(), 1u) << "posted once";
+    EXPECT_EQ(Text(*Screen, "_root.complete_card._visible"), "true");
 }
 
 }  // namespace

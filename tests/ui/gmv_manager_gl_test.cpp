@@ -173,19 +173,20 @@ TEST_F(GMvManagerGL, AMaskedMovieShowsOnlyWhereItsMaskCovers)
 
 // Text in the authored movies' font name is drawn with the UI face: white
 // ink inside the field, nothing outside it. A name the map does not know
-// finds no face and shows only missing-glyph boxes.
+// draws in the installed face the system matches for it, not in the
+// missing-glyph boxes of the empty font.
 TEST_F(GMvManagerGL, TheUIFontNameDrawsWithTheUIFace)
 {
     mFolder.Write("ui/uifont.gmv", gmvhost::DeviceFontTextMovie("UIFont"));
     mFolder.Write("ui/nofont.gmv", gmvhost::DeviceFontTextMovie("NoSuchFaceAnywhere"));
     const int inside = LitPixels("ui/uifont.gmv", 10, 10, 310, 110);
     const int outside = LitPixels("ui/uifont.gmv", 0, 120, 320, 180);
-    const int unknown = LitPixels("ui/nofont.gmv", 0, 0, 320, 180);
-    // Four capitals 60 pixels high leave a few thousand lit pixels; an
-    // unknown face shows only the thin outlines of missing glyphs.
+    const int unknown = LitPixels("ui/nofont.gmv", 10, 10, 310, 110);
+    // Four capitals 60 pixels high leave a few thousand lit pixels; the
+    // missing-glyph boxes of the empty font only their thin outlines.
     EXPECT_GT(inside, 1500);
     EXPECT_EQ(outside, 0);
-    EXPECT_GT(inside, 3 * unknown) << inside << " lit against " << unknown;
+    EXPECT_GT(unknown, 1500);
 }
 
 TEST_F(GMvManagerGL, TheRendererFollowsTheDevicesLifeCycle)

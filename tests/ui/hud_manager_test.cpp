@@ -37,8 +37,12 @@ public:
     }
     void ShowKillStats(int playerID) override { Calls.push_back("killstats " + std::to_string(playerID)); }
     void ResetBossSlots() override { Calls.push_back("bossreset"); }
+    // The overlays have tests of their own, through the HUD movie.
+    void ShowCheckpointReached(bool shown) override { Overlays.push_back(shown ? "checkpoint yes" : "checkpoint no"); }
+    void SetTutorialPrompt(const std::string& help) override { Overlays.push_back("tutorial '" + help + "'"); }
     HudCalls Take() { return std::exchange(Calls, {}); }
     HudCalls Calls;
+    HudCalls Overlays;
 };
 
 using HudSimulation = hudtest::PlayersSimulation;

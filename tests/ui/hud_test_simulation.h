@@ -29,12 +29,13 @@ public:
     SimTest::FakeCombat* mCombat;
 };
 
-// The HUD movie as the UI movie builder writes it for data/ui; empty if it writes none.
-inline std::vector<uint8_t> HudMovieBytes()
+// A movie as the UI movie builder writes it for data/ui; empty if it writes none.
+inline std::vector<uint8_t> MovieBytes(const char* name)
 {
     for (uimovies::MovieFile& movie : uimovies::BuildUiMovies())
-        if (movie.name == "hud.gmv") return std::move(movie.bytes);
+        if (movie.name == name) return std::move(movie.bytes);
     return {};
 }
+inline std::vector<uint8_t> HudMovieBytes() { return MovieBytes("hud.gmv"); }
 
 }  // namespace hudtest

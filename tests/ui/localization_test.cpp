@@ -22,9 +22,13 @@ using Util::LocalizationManager;
 
 const char* const kShippedRoot = DRASK_FIXTURES_DIR "/../../data/bootstrap";
 
-// The keys the front end's movies use.
-const char* const kFrontEndKeys[] = {"IDS_TITLE",     "IDS_MENU_START", "IDS_MENU_QUIT", "IDS_LOADING",
-                                     "IDS_DIALOG_OK", "IDS_DIALOG_YES", "IDS_DIALOG_NO", "IDS_HUD_HEALTH"};
+// The keys the front end's movies and the sample level's prompts use.
+const char* const kFrontEndKeys[] = {"IDS_TITLE",          "IDS_MENU_START",    "IDS_MENU_QUIT",
+                                     "IDS_LOADING",        "IDS_DIALOG_OK",     "IDS_DIALOG_YES",
+                                     "IDS_DIALOG_NO",      "IDS_HUD_HEALTH",    "IDS_LEVEL_COMPLETE",
+                                     "IDS_CHECKPOINT_REACHED", "IDS_PAUSE_TITLE", "IDS_PAUSE_RESUME",
+                                     "IDS_PAUSE_RESTART",  "IDS_PAUSE_QUIT",    "IDS_TUT_MOVE",
+                                     "IDS_TUT_JUMP"};
 
 // The virtual file system over one folder, for the length of a test.
 class LocalizationVfs : public ::testing::Test {

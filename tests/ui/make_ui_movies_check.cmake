@@ -7,7 +7,7 @@ execute_process(COMMAND ${TOOL} ${OUT} OUTPUT_VARIABLE out ERROR_VARIABLE err RE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make_ui_movies exited with ${rc}: ${err}")
 endif()
-foreach(movie title menu loading dialog hud)
+foreach(movie title menu loading dialog hud pause)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${movie}.gmv ${DATA}/${movie}.gmv
                   RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)

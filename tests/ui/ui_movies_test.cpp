@@ -42,6 +42,7 @@
 #include "movieplayer/textfields/edit_text_character.h"
 #include "sim/test_game_item.h"
 #include "sim/test_simulation.h"
+#include "sim/sim_events.h"
 #include "stategraph/presentation_events.h"
 #include "support/log_capture.h"
 #include "tools/content/ui_movies.h"
@@ -68,7 +69,8 @@ TEST(UiMovieFiles, ShippedMoviesAreExactlyWhatTheBuilderWrites)
         ASSERT_FALSE(shipped.empty()) << movie.name << " is missing: run make_ui_movies data/ui";
         EXPECT_TRUE(shipped == movie.bytes) << movie.name << " differs from the builder's: run make_ui_movies data/ui";
     }
-    EXPECT_EQ(built, (std::set<std::string>{"title.gmv", "menu.gmv", "loading.gmv", "dialog.gmv", "hud.gmv"}));
+    EXPECT_EQ(built,
+              (std::set<std::string>{"title.gmv", "menu.gmv", "loading.gmv", "dialog.gmv", "hud.gmv", "pause.gmv"}));
     // No movie comes from anywhere else.
     DIR* dir = opendir(kUiMovieDir.c_str());
     ASSERT_NE(dir, nullptr);
@@ -167,7 +169,9 @@ TEST(UiMovieFiles, TextIsKeysInTheDeviceFontUIFont)
     }
     EXPECT_EQ(keys, (std::set<std::string>{"IDS_TITLE", "IDS_TITLE_PROMPT", "IDS_MENU_START", "IDS_MENU_QUIT",
                                            "IDS_LOADING", "IDS_DIALOG_OK", "IDS_DIALOG_YES", "IDS_DIALOG_NO",
-                                           "IDS_HUD_HEALTH", "IDS_INTRO_SUBTITLE"}));
+                                           "IDS_HUD_HEALTH", "IDS_INTRO_SUBTITLE", "IDS_LEVEL_COMPLETE",
+                                           "IDS_CHECKPOINT_REACHED", "IDS_PAUSE_TITLE", "IDS_PAUSE_RESUME",
+                                           "IDS_PAUSE_RESTART", "IDS_PAUSE_QUIT"}));
 }
 
 }  // namespace
@@ -318,7 +322,7 @@ constexpr unsigned kUiEnter = 13, kUiEscape = 27, kUiLeft = 37, kUiUp = 38, kUiR
 
 TEST_F(UiMovies, EveryMovieLoadsShowsAndHidesWithoutErrors)
 {
-    for (const char* name : {"title", "menu", "loading", "dialog", "hud"}) {
+    for (const char* name : {"title", "menu", "loading", "dialog", "hud", "pause"}) {
         Load(name);
         EXPECT_EQ(TakeTraces(), UiStrings{std::string(name) + ": show"});
         Call("hide");
@@ -353,7 +357,17 @@ TEST_F(UiMovies, FieldsHoldTheirKeys)
           {"_root.p3.label_txt.text", "IDS_HUD_HEALTH"},
           {"_root.intro_card.title_txt.text", "IDS_TITLE"},
           {"_root.intro_card.subtitle_txt.text", "IDS_INTRO_SUBTITLE"},
-          {"_root.intro_card._visible", "false"}}},
+          {"_root.intro_card._visible", "false"},
+          {"_root.complete_card.title_txt.text", "IDS_LEVEL_COMPLETE"},
+          {"_root.complete_card._visible", "false"},
+          {"_root.checkpoint_txt.text", "IDS_CHECKPOINT_REACHED"},
+          {"_root.checkpoint_txt._visible", "false"},
+          {"_root.tutorial._visible", "false"}}},
+        {"pause",
+         {{"_root.title_txt.text", "IDS_PAUSE_TITLE"},
+          {"_root.item0.text", "IDS_PAUSE_RESUME"},
+          {"_root.item1.text", "IDS_PAUSE_RESTART"},
+          {"_root.item2.text", "IDS_PAUSE_QUIT"}}},
     };
     for (const auto& c : cases) {
         Load(c.movie);
@@ -386,6 +400,13 @@ TEST_F(UiMovies, KeysGiveTheDocumentedCallsAndTraces)
         {"dialog", kUiLeft, {}, {}},
         {"dialog", kUiEscape, {}, {}},
         {"dialog", kUiEnter, {"screenevent dialog_ok"}, {}},
+        {"pause", kUiEnter, {"screenevent pause_resume"}, {}},
+        {"pause", kUiUp, {"playsound ui_select"}, {"pause: select 2"}},  // wraps
+        {"pause", kUiEnter, {"screenevent pause_quit"}, {}},
+        {"pause", kUiDown, {"playsound ui_select"}, {"pause: select 0"}},  // wraps
+        {"pause", kUiDown, {"playsound ui_select"}, {"pause: select 1"}},
+        {"pause", kUiEnter, {"screenevent pause_restart"}, {}},
+        {"pause", kUiEscape, {"screenevent pause_resume"}, {}},
     };
     std::string loaded;
     for (const auto& s : steps) {
@@ -544,6 +565,101 @@ TEST_F(UiMovies, HudModelDrivesTheHudMovie)
     EXPECT_EQ(TakeTraces(), UiStrings{"hud: kill stats 0"});
     EXPECT_TRUE(Log->Others.empty()) << Log->Others.front();
     hud.SetOutput(nullptr);
+}
+
+// The level's tutorial prompts and the checkpoint notice, from the
+// simulation's events through the HUD model into the HUD movie: a prompt
+// shows until a hide names it or the player does what it asks (walks, or
+// jumps, far enough); a reached checkpoint shows its notice for a while.
+TEST_F(UiMovies, HudModelShowsTutorialPromptsAndTheCheckpointNotice)
+{
+    struct Step {
+        const char* what;
+        const char* clip;  // a tutorial event's clip, or null: the player moves by (dx, dy)
+        bool show;
+        float dx, dy;
+        const char* text;  // the prompt's text afterwards ("" hidden)
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"walking",
+         {{"shown", "tut_move", true, 0, 0, "IDS_TUT_MOVE"},
+          {"a jump is not a walk", nullptr, false, 0, 200, "IDS_TUT_MOVE"},
+          {"a short walk", nullptr, false, 100, 0, "IDS_TUT_MOVE"},
+          {"far enough", nullptr, false, 40, 0, ""}}},
+        {"jumping",
+         {{"shown", "tut_jump", true, 0, 0, "IDS_TUT_JUMP"},
+          {"a walk is not a jump", nullptr, false, 500, 0, "IDS_TUT_JUMP"},
+          {"high enough", nullptr, false, 0, 60, ""}}},
+        {"hidden by name",
+         {{"shown", "tut_jump", true, 0, 0, "IDS_TUT_JUMP"},
+          {"another's hide", "tut_move", false, 0, 0, "IDS_TUT_JUMP"},
+          {"its own hide", "tut_jump", false, 0, 0, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("hud");
+        hudtest::PlayersSimulation sim;
+        SimTest::TestItem player(&sim, 1);
+        player.AddCombat();
+        SimTest::FakePhysics* body = player.AddPhysics(Vect2(100.0f, 50.0f));
+        sim.mPlayers = {&player};
+        HUDManager hud(&sim);
+        UI::HUDMovieOutput output(Root.GetPtr());
+        hud.SetOutput(&output);
+        for (const Step& step : c.steps) {
+            if (step.clip) {
+                Sim::sTutorialPrompt prompt;
+                prompt.mShow = step.show;
+                prompt.mTrack = true;
+                prompt.mMovieClip = step.clip;
+                prompt.mHelpText = step.show ? (std::string(step.clip) == "tut_move" ? "IDS_TUT_MOVE" : "IDS_TUT_JUMP")
+                                             : "";
+                Sim::TutorialEvent event(&sim, 1, prompt);
+                sim.GetEventManager()->AddEvent(event);
+            } else {
+                body->SetPosition(player.GetPosition() + Vect2(step.dx, step.dy));
+            }
+            hud.UpdateHUD(Sim::cSimulation::kSimPeriod);
+            Root->Advance(1.0f / 30, 0);
+            EXPECT_EQ(Text("_root.tutorial._visible"), *step.text ? "true" : "false") << step.what;
+            if (*step.text) {
+                EXPECT_EQ(Text("_root.tutorial.text_txt.text"), step.text) << step.what;
+            }
+        }
+        hud.SetOutput(nullptr);
+        Root = nullptr;
+        Movie = nullptr;
+    }
+
+    Load("hud");
+    hudtest::OnePlayerSimulation sim;
+    HUDManager hud(&sim);
+    UI::HUDMovieOutput output(Root.GetPtr());
+    hud.SetOutput(&output);
+    Sim::cCheckPointEvent reached(&sim, "middle");
+    sim.GetEventManager()->AddEvent(reached);
+    int shownSteps = 0;
+    for (int step = 0; step < 200; ++step) {
+        hud.UpdateHUD(Sim::cSimulation::kSimPeriod);
+        Root->Advance(1.0f / 30, 0);
+        shownSteps += Text("_root.checkpoint_txt._visible") == "true";
+    }
+    EXPECT_NEAR(shownSteps, int(HUDManager::kCheckpointNoticeSeconds * 60), 2) << "steps the notice showed";
+    EXPECT_EQ(Text("_root.checkpoint_txt._visible"), "false");
+    hud.SetOutput(nullptr);
+}
+
+// A prompt names the controls of the controller last used.
+TEST(HudPromptText, NamesTheControlsOfTheControllerInUse)
+{
+    EXPECT_EQ(UI::HUDMovieOutput::PromptText("", false), "");
+    // Without the game's strings a key shows itself; the controls still fill in.
+    EXPECT_EQ(UI::HUDMovieOutput::PromptText("Walk with {move}, jump with {jump}", false),
+              "Walk with Left / Right, jump with Space");
+    EXPECT_EQ(UI::HUDMovieOutput::PromptText("{jump}{jump} {move}", true), "AA the left stick");
 }
 
 TEST_F(UiMovies, HudOutputLogsAMovieWithoutTheFunctionsAndANullViewDropsAll)

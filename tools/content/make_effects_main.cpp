@@ -9,9 +9,10 @@
 // colour in TEXCOORD0, texture coordinate in TEXCOORD2, sampler s0 times the
 // colour) and 1 flat-coloured lines and triangles (position and COLOR0). Each
 // carries the parameters the device looks up for its kind. The default effect
-// adds the level-tile techniques 2 to 4.
+// adds the level-tile techniques 2 to 4 and the effect particles' technique 5.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,7 +24,25 @@ namespace {
 
 using namespace fxwriter;
 
-Technique Textured()
+// A pixel stage that writes only its colour has it copied to every target:
+// where the bloom source is the second target, the scene's draws give it
+// nothing, or the bloom adds the whole scene to itself again and washes every
+// colour out. `body` follows the version line.
+std::string ScenePixels(bool bloomTarget, const std::string& body)
+{
+    if (!bloomTarget) return "ps_3_0\n" + body;
+    return "ps_3_0\ndef c31, 0.0, 0.0, 0.0, 0.0\n" + body + "mov oC1, c31\n";
+}
+
+// The pixel stage of textured draws: sampler s0 times the colour in v0, the
+// texture coordinate in v1.
+std::string TexturedPixels(bool bloomTarget)
+{
+    return ScenePixels(bloomTarget,
+                       "dcl_texcoord0 v0\ndcl_texcoord1 v1.xy\ndcl_2d s0\ntexld r0, v1, s0\nmul oC0, r0, v0\n");
+}
+
+Technique Textured(bool bloomTarget)
 {
     Pass p;
     p.name = "P0";
@@ -33,18 +52,32 @@ Technique Textured()
         "dcl_position o0\ndcl_texcoord0 o1\ndcl_texcoord1 o2\n"
         "m4x4 o0, v0, c0\nmov o1, v1\nmov o2, v2\n";
     p.vertex.symbols = {MatrixSymbol("PVW", 0)};
-    p.pixel.source =
-        "ps_3_0\n"
-        "dcl_texcoord0 v0\ndcl_texcoord1 v1.xy\ndcl_2d s0\n"
-        "texld r0, v1, s0\nmul oC0, r0, v0\n";
+    p.pixel.source = TexturedPixels(bloomTarget);
     p.pixel.symbols = {SamplerSymbol("DiffuseSampler", 0)};
     return Technique{"Textured", {p}};
+}
+
+// Effect particles (PCU vertices: the packed colour in COLOR0, the texture
+// coordinate in TEXCOORD0), drawn as the textured quads are.
+Technique Particles(bool bloomTarget)
+{
+    Pass p;
+    p.name = "P0";
+    p.vertex.source =
+        "vs_3_0\n"
+        "dcl_position v0\ndcl_color v1\ndcl_texcoord0 v2\n"
+        "dcl_position o0\ndcl_texcoord0 o1\ndcl_texcoord1 o2\n"
+        "m4x4 o0, v0, c0\nmov o1, v1\nmov o2, v2\n";
+    p.vertex.symbols = {MatrixSymbol("PVW", 0)};
+    p.pixel.source = TexturedPixels(bloomTarget);
+    p.pixel.symbols = {SamplerSymbol("DiffuseSampler", 0)};
+    return Technique{"Particles", {p}};
 }
 
 // Deferred actors (Actor vertices: colour multiply in TEXCOORD0, colour add
 // in TEXCOORD1, texture coordinate in TEXCOORD2): the sprite sits on unit 1
 // (unit 0 holds the shading overlay), drawn as sprite times multiply plus add.
-Technique ActorTextured()
+Technique ActorTextured(bool bloomTarget)
 {
     Pass p;
     p.name = "P0";
@@ -54,10 +87,9 @@ Technique ActorTextured()
         "dcl_position o0\ndcl_texcoord0 o1\ndcl_texcoord1 o2\ndcl_texcoord2 o3\n"
         "m4x4 o0, v0, c0\nmov o1, v1\nmov o2, v2\nmov o3, v3\n";
     p.vertex.symbols = {MatrixSymbol("PVW", 0)};
-    p.pixel.source =
-        "ps_3_0\n"
-        "dcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2.xy\ndcl_2d s1\n"
-        "texld r0, v2, s1\nmad oC0, r0, v0, v1\n";
+    p.pixel.source = ScenePixels(bloomTarget,
+                                 "dcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2.xy\ndcl_2d s1\n"
+                                 "texld r0, v2, s1\nmad oC0, r0, v0, v1\n");
     p.pixel.symbols = {SamplerSymbol("SpriteSampler", 1)};
     return Technique{"Actor", {p}};
 }
@@ -80,7 +112,7 @@ Technique Flat()
 // technique in two passes: 0 lays depth, 1 draws the tile's texture through
 // "RGBTransform". Both put every vertex at the layer's "TileDepth", so the two
 // passes of one layer meet at the same depth.
-Technique LevelTiles(const char* name)
+Technique LevelTiles(const char* name, bool bloomTarget)
 {
     const char* vertex =
         "vs_3_0\n"
@@ -98,21 +130,20 @@ Technique LevelTiles(const char* name)
     colour.name = "Colour";
     colour.vertex.source = vertex;
     colour.vertex.symbols = vertexSymbols;
-    colour.pixel.source =
-        "ps_3_0\n"
-        "dcl_texcoord0 v0.xy\ndcl_2d s0\n"
-        "texld r0, v0, s0\nm4x4 r1, r0, c0\nmov oC0, r1\n";
+    colour.pixel.source = ScenePixels(bloomTarget,
+                                      "dcl_texcoord0 v0.xy\ndcl_2d s0\n"
+                                      "texld r0, v0, s0\nm4x4 r1, r0, c0\nmov oC0, r1\n");
     colour.pixel.symbols = {MatrixSymbol("RGBTransform", 0), SamplerSymbol("DiffuseSampler", 0)};
     return Technique{name, {depth, colour}};
 }
 
-Effect Make(const std::vector<Param>& extra)
+Effect Make(const std::vector<Param>& extra, bool bloomTarget)
 {
     Effect e;
     e.params.push_back(MatrixParam("PVW", "PROJECTION_VIEW_WORLD"));
     e.params.push_back(SamplerParam("DiffuseSampler"));
     e.params.insert(e.params.end(), extra.begin(), extra.end());
-    e.techniques = {Textured(), Flat()};
+    e.techniques = {Textured(bloomTarget), Flat()};
     return e;
 }
 
@@ -217,7 +248,8 @@ Effect BloomEffect()
     e.params.push_back(VectorParam("fGaussianStdDev", nullptr));
     e.techniques = {
         Technique{"BloomProcess", {reduce, horizontal, vertical}},
-        Technique{"BloomComposite", {ScreenPass("P0", composite, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler2", 2)})}},
+        Technique{"BloomComposite",
+                  {ScreenPass("P0", composite, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler2", 2)})}},
         Technique{"ViewBloom", {ScreenPass("P0", view, s0)}},
         Technique{"ViewSub", {ScreenPass("P0", sub, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler1", 1)})}},
     };
@@ -229,28 +261,35 @@ Effect BloomEffect()
 int main(int argc, char** argv)
 {
     const std::filesystem::path root = argc > 1 ? argv[1] : "data/bootstrap/shaders";
-    Effect defaultFx = Make({Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"),
-                             Matrix("RGBTransform")});
-    // The device asks for level tiles by technique number: 2 for parallax
-    // layers, 4 for the play plane; 3 is not asked for.
-    defaultFx.techniques.push_back(LevelTiles("LevelTiles"));
-    defaultFx.techniques.push_back(LevelTiles("LevelTilesSpare"));
-    defaultFx.techniques.push_back(LevelTiles("LevelTilesPlayPlane"));
-    Effect actors = Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"),
-                          Vector("ShadingUVclamp"), Vector("ShadingMult"), Matrix("RGBTransform"),
-                          Vector("StencilValue"), SamplerParam("SpriteSampler")});
-    actors.techniques[0] = ActorTextured();
-    const Effect plain = Make({});
-    const Effect fullscreen = Make({Vector("Center"), Vector("BlurAmount"), Vector("BlurVectorLerpMultiplier")});
-    const struct {
-        const char* file;
-        const Effect* effect;
-    } kinds[] = {{"default.fxc", &defaultFx},           {"Actors.fxc", &actors},
-                 {"Erosion.fxc", &plain},               {"ParticleAlphaErode.fxc", &plain},
-                 {"Displacement.fxc", &plain},          {"FullscreenEffects.fxc", &fullscreen}};
     bool ok = true;
-    for (const char* variant : {"BASE", "DEPTH", "BLOOM", "BLOOM_DEPTH"})
+    for (const char* variant : {"BASE", "DEPTH", "BLOOM", "BLOOM_DEPTH"}) {
+        // The variants with a bloom target draw it as their second target.
+        const bool bloom = std::strncmp(variant, "BLOOM", 5) == 0;
+        Effect defaultFx = Make(
+            {Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"), Matrix("RGBTransform")}, bloom);
+        // The device asks for level tiles by technique number: 2 for parallax
+        // layers, 4 for the play plane; 3 is not asked for. Effect particles
+        // are drawn with technique 5.
+        defaultFx.techniques.push_back(LevelTiles("LevelTiles", bloom));
+        defaultFx.techniques.push_back(LevelTiles("LevelTilesSpare", bloom));
+        defaultFx.techniques.push_back(LevelTiles("LevelTilesPlayPlane", bloom));
+        defaultFx.techniques.push_back(Particles(bloom));
+        Effect actors =
+            Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"), Vector("ShadingUVclamp"),
+                  Vector("ShadingMult"), Matrix("RGBTransform"), Vector("StencilValue"), SamplerParam("SpriteSampler")},
+                 bloom);
+        actors.techniques[0] = ActorTextured(bloom);
+        const Effect plain = Make({}, bloom);
+        const Effect fullscreen =
+            Make({Vector("Center"), Vector("BlurAmount"), Vector("BlurVectorLerpMultiplier")}, bloom);
+        const struct {
+            const char* file;
+            const Effect* effect;
+        } kinds[] = {{"default.fxc", &defaultFx},  {"Actors.fxc", &actors},
+                     {"Erosion.fxc", &plain},      {"ParticleAlphaErode.fxc", &plain},
+                     {"Displacement.fxc", &plain}, {"FullscreenEffects.fxc", &fullscreen}};
         for (const auto& k : kinds) ok = WriteFile(root, std::string(variant) + "/" + k.file, *k.effect) && ok;
+    }
     ok = WriteFile(root, "BLOOM/Bloom.fxc", BloomEffect()) && ok;
     return ok ? 0 : 1;
 }

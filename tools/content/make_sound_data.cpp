@@ -192,6 +192,8 @@ event drask/Music/startGame file=music_theme.ogg category=music loop=1 stream=1 
 event drask/Music/victoryStinger file=stinger.ogg category=music
 
 cue victory id=1 event=drask/Music/victoryStinger
+# The level's own music, which the level's first checkpoint starts.
+cue level id=2 event=drask/Music/startGame
 parameter intensity id=1 value=0
 
 reverb cave wet=0.35 decay=0.5 delay=0.12

@@ -84,6 +84,17 @@ std::string VignetteDds(int size, Colour colour)
     });
 }
 
+std::string GlowDds(int size)
+{
+    // White, opaque at the middle and fading out to clear at the rim: a
+    // spark or flash shows as a soft round light, not as a square.
+    return MippedDds(size, [](int x, int y, int s) {
+        const double u = (x + 0.5) * 2.0 / s - 1.0, v = (y + 0.5) * 2.0 / s - 1.0;
+        const double t = std::max(1.0 - std::sqrt(u * u + v * v), 0.0);
+        return Colour{0xFF, 0xFF, 0xFF, uint8_t(std::lround(255.0 * std::min(t * 2.0, 1.0)))};
+    });
+}
+
 std::string IconsDds(int size)
 {
     constexpr double kPi = 3.14159265358979323846;
@@ -163,34 +174,34 @@ const std::vector<Bank>& SampleBanks()
         b.push_back(OneImage("textures/shadowoverlays.xml", "shadowoverlays", "shadowoverlays", 16,
                              Rgba(0x20, 0x20, 0x20, 0x60), {{"overlay", "", 0, 0, 16, 16}}));
         // The sample character's parts (data/anims/hero.canim, from tools/content/anims/hero.txt).
-        b.push_back(OneImage("textures/hero/hero.xml", "hero", "hero", 32, Rgba(0xC8, 0x28, 0xA0),
+        b.push_back(OneImage("textures/hero/hero.xml", "hero", "hero", 32, Rgba(0xFF, 0x50, 0xFF),
                              {{"head", "", 0, 0, 16, 16},
                               {"torso", "", 16, 0, 16, 16},
                               {"arm", "", 0, 16, 16, 16},
                               {"leg", "", 16, 16, 16, 16}}));
         // The enemy's parts (data/anims/thug.canim, from tools/content/anims/thug.txt):
         // a blue figure, told from the player's magenta at a glance.
-        b.push_back(OneImage("textures/thug/thug.xml", "thug", "thug", 32, Rgba(0x48, 0x40, 0xD8),
+        b.push_back(OneImage("textures/thug/thug.xml", "thug", "thug", 32, Rgba(0x90, 0x80, 0xFF),
                              {{"head", "", 0, 0, 16, 16},
                               {"torso", "", 16, 0, 16, 16},
                               {"arm", "", 0, 16, 16, 16},
                               {"leg", "", 16, 16, 16, 16}}));
         // The player's outfits (data/textures/characters/*.xml, from
         // tools/content/anims/*_skin.txt): the default looks as the figure does.
-        b.push_back(OneImage("textures/drask/drask.xml", "drask", "drask", 32, Rgba(0xC8, 0x28, 0xA0),
+        b.push_back(OneImage("textures/drask/drask.xml", "drask", "drask", 32, Rgba(0xFF, 0x50, 0xFF),
                              {{"head", "", 0, 0, 16, 16},
                               {"torso", "", 16, 0, 16, 16},
                               {"arm", "", 0, 16, 16, 16},
                               {"leg", "", 16, 16, 16, 16}}));
         b.push_back(OneImage("textures/drask_armour/drask_armour.xml", "drask_armour", "drask_armour", 32,
-                             Rgba(0xA8, 0xB0, 0xB8),
+                             Rgba(0xFF, 0xFF, 0xFF),
                              {{"head", "", 0, 0, 16, 16},
                               {"torso", "", 16, 0, 16, 16},
                               {"arm", "", 0, 16, 16, 16},
                               {"leg", "", 16, 16, 16, 16}}));
         // The sample level's lift (data/animations/platform_lift.canim, from tools/content/anims/platform_lift.txt).
         b.push_back(OneImage("textures/platform_lift/platform_lift.xml", "platform_lift", "platform_lift", 16,
-                             Rgba(0x80, 0x80, 0x40), {{"lift", "", 0, 0, 16, 16}}));
+                             Rgba(0xFF, 0xFF, 0x80), {{"lift", "", 0, 0, 16, 16}}));
         return b;
     }();
     return banks;
@@ -210,19 +221,21 @@ std::map<std::string, std::string> SampleDataFiles()
     }
     // Drawn in place of an image over the size limit: magenta, so it is seen.
     files["textures/too_big.dds"] = SolidDds(16, Rgba(0xFF, 0x00, 0xFF));
+    // The hit effect's flash and sparks (tools/content/fx/hit.txt).
+    files["textures/spark.dds"] = GlowDds(32);
     files["textures/whitelist.txt"] = std::string();
     return files;
 }
 
 std::map<std::string, std::string> SampleLevelTiles()
 {
-    // The far layers are drawn about twice as bright as their pictures:
-    // the skies stay below half brightness so that they keep their blue.
-    return SolidFiles({{"sky_a", Rgba(0x40, 0x60, 0x90)},
-                       {"sky_b", Rgba(0x50, 0x70, 0x98)},
-                       {"hills", Rgba(0x30, 0x90, 0x48)},
-                       {"ground_a", Rgba(0x70, 0x50, 0x30)},
-                       {"ground_b", Rgba(0x50, 0x38, 0x20)}},
+    return SolidFiles({{"sky_a", Rgba(0x80, 0xC0, 0xFF)},
+                       {"sky_b", Rgba(0xA0, 0xE0, 0xFF)},
+                       {"hills", Rgba(0x60, 0xFF, 0x90)},
+                       {"ground_a", Rgba(0xE0, 0xA0, 0x60)},
+                       {"ground_b", Rgba(0xA0, 0x70, 0x40)},
+                       // The deadly pit: a dark red chasm, unlike any ground.
+                       {"pit", Rgba(0x70, 0x18, 0x20)}},
                       16);
 }
 

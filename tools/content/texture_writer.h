@@ -45,6 +45,8 @@ struct Bank {
 std::string SolidDds(int size, Colour colour);
 // A square DDS of a vignette (see Image) with its mip chain.
 std::string VignetteDds(int size, Colour colour);
+// A soft white dot, opaque in the middle and clear at the rim, with its mip chain.
+std::string GlowDds(int size);
 // The status icons' image (see Image) with its mip chain.
 std::string IconsDds(int size);
 // The XML of a bank.

@@ -410,38 +410,62 @@ std::vector<uint8_t> TitleMovie()
     return Movie(w.Take(), 3, m);
 }
 
-constexpr int32_t kMenuTop = 300, kMenuStep = 80;
+// A list of choices under a highlight: the menu, and the pause dialog over
+// the game. Up and Down move the selection, wrapping; Enter sends the
+// selected item's event, and Escape the cancel event when there is one.
+struct ListSpec {
+    std::string movie;
+    std::vector<std::string> items;   // field keys, top to bottom
+    std::vector<std::string> events;  // one per item
+    std::string cancelEvent;          // "" : Escape does nothing
+    int32_t top = 300, step = 80;
+    int32_t itemLeft = 440, itemWidth = 400, itemPixels = 40;
+    bool overlay = false;  // a dimmed game behind a panel, and a title above the items
+};
 
-std::vector<uint8_t> MenuMovie()
+std::vector<uint8_t> ListMovie(const ListSpec& spec)
 {
+    const int32_t count = int32_t(spec.items.size());
     moviewriter::Writer w;
     Append(w, UIFont());
-    Append(w, RectShape(2, kStageW, kStageH, {24, 28, 48, 255}));
+    if (spec.overlay)
+        Append(w, RectShape(2, kStageW, kStageH, {0, 0, 0, 150}));
+    else
+        Append(w, RectShape(2, kStageW, kStageH, {24, 28, 48, 255}));
     Append(w, RectShape(3, 440, 64, {200, 120, 40, 255}));
     Append(w, Sprite(4, {{3, 1, 0, 0, ""}}));
-    Append(w, Field(5, 400, 60, 40, "IDS_MENU_START", 2));
-    Append(w, Field(6, 400, 60, 40, "IDS_MENU_QUIT", 2));
-    Place(w, 2, 1, At(0, 0));
-    Place(w, 4, 2, At(420, kMenuTop - 2), "highlight");
-    Place(w, 5, 3, At(440, kMenuTop), "item0");
-    Place(w, 6, 4, At(440, kMenuTop + kMenuStep), "item1");
+    for (int32_t i = 0; i < count; ++i)
+        Append(w, Field(uint16_t(5 + i), spec.itemWidth, 60, spec.itemPixels, spec.items[size_t(i)], 2));
+    uint16_t depth = 1;
+    Place(w, 2, depth++, At(0, 0));
+    if (spec.overlay) {
+        const uint16_t panel = uint16_t(5 + count), title = uint16_t(6 + count);
+        const int32_t panelTop = spec.top - 110, panelHeight = 110 + count * spec.step + 30;
+        Append(w, RectShape(panel, 520, panelHeight, {40, 44, 64, 255}));
+        Append(w, Field(title, 480, 60, 44, "IDS_PAUSE_TITLE", 2));
+        Place(w, panel, depth++, At(380, panelTop));
+        Place(w, title, depth++, At(400, panelTop + 20), "title_txt");
+    }
+    Place(w, 4, depth++, At(420, spec.top - 2), "highlight");
+    for (int32_t i = 0; i < count; ++i)
+        Place(w, uint16_t(5 + i), depth++, At(spec.itemLeft, spec.top + i * spec.step + (40 - spec.itemPixels) / 2),
+              "item" + std::to_string(i));
     MovieScripts m;
-    m.movie = "menu";
+    m.movie = spec.movie;
     m.hearsKeys = true;
-    m.setup = [](Script& s) {
-        s.Set("_root.itemCount", s.N(2));
+    m.setup = [spec, count](Script& s) {
+        s.Set("_root.itemCount", s.N(count));
         s.Set("_root.selected", s.N(0));
-        // events = ["menu_start", "menu_quit"]
         s.Set("_root.events", [&] {
-            s.Str("menu_quit");
-            s.Str("menu_start");
-            s.Num(2);
+            for (size_t i = spec.events.size(); i-- > 0;) s.Str(spec.events[i]);
+            s.Num(count);
             s.a.Op(GASAction::InitArray);
         });
         s.Function("refresh", {}, [&] {
             s.If(s.Not(s.G("_root.active")), [&] { s.ReturnNothing(); });
             s.Set("_root.highlight._y",
-                  s.Op2(s.N(kMenuTop - 2), s.Op2(s.G("_root.selected"), s.N(kMenuStep), GASAction::Multiply), GASAction::Add2));
+                  s.Op2(s.N(spec.top - 2), s.Op2(s.G("_root.selected"), s.N(spec.step), GASAction::Multiply),
+                        GASAction::Add2));
         });
         // select(n): n a whole number below itemCount, else nothing.
         s.Function("select", {"n"}, [&] {
@@ -454,7 +478,7 @@ std::vector<uint8_t> MenuMovie()
                 s.a.Op(GASAction::ToNumber);
             });
             s.CallMethod(s.G("_root"), "refresh", {});
-            s.Trace(s.Op2(s.S("menu: select "), s.G("_root.selected"), GASAction::Add2));
+            s.Trace(s.Op2(s.S(spec.movie + ": select "), s.G("_root.selected"), GASAction::Add2));
         });
         s.Function("onKey", {"code"}, [&] {
             // Up: (selected + itemCount - 1) % itemCount; Down: (selected + 1) % itemCount.
@@ -472,9 +496,36 @@ std::vector<uint8_t> MenuMovie()
             });
             s.If(s.Eq(s.G("code"), s.N(13)),
                  [&] { ScreenEvent(s, s.M(s.G("_root.events"), s.G("_root.selected"))); });
+            if (!spec.cancelEvent.empty())
+                s.If(s.Eq(s.G("code"), s.N(27)), [&] { ScreenEvent(s, s.S(spec.cancelEvent)); });
         });
     };
-    return Movie(w.Take(), 4, m);
+    return Movie(w.Take(), uint16_t(depth - 1), m);
+}
+
+std::vector<uint8_t> MenuMovie()
+{
+    ListSpec spec;
+    spec.movie = "menu";
+    spec.items = {"IDS_MENU_START", "IDS_MENU_QUIT"};
+    spec.events = {"menu_start", "menu_quit"};
+    return ListMovie(spec);
+}
+
+std::vector<uint8_t> PauseMovie()
+{
+    ListSpec spec;
+    spec.movie = "pause";
+    spec.items = {"IDS_PAUSE_RESUME", "IDS_PAUSE_RESTART", "IDS_PAUSE_QUIT"};
+    spec.events = {"pause_resume", "pause_restart", "pause_quit"};
+    spec.cancelEvent = "pause_resume";
+    spec.top = 290;
+    // The longest choice fits the highlight's width.
+    spec.itemLeft = 420;
+    spec.itemWidth = 440;
+    spec.itemPixels = 30;
+    spec.overlay = true;
+    return ListMovie(spec);
 }
 
 std::vector<uint8_t> LoadingMovie()
@@ -621,16 +672,56 @@ std::vector<uint8_t> HudMovie()
     for (int i = 0; i < kHudSlots; ++i)
         Place(w, 8, uint16_t(1 + i), At(20 + i * 315, 20), "p" + std::to_string(i));
     // The level's title card, which an intro cinematic shows and moves (a
-    // widget named "intro_card"); hidden otherwise.
-    Append(w, RectShape(9, kStageW, 150, {0, 0, 0, 170}));
+    // widget named "intro_card"); hidden otherwise. Its panel has a colour of
+    // its own: over the black around a framed view a see-through black one
+    // would vanish and leave the text floating.
+    Append(w, RectShape(9, kStageW, 150, {44, 56, 84, 230}));
     Append(w, Field(10, 1000, 80, 64, "IDS_TITLE", 2));
     Append(w, Field(11, 1000, 40, 28, "IDS_INTRO_SUBTITLE", 2, {230, 200, 120, 255}));
     Append(w, Sprite(12, {{9, 1, 0, 0, ""}, {10, 2, 140, 8, "title_txt"}, {11, 3, 140, 96, "subtitle_txt"}}));
     Place(w, 12, uint16_t(kHudSlots + 1), At(0, 285), "intro_card");
+    // The card a won level shows before the game moves on.
+    Append(w, Field(13, 1000, 80, 64, "IDS_LEVEL_COMPLETE", 2, {120, 230, 140, 255}));
+    Append(w, Sprite(14, {{9, 1, 0, 0, ""}, {13, 2, 140, 35, "title_txt"}}));
+    Place(w, 14, uint16_t(kHudSlots + 2), At(0, 285), "complete_card");
+    // A short notice as a checkpoint is reached.
+    Append(w, Field(15, 600, 40, 28, "IDS_CHECKPOINT_REACHED", 2, {230, 200, 120, 255}));
+    Place(w, 15, uint16_t(kHudSlots + 3), At(340, 190), "checkpoint_txt");
+    // The tutorial prompt under the panels; its text comes from the host.
+    Append(w, RectShape(16, 840, 60, {0, 0, 0, 170}));
+    Append(w, Field(17, 820, 44, 26, "", 2));
+    Append(w, Sprite(18, {{16, 1, 0, 0, ""}, {17, 2, 10, 12, "text_txt"}}));
+    Place(w, 18, uint16_t(kHudSlots + 4), At(220, 110), "tutorial");
     MovieScripts m;
     m.movie = "hud";
     m.setup = [](Script& s) {
         s.SetMember(s.G("_root.intro_card"), s.S("_visible"), s.B(false));
+        s.Set("_root.completeOn", s.B(false));
+        s.Set("_root.checkpointOn", s.B(false));
+        s.Set("_root.tutText", s.S(""));
+        s.Function("applyOverlays", {}, [&] {
+            s.If(s.Not(s.G("_root.active")), [&] { s.ReturnNothing(); });
+            s.Set("_root.complete_card._visible", s.G("_root.completeOn"));
+            s.Set("_root.checkpoint_txt._visible", s.G("_root.checkpointOn"));
+            s.Set("_root.tutorial._visible", s.Not(s.Eq(s.G("_root.tutText"), s.S(""))));
+            s.SetMember(s.G("_root.tutorial.text_txt"), s.S("text"), s.G("_root.tutText"));
+        });
+        s.Function("showLevelComplete", {"v"}, [&] {
+            s.Set("_root.completeOn", s.Not(s.Not(s.G("v"))));
+            s.CallMethod(s.G("_root"), "applyOverlays", {});
+        });
+        s.Function("showCheckpoint", {"v"}, [&] {
+            s.Set("_root.checkpointOn", s.Not(s.Not(s.G("v"))));
+            s.CallMethod(s.G("_root"), "applyOverlays", {});
+        });
+        // setTutorial(text): the prompt's text; "" hides it.
+        s.Function("setTutorial", {"t"}, [&] {
+            s.Set("_root.tutText", [&] {
+                s.Get("t");
+                s.a.Op(GASAction::ToString);
+            });
+            s.CallMethod(s.G("_root"), "applyOverlays", {});
+        });
         const auto zeros = [&](const Emit& item) {
             return [&s, item] {
                 for (int i = 0; i < kHudSlots; ++i) item();
@@ -659,6 +750,7 @@ std::vector<uint8_t> HudMovie()
         });
         s.Function("refresh", {}, [&] {
             for (int i = 0; i < kHudSlots; ++i) s.CallMethod(s.G("_root"), "applySlot", {s.N(i)});
+            s.CallMethod(s.G("_root"), "applyOverlays", {});
         });
         const auto guard = [&] {
             s.If(s.Not([&] { s.CallMethod(s.G("_root"), "slotOk", {s.G("slot")}, true); }),
@@ -685,7 +777,7 @@ std::vector<uint8_t> HudMovie()
                    [&] { s.Trace(s.Op2(s.S("hud: kill stats "), s.G("player"), GASAction::Add2)); });
         s.Function("resetBossSlots", {}, [&] { s.Trace(s.S("hud: boss slots reset")); });
     };
-    return Movie(w.Take(), kHudSlots + 1, m);
+    return Movie(w.Take(), kHudSlots + 4, m);
 }
 
 }  // namespace
@@ -694,7 +786,7 @@ std::vector<MovieFile> BuildUiMovies()
 {
     return {
         {"title.gmv", TitleMovie()},   {"menu.gmv", MenuMovie()}, {"loading.gmv", LoadingMovie()},
-        {"dialog.gmv", DialogMovie()}, {"hud.gmv", HudMovie()},
+        {"dialog.gmv", DialogMovie()}, {"hud.gmv", HudMovie()},   {"pause.gmv", PauseMovie()},
     };
 }
 

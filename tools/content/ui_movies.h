@@ -1,14 +1,14 @@
 #pragma once
 
-// The game's UI movies, authored in code: title, menu, loading, dialog and
-// HUD. make_ui_movies writes them to data/ui/; a test checks that the files
+// The game's UI movies, authored in code: title, menu, loading, dialog, HUD
+// and pause. make_ui_movies writes them to data/ui/; a test checks that the files
 // there are exactly what this builds. Every movie is an uncompressed GMV
 // file of 1280 x 720 pixels at 30 frames a second. Their text is "IDS_" keys
 // for the translator, drawn in the device font "UIFont" that the manager's
 // font map sends to DejaVu Sans. Fields are plain text, never HTML.
 //
-// Title, menu and loading fill the stage; dialog and hud are overlays whose
-// host draws them with a background alpha of 0.
+// Title, menu and loading fill the stage; dialog, hud and pause are overlays
+// whose host draws them with a background alpha of 0.
 //
 // Common contract (every movie):
 // - Frame 1 is labelled "show": it places the content and runs the movie's
@@ -52,7 +52,17 @@
 // fraction 0..1 as the simulation gives it (clamped to 0..1), and
 // showKillStats(player) (trace "hud: kill stats <player>") and
 // resetBossSlots() (trace "hud: boss slots reset"). Slots outside 0..3 are
-// ignored. No input.
+// ignored. Three overlays, hidden until shown: the clip "complete_card"
+// (field "title_txt", IDS_LEVEL_COMPLETE) by showLevelComplete(visible), the
+// field "checkpoint_txt" (IDS_CHECKPOINT_REACHED) by showCheckpoint(visible),
+// and the clip "tutorial" (field "text_txt") by setTutorial(text), which
+// shows the text, or hides the clip for "". No input.
+//
+// pause.gmv: like the menu over a dimmed stage, under the title "title_txt"
+// (IDS_PAUSE_TITLE): fields "item0" to "item2" (IDS_PAUSE_RESUME,
+// IDS_PAUSE_RESTART, IDS_PAUSE_QUIT), the clip "highlight", `selected`, the
+// trace "pause: select <n>" and select(n). Enter: screenevent
+// "pause_resume", "pause_restart" or "pause_quit"; Escape: "pause_resume".
 
 #include <cstdint>
 #include <string>
@@ -65,7 +75,7 @@ struct MovieFile {
     std::vector<uint8_t> bytes;
 };
 
-// The five movies, in a fixed order: title, menu, loading, dialog, hud.
+// The six movies, in a fixed order: title, menu, loading, dialog, hud, pause.
 std::vector<MovieFile> BuildUiMovies();
 
 }  // namespace uimovies

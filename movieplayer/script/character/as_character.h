@@ -161,6 +161,7 @@ public:
         Flag_StateChangeMask = 0x30000,
         Flag_AdvanceEveryFrame = 0x40000,
         Flag_InOptimizedList = 0x80000,
+        Flag_TabIndexDefined = 0x100000,
         Flag_Initial = 0x5011,
     };
     // Standard member numbers that this layer acts on.
@@ -355,7 +356,10 @@ public:
     }
     // The root movie this character belongs to: the top-most ancestor.
     virtual GMvASCharacter* GetASRootMovie(bool /*ignoreLockRoot*/ = false) const;
-    int16_t TabIndex = 0;
+    // Scripts read back what they stored: tabEnabled as given, tabIndex
+    // as a 32-bit integer (undefined until set).
+    int32_t TabIndex = 0;
+    GASValue TabEnabledValue;
 
     // Cloning and removal.
     void CopyPhysicalProperties(const GMvASCharacter* src);

@@ -92,15 +92,6 @@ int32_t PixelsToTwips(double pixels)
     return int32_t(uint32_t(t));
 }
 
-// Truncated toward zero and held to 16 bits.
-int16_t ToTabIndex(double v)
-{
-    const double t = std::trunc(v);
-    if (t >= 32767.0) return 32767;
-    if (t <= -32768.0) return -32768;
-    return int16_t(t);
-}
-
 // Tri-state members kept in two flags: unset when undefined, else defined
 // with the value's truth.
 bool IsUnsetValue(const GASValue& v)
@@ -309,13 +300,13 @@ bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, b
         value->SetBool((CharFlags & Flag_TrackAsMenu) != 0);
         return true;
     case M_tabEnabled:
-        if (CharFlags & Flag_TabEnabledDefined)
-            value->SetBool((CharFlags & Flag_TabEnabled) != 0);
-        else
-            value->SetUndefined();
+        *value = TabEnabledValue;
         return true;
     case M_tabIndex:
-        value->SetInt(TabIndex);
+        if (CharFlags & Flag_TabIndexDefined)
+            value->SetInt(TabIndex);
+        else
+            value->SetUndefined();
         return true;
     case M_useHandCursor:
         if (!(CharFlags & Flag_UseHandCursorDefined)) return false;
@@ -423,12 +414,12 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
         return true;
     case M_tabEnabled:
         SetTriState(Flag_TabEnabled, Flag_TabEnabledDefined, value, env);
+        TabEnabledValue = IsUnsetValue(value) ? GASValue() : value;
         return true;
-    case M_tabIndex: {
-        const double n = value.ToNumber(env);
-        TabIndex = std::isnan(n) ? 0 : ToTabIndex(n);
+    case M_tabIndex:
+        TabIndex = value.ToInt32(env);
+        CharFlags |= Flag_TabIndexDefined;
         return true;
-    }
     case M_useHandCursor:
         SetTriState(Flag_UseHandCursor, Flag_UseHandCursorDefined, value, env);
         return true;

@@ -640,7 +640,11 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
 
     const bool named = script && !name.IsEmpty();
     if (script) {
-        if (named) script->SetOriginalName(name);
+        // Generated names follow the order of placement, not of first use.
+        if (named)
+            script->SetOriginalName(name);
+        else
+            script->CreateCharacterHandle();
         if (cloneFrom) script->CloneInternalData(cloneFrom);
         if (!fromTimeline) script->SetAcceptAnimMoves(false);
     }

@@ -184,8 +184,9 @@ class GMvCharacterFactory {
 public:
     virtual ~GMvCharacterFactory() {}
     // One reference for the caller; null when the definition is not one of
-    // this factory's, and it then makes its own character.
-    virtual GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+    // this factory's, and it then makes its own character. The parent is
+    // the clip or the button whose records place it.
+    virtual GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvASCharacter* parent,
                                           uint32_t id) = 0;
 };
 
@@ -360,6 +361,7 @@ public:
     // Tri-states: 0 not set, 1 true, 2 false.
     uint8_t FocusEnabled = 0;
     uint8_t TabChildren = 0;
+    GASValue TabChildrenValue;  // as stored, for scripts to read back
 
     // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
     // or init object; timeline adds come through the tag interface.

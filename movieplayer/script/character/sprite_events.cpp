@@ -403,14 +403,14 @@ bool GMvSprite::GetStandardMember(StandardMember member, GASValue* value, bool f
         value->SetBool((SpriteFlags & SpriteFlag_LockRoot) != 0);
         return true;
     case M_focusEnabled:
-    case M_tabChildren: {
-        const uint8_t state = member == M_focusEnabled ? FocusEnabled : TabChildren;
-        if (state == 0)
+        if (FocusEnabled == 0)
             value->SetUndefined();
         else
-            value->SetBool(state == 1);
+            value->SetBool(FocusEnabled == 1);
         return true;
-    }
+    case M_tabChildren:
+        *value = TabChildrenValue;
+        return true;
     case M_hitArea:
         if (GMvSprite* hitArea = GetHitArea()) {
             value->SetAsCharacter(hitArea);
@@ -462,6 +462,7 @@ bool GMvSprite::SetStandardMember(StandardMember member, const GASValue& value, 
         return true;
     case M_tabChildren:
         TabChildren = ToTriState(v, env);
+        TabChildrenValue = TabChildren ? v : GASValue();
         return true;
     case M_hitArea:
         if (GMvASCharacter* ch = v.IsCharacter() ? v.ToASCharacter(env) : nullptr; ch && ch->ToSprite()) {

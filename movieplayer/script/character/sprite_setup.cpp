@@ -112,12 +112,14 @@ GASEnvironment* GMvSprite::GetASEnvironment()
 GMvASCharacter* GMvSprite::GetASRootMovie(bool ignoreLockRoot) const
 {
     GMvASCharacter* parent = GetParent();
-    if (!parent) return const_cast<GMvSprite*>(this);
     constexpr uint8_t locked = SpriteFlag_LoadedSeparately | SpriteFlag_LockRoot;
-    if (!ignoreLockRoot && (SpriteFlags & locked) == locked) return const_cast<GMvSprite*>(this);
-    if (IsUnloaded() && pSpriteRoot) {
+    if (parent && !ignoreLockRoot && (SpriteFlags & locked) == locked) return const_cast<GMvSprite*>(this);
+    // An unloaded clip's root is level 0; so is that of a clip its button let
+    // go of, which runs its unload handler without a parent.
+    if ((IsUnloaded() || (!parent && Level < 0)) && pSpriteRoot) {
         if (GMvSprite* level0 = pSpriteRoot->GetLevelSprite(0)) return level0;
     }
+    if (!parent) return const_cast<GMvSprite*>(this);
     return parent->GetASRootMovie(ignoreLockRoot);
 }
 

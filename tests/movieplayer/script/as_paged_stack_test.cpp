@@ -303,7 +303,9 @@ TEST(PagedStack, ASlotPushedOnPagePopsPastItsPageStart)
                 ASSERT_EQ(&stack.GetTop(), slot);
                 stack.PopPastPageStart();
                 ASSERT_EQ(stack.GetSize(), unsigned(depth));
-                if (depth > 0) EXPECT_EQ(stack.GetTop().Value, depth);
+                if (depth > 0) {
+                    EXPECT_EQ(stack.GetTop().Value, depth);
+                }
                 EXPECT_EQ(StackProbe::Live, depth + 1);  // and the sentinel
             }
             ASSERT_TRUE(stack.Push(StackProbe(depth + 1)));

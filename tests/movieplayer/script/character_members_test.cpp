@@ -382,8 +382,14 @@ TEST_F(MembersTest, TabIndexAndTriStateFlags)
         double Set;
         int Stored;
     };
-    for (const IndexCase& c : {IndexCase{3.9, 3}, IndexCase{-2.5, -2}, IndexCase{1e9, 32767},
-                               IndexCase{-1e9, -32768}, IndexCase{std::nan(""), 0}}) {
+    // Undefined until set, then a 32-bit integer as the script's integer
+    // conversion gives it.
+    GASValue unset;
+    EXPECT_TRUE(clip->GetStandardMember(M::M_tabIndex, &unset, false));
+    EXPECT_TRUE(unset.IsUndefined());
+    for (const IndexCase& c : {IndexCase{3.9, 3}, IndexCase{-2.5, -2}, IndexCase{1e9, 1000000000},
+                               IndexCase{-1e9, -1000000000}, IndexCase{2147483648.0, -2147483647 - 1},
+                               IndexCase{4294967297.0, 1}, IndexCase{std::nan(""), 0}}) {
         Set(clip.GetPtr(), M::M_tabIndex, GASValue(c.Set));
         EXPECT_EQ(clip->TabIndex, c.Stored) << c.Set;
         EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_tabIndex), double(c.Stored));

@@ -122,12 +122,13 @@ TEST_F(TextFormatClassTest, AssignmentConversions)
     };
     const Case cases[] = {
         {"size", GASValue(200), "200", [](const TF& t) { return t.TextFormat.GetFontSizeInTwips() == 2540; }},
-        {"size", GASValue(12.9), "12", [](const TF& t) { return t.TextFormat.GetFontSizeInTwips() == 240; }},
+        // Version 8 rounds what is assigned.
+        {"size", GASValue(12.9), "13", [](const TF& t) { return t.TextFormat.GetFontSizeInTwips() == 260; }},
         {"blockIndent", GASValue(1000), "1000", [](const TF& t) { return t.ParagraphFormat.GetBlockIndent() == 720; }},
         {"blockIndent", GASValue(-5), "-5", [](const TF& t) { return t.ParagraphFormat.GetBlockIndent() == 0; }},
         {"indent", GASValue(-1000), "-1000", [](const TF& t) { return t.ParagraphFormat.GetIndent() == -720; }},
         {"leading", GASValue(30), "30", [](const TF& t) { return t.ParagraphFormat.GetLeading() == 30; }},
-        {"leftMargin", GASValue(-1), "-1", [](const TF& t) { return t.ParagraphFormat.IsLeftMarginSet() &&
+        {"leftMargin", GASValue(-1), "0", [](const TF& t) { return t.ParagraphFormat.IsLeftMarginSet() &&
                                                                        t.ParagraphFormat.GetLeftMargin() == 0; }},
         {"rightMargin", GASValue(800), "800", [](const TF& t) { return t.ParagraphFormat.GetRightMargin() == 720; }},
         {"color", GASValue(-1), "4294967295", [](const TF& t) { return t.TextFormat.GetColor() == 0xFFFFFFFFu; }},
@@ -151,24 +152,23 @@ TEST_F(TextFormatClassTest, AssignmentConversions)
         EXPECT_EQ(Text(Get(tf.GetPtr(), c.Name)), c.Stored) << c.Name;
         EXPECT_TRUE(c.Native(*tf)) << c.Name << " = " << c.Stored;
     }
-    // Words: only the four exact lower-case ones align.
+    // Words: only the four exact lower-case ones align; any other value
+    // leaves the alignment as it was.
     struct Word {
         const char* Text;
-        bool Kept;
+        const char* Read;
         GMvTextParagraphFormat::AlignType Align;
-    } words[] = {{"left", true, GMvTextParagraphFormat::Align_Left},
-                 {"right", true, GMvTextParagraphFormat::Align_Right},
-                 {"center", true, GMvTextParagraphFormat::Align_Center},
-                 {"justify", true, GMvTextParagraphFormat::Align_Justify},
-                 {"CENTER", false, GMvTextParagraphFormat::Align_Left}};
+    } words[] = {{"left", "left", GMvTextParagraphFormat::Align_Left},
+                 {"right", "right", GMvTextParagraphFormat::Align_Right},
+                 {"center", "center", GMvTextParagraphFormat::Align_Center},
+                 {"justify", "justify", GMvTextParagraphFormat::Align_Justify},
+                 {"CENTER", "justify", GMvTextParagraphFormat::Align_Justify}};
     GPtr<TF> tf = Make();
     for (const Word& w : words) {
         Set(tf.GetPtr(), "align", Str(w.Text));
-        EXPECT_EQ(Get(tf.GetPtr(), "align").IsNull(), !w.Kept) << w.Text;
-        EXPECT_EQ(tf->ParagraphFormat.IsAlignmentSet(), w.Kept) << w.Text;
-        if (w.Kept) {
-            EXPECT_EQ(tf->ParagraphFormat.GetAlignment(), w.Align) << w.Text;
-        }
+        EXPECT_EQ(Text(Get(tf.GetPtr(), "align")), w.Read) << w.Text;
+        EXPECT_TRUE(tf->ParagraphFormat.IsAlignmentSet()) << w.Text;
+        EXPECT_EQ(tf->ParagraphFormat.GetAlignment(), w.Align) << w.Text;
     }
 }
 
@@ -202,9 +202,9 @@ TEST_F(TextFormatClassTest, UnsetNegativeSizeAndVersionGates)
     }
     EXPECT_EQ(tf->TextFormat.GetPresentMask(), 0);
     EXPECT_EQ(tf->ParagraphFormat.GetPresentMask(), 0);
-    // target keeps undefined as given.
+    // target given undefined reads null.
     Set(tf.GetPtr(), "target", GASValue());
-    EXPECT_TRUE(Get(tf.GetPtr(), "target").IsUndefined());
+    EXPECT_TRUE(Get(tf.GetPtr(), "target").IsNull());
 
     // Before SWF 8 letterSpacing and kerning are plain members; without the
     // extensions so is alpha; names match case included.

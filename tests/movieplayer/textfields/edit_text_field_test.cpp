@@ -28,9 +28,11 @@ public:
         GColor color;
         std::vector<int16_t> xy;
         std::vector<uint16_t> indices;
+        GMatrix2D matrix;
     };
     std::vector<Draw> Draws;
 
+    void SetMatrix(const GMatrix2D& m) override { matrix = m; }
     void SetVertexData(const void* v, int count, VertexFormat f, CacheProvider*) override
     {
         xy.assign(static_cast<const int16_t*>(v), static_cast<const int16_t*>(v) + (f == Vertex_XY16i ? 2 * count : 0));
@@ -43,14 +45,15 @@ public:
     void LineStyleColor(GColor c) override { line = c; }
     void DrawIndexedTriList(int, int, int numVertices, int, int triangles) override
     {
-        Draws.push_back({true, numVertices, triangles, fill, xy, idx});
+        Draws.push_back({true, numVertices, triangles, fill, xy, idx, matrix});
     }
-    void DrawLineStrip(int, int lines) override { Draws.push_back({false, 0, lines, line, xy, {}}); }
+    void DrawLineStrip(int, int lines) override { Draws.push_back({false, 0, lines, line, xy, {}, matrix}); }
 
 private:
     std::vector<int16_t> xy;
     std::vector<uint16_t> idx;
     GColor fill, line;
+    GMatrix2D matrix;
 };
 
 GPtr<Def> MakeDef(uint16_t flags)
@@ -166,7 +169,10 @@ TEST(EditTextDraw, InvisibleAndOffFrameFieldsAreSkipped)
     EXPECT_FALSE(GMvEditTextIsCulled(m, view, frame, 0x100));
 }
 
-TEST(EditTextDraw, BackgroundIsAFourVertexQuadAndBorderFourOnePixelBars)
+// The border's bars in screen pixels: the top and left lines light the
+// first row and column inside the fill, the right and bottom lines the
+// column and row just past it, each from the edge's start to its end.
+TEST(EditTextDraw, BackgroundIsAFourVertexQuadAndBorderFourScreenPixelBars)
 {
     GMatrix2D m;
     m.SetIdentity();
@@ -176,6 +182,7 @@ TEST(EditTextDraw, BackgroundIsAFourVertexQuadAndBorderFourOnePixelBars)
         GMatrix2D viewport;
         viewport.SetIdentity();
         viewport.M[0][0] = viewport.M[1][1] = pixelsPerTwip;
+        viewport.M[0][2] = 3.0f;
         FieldRecordingRenderer r;
         GMvEditTextDrawBackground(&r, m, GRenderer::Cxform::Identity, view, 0xFFFFFFFFu, 0xFF000000u, viewport);
         ASSERT_EQ(r.Draws.size(), 2u);
@@ -191,8 +198,15 @@ TEST(EditTextDraw, BackgroundIsAFourVertexQuadAndBorderFourOnePixelBars)
         const int16_t l = fill.xy[0], t = fill.xy[1], rt = fill.xy[2], b = fill.xy[5];
         EXPECT_NEAR(rt - l, 2040, 1);
         EXPECT_NEAR(b - t, 480, 1);
+        const auto toScreen = [&viewport](const GMatrix2D& drawn, float x, float y) {
+            GMatrix2D all = viewport;
+            all.Prepend(drawn);
+            GPoint<float> p;
+            all.Transform(&p, GPoint<float>(x, y));
+            return p;
+        };
+        const GPoint<float> lt = toScreen(fill.matrix, l, t), rb = toScreen(fill.matrix, rt, b);
 
-        // Four bars, each one screen pixel thick, inside the fill's rectangle.
         const auto& border = r.Draws[1];
         EXPECT_TRUE(border.triangles);
         EXPECT_EQ(border.numVertices, 16);
@@ -200,20 +214,26 @@ TEST(EditTextDraw, BackgroundIsAFourVertexQuadAndBorderFourOnePixelBars)
         EXPECT_EQ(border.color.Raw, 0xFF000000u);
         ASSERT_EQ(border.xy.size(), 32u);
         ASSERT_EQ(border.indices.size(), 24u);
-        const int pixel = int(std::lround(1.0f / pixelsPerTwip));
-        for (int bar = 0; bar < 4; ++bar) {
-            int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
-            for (int v = 0; v < 4; ++v) {
-                const int x = border.xy[size_t(bar * 8 + v * 2)], y = border.xy[size_t(bar * 8 + v * 2 + 1)];
-                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-            EXPECT_GE(x0, l);
-            EXPECT_LE(x1, rt);
-            EXPECT_GE(y0, t);
-            EXPECT_LE(y1, b);
-            EXPECT_EQ(bar < 2 ? y1 - y0 : x1 - x0, pixel) << bar;
-        }
         for (uint16_t i : border.indices) EXPECT_LT(i, 16);
+        // Top, right, bottom, left: each bar's box on the screen.
+        const GRect<float> want[4] = {{lt.x, lt.y, rb.x, lt.y + 1},
+                                      {rb.x, lt.y, rb.x + 1, rb.y},
+                                      {lt.x, rb.y, rb.x, rb.y + 1},
+                                      {lt.x, lt.y, lt.x + 1, rb.y}};
+        for (int bar = 0; bar < 4; ++bar) {
+            SCOPED_TRACE(bar);
+            GRect<float> got(1e9f, 1e9f, -1e9f, -1e9f);
+            for (int v = 0; v < 4; ++v) {
+                const GPoint<float> p = toScreen(border.matrix, border.xy[size_t(bar * 8 + v * 2)],
+                                                 border.xy[size_t(bar * 8 + v * 2 + 1)]);
+                got = GRect<float>(std::min(got.Left, p.x), std::min(got.Top, p.y), std::max(got.Right, p.x),
+                                   std::max(got.Bottom, p.y));
+            }
+            EXPECT_NEAR(got.Left, want[bar].Left, 0.07f);
+            EXPECT_NEAR(got.Top, want[bar].Top, 0.07f);
+            EXPECT_NEAR(got.Right, want[bar].Right, 0.07f);
+            EXPECT_NEAR(got.Bottom, want[bar].Bottom, 0.07f);
+        }
     }
 
     // Either colour shown draws both passes; neither draws nothing.
@@ -358,7 +378,17 @@ TEST_F(EditTextFormats, SizeColourAlignmentAndLayoutComeFromTheDefinition)
         GMvEditTextGetInitialFormats(*def, 3, nullptr, nullptr, &tf, &pf);
         EXPECT_EQ(pf.GetAlignment(), a.expect) << a.align;
     }
+    // Without a font the height is not the field's: it has the default size.
+    {
+        GPtr<Def> fontless = MakeDef(0);
+        fontless->TextHeight = 400.0f;
+        GMvTextFormat tf;
+        GMvTextParagraphFormat pf;
+        GMvEditTextGetInitialFormats(*fontless, 3, nullptr, nullptr, &tf, &pf);
+        EXPECT_EQ(tf.GetFontSizeInTwips(), 240);
+    }
     GPtr<Def> def = MakeDef(Def::Flags_HasLayout);
+    def->FontId = 7;  // bound to nothing: the height still counts
     def->TextHeight = 65535.0f;
     def->Color = GColor(0x11, 0x22, 0x33, 0x80);
     def->LeftMargin = 65535.0f;

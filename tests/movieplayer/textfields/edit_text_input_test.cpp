@@ -435,7 +435,7 @@ TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
         {"autoSize", Row::None, 0, nullptr, "none"},
         {"autoSize", Row::Bool, 1, nullptr, "left"},
         {"autoSize", Row::Text, 0, "center", "center"},
-        {"autoSize", Row::Text, 0, "sideways", "center"},  // on, alignment kept
+        {"autoSize", Row::Text, 0, "sideways", "none"},  // not a word: off
         {"autoSize", Row::Bool, 0, nullptr, "none"},
         {"maxChars", Row::None, 0, nullptr, "null"},
         {"maxChars", Row::Num, 7, nullptr, "7"},
@@ -553,8 +553,12 @@ TEST_F(EditTextInputTest, FiltersTakeBlurAndDropShadowAndAreNotReadBack)
     EXPECT_EQ(got.ShadowAngle, 900);
     EXPECT_EQ(got.ShadowColor & 0xFFFFFFu, 0x112233u);
 
-    EXPECT_EQ(Get(f, "filters").GetType(), GASValue::UNDEFINED);
-    EXPECT_EQ(CountLogged("Retrieval of the TextField.filters property is not implemented."), 1);
+    // Read back, the list is an array (an empty one).
+    const GASValue read = Get(f, "filters");
+    ASSERT_EQ(read.GetType(), GASValue::OBJECT);
+    auto* array = dynamic_cast<GASArrayObject*>(read.ToObject(env));
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->GetSize(), 0);
 }
 
 TEST_F(EditTextInputTest, FieldMembersAgreeWithTheCharacterMemberTable)

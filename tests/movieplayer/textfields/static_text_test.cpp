@@ -381,7 +381,7 @@ TEST_F(StaticTextTest, FactoryMakesStaticTextAndPassesOtherDefinitionsOn)
     class NextFactory : public GMvCharacterFactory {
     public:
         int Calls = 0;
-        GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo&, GMvSprite*, uint32_t) override
+        GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo&, GMvASCharacter*, uint32_t) override
         {
             ++Calls;
             return nullptr;

@@ -59,7 +59,9 @@ TEST_F(HtmlReaderTest, Cases)
          L"&AMP;&Lt;x&amp y&#65z&#x41;&#X41",
          {L"&<x&amp y&#65zAA$"},
          Nothing},
-        {"P a P b end P, multiline", L"<P>a<P>b</P>", {L"a\n", L"b\n", L"$"}, Nothing},
+        // A P inside an open one goes on in its paragraph.
+        {"P a P b end P, multiline", L"<P>a<P>b</P>", {L"ab\n", L"$"}, Nothing},
+        {"P inside P, both ended", L"<P>a<P>b</P></P>", {L"ab\n", L"$"}, Nothing},
         {"P a P b end P, single line", L"<P>a<P>b</P>", {L"ab$"}, Nothing, false},
         {"a stray end of I is ignored",
          L"<B>x</I>y</B>z",
@@ -448,7 +450,7 @@ TEST_F(HtmlReaderTest, ReadingAgainAfterClearGivesTheSameText)
     };
     const Row rows[] = {
         {L"<p>hello</p><p></p>", {L"hello\n", L"\n", L"$"}},
-        {L"<P>a<P>b</P>", {L"a\n", L"b\n", L"$"}},
+        {L"<P>a<P>b</P>", {L"ab\n", L"$"}},
         {L"<p></p>", {L"\n", L"$"}},
         {L"<li>x</li><li></li>", {L"x\n", L"\n", L"$"}},
         {L"a<br><b></b>", {L"a\n", L"$"}},

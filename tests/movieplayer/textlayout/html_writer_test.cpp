@@ -39,11 +39,11 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
         {"one empty paragraph", [this](GMvStyledText* t) { t->SetText(L""); }, ""},
         {"plain text with every escaped character",
          [this](GMvStyledText* t) { Append(t, L"a<b>&\"c'\u00A0\u00E9", Format()); },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
-             "a&lt;b&gt;&amp;&quot;c&apos;&nbsp;\xC3\xA9</FONT></P></TEXTFORMAT>"},
+         std::string("<P ALIGN=\"LEFT\">") + Font +
+             "a&lt;b&gt;&amp;&quot;c&apos;&nbsp;\xC3\xA9</FONT></P>"},
         {"two paragraphs, the last empty one skipped", [this](GMvStyledText* t) { Append(t, L"a\nb\n", Format()); },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
-             "a</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" + Font + "b</FONT></P></TEXTFORMAT>"},
+         std::string("<P ALIGN=\"LEFT\">") + Font +
+             "a</FONT></P><P ALIGN=\"LEFT\">" + Font + "b</FONT></P>"},
         {"bold, italic and underline share one FONT",
          [this](GMvStyledText* t) {
              Append(t, L"a", Format([](GMvTextFormat& f) { f.SetBold(true); }));
@@ -52,7 +52,7 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                         f.SetUnderline(true);
                     }));
          },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font + "<B>a</B><I><U>b</U></I></FONT></P></TEXTFORMAT>"},
+         std::string("<P ALIGN=\"LEFT\">") + Font + "<B>a</B><I><U>b</U></I></FONT></P>"},
         {"a font change closes the FONT",
          [this](GMvStyledText* t) {
              Append(t, L"a", Format());
@@ -65,9 +65,9 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                         f.SetFontList("Quillon,Sans");
                     }));
          },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
-             "a</FONT><FONT FACE=\"Quillon,Sans\" SIZE=\"30\" COLOR=\"#A1B2C3\" LETTERSPACING=\"1.500000\" ALPHA=\"#80\" "
-             "KERNING=\"1\">b</FONT></P></TEXTFORMAT>"},
+         std::string("<P ALIGN=\"LEFT\">") + Font +
+             "a</FONT><FONT FACE=\"Quillon,Sans\" SIZE=\"30\" COLOR=\"#A1B2C3\" LETTERSPACING=\"1.5\" ALPHA=\"#80\" "
+             "KERNING=\"1\">b</FONT></P>"},
         {"attribute values are escaped like text",
          [this](GMvStyledText* t) {
              Append(t, L"x", Format([](GMvTextFormat& f) {
@@ -75,8 +75,8 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                         f.SetFontList("A<\"B\">");
                     }));
          },
-         "<TEXTFORMAT><P ALIGN=\"LEFT\"><FONT FACE=\"A&lt;&quot;B&quot;&gt;\" SIZE=\"12\" COLOR=\"#000000\" "
-         "KERNING=\"0\"><A HREF=\"a&quot;&gt;&lt;B x=&apos;1&apos;&gt;&amp;\">x</A></FONT></P></TEXTFORMAT>"},
+         "<P ALIGN=\"LEFT\"><FONT FACE=\"A&lt;&quot;B&quot;&gt;\" SIZE=\"12\" COLOR=\"#000000\" "
+         "KERNING=\"0\"><A HREF=\"a&quot;&gt;&lt;B x=&apos;1&apos;&gt;&amp;\">x</A></FONT></P>"},
         {"paragraph formats in their order",
          [this](GMvStyledText* t) {
              PF pf;
@@ -99,25 +99,37 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                      "TABSTOPS=\"10,0,30\"><P ALIGN=\"CENTER\">") +
              Font +
              "a</FONT></P></TEXTFORMAT><TEXTFORMAT INDENT=\"-3\" BLOCKINDENT=\"4\" LEFTMARGIN=\"5\" RIGHTMARGIN=\"6\" "
-             "LEADING=\"-7\" TABSTOPS=\"10,0,30\"><LI ALIGN=\"JUSTIFY\">" +
+             "LEADING=\"-7\" TABSTOPS=\"10,0,30\"><LI>" +
              Font + "b</FONT></LI></TEXTFORMAT>"},
+        {"values at their defaults write no TEXTFORMAT, and spacing in its shortest form",
+         [this](GMvStyledText* t) {
+             PF pf;
+             pf.SetIndent(0);
+             pf.SetLeading(0);
+             pf.SetLeftMargin(0);
+             pf.SetTabStops(0u, nullptr);
+             pf.SetBullet(false);
+             Append(t, L"a", Format([](GMvTextFormat& f) { f.SetLetterSpacingInTwips(0); }), &pf);
+         },
+         "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+         "KERNING=\"0\">a</FONT></P>"},
         {"runs of only a newline write no tags, but an empty line keeps its font",
          [this](GMvStyledText* t) {
              Append(t, L"a", Format([](GMvTextFormat& f) { f.SetBold(true); }));
              Append(t, L"\n\nb", Format([](GMvTextFormat& f) { f.SetFontSize(30); }));
          },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
-             "<B>a</B></FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" "
-             "SIZE=\"30\" COLOR=\"#000000\" KERNING=\"0\"></FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\"><FONT "
-             "FACE=\"Times New Roman\" SIZE=\"30\" COLOR=\"#000000\" KERNING=\"0\">b</FONT></P></TEXTFORMAT>"},
+         std::string("<P ALIGN=\"LEFT\">") + Font +
+             "<B>a</B></FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" "
+             "SIZE=\"30\" COLOR=\"#000000\" KERNING=\"0\"></FONT></P><P ALIGN=\"LEFT\"><FONT "
+             "FACE=\"Times New Roman\" SIZE=\"30\" COLOR=\"#000000\" KERNING=\"0\">b</FONT></P>"},
         {"a CR separator is not written",
          [this](GMvStyledText* t) {
              t->SetCRSeparator(true);
              Append(t, L"a\r\nb", Format());
          },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
-             "a</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" + Font +
-             "</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" + Font + "b</FONT></P></TEXTFORMAT>"},
+         std::string("<P ALIGN=\"LEFT\">") + Font +
+             "a</FONT></P><P ALIGN=\"LEFT\">" + Font +
+             "</FONT></P><P ALIGN=\"LEFT\">" + Font + "b</FONT></P>"},
         {"an image with a link",
          [this](GMvStyledText* t) {
              GMvStyledText::HTMLImageTagInfoArray images;
@@ -127,10 +139,10 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
              t->ParseHtml(html, unsigned(wcslen(html)), &images);
              images.Clear();
          },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
+         std::string("<P ALIGN=\"LEFT\">") + Font +
              "<A HREF=\"l\">x</A><A HREF=\"l\"><IMG SRC=\"p&quot;.png\" WIDTH=\"10\" HEIGHT=\"20\" VSPACE=\"-3\" "
              "HSPACE=\"4\" ID=\"i&amp;\" ALIGN=\"right\"></A><IMG SRC=\"q\" "
-             "ALIGN=\"baseline\"></FONT></P></TEXTFORMAT>"},
+             "ALIGN=\"baseline\"></FONT></P>"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);

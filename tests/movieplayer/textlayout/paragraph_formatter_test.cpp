@@ -313,7 +313,7 @@ TEST_F(FormatterTest, LineHookMovesTheBreakAndAddsAHyphen)
     const Row rows[] = {
         // Earlier than any saved point: back to the line's start.
         {"back to the line start", L"abcd", 1600, 2, false, {2, 2}, 2, 1024, 3, abcd},
-        {"with a hyphen", L"abcd", 1600, 2, true, {2, 2}, 3, 1024 + 404, 3, abcd},
+        {"with a hyphen", L"abcd", 1600, 2, true, {2, 2}, 3, 1024 + 403, 3, abcd},  // the hyphen's 403.x cut
         // Past the half-width point: from the cursor saved there.
         {"from the half-width point", L"abcdefgh", 3600, 6, false, {6, 2}, 6, 3072, 7,
          {0, 512, 1024, 1536, 2048, 2560, 3072, 3584}},

@@ -238,7 +238,8 @@ TEST_F(TextFormatTest, MergeLaysTheSetAttributesOver)
         {"empty URL removes the link", [](Fmt& o) { o.SetUrl(""); },
          [](const Fmt& r) {
              EXPECT_FALSE(r.IsUrlSet());
-             EXPECT_EQ(r.GetPresentMask() & 0x0100, 0);
+             EXPECT_TRUE(r.IsUrlPresent());
+             EXPECT_TRUE(r.GetUrl().IsEmpty());
          }},
         {"other URL replaces it", [](Fmt& o) { o.SetUrl("b"); },
          [](const Fmt& r) { EXPECT_STREQ(r.GetUrl().ToCStr(), "b"); }},
@@ -269,14 +270,16 @@ TEST_F(TextFormatTest, MergeLaysTheSetAttributesOver)
     p.SetTabStops(stops);
     p.SetIndent(3);
     const unsigned empty[] = {0};
-    // The tab-stop bit set over an empty block: the merge clears the stops.
+    // The tab-stop bit set over an empty block: the merge sets an empty list.
     PFmt marker;
     marker.SetTabStops(stops);
     marker.CopyTabStops(empty);
     ASSERT_TRUE(marker.IsTabStopsSet());
     const PFmt merged = p.Merge(marker);
-    EXPECT_EQ(merged.GetTabStops(nullptr), nullptr);
-    EXPECT_FALSE(merged.IsTabStopsSet());
+    unsigned count = 99;
+    EXPECT_NE(merged.GetTabStops(&count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(merged.IsTabStopsSet());
     EXPECT_EQ(merged.GetIndent(), 3);
 }
 
@@ -298,7 +301,7 @@ TEST_F(TextFormatTest, IntersectionKeepsOnlyAgreeingAttributes)
         {"font lists in other case", [](Fmt& f) { f.SetFontList("Quillon"); }, [](Fmt& f) { f.SetFontList("quillon"); },
          0x1004},
         {"URLs in other case", [](Fmt& f) { f.SetUrl("http://A"); }, [](Fmt& f) { f.SetUrl("http://a"); }, 0x0100},
-        {"empty URLs", [](Fmt& f) { f.SetUrl(""); }, [](Fmt& f) { f.SetUrl(""); }, 0},
+        {"empty URLs", [](Fmt& f) { f.SetUrl(""); }, [](Fmt& f) { f.SetUrl(""); }, 0x0100},
         {"size only in one", [](Fmt& f) { f.SetFontSize(12); }, [](Fmt&) {}, 0},
         {"equal spacing", [](Fmt& f) { f.SetLetterSpacing(2); }, [](Fmt& f) { f.SetLetterSpacing(2); }, 0x0002},
     };

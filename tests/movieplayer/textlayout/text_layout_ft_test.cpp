@@ -45,12 +45,13 @@ TEST_F(LayoutFreeTypeTest, LineOfDejaVuSansMatchesFreeTypeMetrics)
     for (const wchar_t* p = text; *p; ++p) {
         ASSERT_EQ(FT_Load_Char(face, FT_ULong(*p), FT_LOAD_NO_HINTING), 0);
         const long units = (face->glyph->metrics.horiAdvance + 32) >> 6;
-        width += std::lround(double(float(float(units) * float(scale))));
+        // Each advance counts in whole twips, cut toward zero.
+        width += long(std::trunc(double(float(float(units) * float(scale)))));
     }
     const float upem = float(face->units_per_EM);
     const float ascent = float(face->ascender) * 1024.0f / upem * float(scale);
     const float descent = -float(face->descender) * 1024.0f / upem * float(scale);
-    const long height = std::lround(double(ascent + descent));
+    const long height = long(std::trunc(double(ascent + descent)));
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 

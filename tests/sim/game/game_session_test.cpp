@@ -121,6 +121,42 @@ TEST_F(GameTest, TheIntroPlaysOnlyOnAFreshStart)
     }
 }
 
+// The level shows only once the intro has framed it: until the screen's
+// first view port (or the intro's end) the packets carry an empty one.
+TEST_F(GameTest, TheLevelIsHeldBackUntilTheIntroFramesIt)
+{
+    const struct {
+        const char* what;
+        sMessage framing;
+        Vect2 position, size;
+    } cases[] = {
+        {"framed", sMessage(MSG_ViewportChanged), Vect2(0.3f, 0.3f), Vect2(0.4f, 0.4f)},
+        {"over unframed", sMessage(MSG_CinematicOver), Vect2(0, 0), Vect2(1, 1)},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        auto definition = CinematicDefinition::Create();
+        LuaObject lua;
+        lua.NewState(nullptr);
+        ASSERT_TRUE(lua.DoString("Cinematic = { Name = 'intro', Transitions = { { Type = 'Wait' } } }"));
+        ASSERT_TRUE(definition->LoadLua(lua));
+        mHost.mIntro = definition;
+        Sim::LocalGame& game = Start();
+        game.PostMessage(sMessage(MSG_InGameScreenReady));
+        Replay::sDraskReplayPacket packet;
+        for (int i = 0; i < 3; ++i) {
+            game.Update(kDt, &packet);
+            EXPECT_EQ(packet.mViewportSize, Vect2(0, 0)) << "update " << i;
+        }
+        c.framing.mVector = c.position;
+        c.framing.mVector2 = c.size;
+        game.PostMessage(c.framing);
+        game.Update(kDt, &packet);
+        EXPECT_EQ(packet.mViewportPosition, c.position);
+        EXPECT_EQ(packet.mViewportSize, c.size);
+    }
+}
+
 TEST_F(GameTest, PausesNestAndAreClampedAtZero)
 {
     Sim::LocalGame& game = StartRunning();

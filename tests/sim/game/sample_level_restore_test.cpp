@@ -1,13 +1,18 @@
 // A snapshot of the sample level replays the game exactly. From either
-// checkpoint, a fight of 3,000 steps is saved at a step k, played on with
-// other input, restored and played on with the first input: from step k + 1
-// on, every step equals the uninterrupted game's (state CRC and every item's
-// position, type and life). The same holds for the saved bytes restored into
-// a fresh session. The thinking thugs carry most of the state that must come
+// checkpoint, a fight of at least 3,000 steps is saved at a step k, played on
+// with other input, restored and played on with the first input: from step
+// k + 1 on, every step equals the uninterrupted game's (state CRC and every
+// item's position, type and life, and whether the game has ended). The same
+// holds for the saved bytes restored into a fresh session, and for saves
+// taken after the game has ended: the won game of the level goes on as it
+// did. The thinking thugs carry most of the state that must come
 // back: their brains, locomotors, strategizers and path queries.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -46,6 +51,7 @@ struct ItemState {
 
 struct StepState {
     uint32_t crc = 0;
+    bool ended = false;  // the session decided that the game is over
     std::vector<ItemState> items;
     bool operator==(const StepState&) const = default;
 };
@@ -53,7 +59,7 @@ struct StepState {
 std::string Describe(const StepState& state)
 {
     std::ostringstream out;
-    out << "crc " << std::hex << state.crc << std::dec;
+    out << "crc " << std::hex << state.crc << std::dec << (state.ended ? " ended" : "");
     for (const ItemState& item : state.items)
         out << "\n  item " << item.guid << " type " << std::hex << item.type << std::dec << " at (" << item.x << ", "
             << item.y << ") health " << item.health << (item.dead ? " dead" : "");
@@ -110,6 +116,7 @@ protected:
         Serializer writer(bytes, nullptr);
         Simulation().Serialize(writer);
         state.crc = Util::GenerateCRC32(bytes.data(), unsigned(bytes.size()));
+        state.ended = mSession->ShouldTerminate();
         const Sim::cGameItemManager* items = Simulation().GetGameItemManager();
         for (uint32_t guid = 0; guid < items->GetNextID(); ++guid) {
             Sim::cGameItem* item = items->GetGameItemByGUID(guid);
@@ -128,12 +135,16 @@ protected:
     }
 
     // The uninterrupted fight, one state per step (index 0 is step 1).
+    static int StepsOf(const toolinput::cInputScript& script)
+    {
+        return std::max(kFightSteps, int(script.GetTotalSteps()));
+    }
     std::vector<StepState> PlayThrough(const toolinput::cInputScript& script)
     {
         toolinput::cScriptedInputThread input(script);
         Begin(&input);
         std::vector<StepState> states;
-        for (int step = 1; step <= kFightSteps; ++step) {
+        for (int step = 1; step <= StepsOf(script); ++step) {
             mSession->Update(kRestoreDt, nullptr);
             states.push_back(Capture());
         }
@@ -169,7 +180,7 @@ protected:
         input.SetStep(inputStep);
 
         int differs = 0;
-        for (int step = saveAt + 1; step <= kFightSteps && !differs; ++step) {
+        for (int step = saveAt + 1; step <= StepsOf(script) && !differs; ++step) {
             mSession->Update(kRestoreDt, nullptr);
             const StepState now = Capture();
             const StepState& want = expected[size_t(step - 1)];
@@ -190,25 +201,42 @@ protected:
 
 TEST_F(SampleRestore, RestoredFightsReplayTheUninterruptedGame)
 {
+    constexpr int kAfterTheEnd = 1 << 16;  // a save point counted from the step the game ended
     struct Fight {
         const char* checkpoint;
-        const char* script;
+        std::vector<const char*> scripts;  // played one after the other
         int saveAt[3];
     };
     // From "start" the patrolling thug walks up and is fought from about step
     // 1100; from "middle" the waves of thugs run from about step 900. At step
     // 1800 a thug of the second wave is in the air, jumping along its path.
+    // The won game is saved just before it ends, on the step after, and
+    // later on.
     const Fight fights[] = {
-        {"start", "attack_thug.txt", {700, 1250, 1400}},
-        {"middle", "clear_waves.txt", {400, 1000, 1800}},
+        {"start", {"attack_thug.txt"}, {700, 1250, 1400}},
+        {"middle", {"clear_waves.txt"}, {400, 1000, 1800}},
+        {"middle", {"clear_waves.txt", "to_the_exit.txt"}, {kAfterTheEnd - 30, kAfterTheEnd + 1, kAfterTheEnd + 90}},
     };
     for (const Fight& fight : fights) {
         SCOPED_TRACE(fight.checkpoint);
         mParams.mSpawnCheckpoint = fight.checkpoint;
+        std::string text;
+        for (const char* file : fight.scripts) {
+            std::ifstream in(std::string(DRASK_FIXTURES_DIR "/input/") + file, std::ios::binary);
+            ASSERT_TRUE(in) << file;
+            text.append(std::istreambuf_iterator<char>(in), {});
+        }
         toolinput::cInputScript script;
-        ASSERT_TRUE(script.LoadFile(std::string(DRASK_FIXTURES_DIR "/input/") + fight.script));
+        ASSERT_TRUE(script.Parse(text));
         const std::vector<StepState> expected = PlayThrough(script);
+        int ended = 0;
+        while (ended < int(expected.size()) && !expected[size_t(ended)].ended) ++ended;
+        ++ended;  // steps count from 1
         for (int saveAt : fight.saveAt) {
+            if (saveAt > kAfterTheEnd / 2) {
+                ASSERT_LE(ended, int(expected.size())) << "the game never ended";
+                saveAt += ended - kAfterTheEnd;
+            }
             for (bool fresh : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "saved at step " << saveAt << (fresh ? ", fresh session" : ""));
                 std::string what;

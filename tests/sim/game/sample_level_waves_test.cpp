@@ -197,6 +197,8 @@ TEST_F(SampleWaves, TheFatalPitKillsWhatFallsIntoIt)
         const char* who;
         bool player;
     };
+    // From the start, where the patrolling thug comes with the level's first checkpoint.
+    mParams.mSpawnCheckpoint = "start";
     for (const Case& c : {Case{"the patrolling thug", false}, Case{"the player", true}}) {
         SCOPED_TRACE(c.who);
         Begin(nullptr);

@@ -69,6 +69,7 @@ Level = {
         { file = "sample_tiles/hills.dds", name = "hills.dds" },
         { file = "sample_tiles/ground_a.dds", name = "ground_a.dds" },
         { file = "sample_tiles/ground_b.dds", name = "ground_b.dds" },
+        { file = "sample_tiles/pit.dds", name = "pit.dds" },
     },
 
     -- A layer is drawn so that its width and height span the level's at
@@ -111,15 +112,25 @@ Level = {
     },
 
     script = [[
--- A thug drops in over the upper floor run, just past the opening view, and
--- comes down the step to the player.
 -- Whatever falls into the arena's pit dies there.
 -- The player stepping onto the arena starts two waves of thugs, one after the
 -- other, in an arena locked until both are dead; the first wave's thugs come
 -- one at a time. A wave's thugs carry its spawn tag, and "spawntag" is that
--- tag's hash: "wave1" is 1853194328, "wave2" 1853194329.
+-- tag's hash: "wave1" is 1853194328, "wave2" 1853194329. Once the second wave
+-- is dead, the far side of the pit is the level's exit: reaching it wins.
+-- The first stretch shows how to walk, and the step up how to jump; each
+-- prompt goes once the player has done what it asks.
 Actions = {
-    { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 640 }, InitState = "fall" },
+    { Type = "spawnregiontrigger", TriggerName = "tut_move", TriggerCount = 1,
+      Region = { Type = 2, Position = { 0, 0 }, Size = { 640, 1536 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 0, movieclip = "tut_move", helptext = "IDS_TUT_MOVE" },
+      } },
+    { Type = "spawnregiontrigger", TriggerName = "tut_jump", TriggerCount = 1,
+      Region = { Type = 2, Position = { 1216, 0 }, Size = { 320, 256 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 1, movieclip = "tut_jump", helptext = "IDS_TUT_JUMP" },
+      } },
     { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 0 }, upper = { 5888, 192 },
       fatal = true, killevent = "die", applytomob = true, applytoplayer = true },
     { Type = "spawnregiontrigger", TriggerName = "arena", TriggerCount = 1,
@@ -140,6 +151,11 @@ Actions = {
               -- into it on its way to the player
               { wavenum = 2, spawntag = 1853194329, maxenemies = 2, deathinterval = 1,
                 initialdelay = 2, spawndelay = 2,
+                EndActions = {
+                  { Type = "spawnregiontrigger", TriggerName = "exit", TriggerCount = 1,
+                    Region = { Type = 2, Position = { 5920, 256 }, Size = { 224, 1280 } },
+                    EnterActions = { { Type = "setgameover", result = 1 } } },
+                },
                 SpawnActions = {
                   { Type = "spawncharacter", Attributes = "thug", Position = { 6016, 900 },
                     InitState = "fall", facing = 1, Tags = { "wave2" } },
@@ -150,12 +166,20 @@ Actions = {
           } },
       } },
 }
+-- A checkpoint's region spans the level's height, so no way past it misses
+-- it. What lies behind a checkpoint comes with the checkpoint before it: a
+-- game started further on does not meet it. At the start, a thug drops in
+-- over the upper floor run, just past the opening view, and comes down the
+-- step to the player.
 Checkpoints = {
     Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true,
-                MusicCue = "victory" },
+                MusicCue = "level",
+                Actions = {
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 640 }, InitState = "fall" },
+                } },
     Checkpoints = {
         { Name = "middle", SpawnLocation = { 2048, 192 },
-          Region = { Type = 3, Position = { 2048, 192 }, Radius = 128 } },
+          Region = { Type = 2, Position = { 1984, 0 }, Size = { 128, 1536 } } },
     },
 }
 ]],
@@ -187,15 +211,19 @@ end
 
 -- The earth: one column of cells every 256 units from 256 before the left
 -- wall to 256 past the right one, its top cell lighter, reaching down past
--- -256 so that the camera's easing below the floor still shows earth.
+-- -256 so that the camera's easing below the floor still shows earth. The
+-- pit's two columns are a dark chasm from the arena's floor down instead.
 do
     local earth = Level.layers[3].elements
     local index = 0
     for x = -256, 6144, 256 do
-        local top = FloorAt(x + 128) + 32
+        local pit = x >= 5376 and x < 5888
+        local top = pit and 256 or FloorAt(x + 128) + 32
         local y, row = top - 256, 0
         while y + 256 > -256 do
-            earth[#earth + 1] = { texture = row == 0 and "levels/sample/ground_a.dds" or "levels/sample/ground_b.dds",
+            local texture = row == 0 and "levels/sample/ground_a.dds" or "levels/sample/ground_b.dds"
+            if pit then texture = "levels/sample/pit.dds" end
+            earth[#earth + 1] = { texture = texture,
                                   hash = 0x5A0200 + index, x = x, y = y, column = x / 256, row = row }
             index = index + 1
             y, row = y - 256, row - 1

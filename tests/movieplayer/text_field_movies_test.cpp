@@ -1,0 +1,486 @@
+// Text fields, text formats and the focus as movies use them: each movie is
+// written in the tests' own assembler (tests/support/swf_asm.h) and played by
+// the game's own player set-up through the headless runner (CreateMovie,
+// then Advance frame by frame); its whole trace is compared.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/loader/mem_opener.h"
+#include "movieplayer/movie/headless_run.h"
+#include "movieplayer/player_setup.h"
+#include "movieplayer/static_text_tags.h"
+#include "support/swf_asm.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Row {
+    unsigned version;
+    std::string program;
+    Lines trace;
+};
+
+class TextFieldMovies : public GameHeapTest {
+protected:
+    void TearDown() override
+    {
+        Loader.reset();
+        GameHeapTest::TearDown();
+    }
+    Lines Play(const swfasm::Movie& movie, unsigned frames = 1)
+    {
+        EXPECT_EQ(movie.AsmError, "");
+        GPtr<moviefixture::MemOpener> opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
+        opener->Files["m.swf"] = movie.Finish();
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>(opener.GetPtr());
+        Loader = GMvCreatePlayerLoader(config);
+        Lines traces;
+        EXPECT_TRUE(Loader);
+        if (!Loader) return traces;
+        GMvHeadlessRunParams params;
+        params.Frames = frames;
+        params.OnTrace = [&traces](const char* line) { traces.push_back(line); };
+        EXPECT_TRUE(GMvRunHeadless(Loader.get(), "m.swf", params));
+        Loader.reset();
+        return traces;
+    }
+    Lines Run(unsigned version, const std::string& program)
+    {
+        swfasm::Movie m(version);
+        m.Actions(program).ShowFrame();
+        return Play(m);
+    }
+    void Check(const std::vector<Row>& rows)
+    {
+        for (const Row& row : rows)
+            EXPECT_EQ(Run(row.version, row.program), row.trace) << "version " << row.version << ":\n" << row.program;
+    }
+
+    std::unique_ptr<GMvPlayerLoader> Loader;
+};
+
+// Code that pushes the value of a variable.
+std::string Var(const std::string& name) { return "push '" + name + "'; getvariable"; }
+
+// A 100 x 20 pixel field made by script on the root, at depth 1.
+std::string MakeField(const std::string& name)
+{
+    return "push 20, 100, 0, 0, 1, '" + name + "', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n";
+}
+
+// object.member = value; object is code that pushes it, value push operands.
+std::string Set(const std::string& object, const std::string& member, const std::string& value)
+{
+    return object + "; push '" + member + "', " + value + "; setmember\n";
+}
+
+std::string Trace(const std::string& object, const std::string& member)
+{
+    return object + "; push '" + member + "'; getmember; trace\n";
+}
+
+// A method call with no arguments, its result in register 1.
+std::string CallInto1(const std::string& object, const std::string& method)
+{
+    return "push 0; " + object + "; push '" + method + "'; callmethod; storeregister 1; pop\n";
+}
+
+const std::string NewFormat = "push 0, 'TextFormat'; newobject; storeregister 1; pop\n";
+const std::string R1 = "push r1";
+
+// A TextFormat member assigned one value after construction, read back.
+Row Assigned(unsigned version, const std::string& member, const std::string& value, const std::string& read)
+{
+    return {version, NewFormat + Set(R1, member, value) + Trace(R1, member), {read}};
+}
+
+TEST_F(TextFieldMovies, TextFormatAssignmentsNormaliseByVersion)
+{
+    Check({
+        // From version 8 lengths round half to even; what does not fit 32
+        // bits reads as the lowest integer.
+        Assigned(8, "size", "d:-3.5", "-4"),
+        Assigned(8, "size", "d:2.5", "2"),
+        Assigned(8, "size", "d:1e10", "-2147483648"),
+        Assigned(8, "size", "d:-1e300", "-2147483648"),
+        Assigned(8, "indent", "d:-3.5", "-4"),
+        Assigned(8, "blockIndent", "d:2.6", "3"),
+        Assigned(8, "leading", "d:-0.4", "0"),
+        // Margins never read negative.
+        Assigned(8, "leftMargin", "d:-3.5", "0"),
+        Assigned(8, "rightMargin", "d:2.5", "2"),
+        // Before version 8 they are cut toward zero, and only size may be
+        // negative.
+        Assigned(7, "size", "d:-2.7", "-2"),
+        Assigned(7, "indent", "d:-3", "0"),
+        Assigned(6, "blockIndent", "d:-1", "0"),
+        Assigned(7, "leading", "d:2.9", "2"),
+        Assigned(7, "leftMargin", "d:-9", "0"),
+        // A target given nothing reads null; anything else as given.
+        Assigned(8, "target", "undefined", "null"),
+        Assigned(7, "target", "d:1.5", "1.5"),
+        // Only the four words change the alignment.
+        {8,
+         NewFormat + Set(R1, "align", "'center'") + Set(R1, "align", "'middle'") + Trace(R1, "align") +
+             Set(R1, "align", "undefined") + Trace(R1, "align") + Set(R1, "align", "'justify'") + Trace(R1, "align"),
+         {"center", "center", "justify"}},
+        // The constructor keeps its numbers as given, cut toward zero:
+        // new TextFormat("f", -2.7, ..., align "left", leftMargin -5.5).
+        {8,
+         "push d:-5.5, 'left', undefined, undefined, undefined, undefined, undefined, undefined, d:-2.7, 'f', 10, "
+         "'TextFormat'; newobject; storeregister 1; pop\n" +
+             Trace(R1, "size") + Trace(R1, "leftMargin") + Trace(R1, "align") + Trace(R1, "target"),
+         {"-2", "-5", "left", "null"}},
+    });
+}
+
+TEST_F(TextFieldMovies, FontNamesAreCutTo64Characters)
+{
+    std::string longName, cut;
+    for (int i = 0; i < 70; ++i) longName += "\xC3\xA9";  // two bytes a character
+    for (int i = 0; i < 64; ++i) cut += "\xC3\xA9";
+    Check({
+        {8, "push '" + longName + "', 1, 'TextFormat'; newobject; storeregister 1; pop\n" + Trace(R1, "font"), {cut}},
+        {8, NewFormat + Set(R1, "font", "'" + longName + "'") + Trace(R1, "font"), {cut}},
+        {8, NewFormat + Set(R1, "font", "'Body, Serif'") + Trace(R1, "font"), {"Body, Serif"}},
+    });
+}
+
+// DefineEditText of a 100 x 20 pixel field with no font, text or variable;
+// an HTML field laid out with the tag's alignment code when html is set.
+swfasm::Bytes FontlessFieldTag(uint16_t id, bool html = false, uint8_t align = 0)
+{
+    swfasm::Bytes b;
+    swfasm::U16(b, id);
+    const swfasm::Bytes bounds = swfasm::Rect(0, 2000, 0, 400);
+    b.insert(b.end(), bounds.begin(), bounds.end());
+    swfasm::U8(b, html ? 0x20 : 0);     // multiline
+    swfasm::U8(b, html ? 0x22 : 0);     // layout, HTML
+    if (html) {
+        swfasm::U8(b, align);
+        for (int i = 0; i < 4; ++i) swfasm::U16(b, 0);  // margins, indent, leading
+    }
+    swfasm::Str(b, "");
+    return b;
+}
+
+TEST_F(TextFieldMovies, AFieldsFormatsCarryEveryDefaultValue)
+{
+    const std::string members[] = {"size", "font", "align", "indent", "blockIndent", "leading", "leftMargin",
+                                   "rightMargin", "bullet", "url", "target", "letterSpacing", "bold"};
+    std::string readAll;
+    for (const std::string& m : members) readAll += Trace(R1, m);
+    readAll += R1 + "; push 'tabStops'; getmember; push 'length'; getmember; trace\n";
+    const Lines defaults = {"12", "Times New Roman", "left", "0", "0", "0", "0", "0", "false", "", "", "0", "false",
+                            "0"};
+    // A field of the timeline without a font of its own, and one made by
+    // script: the new text format, then the format of text put in.
+    for (bool timeline : {true, false}) {
+        SCOPED_TRACE(timeline ? "timeline field" : "script field");
+        swfasm::Movie m(8);
+        if (timeline) {
+            m.Tag(37, FontlessFieldTag(1));
+            m.Place(1, 1, "f");
+        }
+        m.Actions((timeline ? "" : MakeField("f")) + CallInto1(Var("f"), "getNewTextFormat") + readAll +
+                  // No text: no value is common to it.
+                  CallInto1(Var("f"), "getTextFormat") + Trace(R1, "size") + Trace(R1, "indent") +
+                  Trace(R1, "url") + Set(Var("f"), "text", "'x'") + CallInto1(Var("f"), "getTextFormat") + readAll)
+            .ShowFrame();
+        Lines expected = defaults;
+        expected.insert(expected.end(), {"null", "null", "null"});
+        expected.insert(expected.end(), defaults.begin(), defaults.end());
+        EXPECT_EQ(Play(m), expected);
+    }
+}
+
+// f.htmlText = html, then f.text traced with its line ends escaped.
+std::string HtmlText(const std::string& html)
+{
+    return Set(Var("f"), "htmlText", "'" + html + "'") + Var("f") +
+           "; push 'text'; getmember; push 1, 'escape'; callfunction; trace\n";
+}
+
+TEST_F(TextFieldMovies, HtmlIsReadAndWrittenAsMoviesExpect)
+{
+    const std::string field = MakeField("f") + Set(Var("f"), "html", "true") + Set(Var("f"), "multiline", "true");
+    Check({
+        // A P inside an open one goes on in its paragraph; empty paragraphs
+        // still make their lines.
+        {8, field + HtmlText("<p>a<i></i><p>b</p></p>") + HtmlText("<p>a</p><p></p><p>b</p>"),
+         {"ab%0D", "a%0D%0Db%0D"}},
+        // Only what differs from the defaults is written: no TEXTFORMAT for
+        // a plain paragraph, a bullet without its alignment.
+        {8,
+         field + Set(Var("f"), "htmlText", "'<li>x</li>'") + Trace(Var("f"), "htmlText") +
+             Set(Var("f"), "htmlText", "'<textformat leading=\"2\"><p align=\"right\">y</p></textformat>'") +
+             Trace(Var("f"), "htmlText"),
+         {"<LI><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+          "KERNING=\"0\">x</FONT></LI>",
+          "<TEXTFORMAT LEADING=\"2\"><P ALIGN=\"RIGHT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+          "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">y</FONT></P></TEXTFORMAT>"}},
+    });
+    // An HTML field of the timeline starts at the left whatever its tag
+    // says, and stays there as plain text.
+    swfasm::Movie m(8);
+    m.Tag(37, FontlessFieldTag(1, true, 1));  // right
+    m.Place(1, 1, "f");
+    m.Actions(CallInto1(Var("f"), "getNewTextFormat") + Trace(R1, "align") + Set(Var("f"), "html", "false") +
+              Set(Var("f"), "text", "'x'") + CallInto1(Var("f"), "getTextFormat") + Trace(R1, "align"))
+        .ShowFrame();
+    EXPECT_EQ(Play(m), (Lines{"left", "left"}));
+}
+
+TEST_F(TextFieldMovies, AutoSizeTakesItsWordsInAnyCase)
+{
+    std::string program = MakeField("f");
+    Lines expected;
+    const std::pair<const char*, const char*> rows[] = {
+        {"true", "left"},     {"false", "none"},  {"'CENTER'", "center"}, {"'Right'", "right"},
+        {"'true'", "none"},   {"'left'", "left"}, {"'text'", "none"},     {"'lefty'", "none"},
+        {"'right'", "right"}, {"null", "none"},   {"'center'", "center"}, {"undefined", "none"},
+    };
+    for (const auto& [value, read] : rows) {
+        program += Set(Var("f"), "autoSize", value) + Trace(Var("f"), "autoSize");
+        expected.push_back(read);
+    }
+    Check({{7, program, expected}});
+}
+
+TEST_F(TextFieldMovies, TabPropertiesKeepWhatIsStored)
+{
+    Check({
+        // Nothing until set; a field's index reads unsigned, a clip's signed.
+        {8,
+         MakeField("f") + Trace(Var("f"), "tabIndex") + Trace(Var("f"), "tabEnabled") +
+             Set(Var("f"), "tabIndex", "-1") + Trace(Var("f"), "tabIndex") + Set(Var("f"), "tabIndex", "'q'") +
+             Trace(Var("f"), "tabIndex") + Set(Var("f"), "tabIndex", "d:4294967297") + Trace(Var("f"), "tabIndex") +
+             Set(Var("f"), "tabEnabled", "'yes'") + Trace(Var("f"), "tabEnabled") +
+             Set(Var("f"), "tabEnabled", "undefined") + Trace(Var("f"), "tabEnabled"),
+         {"undefined", "undefined", "4294967295", "0", "1", "yes", "undefined"}},
+        {8,
+         Trace(Var("_root"), "tabIndex") + Trace(Var("_root"), "tabChildren") + Set(Var("_root"), "tabIndex", "-7") +
+             Trace(Var("_root"), "tabIndex") + Set(Var("_root"), "tabIndex", "d:2147483648") +
+             Trace(Var("_root"), "tabIndex") + Set(Var("_root"), "tabChildren", "0") +
+             Trace(Var("_root"), "tabChildren") + Set(Var("_root"), "tabEnabled", "d:2.5") +
+             Trace(Var("_root"), "tabEnabled"),
+         {"undefined", "undefined", "-7", "-2147483648", "0", "2.5"}},
+    });
+}
+
+// f.replaceSel(text), then f.text traced.
+std::string ReplaceSel(const std::string& text)
+{
+    return "push '" + text + "', 1; " + Var("f") + "; push 'replaceSel'; callmethod; pop\n" + Trace(Var("f"), "text");
+}
+
+TEST_F(TextFieldMovies, TheCaretStartsAtZeroAndSettingTextKeepsIt)
+{
+    // After text and each replacement the caret stays put unless the new
+    // text ends before it.
+    const std::string steps = Set(Var("f"), "text", "'abc'") + ReplaceSel("<") + Set(Var("f"), "text", "'wxyz'") +
+                              ReplaceSel("|") + Set(Var("f"), "text", "'a'") + ReplaceSel("|");
+    const Lines trace = {"<abc", "w|xyz", "a|"};
+    Check({
+        {7, MakeField("f") + steps, trace},
+        {7, MakeField("f") + Set(Var("f"), "type", "'input'") + steps, trace},
+        // Nothing typed yet: the text goes in at the start.
+        {8, MakeField("f") + ReplaceSel("ab"), {"ab"}},
+    });
+}
+
+const std::string SelectionListener =
+    "push 'l', 0; initobject; setvariable\n"
+    "push 'l'; getvariable; push 'onSetFocus'; function - from to { push 'focus ', 'from'; getvariable; add2; "
+    "push ' -> '; add2; push 'to'; getvariable; add2; trace }; setmember\n"
+    "push 'l'; getvariable; push 1, 'Selection'; getvariable; push 'addListener'; callmethod; pop\n";
+
+std::string SetFocus(const std::string& object)
+{
+    return object + "; push 1, 'Selection'; getvariable; push 'setFocus'; callmethod; pop\n";
+}
+
+std::string TraceFocus() { return "push 0, 'Selection'; getvariable; push 'getFocus'; callmethod; trace\n"; }
+
+TEST_F(TextFieldMovies, SetFocusOnTheFocusedFieldSelectsAllAgain)
+{
+    Check({{7,
+            MakeField("f") + Set(Var("f"), "type", "'input'") + Set(Var("f"), "text", "'abc'") + SelectionListener +
+                SetFocus(Var("f")) + ReplaceSel("1") + SetFocus(Var("f")) + ReplaceSel("2"),
+            {"focus null -> _level0.f", "1", "focus _level0.f -> _level0.f", "2"}}});
+}
+
+TEST_F(TextFieldMovies, RemovingWhatHoldsTheFocusedFieldClearsTheFocus)
+{
+    const std::string clip = "push 'c', 2, 'c', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; "
+                             "setvariable\n"
+                             "push 20, 100, 0, 0, 1, 'f', 6, 'c'; getvariable; push 'createTextField'; callmethod; "
+                             "pop\n" +
+                             Set("push 'c.f'; getvariable", "type", "'input'");
+    const std::string other = "push 'o', 3, 'o', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; "
+                              "setvariable\n";
+    auto remove = [](const std::string& name) {
+        return "push 0, '" + name + "'; getvariable; push 'removeMovieClip'; callmethod; pop\n";
+    };
+    Check({{8,
+            SelectionListener + clip + other + SetFocus("push 'c.f'; getvariable") + remove("o") + TraceFocus() +
+                remove("c") + TraceFocus(),
+            {"focus null -> _level0.c.f", "_level0.c.f", "focus _level0.c.f -> null", "null"}}});
+}
+
+TEST_F(TextFieldMovies, ABoundVariableShowsAtOnce)
+{
+    Check({{8,
+            MakeField("f") + Set(Var("f"), "variable", "'v'") + "push 'v', 'now'; setvariable\n" +
+                Trace(Var("f"), "text") + "push 'v', 'later'; setvariable\n" + Trace(Var("f"), "htmlText"),
+            {"now", "later"}}});
+}
+
+TEST_F(TextFieldMovies, HtmlFontColoursReadTheirLeadingHexDigits)
+{
+    // The colour of the inner run, in hexadecimal, inside an outer green.
+    auto colour = [](const std::string& value) {
+        return Set(Var("f"), "htmlText",
+                   "'<font color=\"#00ff00\">a<font color=\"" + value + "\">b</font></font>'") +
+               "push 16, 1, 2, 1, 2; " + Var("f") +
+               "; push 'getTextFormat'; callmethod; push 'color'; getmember; push 'toString'; callmethod; trace\n";
+    };
+    const std::pair<const char*, const char*> rows[] = {
+        {"#12ab34", "12ab34"}, {"#  fe", "fe"},          {"#7q8", "7"},
+        {"#q1", "ff00"},       {"#1234567", "234567"},   {"12ab34", "ff00"},
+    };
+    std::string program = MakeField("f") + Set(Var("f"), "html", "true");
+    Lines expected;
+    for (const auto& [value, read] : rows) {
+        program += colour(value);
+        expected.push_back(read);
+    }
+    Check({{8, program, expected}});
+}
+
+TEST_F(TextFieldMovies, FieldPropertiesReadAsMoviesExpect)
+{
+    const std::string lines = Set(Var("f"), "multiline", "true") + Set(Var("f"), "text", "'a\\rb\\rc\\rd\\re'");
+    Check({
+        // A scroll past the end, however large, stops at the last position.
+        {8,
+         MakeField("f") + lines + Set(Var("f"), "scroll", "d:4294967296") + Var("f") + "; push 'scroll'; getmember; " +
+             Var("f") + "; push 'maxscroll'; getmember; equals2; trace\n" + Set(Var("f"), "scroll", "d:-5") +
+             Trace(Var("f"), "scroll"),
+         {"true", "1"}},
+        // Device fonts draw without the readability option.
+        {8,
+         MakeField("f") + Trace(Var("f"), "antiAliasType") + Set(Var("f"), "embedFonts", "true") +
+             Trace(Var("f"), "antiAliasType"),
+         {"normal", "advanced"}},
+        {8, MakeField("f") + Var("f") + "; push 'filters'; getmember; push 'length'; getmember; trace\n", {"0"}},
+    });
+}
+
+TEST_F(TextFieldMovies, GeneratedNamesFollowPlacementOrder)
+{
+    swfasm::Movie m(8);
+    swfasm::Timeline inner;
+    inner.ShowFrame();
+    m.Sprite(1, inner);
+    m.Place(5, 1);
+    m.Place(3, 1);
+    // The second placed is asked first; timeline depths read 16384 lower.
+    m.Actions("push 0, 'instance2'; getvariable; push 'getDepth'; callmethod; trace\n"
+              "push 0, 'instance1'; getvariable; push 'getDepth'; callmethod; trace")
+        .ShowFrame();
+    EXPECT_EQ(Play(m), (Lines{"-16381", "-16379"}));
+}
+
+// A field of the font fontId at 12 pixels with 2 pixels of leading, its
+// text and the tag's alignment code.
+swfasm::Bytes FontFieldTag(uint16_t id, uint16_t fontId, const std::string& text, uint8_t align = 0)
+{
+    swfasm::Bytes b;
+    swfasm::U16(b, id);
+    const swfasm::Bytes bounds = swfasm::Rect(0, 4000, 0, 400);
+    b.insert(b.end(), bounds.begin(), bounds.end());
+    swfasm::U8(b, 0x89);  // text, read-only, font
+    swfasm::U8(b, 0x21);  // layout, the font's own glyphs
+    swfasm::U16(b, fontId);
+    swfasm::U16(b, 240);
+    swfasm::U8(b, align);
+    for (int i = 0; i < 3; ++i) swfasm::U16(b, 0);  // margins, indent
+    swfasm::U16(b, 40);                             // leading
+    swfasm::Str(b, "");
+    swfasm::Str(b, text);
+    return b;
+}
+
+// Advances count in whole twips cut toward zero (an 'a' of 319.92 twips is
+// 319), and the text's height counts its last line's leading.
+TEST_F(TextFieldMovies, TextMetricsCutGlyphAdvancesAndCountTheLastLeading)
+{
+    statictext::FontLayout layout;
+    layout.Ascent = 1095;
+    layout.Descent = 300;
+    layout.Advances = {1365};  // 319.92 twips at 12 pixels
+    swfasm::Movie m(8);
+    m.Tag(48, statictext::Font2Tag(1, "a", &layout));
+    m.Tag(37, FontFieldTag(2, 1, "aaaaa"));
+    m.Place(1, 2, "f");
+    m.Actions(Trace(Var("f"), "textWidth") + Trace(Var("f"), "textHeight") + Set(Var("f"), "autoSize", "'left'") +
+              Trace(Var("f"), "_height"))
+        .ShowFrame();
+    // 5 x 319 twips; a line of 326 twips and 40 of leading, 80 of gutters.
+    EXPECT_EQ(Play(m), (Lines{"79", "18", "22.3"}));
+}
+
+// From version 8 right- and centre-aligned lines leave their trailing
+// spaces out of the text's width.
+TEST_F(TextFieldMovies, AlignedTrailingSpacesLeaveTheWidthFromVersion8)
+{
+    statictext::FontLayout layout;
+    layout.Ascent = 1095;
+    layout.Descent = 300;
+    layout.Advances = {1024};  // 12 pixels
+    struct Row {
+        unsigned version;
+        uint8_t align;
+        Lines trace;
+    } rows[] = {{8, 1, {"0", "4"}}, {8, 2, {"0", "4"}}, {7, 1, {"12", "16"}}, {8, 0, {"12", "16"}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.version) + " align " + std::to_string(r.align));
+        swfasm::Movie m(r.version);
+        m.Tag(48, statictext::Font2Tag(1, " ", &layout));
+        m.Tag(37, FontFieldTag(2, 1, " ", r.align));
+        m.Place(1, 2, "f");
+        m.Actions(Trace(Var("f"), "textWidth") + Set(Var("f"), "autoSize", "true") + Trace(Var("f"), "_width"))
+            .ShowFrame();
+        EXPECT_EQ(Play(m), r.trace);
+    }
+}
+
+// Static text whose font comes after it: in the same frame, or in a later
+// one, before the text is read.
+TEST_F(TextFieldMovies, StaticTextFindsAFontDefinedAfterIt)
+{
+    const std::string readText = "push 0, '_root'; getvariable; push 'getTextSnapshot'; callmethod; "
+                                 "storeregister 1; pop\npush 3, 0, 2, r1, 'getText'; callmethod; trace";
+    for (bool laterFrame : {false, true}) {
+        SCOPED_TRACE(laterFrame ? "later frame" : "same frame");
+        swfasm::Movie m(8);
+        m.Tag(11, statictext::TextTag(2, 1, 3));
+        if (laterFrame) {
+            m.Place(1, 2).ShowFrame();
+            m.Tag(48, statictext::Font2Tag(1, "abc"));
+        } else {
+            m.Tag(48, statictext::Font2Tag(1, "abc"));
+            m.Place(1, 2);
+        }
+        m.Actions(readText).ShowFrame();
+        EXPECT_EQ(Play(m, laterFrame ? 2 : 1), (Lines{"abc"}));
+    }
+}
+
+}  // namespace
