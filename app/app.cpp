@@ -357,8 +357,10 @@ void cApp::StartCommandLineGame()
     if (CommandLineParser::GetArg("inputseed", seed)) mScriptedInput = std::make_unique<cScriptedInput>(uint32_t(seed));
     const std::string level = CommandLineParser::GetStringArg("level");
     if (level.empty()) {
-        // The player starts the game from the menu; scripted input plays the menu too.
+        // The player starts the game from the menu; scripted input plays the menu too,
+        // its first press a while after the title that the boot's end may only now show.
         mScriptedMenu = mScriptedInput != nullptr;
+        mScriptedMenuTimer.Reset();
         return;
     }
     // The name becomes a path: a single plain name only.
