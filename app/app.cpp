@@ -171,6 +171,11 @@ bool cApp::AppInitialize()
     mFrontEnd = new UIFrontEnd();
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
     mFrontEnd->SetStartGameHandler([this] { return FillMenuStartParams(); });
+    mFrontEnd->SetTitleFailureHandler([this] {
+        if (mLoadFailureShown) return;
+        ShowLoadFailure();
+        mLoadFailureShown = true;
+    });
     mFrontEnd->SetHUDSource([this] { return GameHUD(mGame); });
     mFrontEnd->SetSimPauser([this](bool pause) {
         if (mGame) mGame->PauseSim(pause);
@@ -352,8 +357,10 @@ void cApp::StartCommandLineGame()
     if (CommandLineParser::GetArg("inputseed", seed)) mScriptedInput = std::make_unique<cScriptedInput>(uint32_t(seed));
     const std::string level = CommandLineParser::GetStringArg("level");
     if (level.empty()) {
-        // The player starts the game from the menu; scripted input plays the menu too.
+        // The player starts the game from the menu; scripted input plays the menu too,
+        // its first press a while after the title that the boot's end may only now show.
         mScriptedMenu = mScriptedInput != nullptr;
+        mScriptedMenuTimer.Reset();
         return;
     }
     // The name becomes a path: a single plain name only.
@@ -371,7 +378,7 @@ void cApp::StartCommandLineGame()
 bool cApp::FillMenuStartParams()
 {
     // The campaigns are read by the boot job.
-    if (mAppState != STATE_FRONT_END) {
+    if (mAppState != STATE_FRONT_END || mBootFailed) {
         db::Log(db::GAME_ID, "cApp::FillMenuStartParams -- no game starts before the boot is done");
         return false;
     }
@@ -476,6 +483,24 @@ void cApp::LogLoadTimes()
 bool cApp::UpdateBootingState()
 {
     const int state = mLoadTaskManager->GetLoadState();
+    if (state == 2) {
+        db::Log(db::GAME_ID, "Application load failed!");
+        mLoadTaskManager->EndTaskBatch();
+        mBootJob.reset();
+        // A title over a failed boot would offer levels that cannot be played.
+        mBootFailed = true;
+        mTitleWaitingForMounts = false;
+        mAppState = STATE_FRONT_END;
+        if (!mLoadFailureShown) {
+            ShowLoadFailure();
+            mLoadFailureShown = true;
+        }
+        return true;
+    }
+    if (mTitleWaitingForMounts && mBootJob && mBootJob->MountsDone()) {
+        mTitleWaitingForMounts = false;
+        PostMessage(sMessage(MSG_ShowTitle));
+    }
     if (state == 1 && (!mTrophyManager || mTrophyManager->Ready())) {
         mLoadTaskManager->EndTaskBatch();
         LogLoadTimes();
@@ -484,11 +509,6 @@ bool cApp::UpdateBootingState()
         mAppState = STATE_FRONT_END;
         mBootJob.reset();
         StartCommandLineGame();
-    } else if (state == 2) {
-        db::Log(db::GAME_ID, "Application load failed!");
-        mLoadTaskManager->EndTaskBatch();
-        mAppState = STATE_FRONT_END;
-        PostMessage(sMessage(MSG_ShowTitle));
     }
     return true;
 }
@@ -604,6 +624,12 @@ void cApp::SubmitLevelTask(int type, const std::string& name, const std::string&
 
 bool cApp::OnAppMessage(const sMessage& m)
 {
+    if ((m.mType == MSG_ShowTitle || m.mType == MSG_ShowTitleNoPressStart) && mBootJob && !mBootJob->MountsDone()) {
+        // The title's movie lives in the folders the boot job mounts: shown
+        // before them it would have no movie and take no input.
+        mTitleWaitingForMounts = true;
+        return true;
+    }
     if (mRenderer) mRenderer->GetMessageQueue()->PostMessage(m);
     if (mFrontEnd) mFrontEnd->GetMessageQueue()->PostMessage(m);
     if (mSandboxActive) {
@@ -614,6 +640,10 @@ bool cApp::OnAppMessage(const sMessage& m)
 
     switch (m.mType) {
         case MSG_StartGame:
+            if (mBootFailed) {
+                db::Log(db::GAME_ID, "MSG_StartGame refused: the boot failed");
+                break;
+            }
             db::Log(db::GAME_ID, "MSG_StartGame");
             DropGame();
             PrepareLoad();

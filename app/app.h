@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,10 @@ public:
     // The unlock definitions; the application takes them over once the boot batch has loaded.
     std::unique_ptr<UnlockManager> TakeUnlockManager() { return std::move(mUnlockManager); }
 
+    // True once the job has tried its data mounts (whatever came of them):
+    // the front end's movies are read from those folders.
+    bool MountsDone() const { return mMountsDone.load(); }
+
     static bool AppMountFullFileSystem();
     // False when any shared resource could not be loaded.
     static bool LoadAssets();
@@ -46,6 +51,7 @@ public:
 
 private:
     std::unique_ptr<UnlockManager> mUnlockManager;
+    std::atomic<bool> mMountsDone{false};
 };
 
 // The per-user write directory: $XDG_DATA_HOME, else the home folder and
@@ -184,6 +190,10 @@ private:
     std::function<bool()> mStepObserver;
     float mStepLength = 1.0f / 60.0f;
     bool mLoadFailureShown = false;
+    // The boot failed: nothing it should have loaded is there, so no game starts.
+    bool mBootFailed = false;
+    // The title was asked for before the boot job mounted the data folders.
+    bool mTitleWaitingForMounts = false;
     QGraphics::MonitorAdapter mSavedAdapter;
     QGraphics::DisplayModeT mSavedDisplayMode;
     QGraphics::AspectRatio mSavedAspectRatio;

@@ -101,7 +101,9 @@ LoadBaseDraskResources::~LoadBaseDraskResources() = default;
 JobInterface::Finished_Status LoadBaseDraskResources::Execute()
 {
     // Without a file system nothing can be read.
-    if (!AppMountFullFileSystem()) return Failed;
+    const bool mounted = AppMountFullFileSystem();
+    mMountsDone = true;
+    if (!mounted) return Failed;
     bool ok = LoadAssets();
     mUnlockManager = std::make_unique<UnlockManager>(&AppUnlockServices::Get());
     ok = mUnlockManager->IsLoaded() && ok;

@@ -4,6 +4,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -22,15 +23,33 @@ bool IsSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-// Reads an open file whole into `out`; false on a short read.
+// Reads an open file whole into `out`; false (with a log line) on a short
+// read or a size beyond kMaxWholeFileBytes. The buffer grows with the bytes
+// that arrive rather than with the size claimed: an archive entry's header
+// may claim far more than the entry holds.
 template <class Vec>
-bool ReadWhole(PHYSFS_File* file, Vec& out)
+bool ReadWhole(PHYSFS_File* file, Vec& out, const char* path)
 {
-    PHYSFS_sint64 length = PHYSFS_fileLength(file);
-    if (length < 0 || uint64_t(length) > 0xFFFFFFFFull) return false;
-    out.resize(size_t(length));
-    if (length == 0) return true;
-    return PHYSFS_readBytes(file, out.data(), PHYSFS_uint64(length)) == length;
+    out.clear();
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    if (length < 0 || uint64_t(length) > Util::kMaxWholeFileBytes) {
+        db::Log(db::GAME_ID, "File %s refused: its size %lld is unknown or above the %u MiB a reader takes whole",
+                path, static_cast<long long>(length), unsigned(Util::kMaxWholeFileBytes >> 20));
+        return false;
+    }
+    constexpr size_t kChunk = size_t(1) << 20;
+    size_t have = 0;
+    while (have < size_t(length)) {
+        const size_t want = std::min(kChunk, size_t(length) - have);
+        out.resize(have + want);
+        if (PHYSFS_readBytes(file, out.data() + have, want) != PHYSFS_sint64(want)) {
+            db::Log(db::GAME_ID, "Short read of file %s", path);
+            out.clear();
+            return false;
+        }
+        have += want;
+    }
+    return true;
 }
 
 template <class Vec>
@@ -46,12 +65,8 @@ bool LoadInto(const char* path, Vec& out)
     }
     PHYSFS_File* file = PHYSFS_openRead(lower);
     if (!file) return false;
-    bool ok = ReadWhole(file, out);
+    const bool ok = ReadWhole(file, out, lower);
     PHYSFS_close(file);
-    if (!ok) {
-        db::Log(db::GAME_ID, "Short read of file %s", lower);
-        out.clear();
-    }
     return ok;
 }
 
@@ -210,10 +225,9 @@ bool FileReader::OpenFile(const char* path)
     if (!LowerCasePath(path, lower)) return false;
     PHYSFS_File* file = PHYSFS_openRead(lower);
     if (!file) return false;
-    bool ok = ReadWhole(file, mBuffer);
+    bool ok = ReadWhole(file, mBuffer, lower);
     ok = PHYSFS_close(file) != 0 && ok;
     if (!ok) {
-        db::Log(db::GAME_ID, "Short read of file %s", lower);
         mBuffer.clear();
         return false;
     }

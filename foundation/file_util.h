@@ -24,6 +24,12 @@ bool LowerCasePath(const char* path, char (&out)[kMaxPathBuffer]);
 // "Refused <what> name '<name>': <reason>".
 bool IsUsableDataName(const std::string& name, const char* what);
 
+// The largest file read whole. Readers index their bytes with 32-bit sizes,
+// and nothing the game ships comes near it; a larger size, such as an
+// archive entry whose header claims gigabytes, is refused before reading.
+constexpr uint64_t kMaxWholeFileBytes = uint64_t(256) << 20;
+
+// False for a missing file, and with a log line for a short or oversized one.
 bool LoadFile(const char* path, std::vector<char>& out);
 bool LoadFile(const char* path, std::vector<unsigned char>& out);
 // The caller frees the array with FreeFileBuffer.

@@ -1,5 +1,6 @@
 #include "platform/store_client.h"
 
+#include <fcntl.h>
 #include <physfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,13 @@ bool WriteWhole(const std::string& path, const void* data, size_t size)
         std::remove(temp.c_str());
         return false;
     }
+    // The rename itself must reach the disk, or a power cut may bring back
+    // the old name's entry.
+    const int dir = open(slash == std::string::npos ? "." : path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
     return true;
 }
 
@@ -199,8 +207,14 @@ bool SaveStats()
     if (root.empty() || S().mStatsUnreadable) return false;
     const std::string path = root + "/stats.txt";
     if (S().mStatsDamaged) {
-        // The damaged file stays beside the new one.
-        if (std::rename(path.c_str(), (path + ".damaged").c_str()) != 0) return false;
+        // A copy of the damaged file stays beside the new one; the file itself
+        // is only ever replaced whole, so a write cut short leaves it readable.
+        // An older copy is kept.
+        const std::string copy = path + ".damaged";
+        struct stat st;
+        std::vector<char> bytes;
+        if (stat(copy.c_str(), &st) != 0 && (!ReadWhole(path, bytes) || !WriteWhole(copy, bytes.data(), bytes.size())))
+            return false;
         S().mStatsDamaged = false;
     }
     std::string text;
@@ -332,7 +346,11 @@ int32_t RemoteStorage::GetFileSize(const char* name)
     const std::string path = RemotePath(name);
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return st.st_size > kMaxRemoteFileSize ? 0 : int32_t(st.st_size);
+    if (st.st_size > kMaxRemoteFileSize) {
+        Warn("RemoteStorage: a file is larger than 16 MiB and will not be read");
+        return -1;
+    }
+    return int32_t(st.st_size);
 }
 
 int32_t RemoteStorage::FileRead(const char* name, void* data, int32_t size)

@@ -72,6 +72,8 @@ public:
     // Names are relative paths of safe single names joined by '/'.
     bool FileWrite(const char* name, const void* data, int32_t size);
     bool FileExists(const char* name);
+    // 0 for a missing file; -1 for one too large to read, which is there
+    // all the same and must not be taken for absent.
     int32_t GetFileSize(const char* name);
     // The count read, at most `size`; 0 on failure.
     int32_t FileRead(const char* name, void* data, int32_t size);

@@ -76,6 +76,7 @@ void FrontEnd::ShowScreen(FrontEndScreen::eKind kind)
         std::make_unique<FrontEndScreen>(kind, [this](const std::string& name) { mScreenEvents.push_back(name); }));
     const bool shown = mScreen->Load();
     db::Log(db::GAME_ID, "FrontEnd: %s screen%s", FrontEndScreen::NameOf(kind), shown ? "" : " (no movie)");
+    if (!shown && kind == FrontEndScreen::TITLE && mTitleFailed) mTitleFailed();
 }
 
 void FrontEnd::HandleInput(const sMessage& message)

@@ -40,6 +40,9 @@ public:
     // The menu's Start: fills the application's start parameters; false when
     // no game can start now, and then no start is posted.
     void SetStartGameHandler(std::function<bool()> handler) { mStartGame = std::move(handler); }
+    // Called when the title's movie cannot be shown: such a title takes no
+    // input, so the player could not leave it.
+    void SetTitleFailureHandler(std::function<void()> handler) { mTitleFailed = std::move(handler); }
     // The full-screen movie shown (title, menu or loading), or null.
     const UI::FrontEndScreen* GetScreen() const { return mScreen.get(); }
     // The in-game screen, from the message that shows it until the title or
@@ -80,6 +83,7 @@ private:
 
     std::unique_ptr<UI::FrontEndScreen> mScreen;
     std::function<bool()> mStartGame;
+    std::function<void()> mTitleFailed;
     // Events the shown screen raised, acted on once its movie is done with them.
     std::vector<std::string> mScreenEvents;
     unsigned mScreenSerial = 0;  // counts the screens shown

@@ -29,6 +29,14 @@ bool IsSafeStemChar(char c)
            c == '.';
 }
 
+// A stored file with bytes in it, readable or not: one too large to read is
+// still the player's file, not a missing one.
+bool StoredFileHasBytes(const char* name)
+{
+    Store::RemoteStorage* storage = Store::GetRemoteStorage();
+    return storage && storage->FileExists(name) && storage->GetFileSize(name) != 0;
+}
+
 }  // namespace
 
 void SetAccountNameForTesting(const char* name)
@@ -115,7 +123,8 @@ void ProfileManagerInterface::LoadSettings(uint32_t user)
     if (read) db::Log(db::GAME_ID, "\tLoaded %d bytes.", int(main.mSettings.size()));
     ProfileSettings check;
     // A file that is there but cannot be read whole is kept as it is.
-    const bool unreadable = !main.mSettings.empty() && (!read || !ReadProfileSettings(main.mSettings, check));
+    const bool unreadable =
+        (!read || !ReadProfileSettings(main.mSettings, check)) && StoredFileHasBytes(main.mSettingsFileName);
     mProfiles->mSettingsProtected = unreadable;
     if (unreadable)
         db::Log(db::GAME_ID, "ProfileManagerInterface::LoadSettings -- '%s' is unreadable; it is kept and not written",
@@ -135,7 +144,8 @@ void ProfileManagerInterface::LoadSaveData(uint32_t user, uint32_t)
     const bool read = StoreCloudIO::FileRead(main.mSaveFileName, main.mSaveData);
     if (read) db::Log(db::GAME_ID, "\tLoaded %d bytes.", int(main.mSaveData.size()));
     ProfileSaveData check;
-    const bool unreadable = !main.mSaveData.empty() && (!read || !ReadProfileSaveData(main.mSaveData, check));
+    const bool unreadable =
+        (!read || !ReadProfileSaveData(main.mSaveData, check)) && StoredFileHasBytes(main.mSaveFileName);
     mProfiles->mSaveDataProtected = unreadable;
     if (!unreadable) return;
     // Progress that cannot be read must not turn into "no progress" written

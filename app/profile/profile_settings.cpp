@@ -29,10 +29,14 @@ void ProfileSettings::Deserialize(BinaryReader& in)
 
 bool ReadProfileSettings(const std::vector<char>& blob, ProfileSettings& settings)
 {
+    // Only the older "V001" form reads as the defaults; a tag this build does
+    // not know, or bytes past the record, is a file it cannot read whole.
+    const uint32_t tag = KnownProfileBlobTag(blob);
+    if (tag == 0) return false;
     ProfileSettings read = settings;
     BinaryReaderChecked in(blob);
     read.Deserialize(in);
-    if (in.mFailed) return false;
+    if (in.mFailed || (tag == kProfileDataTag && in.BytesLeft() != 0)) return false;
     settings = read;
     return true;
 }

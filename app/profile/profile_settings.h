@@ -49,5 +49,5 @@ private:
 };
 
 // Reads a settings blob with the checked reader; false (record untouched)
-// when the blob is short or otherwise unreadable.
+// when the blob is short, carries an unknown tag, or bytes past a "V002" record.
 bool ReadProfileSettings(const std::vector<char>& blob, ProfileSettings& settings);

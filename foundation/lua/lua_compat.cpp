@@ -39,11 +39,18 @@ thread_local Budget* tBudget = nullptr;
 
 void CountInstructions(lua_State* state, lua_Debug*)
 {
+    ChargeBudget(state, uint64_t(kBudgetStep));
+}
+
+}  // namespace
+
+void ChargeBudget(lua_State* state, uint64_t steps)
+{
     Budget* budget = tBudget;
     if (!budget) return;
     if (!budget->spent) {
-        if (budget->left > uint64_t(kBudgetStep)) {
-            budget->left -= uint64_t(kBudgetStep);
+        if (budget->left > steps) {
+            budget->left -= steps;
             return;
         }
         budget->spent = true;
@@ -57,6 +64,8 @@ void CountInstructions(lua_State* state, lua_Debug*)
     lua_pushstring(state, message);
     lua_error(state);
 }
+
+namespace {
 
 void OpenLib(lua_State* state, lua_CFunction open, const char* name)
 {
@@ -90,6 +99,7 @@ void OpenDataLibs(lua_State* state)
         lua_setfield(state, -2, "dump");
     }
     lua_pop(state, 1);
+    OpenBoundedPatterns(state);
 }
 
 void SetTraceback(lua_State* state)

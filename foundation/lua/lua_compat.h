@@ -18,8 +18,15 @@ lua_State* NewState();
 
 // Opens base, table, string and math through calls, then removes what a data
 // state must not have: chunk loaders that bypass the file cache or accept
-// binary chunks. No io, os, package or debug library is ever opened.
+// binary chunks. No io, os, package or debug library is ever opened. The
+// string library's find, match, gmatch and gsub are the bounded ones below.
 void OpenDataLibs(lua_State* state);
+
+// Replaces string.find, match, gmatch and gsub with versions that match the
+// same patterns but charge each matching step to the running budget (see
+// PCallWithBudget): the library's own backtrack inside one C call, out of
+// reach of the count hook.
+void OpenBoundedPatterns(lua_State* state);
 
 // Sets the global _TRACEBACK to the C traceback below (the message handler
 // DoString uses when the state was made with a library list).
@@ -44,6 +51,10 @@ bool IsBinaryChunk(const char* data, std::size_t size);
 // creates share the budget. The state's own hook is restored afterwards.
 constexpr int kBudgetStep = 1000;
 int PCallWithBudget(lua_State* state, int nargs, int nresults, int handler, uint64_t budget);
+
+// Charges work done inside a C function to the innermost budget of this
+// thread, raising the budget error once it is spent; nothing without one.
+void ChargeBudget(lua_State* state, uint64_t steps);
 
 // Number conversions that never rely on undefined behaviour: truncation toward
 // zero, NaN gives 0, values beyond the 64-bit range saturate.

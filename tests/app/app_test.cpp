@@ -770,17 +770,54 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mLevels.loaded.back(), "two");
 }
 
-TEST_F(AppStates, ABootThatFailsStillReachesTheTitle)
+TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
 {
     // Nothing is mounted: the boot resources cannot load.
     mPeer.TransitionBooting();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);
     PollUntilStateLeaves(cApp::STATE_BOOTING, [&] { mPeer.UpdateBootingState(); });
-    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
     EXPECT_TRUE(Contains(mLog.Get(), "Application load failed!"));
     EXPECT_EQ(mApp.GetUnlockManager(), nullptr);
+    ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
+    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
     Dispatch();
-    EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowIntro, MSG_ShowTitle}));
+    EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowIntro}));
+
+    // Neither the menu nor a posted start loads a level the boot never read.
+    mApp.GetStartParams().mLevelName = "one";
+    mApp.PostMessage(sMessage(MSG_StartGame));
+    Dispatch();
+    for (int i = 0; i < 5; ++i) mPeer.UpdateBootingState();
+    EXPECT_TRUE(Contains(mLog.Get(), "MSG_StartGame refused: the boot failed"));
+    EXPECT_NE(mApp.GetAppState(), cApp::STATE_LOADING_1);
+    EXPECT_TRUE(mLevels.loaded.empty());
+    int shown = 0;
+    for (const std::string& line : mLog.Get()) shown += line.find("FrontEnd: error dialog") != std::string::npos;
+    EXPECT_EQ(shown, 1);
+}
+
+// The title's movie comes from the folders the boot job mounts: asked for
+// earlier, it waits for them.
+TEST_F(AppStates, TheTitleWaitsForTheBootMounts)
+{
+    mPeer.SetState(cApp::STATE_BOOTING);
+    auto job = std::make_shared<LoadBaseDraskResources>();
+    mPeer.SetBootJob(job);
+    mApp.PostMessage(sMessage(MSG_ShowTitle));
+    Dispatch();
+    mPeer.UpdateBootingState();
+    Dispatch();
+    EXPECT_TRUE(frontEnd.empty());
+    EXPECT_TRUE(renderer.empty());
+
+    job->Execute();  // no file system here: the mounts are tried and fail
+    mPeer.UpdateBootingState();
+    Dispatch();
+    EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowTitle}));
+    mPeer.UpdateBootingState();
+    Dispatch();
+    EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowTitle}));
+    mPeer.SetBootJob(nullptr);
 }
 
 TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)

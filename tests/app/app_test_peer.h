@@ -28,6 +28,7 @@ public:
     void ResetFrameTimer() { mApp.mFrameTimer.Reset(); }
     bool StepTime() { return mApp.StepTime(true); }
     void TransitionBooting() { mApp.TransitionBooting(); }
+    void SetBootJob(std::shared_ptr<LoadBaseDraskResources> job) { mApp.mBootJob = std::move(job); }
     bool UpdateBootingState() { return mApp.UpdateBootingState(); }
     bool UpdateLoadingStage1() { return mApp.UpdateLoadingStage1(); }
     bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }

@@ -180,6 +180,9 @@ TEST_F(EndToEnd, BootsOnTheSampleDataAndQuitsCleanly)
     ExpectInOrder(log, {"### DRASK started ###", "FrontEnd: intro screen", "FrontEnd: title screen"});
     // The boot job runs on a worker while the sound project loads.
     ExpectInOrder(log, {"### DRASK started ###", "AppMountFullFileSystem() -- took ", "LOAD TIMES TOTALS:"});
+    // The title's movie is read from the folders that job mounts.
+    ExpectInOrder(log, {"AppMountFullFileSystem() -- took ", "FrontEnd: title screen"});
+    EXPECT_EQ(log.find("(no movie)"), std::string::npos) << log;
     EXPECT_EQ(log.find("Application load failed!"), std::string::npos) << log;
     // The boot batch's report, and the aggregate log that gathers the channels.
     ExpectInOrder(ReadText(mRoot / "xdg/Drask/loading.log"),
@@ -272,14 +275,63 @@ TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)
     fs::create_directories(mRoot / "bin");
     const fs::path exe = mRoot / "bin/drask";
     fs::copy_file(DRASK_EXE, exe);
-    // Stopped once the title follows the failure: a frame count can run out
-    // before the boot job fails, or take minutes where the display paces swaps.
+    // Stopped once the failure shows: a frame count can run out before the
+    // boot job fails, or take minutes where the display paces swaps.
     Start(exe);
-    ASSERT_TRUE(WaitForLog("FrontEnd: title screen", "Application load failed!")) << GameLog();
+    ASSERT_TRUE(WaitForLog("Application load failed!")) << GameLog();
+    ASSERT_TRUE(WaitForLog("FrontEnd: error dialog \"Level failed to load\"")) << GameLog();
     ASSERT_EQ(kill(mPid, SIGTERM), 0);
     ASSERT_EQ(Wait(), 0) << GameLog();
-    ExpectInOrder(GameLog(), {"### DRASK started ###", "tints.lua is missing", "Application load failed!",
-                              "FrontEnd: title screen"});
+    const std::string log = GameLog();
+    ExpectInOrder(log, {"### DRASK started ###", "tints.lua is missing", "Application load failed!"});
+    EXPECT_EQ(log.find("FrontEnd: error dialog", log.find("FrontEnd: error dialog") + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("MSG_StartGame"), std::string::npos) << log;
+}
+
+// The program with a copy of the sample data beside it, for a test to damage.
+fs::path CopyOfTheGame(const fs::path& root)
+{
+    const fs::path source = fs::path(DRASK_FIXTURES_DIR) / "../..";
+    fs::create_directories(root / "bin");
+    fs::copy_file(DRASK_EXE, root / "bin/drask");
+    fs::copy(source / "data", root / "data", fs::copy_options::recursive);
+    fs::copy(source / "data-pc", root / "data-pc", fs::copy_options::recursive);
+    return root / "bin/drask";
+}
+
+// Damaged data the game cannot do without shows the failure dialog instead
+// of a title whose Start loads a broken level; the dialog's OK ends the game.
+TEST_F(EndToEnd, DamagedDataShowsTheFailureDialogAndStartsNoLevel)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {"a character file cut short", "data/attributes/characters/drask.lua", "Application load failed!"},
+        {"no title movie", "data/ui/title.gmv", "FrontEnd: title screen (no movie)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mRoot);
+        const fs::path exe = CopyOfTheGame(mRoot);
+        const fs::path damaged = mRoot / c.file;
+        if (c.file == std::string("data/ui/title.gmv")) {
+            fs::remove(damaged);
+        } else {
+            fs::resize_file(damaged, fs::file_size(damaged) / 2);
+        }
+        Start(exe);
+        ASSERT_TRUE(WaitForLog(c.logged)) << GameLog();
+        ASSERT_TRUE(WaitForLog("FrontEnd: error dialog \"Level failed to load\"")) << GameLog();
+        // The player presses Start, as on the title.
+        std::string error;
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+        EXPECT_EQ(Wait(), 1) << GameLog();
+        const std::string log = GameLog();
+        EXPECT_EQ(log.find("MSG_StartGame"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Loading Level"), std::string::npos) << log;
+    }
 }
 
 TEST_F(EndToEnd, WithoutVideoItEndsWithStatusOneBeforeAnythingStarts)

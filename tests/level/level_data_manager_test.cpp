@@ -4,6 +4,9 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "foundation/file_util.h"
 #include "foundation/hash.h"
@@ -103,6 +106,76 @@ TEST_F(LevelManagerTest, UnsafeNamesAreRefusedBeforeAnyMount)
         EXPECT_TRUE(Log().Contains("refused level name"));
     }
     EXPECT_TRUE(mServices.mVBPaths.empty());
+}
+
+// A data.zip of a few bytes whose one entry, <level>.slev, claims `claimed`
+// bytes: a final stored deflate block of three bytes is all it holds.
+std::string LyingDataZip(const std::string& level, uint32_t claimed)
+{
+    const std::string name = level + ".slev";
+    const std::string data = std::string("\x01\x03\x00\xFC\xFF", 5) + "abc";
+    std::string out;
+    auto u16 = [&out](uint32_t v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    auto entry = [&](bool central) {
+        u32(0), u32(uint32_t(data.size())), u32(claimed);  // crc, sizes
+        u16(uint32_t(name.size())), u16(0);
+        if (central) u16(0), u16(0), u16(0), u32(0), u32(0);  // comment, disk, attributes, offset
+        out += name;
+    };
+    u32(0x04034b50), u16(20), u16(0), u16(8), u16(0), u16(0);
+    entry(false);
+    out += data;
+    const uint32_t central = uint32_t(out.size());
+    u32(0x02014b50), u16(20), u16(20), u16(0), u16(8), u16(0), u16(0);
+    entry(true);
+    const uint32_t centralSize = uint32_t(out.size()) - central;
+    u32(0x06054b50), u16(0), u16(0), u16(1), u16(1), u32(centralSize), u32(central), u16(0);
+    return out;
+}
+
+long PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// An archive entry's header may claim any size: the load fails with a line
+// and the process never grows by what was claimed.
+TEST_F(LevelManagerTest, ArchiveEntriesClaimingHugeSizesAreRefusedWithoutTheMemory)
+{
+    const struct {
+        uint32_t claimed;
+        const char* line;
+    } cases[] = {
+        {0xC0000000u, "above the 256 MiB a reader takes whole"},
+        {0x40000000u, "above the 256 MiB a reader takes whole"},
+        {200u << 20, "Short read of file levels/lying/lying.slev"},  // below the limit: read as it arrives
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        std::filesystem::create_directories(mDir + "/archives/lying");
+        std::ofstream(mDir + "/archives/lying/data.zip", std::ios::binary) << LyingDataZip("lying", c.claimed);
+
+        // A child's peak starts at its own size, whatever the tests before
+        // this one used.
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const long before = PeakKiB();
+            const bool loaded = mManager->LoadLevel("lying", "", false);
+            _exit(!loaded && PeakKiB() - before < 32 * 1024 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "loaded, or grew by 32 MiB or more";
+
+        const int lines = Log().Count(c.line);
+        EXPECT_FALSE(mManager->LoadLevel("lying", "", false));
+        EXPECT_EQ(Log().Count(c.line), lines + 1);
+        EXPECT_TRUE(Log().Contains("lying.slev could not be read"));
+    }
 }
 
 // The loader worker asks the main thread for the vertex buffers; the main

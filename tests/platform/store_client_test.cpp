@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <physfs.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -187,6 +191,49 @@ TEST_F(StoreClient, AGarbledStatisticsFileKeepsItsReadableLines)
     ASSERT_TRUE(Store::GetUserStats()->StoreStats());
     EXPECT_EQ(ReadText(fs::path(mDir) / "store/stats.txt.damaged"), damaged);
     EXPECT_EQ(ReadText(fs::path(mDir) / "store/stats.txt"), "achievement ALSO_GOOD\nachievement GOOD\n");
+}
+
+// A write killed halfway, after a damaged file was read, must leave every
+// achievement that could be read.
+TEST_F(StoreClient, AKilledWriteAfterADamagedReadLosesNoAchievement)
+{
+    const fs::path file = fs::path(mDir) / "store/stats.txt";
+    fs::create_directories(file.parent_path());
+    const std::string damaged = "achievement GOOD\n\x01\x02\n";
+    std::ofstream(file, std::ios::binary) << damaged;
+    Store::Shutdown();
+    ASSERT_TRUE(Store::Init());
+    Store::UserStats* userStats = Store::GetUserStats();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(userStats->SetAchievement(("ACH_" + std::to_string(i)).c_str()));
+
+    // The file size limit kills the child in the middle of the new file, as
+    // a crash would; the copy of the damaged file fits below it.
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        userStats->StoreStats();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadText(file), damaged);
+
+    // The next run still reads it, and its next write carries it over.
+    Store::Shutdown();
+    ASSERT_TRUE(Store::Init());
+    bool achieved = false;
+    ASSERT_TRUE(Store::GetUserStats()->GetAchievement("GOOD", &achieved));
+    EXPECT_TRUE(achieved);
+    ASSERT_TRUE(Store::GetUserStats()->SetAchievement("LATER"));
+    ASSERT_TRUE(Store::GetUserStats()->StoreStats());
+    EXPECT_EQ(ReadText(file), "achievement GOOD\nachievement LATER\n");
+    EXPECT_EQ(ReadText(file.string() + ".damaged"), damaged);
 }
 
 TEST_F(StoreClient, AnUnreadableStatisticsFileIsNeverOverwritten)

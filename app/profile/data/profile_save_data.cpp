@@ -30,8 +30,8 @@ void ProfileSaveData::Deserialize(BinaryReader& in)
         }
     }
     mWeaponUnlocks.clear();
-    // Blobs tagged below "V002" ("V001") carry counters only.
-    if (tag > 0x32303055u) {
+    // "V001" blobs carry counters only.
+    if (tag != kProfileDataTagV001) {
         const uint32_t weapons = in.ReadUInt32();
         if (in.CheckCount(weapons, 8)) {
             for (uint32_t i = 0; i < weapons && !in.mFailed; ++i) {
@@ -45,12 +45,24 @@ void ProfileSaveData::Deserialize(BinaryReader& in)
 
 bool ReadProfileSaveData(const std::vector<char>& blob, ProfileSaveData& data)
 {
+    // A tag this build does not know, or bytes past a current record, belong
+    // to a form it cannot read whole: reading part of it would drop the rest.
+    const uint32_t tag = KnownProfileBlobTag(blob);
+    if (tag == 0) return false;
     ProfileSaveData read;
     BinaryReaderChecked in(blob);
     read.Deserialize(in);
-    if (in.mFailed) return false;
+    if (in.mFailed || (tag == kProfileDataTag && in.BytesLeft() != 0)) return false;
     data = std::move(read);
     return true;
+}
+
+uint32_t KnownProfileBlobTag(const std::vector<char>& blob)
+{
+    if (blob.size() < 4) return 0;
+    uint32_t tag = 0;
+    for (int i = 3; i >= 0; --i) tag = (tag << 8) | uint8_t(blob[size_t(i)]);
+    return tag == kProfileDataTag || tag == kProfileDataTagV001 ? tag : 0;
 }
 
 std::vector<char> WriteProfileBlob(const cSerializable& record)

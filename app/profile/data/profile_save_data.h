@@ -13,6 +13,8 @@
 
 // The stored forms' tag: the letters "V002" read as a little-endian u32.
 constexpr uint32_t kProfileDataTag = 0x32303056u;
+// The older form, "V001": counters only.
+constexpr uint32_t kProfileDataTagV001 = 0x31303056u;
 
 // A player's progress: named counters and weapon unlocks. The whole of the
 // save file is this record's form.
@@ -95,7 +97,10 @@ private:
 };
 
 // Reads a save blob with the checked reader; false (record untouched) when
-// the blob is short or otherwise unreadable.
+// the blob is short, carries an unknown tag, or bytes past a "V002" record.
 bool ReadProfileSaveData(const std::vector<char>& blob, ProfileSaveData& data);
+// The tag of a stored form when it is one this build reads ("V001" or
+// "V002"); 0 for a short blob or an unknown tag.
+uint32_t KnownProfileBlobTag(const std::vector<char>& blob);
 // The record's stored form.
 std::vector<char> WriteProfileBlob(const cSerializable& record);

@@ -230,6 +230,64 @@ TEST_F(Profiles, UnreadableSaveIsKeptBackedUpAndNeverOverwritten)
     EXPECT_EQ(ReadRemote("anna.sav.bak"), stored);
 }
 
+// Files the game cannot read whole are the player's all the same: each is
+// kept, logged and never written over, and the run writes no save.
+TEST_F(Profiles, SavesItCannotReadWholeAreKeptAndNeverOverwritten)
+{
+    std::vector<char> newer = SaveWithCounter(5, 5);
+    newer[3] = '3';  // "V003", a form of a later build
+    std::vector<char> trailing = SaveWithCounter(5, 5);
+    trailing.push_back(1);
+    std::vector<char> garbageTag = SaveWithCounter(5, 5);
+    garbageTag[0] = 'X';
+    const struct {
+        const char* name;
+        std::vector<char> stored;
+        off_t sparseSize;  // grows the file without writing its bytes
+        bool backedUp;
+    } cases[] = {
+        {"unknown version", newer, 0, true},
+        {"bytes past the record", trailing, 0, true},
+        {"unknown tag", garbageTag, 0, true},
+        {"over 16 MiB", SaveWithCounter(5, 5), off_t(16) * 1024 * 1024 + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(mRoot + "/remote");
+        WriteRemote("anna.sav", c.stored);
+        if (c.sparseSize) std::filesystem::resize_file(RemotePath("anna.sav"), uintmax_t(c.sparseSize));
+        const uintmax_t size = std::filesystem::file_size(RemotePath("anna.sav"));
+        const int unreadable = CountLines("'anna.sav' is unreadable");
+        const int notWritten = CountLines("not writing: 'anna.sav' could not be read");
+        ProfileManagerInterface* profiles = Create();
+        EXPECT_EQ(CountLines("'anna.sav' is unreadable"), unreadable + 1);
+        EXPECT_EQ(RemoteExists("anna.sav.bak"), c.backedUp);
+        if (c.backedUp) {
+            EXPECT_EQ(ReadRemote("anna.sav.bak"), c.stored);
+        }
+
+        profiles->GetUserProfile(0)->mSaveData = SaveWithCounter(6, 1);
+        profiles->SaveAllSaveData(true);
+        EXPECT_EQ(std::filesystem::file_size(RemotePath("anna.sav")), size);
+        if (!c.sparseSize) {
+            EXPECT_EQ(ReadRemote("anna.sav"), c.stored);
+        }
+        EXPECT_GT(CountLines("not writing: 'anna.sav' could not be read"), notWritten);
+        DestroyProfileManager(nullptr);
+    }
+}
+
+// An empty file holds no progress: the run writes its save as usual.
+TEST_F(Profiles, AnEmptySaveFileIsReplaced)
+{
+    WriteRemote("anna.sav", {});
+    ProfileManagerInterface* profiles = Create();
+    EXPECT_EQ(CountLines("is unreadable"), 0);
+    profiles->GetUserProfile(0)->mSaveData = SaveWithCounter(6, 1);
+    profiles->SaveAllSaveData(true);
+    EXPECT_EQ(ReadRemote("anna.sav"), SaveWithCounter(6, 1));
+}
+
 TEST_F(Profiles, UnreadableBlobInMemoryIsNeverWritten)
 {
     WriteRemote("anna.sav", SaveWithCounter(5, 5));

@@ -67,6 +67,16 @@ TEST(ProfileSettingsForm, WrongTagKeepsRecordAndShortBlobFails)
     ASSERT_TRUE(ReadProfileSettings(v001, read));
     EXPECT_EQ(WriteProfileBlob(read), kDefaultSettings);
 
+    // A later build's form, or bytes past the record, cannot be read whole.
+    std::vector<char> v003 = kHalfQuarterSettings, longer = kHalfQuarterSettings;
+    v003[3] = '3';
+    longer.push_back(0);
+    for (const std::vector<char>& blob : {v003, longer}) {
+        ProfileSettings untouched;
+        EXPECT_FALSE(ReadProfileSettings(blob, untouched));
+        EXPECT_EQ(WriteProfileBlob(untouched), kDefaultSettings);
+    }
+
     for (size_t size : {size_t(0), size_t(3), size_t(8), size_t(15)}) {
         SCOPED_TRACE(size);
         std::vector<char> shortBlob(kHalfQuarterSettings.begin(), kHalfQuarterSettings.begin() + long(size));

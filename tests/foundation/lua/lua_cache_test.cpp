@@ -246,6 +246,129 @@ TEST_F(LuaCacheTest, FailedLoadsLogTheLoaderLineAndReturnFalse)
     EXPECT_EQ(Global(lua, "Before"), 1);
 }
 
+// Pattern matching backtracks inside one library call, where no count hook
+// runs: its steps count against the budget too, so a load that would take
+// minutes ends at once with the file's line.
+TEST_F(LuaCacheTest, BacktrackingPatternsEndWithinTheDefaultBudget)
+{
+    ASSERT_EQ(LuaObjectManager::s_instance->GetInstructionBudget(), LuaObjectManager::kDefaultInstructionBudget);
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"find.lua", "local s = string.rep('a', 20000) Found = s:find('.-.-.-.-b')"},
+        {"gsub.lua", "local s = string.rep('a', 20000) string.gsub(s, 'a*a*a*b', '')"},
+        {"gmatch.lua", "local s = string.rep('a', 20000) for w in s:gmatch('.-.-.-b') do end"},
+        {"match.lua", "local s = string.rep('a', 20000) Found = string.match(s, '(a*)(a*)(a*)b')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.text);
+        mLines.clear();
+        const auto start = std::chrono::steady_clock::now();
+        LuaObject lua;
+        EXPECT_FALSE(lua.LoadFile(c.name, DefaultLibTypes));
+        char line[128];
+        std::snprintf(line, sizeof line, "Error loading %s: instruction budget of 100000000 exceeded", c.name);
+        EXPECT_THAT(mLines, ElementsAre(std::string(line)));
+        // Far from the minutes it would take unbounded, even under the sanitizers.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
+}
+
+// The bounded pattern functions answer as the library's own do: each call
+// runs in a data state and in a bare state with the stock string library.
+TEST_F(LuaCacheTest, BoundedPatternsAnswerAsTheLibraryDoes)
+{
+    const char* const calls[] = {
+        "('hello world'):find('o w')",
+        "('hello world'):find('o', 6)",
+        "('hello world'):find('l+')",
+        "('hello'):find('l', -2)",
+        "('hello'):find('', 10)",
+        "('a.b'):find('.', 1, true)",
+        "('a+b'):find('+', 1, true)",
+        "('key = value'):match('^(%w+)%s*=%s*(%w+)$')",
+        "('  trim  '):match('^%s*(.-)%s*$')",
+        "('[[x]]'):match('%[(%b[])%]')",
+        "('THE (quick) fox'):find('%f[%a]%a+%f[%A]', 5)",
+        "('abcabc'):match('(a)(b)c%1%2')",
+        "('x=1, y=22'):match('()y=(%d+)()')",
+        "('f(a(b)c)d'):match('%b()')",
+        "('a]b'):match('[]]')",
+        "('a-b'):match('[a%-]+')",
+        "('09af'):match('^[%x]+$')",
+        "('aaa'):match('a-b')",
+        "('aaab'):match('a-b')",
+        "('ab'):match('a?b')",
+        "('b'):match('a?b')",
+        "('end$'):match('d$')",
+        "('a$b'):match('a$b')",
+        "('^x'):find('^x')",
+        "('x^'):find('x^')",
+        "(''):match('.*')",
+        "('\\0a\\0'):find('%z')",
+        "('one two  three'):gsub('%s+', ' ')",
+        "('hello'):gsub('', '-')",
+        "('hello world'):gsub('(%w+)', '<%1>')",
+        "('hello world'):gsub('%w+', '%0 %0', 1)",
+        "('abc'):gsub('%w', '%%')",
+        "('abc'):gsub('^a', 'X')",
+        "('$name and $age'):gsub('%$(%w+)', {name = 'Ann', age = 3})",
+        "('$x $y'):gsub('%$(%w+)', {x = false})",
+        "('a b c'):gsub('%a', function(c) if c ~= 'b' then return c:upper() end end)",
+        "('abc'):gsub('()', '%1')",
+        "select('#', ('abc'):gsub('b', 'x', 0))",
+        "(function() local t = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = k .. v end "
+        "return table.concat(t, ';') end)()",
+        "(function() local t = {} for w in ('one two'):gmatch('%a*') do t[#t + 1] = '[' .. w .. ']' end "
+        "return table.concat(t) end)()",
+        "(function() local n = 0 for p in ('abc'):gmatch('()') do n = n + p end return n end)()",
+        "pcall(string.find, 'a', '%')",
+        "pcall(string.find, 'a', '[a')",
+        "pcall(string.find, 'a', '(a')",
+        "pcall(string.find, 'a', 'a)')",
+        "pcall(string.match, 'a', '%1')",
+        "pcall(string.gsub, 'a', 'a', true)",
+        "pcall(string.gsub, 'abc', '%w', '%2')",
+        "pcall(string.gsub, 'abc', '%w', {a = {}})",
+        "pcall(string.find, 'a', '%f')",
+        "pcall(string.find, 'a', '%b')",
+    };
+    auto answer = [](lua_State* state, const std::string& call) {
+        const std::string chunk = "local r = {" + call +
+                                  "} local out = {} for i = 1, table.maxn(r) do out[i] = type(r[i]) .. ':' .. "
+                                  "tostring(r[i]) end Answer = table.concat(out, '|')";
+        if (luaL_dostring(state, chunk.c_str()) != 0) {
+            const char* error = lua_tostring(state, -1);
+            const std::string text = std::string("error: ") + (error ? error : "?");
+            lua_pop(state, 1);
+            return text;
+        }
+        lua_getfield(state, LuaCompat::kGlobalsIndex, "Answer");
+        std::string text = lua_tostring(state, -1) ? lua_tostring(state, -1) : "";
+        lua_pop(state, 1);
+        return text;
+    };
+    lua_State* stock = luaL_newstate();
+    luaL_openlibs(stock);
+    lua_State* data = LuaCompat::NewState();
+    LuaCompat::OpenDataLibs(data);
+    for (const char* call : calls) {
+        const std::string expected = answer(stock, call);
+        const std::string got = answer(data, call);
+        // Error texts may word things differently; that the call failed must agree.
+        const std::string failed = "boolean:false|string:";
+        if (expected.compare(0, failed.size(), failed) == 0) {
+            EXPECT_EQ(got.compare(0, failed.size(), failed), 0) << call << "\n" << got << "\n" << expected;
+        } else {
+            EXPECT_EQ(got, expected) << call;
+        }
+    }
+    lua_close(stock);
+    lua_close(data);
+}
+
 TEST_F(LuaCacheTest, ScriptsOverTheInstructionBudgetFailTheirLoadWithOneLine)
 {
     LuaObjectManager::s_instance->SetInstructionBudget(200000);

@@ -71,6 +71,19 @@ TEST(ProfileSaveDataForm, OlderTagReadsCountersOnly)
     EXPECT_EQ(read.GetWeaponUnlocks().begin()->mDifficulty, 1);
 }
 
+TEST(ProfileSaveDataForm, UnknownTagsAndTrailingBytesFailWithoutTouchingRecord)
+{
+    std::vector<char> later = kSave, garbage = kSave, longer = kSave;
+    later[3] = '3';
+    garbage[0] = 0;
+    longer.push_back(0);
+    for (const std::vector<char>& blob : {later, garbage, longer}) {
+        ProfileSaveData kept = GoldenSaveData();
+        EXPECT_FALSE(ReadProfileSaveData(blob, kept));
+        EXPECT_EQ(WriteProfileBlob(kept), kSave);
+    }
+}
+
 TEST(ProfileSaveDataForm, TruncatedOrOverlongCountsFailWithoutTouchingRecord)
 {
     ProfileSaveData kept = GoldenSaveData();
