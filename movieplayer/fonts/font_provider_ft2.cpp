@@ -59,7 +59,11 @@ GMvFont* GMvFontProviderFT2::CreateFont(const char* name, unsigned fontFlags)
     for (const FontType& f : Fonts) {
         if (GString::CompareNoCase(f.FontName.ToCStr(), name) != 0) continue;
         if ((f.FontFlags & GMvFont::FF_Style_Mask) != (fontFlags & GMvFont::FF_Style_Mask)) continue;
-        auto* font = new GMvExternalFontFT2(this, Library, f);
+        GMvExternalFontFT2* font;
+        {
+            GLock::Locker guard(&FreeTypeLock);
+            font = new GMvExternalFontFT2(this, Library, f);
+        }
         if (!font->IsValid()) {
             G_LogReaderError(pLog, "Error: font '%s' did not open from %s (face %u)", f.FontName.ToCStr(),
                              f.pFontData ? "memory" : f.FileName.ToCStr(), unsigned(f.FaceIndex));
@@ -81,7 +85,7 @@ GMvExternalFontFT2::GMvExternalFontFT2(GMvFontProviderFT2* provider, FT_Library 
                                        const GMvFontProviderFT2::FontType& font)
     : pProvider(provider), Name(font.FontName)
 {
-    if (pProvider) pProvider->AddRef();
+    pProvider->AddRef();
     Flags = font.FontFlags;
     FT_Error err;
     if (font.pFontData)
@@ -105,9 +109,13 @@ GMvExternalFontFT2::GMvExternalFontFT2(GMvFontProviderFT2* provider, FT_Library 
 
 GMvExternalFontFT2::~GMvExternalFontFT2()
 {
-    if (Face) FT_Done_Face(Face);
+    if (Face) {
+        GLock::Locker guard(lock());
+        FT_Done_Face(Face);
+    }
     if (pRaster) pRaster->Release();
-    if (pProvider) pProvider->Release();
+    // The provider holds the lock: it goes last.
+    pProvider->Release();
 }
 
 void GMvExternalFontFT2::SetHinting(GMvNativeHintingRange vectorRange, GMvNativeHintingRange rasterRange,
@@ -134,6 +142,7 @@ bool GMvExternalFontFT2::setPixelSize(unsigned size) const
 unsigned GMvExternalFontFT2::GetGlyphIndex(uint16_t code) const
 {
     if (!Face) return InvalidGlyph;
+    GLock::Locker guard(lock());
     auto it = CodeTable.find(code);
     if (it != CodeTable.end()) return it->second;
     if (!setPixelSize(FtProviderMeasureSize)) return InvalidGlyph;
@@ -157,6 +166,7 @@ unsigned GMvExternalFontFT2::GetGlyphIndex(uint16_t code) const
 bool GMvExternalFontFT2::isHinted(unsigned glyphIndex, unsigned pixelSize, GMvNativeHintingRange range,
                                   unsigned maxSize) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size() || pixelSize > maxSize || range == GMvHinting_None) return false;
     return range == GMvHinting_All || IsCJK(uint16_t(Glyphs[glyphIndex].Code));
 }
@@ -173,7 +183,9 @@ bool GMvExternalFontFT2::IsHintedRasterGlyph(unsigned glyphIndex, unsigned pixel
 
 GMvShapeBase* GMvExternalFontFT2::GetGlyphShape(unsigned glyphIndex, unsigned pixelSize)
 {
-    if (!Face || glyphIndex >= Glyphs.size()) return nullptr;
+    if (!Face) return nullptr;
+    GLock::Locker guard(lock());
+    if (glyphIndex >= Glyphs.size()) return nullptr;
     unsigned hintedSize = pixelSize;
     if (pixelSize == 0 || !IsHintedVectorGlyph(glyphIndex, pixelSize)) hintedSize = 0;
     // The shape records the hinted size in one byte.
@@ -191,7 +203,9 @@ GMvShapeBase* GMvExternalFontFT2::GetGlyphShape(unsigned glyphIndex, unsigned pi
 
 GMvGlyphRaster* GMvExternalFontFT2::GetGlyphRaster(unsigned glyphIndex, unsigned pixelSize)
 {
-    if (!Face || !IsHintedRasterGlyph(glyphIndex, pixelSize)) return nullptr;
+    if (!Face) return nullptr;
+    GLock::Locker guard(lock());
+    if (!IsHintedRasterGlyph(glyphIndex, pixelSize)) return nullptr;
     if (!setPixelSize(pixelSize)) return nullptr;
     if (FT_Load_Glyph(Face, Glyphs[glyphIndex].FtIndex, FT_LOAD_DEFAULT) != 0) return nullptr;
     if (FT_Render_Glyph(Face->glyph, FT_RENDER_MODE_MONO) != 0) return nullptr;
@@ -216,12 +230,14 @@ GMvGlyphRaster* GMvExternalFontFT2::GetGlyphRaster(unsigned glyphIndex, unsigned
 
 float GMvExternalFontFT2::GetAdvance(unsigned glyphIndex) const
 {
+    GLock::Locker guard(lock());
     return glyphIndex < Glyphs.size() ? Glyphs[glyphIndex].Advance : 512.0f;
 }
 
 float GMvExternalFontFT2::GetKerningAdjustment(unsigned lastCode, unsigned thisCode) const
 {
     if (!Face || !FT_HAS_KERNING(Face)) return 0;
+    GLock::Locker guard(lock());
     if (!setPixelSize(FtProviderMeasureSize)) return 0;
     FT_Vector delta{0, 0};
     if (FT_Get_Kerning(Face, FT_Get_Char_Index(Face, lastCode), FT_Get_Char_Index(Face, thisCode), FT_KERNING_DEFAULT,
@@ -232,18 +248,21 @@ float GMvExternalFontFT2::GetKerningAdjustment(unsigned lastCode, unsigned thisC
 
 float GMvExternalFontFT2::GetGlyphWidth(unsigned glyphIndex) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size()) return 512.0f;
     return Glyphs[glyphIndex].Right - Glyphs[glyphIndex].Left;
 }
 
 float GMvExternalFontFT2::GetGlyphHeight(unsigned glyphIndex) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size()) return 1024.0f;
     return Glyphs[glyphIndex].Bottom - Glyphs[glyphIndex].Top;
 }
 
 GRect<float>& GMvExternalFontFT2::GetGlyphBounds(unsigned glyphIndex, GRect<float>* bounds) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size())
         *bounds = GRect<float>(0, 0, 512, 1024);
     else {

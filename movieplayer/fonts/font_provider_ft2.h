@@ -2,6 +2,12 @@
 
 // Fonts from font files through FreeType: glyphs are measured, outlined and
 // rasterised on demand from a face opened per font.
+//
+// A font resource is shared by every movie of a loader, so a loading job lays
+// out text with it while the main thread draws. FreeType's library and faces
+// take no lock of their own: the provider's lock guards the library, every
+// face it opened and the fonts' glyph tables. A library handed in must not be
+// used by anything else while the provider lives.
 
 #include <cstdint>
 #include <unordered_map>
@@ -14,6 +20,7 @@
 #include "movieplayer/fonts/font_provider.h"
 #include "movieplayer/fonts/ft2_helper.h"
 #include "movieplayer/kernel/glog_sink.h"
+#include "movieplayer/kernel/lock.h"
 
 enum GMvNativeHintingRange : unsigned { GMvHinting_None = 0, GMvHinting_CJK = 1, GMvHinting_All = 2 };
 
@@ -50,11 +57,13 @@ public:
     void LoadFontNames(GMvFontNameTable& names) override;
 
     FT_Library GetLibrary() const { return Library; }
+    GLock* GetFreeTypeLock() { return &FreeTypeLock; }
     // Where a mapped font that does not open is reported; none stays quiet.
     void SetLog(GLogSink* log) { pLog = log; }
 
 private:
     FT_Library Library = nullptr;
+    GLock FreeTypeLock;
     GLogSink* pLog = nullptr;
     bool ExternalLibrary = false;
     std::vector<FontType> Fonts;
@@ -62,6 +71,7 @@ private:
 
 class GMvExternalFontFT2 : public GMvFont {
 public:
+    // Opens the face: the caller holds the provider's lock.
     GMvExternalFontFT2(GMvFontProviderFT2* provider, FT_Library library, const GMvFontProviderFT2::FontType& font);
     ~GMvExternalFontFT2() override;
 
@@ -74,6 +84,8 @@ public:
     bool IsHintedVectorGlyph(unsigned glyphIndex, unsigned pixelSize) const override;
     bool IsHintedRasterGlyph(unsigned glyphIndex, unsigned pixelSize) const override;
     GMvShapeBase* GetGlyphShape(unsigned glyphIndex, unsigned pixelSize) override;
+    // The raster is the font's own and is refilled by the next call: only
+    // the drawing thread asks for rasters.
     GMvGlyphRaster* GetGlyphRaster(unsigned glyphIndex, unsigned pixelSize) override;
     float GetAdvance(unsigned glyphIndex) const override;
     float GetKerningAdjustment(unsigned lastCode, unsigned thisCode) const override;
@@ -98,6 +110,7 @@ private:
 
     bool isHinted(unsigned glyphIndex, unsigned pixelSize, GMvNativeHintingRange range, unsigned maxSize) const;
     bool setPixelSize(unsigned size) const;
+    GLock* lock() const { return pProvider->GetFreeTypeLock(); }
 
     GMvFontProviderFT2* pProvider;
     GString Name;
