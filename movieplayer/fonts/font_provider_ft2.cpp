@@ -32,6 +32,7 @@ void GMvFontProviderFT2::MapFontToFile(const char* fontName, unsigned fontFlags,
     f.RasterHintingRange = rasterRange;
     f.MaxVectorHintedSize = maxVectorHintedSize;
     f.MaxRasterHintedSize = maxRasterHintedSize;
+    GLock::Locker guard(&FreeTypeLock);
     Fonts.push_back(f);
 }
 
@@ -50,20 +51,18 @@ void GMvFontProviderFT2::MapFontToMemory(const char* fontName, unsigned fontFlag
     f.RasterHintingRange = rasterRange;
     f.MaxVectorHintedSize = maxVectorHintedSize;
     f.MaxRasterHintedSize = maxRasterHintedSize;
+    GLock::Locker guard(&FreeTypeLock);
     Fonts.push_back(f);
 }
 
 GMvFont* GMvFontProviderFT2::CreateFont(const char* name, unsigned fontFlags)
 {
     if (!Library || !name) return nullptr;
+    GLock::Locker guard(&FreeTypeLock);
     for (const FontType& f : Fonts) {
         if (GString::CompareNoCase(f.FontName.ToCStr(), name) != 0) continue;
         if ((f.FontFlags & GMvFont::FF_Style_Mask) != (fontFlags & GMvFont::FF_Style_Mask)) continue;
-        GMvExternalFontFT2* font;
-        {
-            GLock::Locker guard(&FreeTypeLock);
-            font = new GMvExternalFontFT2(this, Library, f);
-        }
+        auto* font = new GMvExternalFontFT2(this, Library, f);
         if (!font->IsValid()) {
             G_LogReaderError(pLog, "Error: font '%s' did not open from %s (face %u)", f.FontName.ToCStr(),
                              f.pFontData ? "memory" : f.FileName.ToCStr(), unsigned(f.FaceIndex));
@@ -78,6 +77,7 @@ GMvFont* GMvFontProviderFT2::CreateFont(const char* name, unsigned fontFlags)
 
 void GMvFontProviderFT2::LoadFontNames(GMvFontNameTable& names)
 {
+    GLock::Locker guard(&FreeTypeLock);
     for (const FontType& f : Fonts) names.Set(f.FontName, f.FontName);
 }
 

@@ -5,8 +5,8 @@
 //
 // A font resource is shared by every movie of a loader, so a loading job lays
 // out text with it while the main thread draws. FreeType's library and faces
-// take no lock of their own: the provider's lock guards the library, every
-// face it opened and the fonts' glyph tables. A library handed in must not be
+// take no lock of their own: the provider's lock guards the library, its font
+// list, every face it opened and the fonts' glyph tables. A library handed in must not be
 // used by anything else while the provider lives.
 
 #include <cstdint>
@@ -71,7 +71,8 @@ private:
 
 class GMvExternalFontFT2 : public GMvFont {
 public:
-    // Opens the face: the caller holds the provider's lock.
+    // Opens the face: the caller holds the provider's lock (recursive, so a
+    // font that did not open may be released under it).
     GMvExternalFontFT2(GMvFontProviderFT2* provider, FT_Library library, const GMvFontProviderFT2::FontType& font);
     ~GMvExternalFontFT2() override;
 
