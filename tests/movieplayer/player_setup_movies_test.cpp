@@ -3,10 +3,13 @@
 // TextSnapshot reads, the Sound class over a silent renderer, JPEG images,
 // the host classes), and each part of a configuration installs what it
 // names. Movies come from the tests' own assembler.
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
