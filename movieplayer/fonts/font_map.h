@@ -3,6 +3,7 @@
 // The font map (state type 21): a request for one font name is served by
 // another font, with a chosen style and a scale factor.
 
+#include <atomic>
 #include <cstdint>
 
 #include "movieplayer/kernel/containers.h"
@@ -45,5 +46,6 @@ public:
 
 private:
     GHash<GString, MapEntry, GStringHashIFunctor, GStringEqualI> Table;
-    mutable bool LookedUp = false;
+    // Set by searches that may run on a loading job and the main thread at once.
+    mutable std::atomic<bool> LookedUp{false};
 };

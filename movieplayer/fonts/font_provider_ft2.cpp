@@ -1,7 +1,5 @@
 #include "movieplayer/fonts/font_provider_ft2.h"
 
-#include <mutex>
-
 #include "movieplayer/kernel/gstring.h"
 
 namespace {
@@ -34,7 +32,7 @@ void GMvFontProviderFT2::MapFontToFile(const char* fontName, unsigned fontFlags,
     f.RasterHintingRange = rasterRange;
     f.MaxVectorHintedSize = maxVectorHintedSize;
     f.MaxRasterHintedSize = maxRasterHintedSize;
-    std::lock_guard<std::mutex> hold(FontsLock);
+    GLock::Locker guard(&FreeTypeLock);
     Fonts.push_back(f);
 }
 
@@ -53,7 +51,7 @@ void GMvFontProviderFT2::MapFontToMemory(const char* fontName, unsigned fontFlag
     f.RasterHintingRange = rasterRange;
     f.MaxVectorHintedSize = maxVectorHintedSize;
     f.MaxRasterHintedSize = maxRasterHintedSize;
-    std::lock_guard<std::mutex> hold(FontsLock);
+    GLock::Locker guard(&FreeTypeLock);
     Fonts.push_back(f);
 }
 
@@ -89,11 +87,11 @@ const GMvFontProviderFT2::FontType* GMvFontProviderFT2::MapFromSystem(const char
 GMvFont* GMvFontProviderFT2::CreateFont(const char* name, unsigned fontFlags)
 {
     if (!Library || !name) return nullptr;
+    // Loading threads and the player ask at once, a system match adds a
+    // mapping, and opening a face changes the library: all under one lock.
+    GLock::Locker guard(&FreeTypeLock);
     FontType f;
     {
-        // Loading threads and the player ask at once, and a system match
-        // adds a mapping.
-        std::lock_guard<std::mutex> hold(FontsLock);
         const FontType* found = FindMapped(name, fontFlags);
         if (!found) found = MapFromSystem(name, fontFlags);
         if (!found) return nullptr;
@@ -112,7 +110,7 @@ GMvFont* GMvFontProviderFT2::CreateFont(const char* name, unsigned fontFlags)
 
 void GMvFontProviderFT2::LoadFontNames(GMvFontNameTable& names)
 {
-    std::lock_guard<std::mutex> hold(FontsLock);
+    GLock::Locker guard(&FreeTypeLock);
     for (const FontType& f : Fonts) names.Set(f.FontName, f.FontName);
 }
 
@@ -120,7 +118,7 @@ GMvExternalFontFT2::GMvExternalFontFT2(GMvFontProviderFT2* provider, FT_Library 
                                        const GMvFontProviderFT2::FontType& font)
     : pProvider(provider), Name(font.FontName)
 {
-    if (pProvider) pProvider->AddRef();
+    pProvider->AddRef();
     Flags = font.FontFlags;
     FT_Error err;
     if (font.pFontData)
@@ -144,9 +142,13 @@ GMvExternalFontFT2::GMvExternalFontFT2(GMvFontProviderFT2* provider, FT_Library 
 
 GMvExternalFontFT2::~GMvExternalFontFT2()
 {
-    if (Face) FT_Done_Face(Face);
+    if (Face) {
+        GLock::Locker guard(lock());
+        FT_Done_Face(Face);
+    }
     if (pRaster) pRaster->Release();
-    if (pProvider) pProvider->Release();
+    // The provider holds the lock: it goes last.
+    pProvider->Release();
 }
 
 void GMvExternalFontFT2::SetHinting(GMvNativeHintingRange vectorRange, GMvNativeHintingRange rasterRange,
@@ -173,6 +175,7 @@ bool GMvExternalFontFT2::setPixelSize(unsigned size) const
 unsigned GMvExternalFontFT2::GetGlyphIndex(uint16_t code) const
 {
     if (!Face) return InvalidGlyph;
+    GLock::Locker guard(lock());
     auto it = CodeTable.find(code);
     if (it != CodeTable.end()) return it->second;
     if (!setPixelSize(FtProviderMeasureSize)) return InvalidGlyph;
@@ -196,6 +199,7 @@ unsigned GMvExternalFontFT2::GetGlyphIndex(uint16_t code) const
 bool GMvExternalFontFT2::isHinted(unsigned glyphIndex, unsigned pixelSize, GMvNativeHintingRange range,
                                   unsigned maxSize) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size() || pixelSize > maxSize || range == GMvHinting_None) return false;
     return range == GMvHinting_All || IsCJK(uint16_t(Glyphs[glyphIndex].Code));
 }
@@ -212,7 +216,9 @@ bool GMvExternalFontFT2::IsHintedRasterGlyph(unsigned glyphIndex, unsigned pixel
 
 GMvShapeBase* GMvExternalFontFT2::GetGlyphShape(unsigned glyphIndex, unsigned pixelSize)
 {
-    if (!Face || glyphIndex >= Glyphs.size()) return nullptr;
+    if (!Face) return nullptr;
+    GLock::Locker guard(lock());
+    if (glyphIndex >= Glyphs.size()) return nullptr;
     unsigned hintedSize = pixelSize;
     if (pixelSize == 0 || !IsHintedVectorGlyph(glyphIndex, pixelSize)) hintedSize = 0;
     // The shape records the hinted size in one byte.
@@ -230,7 +236,9 @@ GMvShapeBase* GMvExternalFontFT2::GetGlyphShape(unsigned glyphIndex, unsigned pi
 
 GMvGlyphRaster* GMvExternalFontFT2::GetGlyphRaster(unsigned glyphIndex, unsigned pixelSize)
 {
-    if (!Face || !IsHintedRasterGlyph(glyphIndex, pixelSize)) return nullptr;
+    if (!Face) return nullptr;
+    GLock::Locker guard(lock());
+    if (!IsHintedRasterGlyph(glyphIndex, pixelSize)) return nullptr;
     if (!setPixelSize(pixelSize)) return nullptr;
     if (FT_Load_Glyph(Face, Glyphs[glyphIndex].FtIndex, FT_LOAD_DEFAULT) != 0) return nullptr;
     if (FT_Render_Glyph(Face->glyph, FT_RENDER_MODE_MONO) != 0) return nullptr;
@@ -255,12 +263,14 @@ GMvGlyphRaster* GMvExternalFontFT2::GetGlyphRaster(unsigned glyphIndex, unsigned
 
 float GMvExternalFontFT2::GetAdvance(unsigned glyphIndex) const
 {
+    GLock::Locker guard(lock());
     return glyphIndex < Glyphs.size() ? Glyphs[glyphIndex].Advance : 512.0f;
 }
 
 float GMvExternalFontFT2::GetKerningAdjustment(unsigned lastCode, unsigned thisCode) const
 {
     if (!Face || !FT_HAS_KERNING(Face)) return 0;
+    GLock::Locker guard(lock());
     if (!setPixelSize(FtProviderMeasureSize)) return 0;
     FT_Vector delta{0, 0};
     if (FT_Get_Kerning(Face, FT_Get_Char_Index(Face, lastCode), FT_Get_Char_Index(Face, thisCode), FT_KERNING_DEFAULT,
@@ -271,18 +281,21 @@ float GMvExternalFontFT2::GetKerningAdjustment(unsigned lastCode, unsigned thisC
 
 float GMvExternalFontFT2::GetGlyphWidth(unsigned glyphIndex) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size()) return 512.0f;
     return Glyphs[glyphIndex].Right - Glyphs[glyphIndex].Left;
 }
 
 float GMvExternalFontFT2::GetGlyphHeight(unsigned glyphIndex) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size()) return 1024.0f;
     return Glyphs[glyphIndex].Bottom - Glyphs[glyphIndex].Top;
 }
 
 GRect<float>& GMvExternalFontFT2::GetGlyphBounds(unsigned glyphIndex, GRect<float>* bounds) const
 {
+    GLock::Locker guard(lock());
     if (glyphIndex >= Glyphs.size())
         *bounds = GRect<float>(0, 0, 512, 1024);
     else {

@@ -2,10 +2,15 @@
 
 // Fonts from font files through FreeType: glyphs are measured, outlined and
 // rasterised on demand from a face opened per font.
+//
+// A font resource is shared by every movie of a loader, so a loading job lays
+// out text with it while the main thread draws. FreeType's library and faces
+// take no lock of their own: the provider's lock guards the library, its font
+// list, every face it opened and the fonts' glyph tables. A library handed in must not be
+// used by anything else while the provider lives.
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "movieplayer/fonts/ft2_helper.h"
 #include "movieplayer/fonts/system_font_matcher.h"
 #include "movieplayer/kernel/glog_sink.h"
+#include "movieplayer/kernel/lock.h"
 
 enum GMvNativeHintingRange : unsigned { GMvHinting_None = 0, GMvHinting_CJK = 1, GMvHinting_All = 2 };
 
@@ -57,24 +63,27 @@ public:
     void LoadFontNames(GMvFontNameTable& names) override;
 
     FT_Library GetLibrary() const { return Library; }
+    GLock* GetFreeTypeLock() { return &FreeTypeLock; }
     // Where a mapped font that does not open is reported; none stays quiet.
     void SetLog(GLogSink* log) { pLog = log; }
 
 private:
     FT_Library Library = nullptr;
-    // Both with FontsLock held.
+    // Both with FreeTypeLock held.
     const FontType* FindMapped(const char* name, unsigned fontFlags) const;
     const FontType* MapFromSystem(const char* name, unsigned fontFlags);
 
+    GLock FreeTypeLock;
     GLogSink* pLog = nullptr;
     bool ExternalLibrary = false;
-    std::mutex FontsLock;
-    std::vector<FontType> Fonts;  // under FontsLock
+    std::vector<FontType> Fonts;  // under FreeTypeLock
     std::shared_ptr<GMvSystemFontMatcher> pMatcher;
 };
 
 class GMvExternalFontFT2 : public GMvFont {
 public:
+    // Opens the face: the caller holds the provider's lock (recursive, so a
+    // font that did not open may be released under it).
     GMvExternalFontFT2(GMvFontProviderFT2* provider, FT_Library library, const GMvFontProviderFT2::FontType& font);
     ~GMvExternalFontFT2() override;
 
@@ -87,6 +96,8 @@ public:
     bool IsHintedVectorGlyph(unsigned glyphIndex, unsigned pixelSize) const override;
     bool IsHintedRasterGlyph(unsigned glyphIndex, unsigned pixelSize) const override;
     GMvShapeBase* GetGlyphShape(unsigned glyphIndex, unsigned pixelSize) override;
+    // The raster is the font's own and is refilled by the next call: only
+    // the drawing thread asks for rasters.
     GMvGlyphRaster* GetGlyphRaster(unsigned glyphIndex, unsigned pixelSize) override;
     float GetAdvance(unsigned glyphIndex) const override;
     float GetKerningAdjustment(unsigned lastCode, unsigned thisCode) const override;
@@ -111,6 +122,7 @@ private:
 
     bool isHinted(unsigned glyphIndex, unsigned pixelSize, GMvNativeHintingRange range, unsigned maxSize) const;
     bool setPixelSize(unsigned size) const;
+    GLock* lock() const { return pProvider->GetFreeTypeLock(); }
 
     GMvFontProviderFT2* pProvider;
     GString Name;
