@@ -32,13 +32,13 @@ public:
     std::string mVBPath;
 };
 
-// The level's encounter actions are built above this library; stand-ins
+// The level's encounter and tutorial actions are built above this library; stand-ins
 // that do nothing let the level's script load with the base's types.
 class EncounterStandIns : public Sim::SimActionFactory {
 public:
     EncounterStandIns()
     {
-        for (const char* type : {"addareaeffect", "enemygeneratoraction"})
+        for (const char* type : {"addareaeffect", "enemygeneratoraction", "tutorial"})
             Register(type, [this, type](LuaObject&, Sim::LevelResourceTracker*) -> Sim::SimAction* {
                 mMade.push_back(type);
                 return new Nothing;
@@ -83,8 +83,10 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         EXPECT_TRUE(level->mStartActions);
         EXPECT_EQ(services.mVBPath, "levels/sample/vertex_buffers");
         EXPECT_NE(attributes.GetAttributes(Util::HashI("thug")), nullptr) << "held by the level's spawn action";
-        // The pit's area effect, and the waves the arena's region trigger starts.
-        EXPECT_EQ(factory.mMade, (std::vector<std::string>{"addareaeffect", "enemygeneratoraction"}));
+        // The move and jump prompts, the pit's area effect, and the waves the
+        // arena's region trigger starts.
+        EXPECT_EQ(factory.mMade,
+                  (std::vector<std::string>{"tutorial", "tutorial", "addareaeffect", "enemygeneratoraction"}));
         Sim::SimActionFactory::mTheFactory = nullptr;
         Sim::cAttributesManager::s_instance = nullptr;
     }
