@@ -505,8 +505,8 @@ TEST_F(EndToEnd, TheFirstFrameOfPlayShowsThePlayersFeetOverTheGround)
     ASSERT_GT(view.w, 0.0f);
 
     // The figure's columns, about the player's place.
-    const int left = std::max(0, int(port.left + (px - 80.0f - view.x) / view.w * (port.right - port.left)));
-    const int right = std::min(frame.width - 1, int(port.left + (px + 80.0f - view.x) / view.w * (port.right - port.left)));
+    const auto sx = [&](float x) { return int(port.left + (x - view.x) / view.w * (port.right - port.left)); };
+    const int left = std::max(0, sx(px - 80.0f)), right = std::min(frame.width - 1, sx(px + 80.0f));
     int lowest = -1, figure = 0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = left; x <= right; ++x)
