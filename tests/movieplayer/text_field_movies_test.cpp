@@ -224,6 +224,12 @@ TEST_F(TextFieldMovies, HtmlIsReadAndWrittenAsMoviesExpect)
           "KERNING=\"0\">x</FONT></LI>",
           "<TEXTFORMAT LEADING=\"2\"><P ALIGN=\"RIGHT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
           "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">y</FONT></P></TEXTFORMAT>"}},
+        // A run that changes only its colour nests a FONT with just that.
+        {8,
+         field + Set(Var("f"), "htmlText", "'<p>a<font color=\"#ff0000\">b</font>c</p>'") +
+             Trace(Var("f"), "htmlText"),
+         {"<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+          "KERNING=\"0\">a<FONT COLOR=\"#FF0000\">b</FONT>c</FONT></P>"}},
     });
     // An HTML field of the timeline starts at the left whatever its tag
     // says, and stays there as plain text.
