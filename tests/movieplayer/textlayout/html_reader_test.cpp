@@ -307,6 +307,30 @@ TEST_F(HtmlReaderTest, StopsAreKeptButReported)
     EXPECT_EQ(Paragraphs(*Text), (std::vector<std::wstring>{L"x\n", L"y$"}));
 }
 
+TEST_F(HtmlReaderTest, TextOfOnlyLineEndsIsDroppedWhereAsked)
+{
+    struct Row {
+        std::wstring Html;
+        bool Drop;
+        std::vector<std::wstring> Paragraphs;
+    };
+    const std::vector<Row> rows = {
+        {L"\n", false, {L"\n", L"$"}},
+        {L"\n", true, {L"$"}},
+        {L"\r\n", true, {L"$"}},
+        {L"<P>a</P>\n<P>b</P>", true, {L"a\n", L"b\n", L"$"}},
+        {L"<P>a</P>\n<P>b</P>", false, {L"a\n", L"\n", L"b\n", L"$"}},
+        // Line ends inside other text still break it.
+        {L"a\nb", true, {L"a\n", L"b$"}},
+    };
+    for (const Row& r : rows) {
+        GMvStyledText* t = New();
+        t->SetHtmlDropsBareLineEnds(r.Drop);
+        EXPECT_TRUE(Parse(t, r.Html));
+        EXPECT_EQ(Paragraphs(*t), r.Paragraphs) << (r.Drop ? "dropped: " : "kept: ") << r.Html.size();
+    }
+}
+
 TEST_F(HtmlReaderTest, NestingAndLengthAreBounded)
 {
     // Deeper than the open-element limit: the extra tags open nothing, one warning.
