@@ -251,6 +251,28 @@ TEST_F(TextFieldMovies, HtmlIsReadAndWrittenAsMoviesExpect)
     EXPECT_EQ(Play(m), (Lines{"left", "left"}));
 }
 
+TEST_F(TextFieldMovies, AStyledFieldsHtmlTextIsWhatWasAssigned)
+{
+    // With a style sheet, htmlText gives back the whole HTML as assigned,
+    // tags it does not know included, while the field shows it styled;
+    // without one the field writes its own form.
+    const std::string html = "<p class=\"x\">a</p><q>b</q>";
+    const std::string colourOfB =
+        "push 2, 1, 'f'; getvariable; push 'getTextFormat'; callmethod; push 'color'; getmember; trace\n";
+    const std::string styled =
+        MakeField("f") + Set(Var("f"), "multiline", "true") +
+        "push 0, 'TextField'; getvariable; push 'StyleSheet'; newmethod; storeregister 1; pop\n"
+        "push '.x {color: #FF0000;} q {color: #00FF00;}', 1, r1, 'parseCSS'; callmethod; pop\n" +
+        Set(Var("f"), "styleSheet", "r1") + Set(Var("f"), "htmlText", "'" + html + "'") + Trace(Var("f"), "htmlText") +
+        colourOfB + Set(Var("f"), "styleSheet", "undefined") + Set(Var("f"), "html", "true") +
+        Set(Var("f"), "htmlText", "'" + html + "'") + Trace(Var("f"), "htmlText");
+    EXPECT_EQ(Run(8, styled),
+              (Lines{html, "65280",
+                     "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" "
+                     "LETTERSPACING=\"0\" KERNING=\"0\">a</FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Times New "
+                     "Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">b</FONT></P>"}));
+}
+
 TEST_F(TextFieldMovies, AutoSizeTakesItsWordsInAnyCase)
 {
     std::string program = MakeField("f");
