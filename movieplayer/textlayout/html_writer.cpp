@@ -51,7 +51,10 @@ public:
     }
     // An attribute value, escaped like text: a '"' or '<' in a link must not
     // end the attribute or open a tag when the text is read back.
-    void Attribute(const char* name, const GString& value) { Attribute(name, value.ToCStr(), unsigned(value.GetSize())); }
+    void Attribute(const char* name, const GString& value)
+    {
+        Attribute(name, value.ToCStr(), unsigned(value.GetSize()));
+    }
     void Attribute(const char* name, const char* value, unsigned size)
     {
         Raw(" ");

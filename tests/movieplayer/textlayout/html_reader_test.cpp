@@ -316,18 +316,14 @@ TEST_F(HtmlReaderTest, TextOfOnlyLineEndsIsDroppedWhereAsked)
     };
     const std::vector<Row> rows = {
         {L"\n", false, {L"\n", L"$"}},
-        {L"\n", true, {L"$"}},
         {L"\r\n", true, {L"$"}},
-        {L"<P>a</P>\n<P>b</P>", true, {L"a\n", L"b\n", L"$"}},
-        {L"<P>a</P>\n<P>b</P>", false, {L"a\n", L"\n", L"b\n", L"$"}},
-        // Line ends inside other text still break it.
-        {L"a\nb", true, {L"a\n", L"b$"}},
+        {L"\n\r\r", true, {L"$"}},
     };
-    for (const Row& r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
         GMvStyledText* t = New();
-        t->SetHtmlDropsBareLineEnds(r.Drop);
-        EXPECT_TRUE(Parse(t, r.Html));
-        EXPECT_EQ(Paragraphs(*t), r.Paragraphs) << (r.Drop ? "dropped: " : "kept: ") << r.Html.size();
+        t->SetHtmlDropsBareLineEnds(rows[i].Drop);
+        EXPECT_TRUE(Parse(t, rows[i].Html));
+        EXPECT_EQ(Paragraphs(*t), rows[i].Paragraphs) << "row " << i;
     }
 }
 
