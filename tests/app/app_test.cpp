@@ -901,7 +901,7 @@ TEST(EventPump, WindowCloseAndFocusReachTheApplication)
 
     QGraphics::SetMessagePoster(nullptr);
     QGraphics::Finalize();
-    QGraphics::ResetShutdownForTesting();
+    EXPECT_FALSE(QGraphics::ShutdownSignaled()) << "graphics started again begin afresh";
 }
 
 // A new mode shows the confirmation; anything but a yes goes back to the old
