@@ -104,14 +104,9 @@ public:
 class AppLoop : public ::testing::Test {
 protected:
     AppLoop() : mPeer(mApp) {}
-    void SetUp() override
-    {
-        mPeer.SetRenderer(&mRenderer);
-        mPeer.ResetFrameTimer();
-    }
+    void SetUp() override { mPeer.ResetFrameTimer(); }
     void TearDown() override
     {
-        mPeer.SetRenderer(nullptr);
         mPeer.SetGame(nullptr);
         mPeer.SetSandbox(nullptr);
     }
@@ -122,9 +117,9 @@ protected:
     }
 
     FakeClock mClock;
-    cApp mApp{mClock};
-    cAppTestPeer mPeer;
     RecordingRenderer mRenderer;
+    cApp mApp{mClock, {.mRenderer = &mRenderer}};
+    cAppTestPeer mPeer;
 };
 
 TEST_F(AppLoop, TheStepIsTheFloatSixtieth)
@@ -256,25 +251,35 @@ TEST_F(AppLoop, TheSandboxTakesTheGamesPlace)
     delete sandbox;
 }
 
+// Records the profile manager calls that this platform answers with nothing.
+class RecordingProfiles : public ProfileManager {
+public:
+    RecordingProfiles() : ProfileManager("player") {}
+    void MarkForLoad(int user, bool all) override
+    {
+        calls.push_back("load " + std::to_string(user) + " " + (all ? "all" : "one"));
+    }
+    void SelectSaveDevice(int user, int option, bool force) override
+    {
+        calls.push_back("device " + std::to_string(user) + " " + std::to_string(option) + (force ? " force" : ""));
+    }
+    std::vector<std::string> calls;
+};
+
 // Message relay and the application-level commands.
 class AppMessages : public ::testing::Test {
 protected:
     AppMessages() : mPeer(mApp) {}
     void SetUp() override
     {
-        mPeer.SetRenderer(&mRenderer);
-        mPeer.SetFrontEnd(&mFrontEnd);
         mPeer.ListenOnOwnQueue();
         mRenderer.GetMessageQueue()->AddListener([this](const sMessage& m) { renderer.push_back(m.mType); });
         mFrontEnd.GetMessageQueue()->AddListener([this](const sMessage& m) { frontEnd.push_back(m.mType); });
     }
     void TearDown() override
     {
-        mPeer.SetRenderer(nullptr);
-        mPeer.SetFrontEnd(nullptr);
         mPeer.SetGame(nullptr);
         mPeer.SetSandbox(nullptr);
-        mPeer.SetInputThread(nullptr);
     }
     void Dispatch()
     {
@@ -283,10 +288,13 @@ protected:
         mFrontEnd.GetMessageQueue()->ProcessMessages();
     }
 
-    cApp mApp;
-    cAppTestPeer mPeer;
     Rendering::cDraskRenderer mRenderer{60.0f};
     UIFrontEnd mFrontEnd;
+    LoadTaskManager mLoads;
+    RecordingProfiles mProfiles;
+    cApp mApp{cClock::System(),
+              {.mRenderer = &mRenderer, .mFrontEnd = &mFrontEnd, .mLoadTaskManager = &mLoads, .mProfileManager = &mProfiles}};
+    cAppTestPeer mPeer;
     std::vector<int32_t> renderer;
     std::vector<int32_t> frontEnd;
 };
@@ -337,14 +345,16 @@ TEST_F(AppMessages, QuitEndsTheLoopAfterTheFrame)
 TEST_F(AppMessages, WindowFocusSetsTheInputThreadsBackgroundFlag)
 {
     Input::cInputThreadPC input(120.0f);
-    mPeer.SetInputThread(&input);
+    cApp app(cClock::System(), {.mInputThread = &input});
+    cAppTestPeer peer(app);
+    peer.ListenOnOwnQueue();
     sMessage lost(MSG_WindowFocus);
     lost.mArg1 = 1;
-    mApp.PostMessage(lost);
-    Dispatch();
+    app.PostMessage(lost);
+    app.ProcessMessages();
     EXPECT_TRUE(input.mInBackground);
-    mApp.PostMessage(sMessage(MSG_WindowFocus));
-    Dispatch();
+    app.PostMessage(sMessage(MSG_WindowFocus));
+    app.ProcessMessages();
     EXPECT_FALSE(input.mInBackground);
 }
 
@@ -386,20 +396,6 @@ struct CountingCommand : MenuCommand {
     int& mDeleted;
 };
 
-// Records the profile manager calls that this platform answers with nothing.
-class RecordingProfiles : public ProfileManager {
-public:
-    RecordingProfiles() : ProfileManager("player") {}
-    void MarkForLoad(int user, bool all) override
-    {
-        calls.push_back("load " + std::to_string(user) + " " + (all ? "all" : "one"));
-    }
-    void SelectSaveDevice(int user, int option, bool force) override
-    {
-        calls.push_back("device " + std::to_string(user) + " " + std::to_string(option) + (force ? " force" : ""));
-    }
-    std::vector<std::string> calls;
-};
 
 TEST_F(AppMessages, FocusRegainedRunsThePendingSignInCommandOnce)
 {
@@ -451,11 +447,9 @@ TEST_F(AppMessages, StorageDeviceChosenRunsThePendingCommandOnce)
 
 TEST_F(AppMessages, ChooseSaveDeviceAsksForTheOnlyPlayersDevice)
 {
-    RecordingProfiles profiles;
-    mPeer.SetProfileManager(&profiles);
     mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));  // no game: nothing
     Dispatch();
-    EXPECT_TRUE(profiles.calls.empty());
+    EXPECT_TRUE(mProfiles.calls.empty());
 
     struct Case {
         std::vector<int> controllers;
@@ -474,24 +468,20 @@ TEST_F(AppMessages, ChooseSaveDeviceAsksForTheOnlyPlayersDevice)
         }
         Sim::LocalGame game(params);
         mPeer.SetGame(&game);
-        profiles.calls.clear();
+        mProfiles.calls.clear();
         mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));
         Dispatch();
-        EXPECT_EQ(profiles.calls, c.calls) << c.controllers.size() << " players";
+        EXPECT_EQ(mProfiles.calls, c.calls) << c.controllers.size() << " players";
         mPeer.SetGame(nullptr);
     }
-    mPeer.SetProfileManager(nullptr);
 }
 
 TEST_F(AppMessages, TheTitleScreensMarkEveryUsersDataForLoading)
 {
-    RecordingProfiles profiles;
-    mPeer.SetProfileManager(&profiles);
     for (int32_t id : {MSG_ShowTitle, MSG_ShowTitleNoPressStart, MSG_ShowTitleWithCredits, MSG_ShowIntro})
         mApp.PostMessage(sMessage(id));
     Dispatch();
-    EXPECT_EQ(profiles.calls, (std::vector<std::string>{"load -1 all", "load -1 all"}));
-    mPeer.SetProfileManager(nullptr);
+    EXPECT_EQ(mProfiles.calls, (std::vector<std::string>{"load -1 all", "load -1 all"}));
 }
 
 TEST_F(AppMessages, TheSameGraphicsModeChangesNothingAndAsksNothing)
@@ -676,13 +666,9 @@ protected:
         ASSERT_TRUE(ThreadManager::Initialize());
         cDraskLevelDataManager::s_instance = &mLevels;
         StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
-        mPeer.SetLoadTaskManager(&mLoads);
-        mPeer.SetProfileManager(&mProfiles);
     }
     void TearDown() override
     {
-        mPeer.SetLoadTaskManager(nullptr);
-        mPeer.SetProfileManager(nullptr);
         ThreadManager::Finalize();
         cDraskLevelDataManager::s_instance = nullptr;
         delete StateGraph::cStateGraphManager::s_instance;
@@ -703,8 +689,6 @@ protected:
     }
 
     FakeLevels mLevels;
-    LoadTaskManager mLoads;
-    ProfileManager mProfiles{"player"};
     LoggedLines mLog;
 };
 
@@ -924,10 +908,8 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
     other.width = before.width == 800 ? 1024 : 800;
     other.height = before.height == 600 ? 768 : 600;
 
-    cApp app;
-    cAppTestPeer peer(app);
     UIFrontEnd frontEnd;
-    peer.SetFrontEnd(&frontEnd);
+    cApp app(cClock::System(), {.mFrontEnd = &frontEnd});
 
     struct Case {
         ModalDialog::eModalResult answer;
@@ -969,7 +951,6 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
     frontEnd.CancelErrorDialogs(-1);
     ASSERT_TRUE(app.SetGraphicsMode(adapter, before, native, false));
     frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
-    peer.SetFrontEnd(nullptr);
     QGraphics::DestroyDevice();
     QGraphics::SetSettingsStorage(nullptr);
     QGraphics::ResetDisplayState();

@@ -10,17 +10,12 @@ class cAppTestPeer {
 public:
     explicit cAppTestPeer(cApp& app) : mApp(app) {}
     void SetState(int state) { mApp.mAppState = state; }
-    void SetRenderer(Rendering::cRenderer* renderer) { mApp.mRenderer = renderer; }
-    void SetFrontEnd(UIFrontEnd* frontEnd) { mApp.mFrontEnd = frontEnd; }
     void SetGame(Sim::cGame* game) { mApp.mGame = game; }
     void SetSandbox(SandboxThread* sandbox)
     {
         mApp.mSandbox = sandbox;
         mApp.mSandboxActive = sandbox != nullptr;
     }
-    void SetInputThread(Input::cInputThreadInterface* thread) { mApp.mInputThread = thread; }
-    void SetProfileManager(ProfileManagerInterface* manager) { mApp.mProfileManager = manager; }
-    void SetLoadTaskManager(LoadTaskManager* manager) { mApp.mLoadTaskManager = manager; }
     void ListenOnOwnQueue()
     {
         mApp.mMessageQueue.AddListener([this](const sMessage& m) { mApp.OnMessage(m); });

@@ -27,12 +27,10 @@ protected:
         ASSERT_TRUE(QuorSound::Initialize());
         QuorSound::Load("drask.fev");
         mRenderer.Initialize();
-        mPeer.SetRenderer(&mRenderer);
         mPeer.ListenOnOwnQueue();
     }
     void TearDown() override
     {
-        mPeer.SetRenderer(nullptr);
         QuorSound::Finalize();
         QuorSound::SetSwitches(false, false);
         PHYSFS_unmount(mData.c_str());
@@ -55,9 +53,9 @@ protected:
     std::string mData = std::string(DRASK_FIXTURES_DIR) + "/../../data/bootstrap";
     FakeOutputScope mOutput;
     soundtest::LogCapture mLog;
-    cApp mApp;
-    cAppTestPeer mPeer{mApp};
     Rendering::cDraskRenderer mRenderer{60.0f};
+    cApp mApp{cClock::System(), {.mRenderer = &mRenderer}};
+    cAppTestPeer mPeer{mApp};
 };
 
 TEST_F(SoundMessages, PlaySoundStartsAVoiceAndStopAllSilencesIt)
