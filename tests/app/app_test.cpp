@@ -104,7 +104,6 @@ public:
 class AppLoop : public ::testing::Test {
 protected:
     AppLoop() : mPeer(mApp) {}
-    void SetUp() override { mPeer.ResetFrameTimer(); }
     void TearDown() override
     {
         mPeer.SetGame(nullptr);
@@ -113,7 +112,7 @@ protected:
     void Frame(uint32_t ms)
     {
         gNowMs += ms;
-        EXPECT_TRUE(mPeer.StepTime());
+        EXPECT_TRUE(mApp.AppUpdate());
     }
 
     FakeClock mClock;
@@ -124,9 +123,10 @@ protected:
 
 TEST_F(AppLoop, TheStepIsTheFloatSixtieth)
 {
+    Frame(20);  // the renderer updates by one step outside play
+    ASSERT_EQ(mRenderer.dts.size(), 1u);
     uint32_t bits;
-    const float step = mPeer.StepLength();
-    std::memcpy(&bits, &step, 4);
+    std::memcpy(&bits, &mRenderer.dts[0], 4);
     EXPECT_EQ(bits, 0x3C888889u);
 }
 
@@ -272,7 +272,7 @@ protected:
     AppMessages() : mPeer(mApp) {}
     void SetUp() override
     {
-        mPeer.ListenOnOwnQueue();
+        mApp.GetMessageQueue().AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
         mRenderer.GetMessageQueue()->AddListener([this](const sMessage& m) { renderer.push_back(m.mType); });
         mFrontEnd.GetMessageQueue()->AddListener([this](const sMessage& m) { frontEnd.push_back(m.mType); });
     }
@@ -346,8 +346,7 @@ TEST_F(AppMessages, WindowFocusSetsTheInputThreadsBackgroundFlag)
 {
     Input::cInputThreadPC input(120.0f);
     cApp app(cClock::System(), {.mInputThread = &input});
-    cAppTestPeer peer(app);
-    peer.ListenOnOwnQueue();
+    app.GetMessageQueue().AddListener([&](const sMessage& m) { app.OnMessage(m); });
     sMessage lost(MSG_WindowFocus);
     lost.mArg1 = 1;
     app.PostMessage(lost);
@@ -758,7 +757,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
 TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
 {
     // Nothing is mounted: the boot resources cannot load.
-    mPeer.TransitionBooting();
+    mApp.PreBoot();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);
     PollUntilStateLeaves(cApp::STATE_BOOTING, [&] { mPeer.UpdateBootingState(); });
     EXPECT_TRUE(Contains(mLog.Get(), "Application load failed!"));

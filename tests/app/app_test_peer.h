@@ -16,19 +16,11 @@ public:
         mApp.mSandbox = sandbox;
         mApp.mSandboxActive = sandbox != nullptr;
     }
-    void ListenOnOwnQueue()
-    {
-        mApp.mMessageQueue.AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
-    }
-    void ResetFrameTimer() { mApp.mFrameTimer.Reset(); }
-    bool StepTime() { return mApp.StepTime(true); }
-    void TransitionBooting() { mApp.TransitionBooting(); }
     void SetBootJob(std::shared_ptr<LoadBaseDraskResources> job) { mApp.mBootJob = std::move(job); }
     bool UpdateBootingState() { return mApp.UpdateBootingState(); }
     bool UpdateLoadingStage1() { return mApp.UpdateLoadingStage1(); }
     bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }
     bool UpdateUnloadingState() { return mApp.UpdateUnloadingState(); }
-    float StepLength() const { return mApp.mStepLength; }
     // Takes the unlock definitions over and publishes them, as the end of the boot does.
     void AdoptUnlockManager(std::unique_ptr<UnlockManager> unlocks)
     {

@@ -10,7 +10,6 @@
 #include "app/sound/quor_sound.h"
 #include "platform/sound_test_util.h"
 #include "render/renderer.h"
-#include "tests/app/app_test_peer.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ protected:
         ASSERT_TRUE(QuorSound::Initialize());
         QuorSound::Load("drask.fev");
         mRenderer.Initialize();
-        mPeer.ListenOnOwnQueue();
+        mApp.GetMessageQueue().AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
     }
     void TearDown() override
     {
@@ -55,7 +54,6 @@ protected:
     soundtest::LogCapture mLog;
     Rendering::cDraskRenderer mRenderer{60.0f};
     cApp mApp{cClock::System(), {.mRenderer = &mRenderer}};
-    cAppTestPeer mPeer{mApp};
 };
 
 TEST_F(SoundMessages, PlaySoundStartsAVoiceAndStopAllSilencesIt)

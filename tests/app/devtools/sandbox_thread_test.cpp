@@ -298,7 +298,7 @@ TEST_F(Sandbox, EffectFromTheToolLinkIsSpawnedByTheRunningSandbox)
 {
     cApp app;
     cAppTestPeer peer(app);
-    peer.ListenOnOwnQueue();
+    app.GetMessageQueue().AddListener([&](const sMessage& m) { app.OnMessage(m); });
     auto* sandbox = new SandboxThread(&mCursor);
     peer.SetSandbox(sandbox);
 
