@@ -288,7 +288,8 @@ protected:
         mFrontEnd.GetMessageQueue()->ProcessMessages();
     }
 
-    Rendering::cDraskRenderer mRenderer{60.0f};
+    // Frames run through AppUpdate: the renderer's update only records.
+    RecordingRenderer mRenderer;
     UIFrontEnd mFrontEnd;
     LoadTaskManager mLoads;
     RecordingProfiles mProfiles;
@@ -676,12 +677,11 @@ protected:
         db::LogSystem::s_instance = nullptr;
         AppMessages::TearDown();
     }
-    // Polls a state handler until the state changes; the loads run on the workers.
-    template <typename F>
-    void PollUntilStateLeaves(int state, F handler)
+    // Runs frames until the state changes; the loads run on the workers.
+    void PollUntilStateLeaves(int state)
     {
         for (int i = 0; i < 5000 && mApp.GetAppState() == state; ++i) {
-            handler();
+            mApp.AppUpdate();
             if (mApp.GetAppState() == state) cThread::Sleep(1);
         }
         ASSERT_NE(mApp.GetAppState(), state);
@@ -704,7 +704,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_TRUE(Contains(mLog.Get(), "MSG_StartGame"));
     EXPECT_EQ(StateGraph::cStateGraphManager::s_instance->GetLuaOptions().at("difficulty"), 2.0f);
-    PollUntilStateLeaves(cApp::STATE_LOADING_1, [&] { mPeer.UpdateLoadingStage1(); });
+    PollUntilStateLeaves(cApp::STATE_LOADING_1);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
     EXPECT_EQ(mLevels.unloaded, std::vector<std::string>{"one"});
     EXPECT_EQ(mLevels.loaded, std::vector<std::string>{"one"});
@@ -742,7 +742,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mApp.GetGame(), nullptr);
     Dispatch();
     EXPECT_EQ(renderer, (std::vector<int32_t>{MSG_EndGame, MSG_ShowLoadingScreen, MSG_StopMusic, MSG_StopAllSounds}));
-    PollUntilStateLeaves(cApp::STATE_UNLOADING, [&] { mPeer.UpdateUnloadingState(); });
+    PollUntilStateLeaves(cApp::STATE_UNLOADING);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
 
     // 26: on to the campaign's next level.
@@ -750,7 +750,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     Dispatch();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_EQ(mApp.GetStartParams().mLevelName, "two");
-    PollUntilStateLeaves(cApp::STATE_LOADING_1, [&] { mPeer.UpdateLoadingStage1(); });
+    PollUntilStateLeaves(cApp::STATE_LOADING_1);
     EXPECT_EQ(mLevels.loaded.back(), "two");
 }
 
@@ -759,7 +759,7 @@ TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
     // Nothing is mounted: the boot resources cannot load.
     mApp.PreBoot();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);
-    PollUntilStateLeaves(cApp::STATE_BOOTING, [&] { mPeer.UpdateBootingState(); });
+    PollUntilStateLeaves(cApp::STATE_BOOTING);
     EXPECT_TRUE(Contains(mLog.Get(), "Application load failed!"));
     EXPECT_EQ(mApp.GetUnlockManager(), nullptr);
     ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
@@ -771,7 +771,7 @@ TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
     mApp.GetStartParams().mLevelName = "one";
     mApp.PostMessage(sMessage(MSG_StartGame));
     Dispatch();
-    for (int i = 0; i < 5; ++i) mPeer.UpdateBootingState();
+    for (int i = 0; i < 5; ++i) mApp.AppUpdate();
     EXPECT_TRUE(Contains(mLog.Get(), "MSG_StartGame refused: the boot failed"));
     EXPECT_NE(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_TRUE(mLevels.loaded.empty());
@@ -815,11 +815,11 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
     mApp.PostMessage(sMessage(MSG_StartGame));
     Dispatch();
     for (int i = 0; i < 5000 && !mFrontEnd.IsErrorDialogActive(); ++i) {
-        mPeer.UpdateLoadingStage1();
+        mApp.AppUpdate();
         cThread::Sleep(1);
     }
     ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
-    for (int i = 0; i < 5; ++i) mPeer.UpdateLoadingStage1();
+    for (int i = 0; i < 5; ++i) mApp.AppUpdate();
     int shown = 0;
     for (const std::string& line : mLog.Get()) shown += line.find("Load failed - quitting game") != std::string::npos;
     EXPECT_EQ(shown, 1);

@@ -18,9 +18,7 @@ public:
     }
     void SetBootJob(std::shared_ptr<LoadBaseDraskResources> job) { mApp.mBootJob = std::move(job); }
     bool UpdateBootingState() { return mApp.UpdateBootingState(); }
-    bool UpdateLoadingStage1() { return mApp.UpdateLoadingStage1(); }
     bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }
-    bool UpdateUnloadingState() { return mApp.UpdateUnloadingState(); }
     // Takes the unlock definitions over and publishes them, as the end of the boot does.
     void AdoptUnlockManager(std::unique_ptr<UnlockManager> unlocks)
     {
