@@ -91,6 +91,7 @@ cApp::cApp(const cClock& clock, const sAppParts& parts)
       mLoadTaskManager(parts.mLoadTaskManager),
       mFrontEnd(parts.mFrontEnd),
       mScriptedMenuTimer(clock),
+      mMakeSandbox(parts.mMakeSandbox),
       mRenderer(parts.mRenderer),
       mFrameTimer(clock)
 {
@@ -265,8 +266,7 @@ bool cApp::AppFinalize()
         mRenderer = nullptr;
         mOwnedRenderer.reset();
     }
-    delete mSandbox;
-    mSandbox = nullptr;
+    mSandbox.reset();
     mSandboxActive = false;
     mLoadTaskManager = nullptr;
     mOwnedLoadTaskManager.reset();
@@ -870,12 +870,11 @@ void cApp::SetSelectStorageDeviceCMD(MenuCommand* command)
 void cApp::ToggleSandbox()
 {
     if (mSandboxActive) {
-        delete mSandbox;
-        mSandbox = nullptr;
+        mSandbox.reset();
         mSandboxActive = false;
         if (mRenderer) mRenderer->SetDebugRendering(false);
     } else {
-        mSandbox = new SandboxThread();
+        mSandbox = mMakeSandbox ? mMakeSandbox() : std::make_unique<SandboxThread>();
         mSandboxActive = true;
         if (mRenderer) mRenderer->SetDebugRendering(true);
     }

@@ -69,6 +69,8 @@ struct sAppParts {
     LoadTaskManager* mLoadTaskManager = nullptr;
     ProfileManagerInterface* mProfileManager = nullptr;
     Input::cInputThreadInterface* mInputThread = nullptr;
+    // Makes the sandbox each time its view is turned on.
+    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox;
 };
 
 class cApp : public AppInterfaceT<cApp> {
@@ -189,7 +191,8 @@ private:
     float mPlayerStartX = 0.0f;
     float mPlayerFarthest = 0.0f;
     unsigned mPlayerAttackSteps = 0;
-    SandboxThread* mSandbox = nullptr;
+    std::unique_ptr<SandboxThread> mSandbox;
+    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox;
     std::unique_ptr<UnlockManager> mUnlockManager;
     Rendering::cRenderer* mRenderer = nullptr;
     std::unique_ptr<Rendering::cRenderer> mOwnedRenderer;

@@ -100,6 +100,16 @@ public:
     int updates = 0;
 };
 
+// The application's sandbox maker; `made` shows the latest one.
+std::function<std::unique_ptr<SandboxThread>()> MakeRecordingSandbox(RecordingSandbox*& made)
+{
+    return [&made] {
+        auto sandbox = std::make_unique<RecordingSandbox>();
+        made = sandbox.get();
+        return sandbox;
+    };
+}
+
 // Keeps the application's borrowed fakes away from its destructor.
 class AppLoop : public ::testing::Test {
 protected:
@@ -107,7 +117,6 @@ protected:
     void TearDown() override
     {
         mPeer.SetGame(nullptr);
-        mPeer.SetSandbox(nullptr);
     }
     void Frame(uint32_t ms)
     {
@@ -117,7 +126,8 @@ protected:
 
     FakeClock mClock;
     RecordingRenderer mRenderer;
-    cApp mApp{mClock, {.mRenderer = &mRenderer}};
+    RecordingSandbox* mSandbox = nullptr;
+    cApp mApp{mClock, {.mRenderer = &mRenderer, .mMakeSandbox = MakeRecordingSandbox(mSandbox)}};
     cAppTestPeer mPeer;
 };
 
@@ -240,15 +250,13 @@ TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
 TEST_F(AppLoop, TheSandboxTakesTheGamesPlace)
 {
     RecordingGame game;
-    RecordingSandbox* sandbox = new RecordingSandbox();
     mPeer.SetGame(&game);
-    mPeer.SetSandbox(sandbox);
+    mApp.ToggleSandbox();
     mPeer.SetState(cApp::STATE_IN_GAME);
     Frame(40);
-    EXPECT_EQ(sandbox->updates, 2);
+    ASSERT_NE(mSandbox, nullptr);
+    EXPECT_EQ(mSandbox->updates, 2);
     EXPECT_EQ(game.updates, 0);
-    mPeer.SetSandbox(nullptr);
-    delete sandbox;
 }
 
 // Records the profile manager calls that this platform answers with nothing.
@@ -279,7 +287,6 @@ protected:
     void TearDown() override
     {
         mPeer.SetGame(nullptr);
-        mPeer.SetSandbox(nullptr);
     }
     void Dispatch()
     {
@@ -293,8 +300,13 @@ protected:
     UIFrontEnd mFrontEnd;
     LoadTaskManager mLoads;
     RecordingProfiles mProfiles;
+    RecordingSandbox* mSandbox = nullptr;
     cApp mApp{cClock::System(),
-              {.mRenderer = &mRenderer, .mFrontEnd = &mFrontEnd, .mLoadTaskManager = &mLoads, .mProfileManager = &mProfiles}};
+              {.mRenderer = &mRenderer,
+               .mFrontEnd = &mFrontEnd,
+               .mLoadTaskManager = &mLoads,
+               .mProfileManager = &mProfiles,
+               .mMakeSandbox = MakeRecordingSandbox(mSandbox)}};
     cAppTestPeer mPeer;
     std::vector<int32_t> renderer;
     std::vector<int32_t> frontEnd;
@@ -322,14 +334,13 @@ TEST_F(AppMessages, EveryMessageReachesRendererAndFrontEndOnceAndTheGameOnlyInPl
     game->ProcessMessages();
     EXPECT_EQ(toGame, std::vector<int32_t>{MSG_PlayMusic});
 
-    RecordingSandbox sandbox;
-    mPeer.SetSandbox(&sandbox);
+    mApp.ToggleSandbox();
     mApp.PostMessage(sMessage(MSG_ScreenSize));
     Dispatch();
     game->ProcessMessages();
     EXPECT_EQ(toGame, std::vector<int32_t>{MSG_PlayMusic});  // the sandbox got it instead
     EXPECT_EQ(renderer.size(), 4u);
-    mPeer.SetSandbox(nullptr);
+    mApp.ToggleSandbox();
     mPeer.SetGame(nullptr);
     delete game;
 }

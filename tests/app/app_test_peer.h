@@ -11,11 +11,6 @@ public:
     explicit cAppTestPeer(cApp& app) : mApp(app) {}
     void SetState(int state) { mApp.mAppState = state; }
     void SetGame(Sim::cGame* game) { mApp.mGame = game; }
-    void SetSandbox(SandboxThread* sandbox)
-    {
-        mApp.mSandbox = sandbox;
-        mApp.mSandboxActive = sandbox != nullptr;
-    }
     void SetBootJob(std::shared_ptr<LoadBaseDraskResources> job) { mApp.mBootJob = std::move(job); }
     bool UpdateBootingState() { return mApp.UpdateBootingState(); }
     bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }
