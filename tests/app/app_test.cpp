@@ -295,13 +295,15 @@ protected:
         mFrontEnd.GetMessageQueue()->ProcessMessages();
     }
 
-    // Frames run through AppUpdate: the renderer's update only records.
+    // Frames run through AppUpdate; the clock stands still, so no frame steps
+    // a game, and the renderer's update only records.
+    FakeClock mClock;
     RecordingRenderer mRenderer;
     UIFrontEnd mFrontEnd;
     LoadTaskManager mLoads;
     RecordingProfiles mProfiles;
     RecordingSandbox* mSandbox = nullptr;
-    cApp mApp{cClock::System(),
+    cApp mApp{mClock,
               {.mRenderer = &mRenderer,
                .mFrontEnd = &mFrontEnd,
                .mLoadTaskManager = &mLoads,
@@ -721,7 +723,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mLevels.loaded, std::vector<std::string>{"one"});
 
     // Stage 2 makes the game: state 3.
-    ASSERT_TRUE(mPeer.UpdateLoadingStage2());
+    ASSERT_TRUE(mApp.AppUpdate());
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
     Sim::cGame* first = mApp.GetGame();
     ASSERT_NE(first, nullptr);
@@ -740,7 +742,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
     EXPECT_EQ(mApp.GetGame(), first);
     EXPECT_TRUE(mApp.GetStartParams().mIsRestart);
-    ASSERT_TRUE(mPeer.UpdateLoadingStage2());
+    ASSERT_TRUE(mApp.AppUpdate());
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
     EXPECT_NE(mApp.GetGame(), nullptr);
 

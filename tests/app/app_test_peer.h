@@ -13,7 +13,6 @@ public:
     void SetGame(Sim::cGame* game) { mApp.mGame = game; }
     void SetBootJob(std::shared_ptr<LoadBaseDraskResources> job) { mApp.mBootJob = std::move(job); }
     bool UpdateBootingState() { return mApp.UpdateBootingState(); }
-    bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }
     // Takes the unlock definitions over and publishes them, as the end of the boot does.
     void AdoptUnlockManager(std::unique_ptr<UnlockManager> unlocks)
     {
