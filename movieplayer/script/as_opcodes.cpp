@@ -504,7 +504,7 @@ namespace GASOp {
 void AddConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     const OpNumbers n(ctx, left, right, OpOrder::LeftFirst);
-    AddOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
+    out->SetNumber(Sum(n.Left, n.Right));
 }
 
 void Add2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
@@ -517,7 +517,7 @@ void Add2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValu
 void SubtractConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     const OpNumbers n(ctx, left, right, OpOrder::RightFirst);
-    SubtractOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
+    out->SetNumber(Difference(n.Left, n.Right));
 }
 
 void Less2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
@@ -547,7 +547,7 @@ void Less2Converted(GASExecutionContext& ctx, const GASValue& left, const GASVal
     }
     const double x = pa.ToNumber(env);
     const double y = pb.ToNumber(env);
-    Less2Of(ctx, GASValue(x), GASValue(y), out);
+    LessOf(x, y, out);
 }
 
 void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
@@ -559,7 +559,7 @@ void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* o
 
 void DecrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 {
-    DecrementOf(ctx, GASValue(v.ToNumber(ctx.Env)), out);
+    out->SetNumber(Decremented(v.ToNumber(ctx.Env)));
 }
 
 void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
