@@ -43,6 +43,11 @@ constexpr uint8_t Op(GASAction a)
     return uint8_t(a);
 }
 
+constexpr uint8_t Item(GASPushItem t)
+{
+    return GASPushItemByte(t);
+}
+
 using GASOp::BranchDestination;
 
 // A Push record's integer item, stored little-endian.
@@ -173,11 +178,11 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
         const uint8_t* e = code + r.Next;
         while (p < e) {
             if (n == count) return -1;
-            if (p[0] == 4 && e - p >= 2) {
+            if (p[0] == Item(GASPushItem::Register) && e - p >= 2) {
                 out[n].IsRegister = true;
                 out[n].Register = p[1];
                 p += 2;
-            } else if (p[0] == 7 && e - p >= 5) {
+            } else if (p[0] == Item(GASPushItem::Integer) && e - p >= 5) {
                 out[n].IsRegister = false;
                 out[n].Number = double(CodeInt32(p + 1));
                 p += 5;
@@ -292,7 +297,7 @@ bool CallStartsAt(const uint8_t* code, int pc, int64_t size)
 {
     FusedRecord push;
     if (!ReadFusedRecord(code, pc, int(size), &push) || push.Op != Op(GASAction::Push)) return false;
-    if (push.Length < 5 || code[pc + 3] != 7) return false;
+    if (push.Length < 5 || code[pc + 3] != Item(GASPushItem::Integer)) return false;
     int callPc = push.Next;
     if (push.Length == 5) {
         FusedRecord name;
@@ -361,8 +366,8 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
 // The n bytes at p as one Push item of a pool entry: its index, or -1.
 inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
 {
-    if (n == 2 && p[0] == 8) return p[1];
-    if (n == 3 && p[0] == 9) return p[1] | (p[2] << 8);
+    if (n == 2 && p[0] == Item(GASPushItem::Constant8)) return p[1];
+    if (n == 3 && p[0] == Item(GASPushItem::Constant16)) return p[1] | (p[2] << 8);
     return -1;
 }
 
@@ -370,7 +375,7 @@ inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
 // decoded code; null when they are not one text or there is no memory.
 GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n)
 {
-    if (n < 2 || p[0] != 0 || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
+    if (n < 2 || p[0] != Item(GASPushItem::String) || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
     GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
     GASString text = ctx.Env->GetSC()->CreateCodeString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
@@ -404,7 +409,7 @@ void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     const int64_t size = ctx.DataSize;
     const uint8_t* p = code + pc + 3;
     const uint8_t* e = code + r->Next;
-    if (e - p < 5 || p[0] != 7) return;
+    if (e - p < 5 || p[0] != Item(GASPushItem::Integer)) return;
     const uint8_t* name = p + 5;
     const uint8_t* nameEnd = e;
     int callPc = r->Next;
@@ -449,15 +454,15 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             if (step.NextSlot) DecodeStepAfter(decoded, code, step.Next, size);
         }
         const uint8_t* p = code + pc + 3;
-        if (n == 2 && p[0] == 4) {
+        if (n == 2 && p[0] == Item(GASPushItem::Register)) {
             r.Kind = GASDecodedRecord::PushRegister;
             r.Register = p[1];
-        } else if (n == 5 && p[0] == 7) {
+        } else if (n == 5 && p[0] == Item(GASPushItem::Integer)) {
             r.Kind = GASDecodedRecord::PushInteger;
             r.Integer = CodeInt32(p + 1);
-        } else if (n == 1 && (p[0] == 2 || p[0] == 3)) {
-            r.Kind = p[0] == 2 ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
-        } else if (n == 2 && p[0] == 5) {
+        } else if (n == 1 && (p[0] == Item(GASPushItem::Null) || p[0] == Item(GASPushItem::Undefined))) {
+            r.Kind = p[0] == Item(GASPushItem::Null) ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
+        } else if (n == 2 && p[0] == Item(GASPushItem::Boolean)) {
             r.Kind = GASDecodedRecord::PushBoolean;
             r.Integer = p[1] != 0;
         } else if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
