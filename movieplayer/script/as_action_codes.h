@@ -1,13 +1,12 @@
 #pragma once
 
 // The action codes of the script format, in one table, and the types of a
-// Push record's items: the interpreter's
-// dispatch, the opcode handlers, the movie writer of tools/, log lines and
-// tests all take their names from here. A code of 0x80 or more is followed
-// by a 16-bit length and that many operand bytes (a record); a lower code is
-// the one byte alone. Since: the first movie version whose format knows the
-// code (later versions know it too); the dispatch itself looks at the code
-// alone, whatever the version.
+// Push record's items: the interpreter's dispatch, the opcode handlers, the
+// movie writer of tools/, log lines and tests all take their names from here.
+// A code of 0x80 or more is followed by a 16-bit length and that many operand
+// bytes (a record); a lower code is the one byte alone. Since: the first movie
+// version whose format knows the code (later versions know it too); the
+// dispatch itself looks at the code alone, whatever the version.
 //
 // Header only and free of other headers, so that tools/ can use it without
 // linking the player.
