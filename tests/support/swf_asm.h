@@ -2,8 +2,7 @@
 
 // An assembler of whole movies for the tests, written from the file format
 // alone and sharing nothing with the writers in tools/: movies it makes judge
-// the player the way a movie from another tool would. Push item types take
-// the names the player gives them (as_action_codes.h).
+// the player the way a movie from another tool would.
 //
 // Byte code is written as text, one statement after another (separated by
 // line feeds or ';'):
@@ -17,8 +16,8 @@
 //   function f a b { ... }    function2 f regs=3 flags=0x0 1:a 0:b { ... }
 //   with { ... }              try [reg=N | name=x] { ... } catch { ... } finally { ... }
 //   raw 0x4c 0x17             bytes as they stand
-// Numbers in push: whole numbers in 32 bits are integers, others doubles; d:
-// forces a double and f: a float.
+// Numbers in push: whole numbers in 32 bits are integers (type 7), others
+// doubles (type 6); d: forces a double and f: a float.
 
 #include <cctype>
 #include <cmath>
@@ -30,14 +29,11 @@
 #include <utility>
 #include <vector>
 
-#include "movieplayer/script/as_action_codes.h"
-
 namespace swfasm {
 
 using Bytes = std::vector<uint8_t>;
 
 inline void U8(Bytes& b, unsigned v) { b.push_back(uint8_t(v)); }
-inline void Item(Bytes& b, GASPushItem type) { U8(b, GASPushItemByte(type)); }
 inline void U16(Bytes& b, unsigned v)
 {
     b.push_back(uint8_t(v));
@@ -251,44 +247,44 @@ private:
     void PushItem(Bytes& b, const Token& t)
     {
         if (t.quoted) {
-            Item(b, GASPushItem::String);
+            U8(b, 0);
             Str(b, t.text);
             return;
         }
         const std::string& s = t.text;
         if (s == "true" || s == "false") {
-            Item(b, GASPushItem::Boolean);
+            U8(b, 5);
             U8(b, s == "true");
         } else if (s == "null") {
-            Item(b, GASPushItem::Null);
+            U8(b, 2);
         } else if (s == "undefined") {
-            Item(b, GASPushItem::Undefined);
+            U8(b, 3);
         } else if (s.size() > 1 && s[0] == 'r' && std::isdigit(uint8_t(s[1]))) {
-            Item(b, GASPushItem::Register);
+            U8(b, 4);
             U8(b, unsigned(std::atoi(s.c_str() + 1)));
         } else if (s.size() > 1 && s[0] == 'c' && std::isdigit(uint8_t(s[1]))) {
             const unsigned index = unsigned(std::atoi(s.c_str() + 1));
             if (index < 256) {
-                Item(b, GASPushItem::Constant8);
+                U8(b, 8);
                 U8(b, index);
             } else {
-                Item(b, GASPushItem::Constant16);
+                U8(b, 9);
                 U16(b, index);
             }
         } else if (s.rfind("f:", 0) == 0) {
-            Item(b, GASPushItem::Float);
+            U8(b, 1);
             Float(b, std::strtof(s.c_str() + 2, nullptr));
         } else if (s.rfind("d:", 0) == 0) {
-            Item(b, GASPushItem::Double);
+            U8(b, 6);
             Double(b, ParseDouble(s.substr(2)));
         } else {
             const double d = ParseDouble(s);
             if (std::isfinite(d) && d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0 &&
                 s.find_first_of(".eE") == std::string::npos && !(d == 0 && std::signbit(d))) {
-                Item(b, GASPushItem::Integer);
+                U8(b, 7);
                 U32(b, uint32_t(int32_t(d)));
             } else {
-                Item(b, GASPushItem::Double);
+                U8(b, 6);
                 Double(b, d);
             }
         }
