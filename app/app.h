@@ -62,7 +62,8 @@ std::string BuildWriteDirectoryPath(const char* xdgDataHome, const char* userDir
 bool MountBootFileSystem(const std::string& writeDir);
 
 // What the application is built with. Each is optional: AppInitialize makes
-// whatever was not given, and a given one stays the giver's.
+// whatever was not given and starts them all; AppFinalize shuts them down and
+// deletes only those it made.
 struct sAppParts {
     Rendering::cRenderer* mRenderer = nullptr;
     UIFrontEnd* mFrontEnd = nullptr;

@@ -409,7 +409,6 @@ struct CountingCommand : MenuCommand {
     int& mDeleted;
 };
 
-
 TEST_F(AppMessages, FocusRegainedRunsThePendingSignInCommandOnce)
 {
     int executed = 0, deleted = 0;
