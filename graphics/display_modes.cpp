@@ -474,6 +474,9 @@ bool Finalize()
 {
     DestroyDevice();
     ResetEventPump();
+    // Graphics started again later begin from the program-start values, not
+    // from the mode and the lost-device status that this run left.
+    ResetDisplayState();
     return true;
 }
 

@@ -65,12 +65,6 @@ void ResetEventPump()
     gShutDownSignaled = false;
 }
 
-int CountMessageProcessors()
-{
-    CriticalRegion region(&CallbackLock());
-    return int(Processors().size());
-}
-
 bool ShutdownSignaled()
 {
     return gShutDownSignaled.load();

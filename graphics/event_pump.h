@@ -41,7 +41,6 @@ void UnRegisterMessageProcessor(MessageProcessor processor);
 // The graphics' shut-down: empties the processor list and forgets a quit
 // request, so that graphics started again later begin afresh.
 void ResetEventPump();
-int CountMessageProcessors();
 // True once the window was closed or the system asked to quit, until the
 // graphics shut down. The application loop polls it and then shuts down in
 // order (input thread, settings, saves, logs); the process is never ended

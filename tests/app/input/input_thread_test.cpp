@@ -402,9 +402,7 @@ TEST_F(InputThreadTest, AThirtySecondPadFindsNoSlotAndIsClosed)
 
 TEST_F(InputThreadTest, MouseAndKeyEventsFromThePumpReachTheirReceivers)
 {
-    const int processors = QGraphics::CountMessageProcessors();
     auto thread = std::make_unique<cInputThreadPC>(120.0f);
-    EXPECT_EQ(QGraphics::CountMessageProcessors(), processors + 1);
     RecordingListener listener;
     thread->mInputListener = &listener;
 
@@ -499,8 +497,11 @@ TEST_F(InputThreadTest, MouseAndKeyEventsFromThePumpReachTheirReceivers)
     EXPECT_TRUE(listener.mEvents.empty());
     EXPECT_EQ(mMessages.Take(), (std::vector<MessageRecorder::Message>{{Input::kMessageInputEvent, IE_KeyUp, 0, 32}}));
 
+    // Gone with the thread: the pump no longer reaches it.
     thread.reset();
-    EXPECT_EQ(QGraphics::CountMessageProcessors(), processors);
+    key(SDL_KEYUP, SDLK_SPACE);
+    QGraphics::RunSDLEventPump();
+    EXPECT_TRUE(mMessages.Take().empty());
 }
 
 TEST_F(InputThreadTest, ControllerSettingsRoundTripThroughTheStore)
