@@ -149,7 +149,7 @@ bool AppInterface::AppInitialize()
     Util::LocalizationManager::s_instance->Load();
     PrintTiming("Localization Initialization", timer);
 
-    mProfileManager = CreateProfileManager();
+    mProfileManager = CreateProfileManager(SystemAccountName());
     PrintTiming("ProfileManager Initialization", timer);
 
     mTrophyManager = new TrophyManager();

@@ -473,7 +473,7 @@ bool Initialize(void*)
 bool Finalize()
 {
     DestroyDevice();
-    ClearMessageProcessors();
+    ResetEventPump();
     return true;
 }
 

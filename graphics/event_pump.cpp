@@ -58,10 +58,11 @@ void UnRegisterMessageProcessor(MessageProcessor processor)
     if (list.empty()) std::vector<MessageProcessor>().swap(list);
 }
 
-void ClearMessageProcessors()
+void ResetEventPump()
 {
     CriticalRegion region(&CallbackLock());
     std::vector<MessageProcessor>().swap(Processors());
+    gShutDownSignaled = false;
 }
 
 int CountMessageProcessors()
@@ -73,11 +74,6 @@ int CountMessageProcessors()
 bool ShutdownSignaled()
 {
     return gShutDownSignaled.load();
-}
-
-void ResetShutdownForTesting()
-{
-    gShutDownSignaled = false;
 }
 
 void HandleQuitEvent()

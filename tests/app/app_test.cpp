@@ -389,6 +389,7 @@ struct CountingCommand : MenuCommand {
 // Records the profile manager calls that this platform answers with nothing.
 class RecordingProfiles : public ProfileManager {
 public:
+    RecordingProfiles() : ProfileManager("player") {}
     void MarkForLoad(int user, bool all) override
     {
         calls.push_back("load " + std::to_string(user) + " " + (all ? "all" : "one"));
@@ -703,7 +704,7 @@ protected:
 
     FakeLevels mLevels;
     LoadTaskManager mLoads;
-    ProfileManager mProfiles;
+    ProfileManager mProfiles{"player"};
     LoggedLines mLog;
 };
 
@@ -900,7 +901,7 @@ TEST(EventPump, WindowCloseAndFocusReachTheApplication)
 
     QGraphics::SetMessagePoster(nullptr);
     QGraphics::Finalize();
-    QGraphics::ResetShutdownForTesting();
+    EXPECT_FALSE(QGraphics::ShutdownSignaled()) << "graphics started again begin afresh";
 }
 
 // A new mode shows the confirmation; anything but a yes goes back to the old
@@ -1072,18 +1073,16 @@ TEST(StoreSettings, GraphicsSettingsGoThroughRemoteStorage)
 {
     char pattern[] = "/tmp/drask_settings_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    Store::SetRootForTesting(std::string(pattern) + "/store");
     StoreSettingsStorage storage;
     std::vector<char> bytes;
     EXPECT_FALSE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {1, 2}));  // no client yet
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(std::string(pattern) + "/store"));
     EXPECT_FALSE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
     const std::vector<char> written = {'G', 'F', 'X', '3', 0, 7};
     ASSERT_TRUE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, written));
     ASSERT_TRUE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
     EXPECT_EQ(bytes, written);
     Store::Shutdown();
-    Store::SetRootForTesting(std::string());
     std::filesystem::remove_all(pattern);
 }
 

@@ -51,14 +51,12 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         gTrace = &mTrace;
         SetMessagePoster(RecordMessage);
-        ClearMessageProcessors();
-        ResetShutdownForTesting();
+        ResetEventPump();
     }
     void TearDown() override
     {
-        ClearMessageProcessors();
+        ResetEventPump();
         SetMessagePoster(nullptr);
-        ResetShutdownForTesting();
         gTrace = nullptr;
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
@@ -113,8 +111,12 @@ TEST_F(EventPumpTest, QuitAndCloseRaiseTheShutDownFlagAndTheProcessLivesOn)
     EXPECT_TRUE(log.Contains("Quitting the game NOW!"));
     EXPECT_EQ(mTrace, (std::vector<std::string>{"a type " + std::to_string(SDL_QUIT)}));
 
+    // The graphics' shut-down forgets the request and the processors.
+    ResetEventPump();
+    EXPECT_FALSE(ShutdownSignaled());
+    EXPECT_EQ(CountMessageProcessors(), 0);
+    RegisterMessageProcessor(a.Self());
     mTrace.clear();
-    ResetShutdownForTesting();
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     RunSDLEventPump();
     EXPECT_TRUE(ShutdownSignaled());

@@ -602,7 +602,7 @@ TEST_F(DevCommands, FlagsAndGameOver)
 
 TEST_F(DevCommands, SaveProfilesSavesEveryUser)
 {
-    ProfileManager profiles;
+    ProfileManager profiles("player");
     mPeer.SetProfileManager(&profiles);
     profiles.mSaveDataDirtyUsers = {1, 3};
     EXPECT_EQ(Call("SaveProfiles()"), "");

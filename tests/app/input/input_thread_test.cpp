@@ -195,13 +195,11 @@ protected:
         char pattern[] = "/tmp/drask_input_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mFolder = pattern;
-        Store::SetRootForTesting(mFolder);
-        Store::Init();
+        Store::Init(mFolder);
     }
     void TearDown() override
     {
         Store::Shutdown();
-        Store::SetRootForTesting("");
         if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
     }
 
