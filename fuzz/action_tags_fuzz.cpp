@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(0, log.GetPtr());
+        impl->SetState(GMvState_Log, log.GetPtr());
         GPtr<GMvParseControl> control = GPtr<GMvParseControl>::Adopt(
             new GMvParseControl(verbose ? uint32_t(GMvParseControl::Parse_VerboseAction) : 0u));
         impl->SetState(GMvState_ParseControl, control.GetPtr());

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
-        impl->SetState(0, log.GetPtr());
+        impl->SetState(GMvState_Log, log.GetPtr());
         if (withAudio) {
             GPtr<GMvAudio> audio =
                 GPtr<GMvAudio>::Adopt(new GMvAudio(nullptr, 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));

@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(0, log.GetPtr());
-        if (options & 1) impl->SetState(0, GPtr<GMvJpegSupport>::Adopt(new GMvJpegSupport).GetPtr());
-        if (options & 2) impl->SetState(0, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
+        impl->SetState(GMvState_Log, log.GetPtr());
+        if (options & 1) impl->SetState(GMvState_JpegSupport, GPtr<GMvJpegSupport>::Adopt(new GMvJpegSupport).GetPtr());
+        if (options & 2) impl->SetState(GMvState_ZlibSupport, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
         GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
         GPtr<GMvMovieDataDef> def =
             GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "input"));

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(0, log.GetPtr());
+        impl->SetState(GMvState_Log, log.GetPtr());
         if (options & 1) {
             GPtr<GMvPreprocessParams> pre = GPtr<GMvPreprocessParams>::Adopt(new GMvPreprocessParams);
             impl->SetState(GMvState_PreprocessParams, pre.GetPtr());
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (options & 8) {
             GPtr<GMvFontCompactionSettings> compactor =
                 GPtr<GMvFontCompactionSettings>::Adopt(new GMvFontCompactionSettings(256, (options & 32) != 0));
-            impl->SetState(GMvState_BindParam31, compactor.GetPtr());
+            impl->SetState(GMvState_FontCompaction, compactor.GetPtr());
         }
         GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
         GPtr<GMvMovieDataDef> def =

@@ -220,7 +220,7 @@ struct LoadedMovie {
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<QuietLog>::Adopt(new QuietLog);
-        Impl->SetState(0, Log.GetPtr());
+        Impl->SetState(GMvState_Log, Log.GetPtr());
         States = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
         Def = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, url));
         CHECK(Def && Def->IsValid());

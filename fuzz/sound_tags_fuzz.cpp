@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A bare loader: the player's set-up would start fonts and sound for every input.
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
         GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(0, log.GetPtr());
+        impl->SetState(GMvState_Log, log.GetPtr());
         GPtr<ReadingRenderer> renderer = GPtr<ReadingRenderer>::Adopt(new ReadingRenderer);
         renderer->Caps = (options & 2 ? 0x01u : 0u) | (options & 4 ? 0x04u : 0u);
         GPtr<GMvAudio> audio = GPtr<GMvAudio>::Adopt(new GMvAudio(

@@ -46,8 +46,8 @@ public:
     // What the manager passes to every movie load.
     static constexpr uint32_t kMovieLoadFlags = GMvLoader::LoadWaitFirstFrame | GMvLoader::LoadDeferTextures |
                                                 GMvLoader::LoadImagesAtBind | GMvLoader::LoadRequireGMV;
-    // Stroke mode 1, edge anti-aliasing, no culling of off-screen characters.
-    static constexpr unsigned kRenderFlags = 0x111;
+    static constexpr unsigned kRenderFlags =
+        GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull;
     // The font every UI font name is drawn with, and where it is installed.
     static constexpr const char* kUIFontName = "DejaVu Sans";
     static constexpr const char* kDefaultUIFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -33,8 +33,8 @@ public:
     ManagerBackend(GMvLoader* loader, GMvState* renderConfig, GMvState* fontProvider)
         : mManager(GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(loader)))
     {
-        if (renderConfig) mManager->SetState(1, renderConfig);
-        if (fontProvider) mManager->SetState(20, fontProvider);
+        if (renderConfig) mManager->SetState(GMvState_RenderConfig, renderConfig);
+        if (fontProvider) mManager->SetState(GMvState_FontProvider, fontProvider);
     }
     GMvDrawTextManager::Extent Measure(const char* text, bool html,
                                        const GMvDrawTextManager::TextParams& params) override

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "bench/support/clock.h"
@@ -23,6 +24,7 @@
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/vector/compound_shape.h"
+#include "tests/movieplayer/loader_only_player.h"
 #include "tools/movie/movie_font_writer.h"
 #include "tools/movie/movie_shape_writer.h"
 #include "tools/movie/movie_writer.h"
@@ -123,8 +125,7 @@ bool DejaVuFont3(moviewriter::Font2* f)
 }
 
 struct CompactedScene {
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
+    std::unique_ptr<GMvPlayerLoader> Player;
     GPtr<GMvMovieDataDef> Def;
     size_t TagBytes = 0;
     unsigned Glyphs = 0;
@@ -143,14 +144,16 @@ struct CompactedScene {
         w.End();
         const std::vector<uint8_t> file =
             moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take());
+        // The load process runs by hand, so that the font tag goes to the
+        // bench's own loader, which reads it both ways.
         GMvTagLoaderTables tables = GMvTagLoaderTables::Default();
         tables.SWF[75] = &PlainLoader;
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Player = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(nullptr, nullptr));
+        if (!Player) return;
         GPtr<GMvFontCompactionSettings> settings =
             GPtr<GMvFontCompactionSettings>::Adopt(new GMvFontCompactionSettings(256, true));
-        Impl->SetState(31, settings.GetPtr());
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
+        Player->SetState(GMvState_FontCompaction, settings.GetPtr());
+        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Player->GetLoaderImpl()));
         Def = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "bench"));
         GPtr<GMvLoadProcess> process =
             GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(Def.GetPtr(), states.GetPtr(), 0, &tables));

@@ -17,6 +17,7 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/textfields/draw_text_manager.h"
+#include "tests/movieplayer/loader_only_player.h"
 #include "tests/movieplayer/renderer/null_renderer.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 struct DtBenchScene {
     static constexpr int Labels = 50;
     bench::MovieMemory Memory;
-    std::unique_ptr<GMvLoader> Loader = std::make_unique<GMvLoader>(nullptr, nullptr, nullptr, nullptr);
+    std::unique_ptr<GMvPlayerLoader> Loader = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(nullptr, nullptr));
     GPtr<GMvFontProviderFT2> Provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
     GPtr<GlyphBenchRenderer> Renderer = GPtr<GlyphBenchRenderer>::Adopt(new GlyphBenchRenderer());
     GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
@@ -38,7 +39,7 @@ struct DtBenchScene {
         Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
         Manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(Loader.get()));
         Manager->SetState(GMvRenderConfig::StateTypeNumber, Config.GetPtr());
-        Manager->SetState(20, Provider.GetPtr());
+        Manager->SetState(GMvState_FontProvider, Provider.GetPtr());
         auto params = std::make_unique<GMvDrawTextManager::TextParams>();
         params->FontName = "Plainface";
         params->FontSize = 16;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "movieplayer/fonts/font_data.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
+#include "tests/movieplayer/loader_only_player.h"
 #include "tools/movie/movie_font_writer.h"
 #include "tools/movie/movie_shape_writer.h"
 #include "tools/movie/movie_writer.h"
@@ -36,8 +38,7 @@ uint16_t CodeOf(unsigned i) { return uint16_t(0x4E00 + i * 3); }
 
 // The font, its movie and the same keys in standard maps.
 struct Scene {
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
+    std::unique_ptr<GMvPlayerLoader> Player;
     GPtr<GMvMovieDataDef> Def;
     std::unordered_map<uint16_t, unsigned> Codes;
     std::unordered_map<unsigned, float> Advances;
@@ -81,11 +82,13 @@ struct Scene {
         w.End();
         const std::vector<uint8_t> file =
             moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take());
+        // The load process runs by hand, so that the font tag goes to the
+        // bench's own loader, which keeps the font it reads.
         GMvTagLoaderTables tables = GMvTagLoaderTables::Default();
         tables.SWF[75] = &FontLoader;
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
+        Player = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(nullptr, nullptr));
+        if (!Player) return;
+        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Player->GetLoaderImpl()));
         Def = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "bench"));
         GPtr<GMvLoadProcess> process =
             GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(Def.GetPtr(), states.GetPtr(), 0, &tables));

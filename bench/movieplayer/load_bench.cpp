@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
@@ -20,6 +21,7 @@
 #include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
+#include "tests/movieplayer/loader_only_player.h"
 #include "tools/movie/movie_writer.h"
 
 namespace {
@@ -61,7 +63,9 @@ const Files& Get()
     return files;
 }
 
-// One whole load; the frame count read back guards against a broken load.
+// One whole load, the load process run by hand so that only reading (and
+// inflating) is measured; the frame count read back guards against a broken
+// load.
 double Load(const std::vector<uint8_t>& bytes, GMvLoaderImpl* impl, unsigned* frames)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -94,16 +98,18 @@ void BM_LoadMovie(benchmark::State& state)
 {
     bench::MovieMemory memory;
     const Files& files = Get();
-    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-    GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
-    impl->SetState(0, zlib.GetPtr());
+    std::unique_ptr<GMvPlayerLoader> player = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(nullptr, nullptr));
+    if (!player) {
+        state.SkipWithError("the player did not start");
+        return;
+    }
+    GMvLoaderImpl* impl = player->GetLoaderImpl();
     double bestPlain = 1e30, bestPacked = 1e30, bestInflate = 1e30;
     for (auto _ : state) {
         unsigned a = 0, b = 0;
         size_t inflated = 0;
-        const double plain = Load(files.plain, impl.GetPtr(), &a);
-        const double packed = Load(files.packed, impl.GetPtr(), &b);
+        const double plain = Load(files.plain, impl, &a);
+        const double packed = Load(files.packed, impl, &b);
         const double inflate = Inflate(files.packed, &inflated);
         state.SetIterationTime(plain);
         bestPlain = std::min(bestPlain, plain);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
@@ -23,6 +24,7 @@
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/tags/tag_loaders.h"
+#include "tests/movieplayer/loader_only_player.h"
 #include "tools/movie/movie_shape_writer.h"
 
 namespace {
@@ -71,6 +73,8 @@ const std::vector<uint8_t>& Movie()
     return bytes;
 }
 
+// The load process runs by hand: what is measured is reading the tags, not
+// opening the file or binding the movie.
 double Load(GMvLoaderImpl* impl, unsigned* frames)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -111,12 +115,15 @@ double Walk(unsigned* tags)
 void BM_TagLoadVsWalk(benchmark::State& state)
 {
     bench::MovieMemory memory;
-    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
+    std::unique_ptr<GMvPlayerLoader> player = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(nullptr, nullptr));
+    if (!player) {
+        state.SkipWithError("the player did not start");
+        return;
+    }
     double bestLoad = 1e30, bestWalk = 1e30;
     for (auto _ : state) {
         unsigned frames = 0, tags = 0;
-        const double load = Load(impl.GetPtr(), &frames);
+        const double load = Load(player->GetLoaderImpl(), &frames);
         const double walk = Walk(&tags);
         state.SetIterationTime(load);
         bestLoad = std::min(bestLoad, load);

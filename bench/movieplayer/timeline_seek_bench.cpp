@@ -19,6 +19,7 @@
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/tag_loaders.h"
+#include "tests/movieplayer/loader_only_player.h"
 #include "tools/movie/movie_writer.h"
 
 namespace {
@@ -113,9 +114,14 @@ public:
 void BM_SeekVsPlay(benchmark::State& state)
 {
     bench::MovieMemory memory;
-    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
+    std::unique_ptr<GMvPlayerLoader> player = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(nullptr, nullptr));
+    if (!player) {
+        state.SkipWithError("the player did not start");
+        return;
+    }
+    // Loaded by hand, unbound: the sprites are staged over bare roots, not
+    // as a movie's.
+    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(player->GetLoaderImpl()));
     GPtr<GMvMovieDataDef> data =
         GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "seek.swf"));
     GPtr<GMvLoadProcess> process =

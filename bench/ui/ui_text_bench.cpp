@@ -16,6 +16,7 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/textfields/draw_text_manager.h"
+#include "tests/movieplayer/loader_only_player.h"
 #include "tests/movieplayer/renderer/null_renderer.h"
 #include "ui/ui_text_renderer.h"
 
@@ -24,7 +25,7 @@ namespace {
 struct UiBenchScene {
     static constexpr int Labels = 100;
     bench::MovieMemory Memory;
-    std::unique_ptr<GMvLoader> Loader = std::make_unique<GMvLoader>(nullptr, nullptr, nullptr, nullptr);
+    std::unique_ptr<GMvPlayerLoader> Loader = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(nullptr, nullptr));
     GPtr<GMvFontProviderFT2> Provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
     GPtr<GlyphBenchRenderer> Renderer = GPtr<GlyphBenchRenderer>::Adopt(new GlyphBenchRenderer());
     GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
@@ -40,7 +41,7 @@ struct UiBenchScene {
         Cached = std::make_unique<UI::UITextRenderer>(Loader.get(), Config.GetPtr(), Provider.GetPtr());
         Manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(Loader.get()));
         Manager->SetState(GMvRenderConfig::StateTypeNumber, Config.GetPtr());
-        Manager->SetState(20, Provider.GetPtr());
+        Manager->SetState(GMvState_FontProvider, Provider.GetPtr());
         for (int i = 0; i < Labels; ++i) {
             Strings[0].push_back("FX:" + std::to_string(1000 + i * 37));
             Strings[1].push_back("FX:" + std::to_string(2000 + i * 41));

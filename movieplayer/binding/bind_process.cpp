@@ -184,7 +184,7 @@ unsigned GMvMovieBindProcess::BindNextFrame()
 
     // Glyph textures for the frame's fonts.
     GMvMovieDefBindStates* bindStates = pLoadStates->GetBindStates();
-    auto* packParams = bindStates ? static_cast<GMvFontPackParams*>(bindStates->GetState(5)) : nullptr;
+    auto* packParams = bindStates ? static_cast<GMvFontPackParams*>(bindStates->GetFontPackParams()) : nullptr;
     if (frame->FontCount && packParams) {
         std::vector<GPtr<GMvResource>> held;
         std::vector<GMvFontResource*> fonts;
@@ -284,7 +284,7 @@ bool GMvMovieBindProcess::BindImport(GMvImportData* import)
     pBindData->ResolveImport(import, imported.GetPtr(), pLoadStates.GetPtr(), selfImport);
 
     if (pLoadStates->GetBindStates()) {
-        auto* notify = static_cast<GMvImportVisitor*>(pLoadStates->GetBindStates()->GetState(3));
+        auto* notify = static_cast<GMvImportVisitor*>(pLoadStates->GetBindStates()->GetImportVisitor());
         GPtr<GMvMovieDefImpl> owner = GPtr<GMvMovieDefImpl>::Adopt(pBindData->GetMovieDefImplAddRef());
         if (notify && owner) notify->Visit(owner.GetPtr(), imported.GetPtr(), url.c_str());
     }

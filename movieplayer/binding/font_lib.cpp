@@ -28,7 +28,7 @@ void GMvFontLib::FontResult::SetResult(GMvMovieDef* movie, GMvFontResource* font
 
 // GMvFontLib
 
-GMvFontLib::GMvFontLib() : GMvState(State_FontLib) {}
+GMvFontLib::GMvFontLib() : GMvState(GMvState_FontLib) {}
 
 GMvFontLib::~GMvFontLib()
 {

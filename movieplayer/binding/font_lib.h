@@ -16,8 +16,6 @@ class GMvResourceWeakLib;
 
 class GMvFontLib : public GMvState {
 public:
-    static constexpr StateType State_FontLib = StateType(19);
-
     // The bound font movie and the font found in it.
     class FontResult {
     public:

@@ -298,7 +298,7 @@ private:
 // Told of every import a binding loads (state type 15).
 class GMvImportVisitor : public GMvState {
 public:
-    GMvImportVisitor() : GMvState(GMvState::StateType(GMvState_ImportVisitor)) {}
+    GMvImportVisitor() : GMvState(GMvState_ImportVisitor) {}
     virtual void Visit(GMvMovieDef* parent, GMvMovieDef* imported, const char* url) = 0;
 };
 

@@ -15,8 +15,8 @@
 // needs from it.
 class GMvRecordPlaybackState : public GMvState {
 public:
-    static constexpr unsigned StateTypeNumber = 36;
-    GMvRecordPlaybackState() : GMvState(StateType(StateTypeNumber)) {}
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_RecordPlayback;
+    GMvRecordPlaybackState() : GMvState(StateTypeNumber) {}
     // Non-zero: playback; zero: record.
     virtual unsigned GetMode() const = 0;
     // False when the parameter was never stored.

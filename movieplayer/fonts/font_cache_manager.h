@@ -28,7 +28,7 @@ struct GMvDisplayContext;
 
 class GMvFontCacheManager : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(18);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_FontCacheManager;
 
     struct TextureConfig {
         uint32_t TextureWidth = 1024;

@@ -21,7 +21,7 @@ struct GMvTagInfo;
 // compacted at load time.
 class GMvFontCompactionSettings : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(31);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_FontCompaction;
     explicit GMvFontCompactionSettings(unsigned nominalSize = 256, bool mergeContours = true)
         : GMvState(StateTypeNumber), NominalSize(nominalSize), MergeContours(mergeContours)
     {

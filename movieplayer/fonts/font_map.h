@@ -12,8 +12,6 @@
 
 class GMvFontMap : public GMvState {
 public:
-    static constexpr StateType State_FontMap = StateType(21);
-
     enum MapFontFlags : uint32_t {
         MFF_Original = 0x10,  // keep the request's style, fake nothing
         MFF_Normal = 0x00,
@@ -31,7 +29,7 @@ public:
         MapFontFlags Flags = MFF_Original;
     };
 
-    GMvFontMap() : GMvState(State_FontMap) {}
+    GMvFontMap() : GMvState(GMvState_FontMap) {}
     ~GMvFontMap() override;
 
     // False when the name is null or already mapped (the first mapping wins).

@@ -19,8 +19,7 @@ using GMvFontNameTable = GHash<GString, GString, GStringHashFunctor, GMvFontName
 
 class GMvFontProvider : public GMvState {
 public:
-    static constexpr StateType State_FontProvider = StateType(20);
-    GMvFontProvider() : GMvState(State_FontProvider) {}
+    GMvFontProvider() : GMvState(GMvState_FontProvider) {}
     // A new font with one reference for the caller, or null.
     virtual GMvFont* CreateFont(const char* name, unsigned fontFlags) = 0;
     // Adds every font name the provider knows.

@@ -25,7 +25,7 @@ class GMemoryHeap;
 
 class GMvFontPackParams : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(17);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_FontPackParams;
     // A box of this many font units renders at the nominal size.
     static constexpr float GlyphBoundBox = 1536.0f;
 

@@ -37,7 +37,7 @@ public:
 // storage that keeps files names them with GMvSharedObjectFileKey.
 class GMvSharedObjectStorage : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(37);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_SharedObjectStorage;
     GMvSharedObjectStorage() : GMvState(StateTypeNumber) {}
 
     // Feeds the stored data into loader (valid only during the call). True

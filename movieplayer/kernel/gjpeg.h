@@ -70,8 +70,7 @@ public:
 // Loader states that make the JPEG and PNG readers available.
 class GMvJpegSupportBase : public GMvState {
 public:
-    static constexpr StateType State_JpegSupport = StateType(29);
-    GMvJpegSupportBase() : GMvState(State_JpegSupport) {}
+    GMvJpegSupportBase() : GMvState(GMvState_JpegSupport) {}
     // The log (when given) hears why an image was not read; a tables input
     // keeps the log it was made with for the images read through it.
     virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file, GLogSink* log = nullptr) = 0;
@@ -98,8 +97,7 @@ private:
 
 class GMvPNGSupportBase : public GMvState {
 public:
-    static constexpr StateType State_PNGSupport = StateType(33);
-    GMvPNGSupportBase() : GMvState(State_PNGSupport) {}
+    GMvPNGSupportBase() : GMvState(GMvState_PNGSupport) {}
     virtual GImage* CreateImage(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) = 0;
 };
 

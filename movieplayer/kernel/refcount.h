@@ -216,14 +216,52 @@ public:
 class GMvMovieView;
 class GMvValue;
 
+// Type numbers of the player's states, one list for every library: a state
+// bag keys each state by its own, so these are also the bags' slots.
+enum GMvStateTypeNumber : unsigned {
+    GMvState_None = 0,
+    GMvState_RenderConfig = 1,
+    GMvState_Translator = 3,
+    GMvState_Log = 4,
+    GMvState_ImageLoader = 5,
+    GMvState_ActionControl = 6,
+    GMvState_UserEventHandler = 7,
+    GMvState_FSCommandHandler = 8,
+    GMvState_ExternalInterface = 9,
+    GMvState_FileOpener = 10,
+    GMvState_URLBuilder = 11,
+    GMvState_ImageCreator = 12,
+    GMvState_ParseControl = 13,
+    GMvState_ProgressHandler = 14,
+    GMvState_ImportVisitor = 15,
+    GMvState_MeshCacheManager = 16,
+    GMvState_FontPackParams = 17,
+    GMvState_FontCacheManager = 18,
+    GMvState_FontLib = 19,
+    GMvState_FontProvider = 20,
+    GMvState_FontMap = 21,
+    GMvState_GradientParams = 22,
+    GMvState_TaskManager = 23,
+    GMvState_TextClipboard = 24,
+    GMvState_TextKeyMap = 25,
+    GMvState_PreprocessParams = 26,
+    GMvState_IMEManager = 27,
+    GMvState_ASClasses = 28,
+    GMvState_JpegSupport = 29,
+    GMvState_ZlibSupport = 30,
+    GMvState_FontCompaction = 31,
+    GMvState_ImagePackParams = 32,
+    GMvState_PNGSupport = 33,
+    GMvState_Audio = 34,
+    GMvState_Video = 35,
+    GMvState_RecordPlayback = 36,
+    GMvState_SharedObjectStorage = 37,
+};
+
 // A configuration state handed to the loader or a movie; the type names its slot in a state bag.
 class GMvState : public GRefCountBase<GMvState, 2> {
 public:
-    enum StateType : unsigned {
-        State_None = 0,
-        State_FSCommandHandler = 8,
-        State_ExternalInterface = 9,
-    };
+    using StateType = GMvStateTypeNumber;
     explicit GMvState(StateType type) : TypeNumber(type) {}
     StateType GetStateType() const { return TypeNumber; }
 
@@ -233,7 +271,7 @@ protected:
 
 class GMvFSCommandHandler : public GMvState {
 public:
-    GMvFSCommandHandler() : GMvState(State_FSCommandHandler) {}
+    GMvFSCommandHandler() : GMvState(GMvState_FSCommandHandler) {}
     virtual void Callback(GMvMovieView* movieView, const char* command, const char* args) = 0;
 };
 
@@ -244,7 +282,7 @@ public:
 // It answers through the view's SetExternalInterfaceRetVal.
 class GMvExternalInterface : public GMvState {
 public:
-    GMvExternalInterface() : GMvState(State_ExternalInterface) {}
+    GMvExternalInterface() : GMvState(GMvState_ExternalInterface) {}
     virtual void Callback(GMvMovieView* movieView, const char* methodName, const GMvValue* args,
                           unsigned argCount) = 0;
 };

@@ -12,7 +12,7 @@ class GMvLog;
 // flags 0x21 (read, buffered) and mode 0666.
 class GMvFileOpenerBase : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(10);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_FileOpener;
 
     GMvFileOpenerBase() : GMvState(StateTypeNumber) {}
     // An opened file with one reference for the caller, or null; it may be an
@@ -35,7 +35,7 @@ public:
 // Turns a file name as a movie names it into the URL to open (state type 11).
 class GMvURLBuilder : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(11);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_URLBuilder;
 
     enum FileUse : uint32_t { File_Regular = 0, File_Import = 1, File_ImageImport = 2, File_Sound = 7 };
 

@@ -37,7 +37,7 @@ struct GMvImageCreateInfo {
 // Makes image infos for movies (state type 12).
 class GMvImageCreator : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(12);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_ImageCreator;
 
     explicit GMvImageCreator(bool keepImageData = false) : GMvState(StateTypeNumber), KeepImageData(keepImageData) {}
     bool IsKeepingImageData() const { return KeepImageData; }
@@ -56,7 +56,7 @@ private:
 // Loads host images that scripts ask for (state type 5).
 class GMvImageLoader : public GMvState {
 public:
-    GMvImageLoader() : GMvState(GMvState::StateType(5)) {}
+    GMvImageLoader() : GMvState(GMvState_ImageLoader) {}
     // A new image info for the URL with one reference for the caller, or null.
     virtual GImageInfoBase* LoadImage(const char* url) = 0;
 };

@@ -10,9 +10,9 @@
 // GMvMovieDefBindStates
 
 const unsigned GMvMovieDefBindStates::StateTypes[StateCount] = {
-    GMvState_FileOpener,       GMvState_URLBuilder,  GMvState_ImageCreator,
-    GMvState_ImportVisitor,    GMvState_BindParam22, GMvState_FontPackParams,
-    GMvState_PreprocessParams, GMvState_BindParam31, GMvState_ImagePackParams};
+    GMvState_FileOpener,       GMvState_URLBuilder,     GMvState_ImageCreator,
+    GMvState_ImportVisitor,    GMvState_GradientParams, GMvState_FontPackParams,
+    GMvState_PreprocessParams, GMvState_FontCompaction, GMvState_ImagePackParams};
 
 GMvMovieDefBindStates::GMvMovieDefBindStates(const GMvStateBag* bag)
 {

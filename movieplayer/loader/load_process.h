@@ -36,6 +36,10 @@ public:
     GMvFileOpenerBase* GetFileOpener() const { return static_cast<GMvFileOpenerBase*>(States[0]); }
     GMvURLBuilder* GetURLBuilder() const { return static_cast<GMvURLBuilder*>(States[1]); }
     GMvImageCreator* GetImageCreator() const { return static_cast<GMvImageCreator*>(States[2]); }
+    // The states of the libraries above the loader, for them to cast.
+    GMvState* GetImportVisitor() const { return States[3]; }
+    GMvState* GetGradientParams() const { return States[4]; }
+    GMvState* GetFontPackParams() const { return States[5]; }
     GMvPreprocessParams* GetPreprocessParams() const { return static_cast<GMvPreprocessParams*>(States[6]); }
     GMvState* GetFontCompactorParams() const { return States[7]; }
     GMvImagePackParamsBase* GetImagePackParams() const { return static_cast<GMvImagePackParamsBase*>(States[8]); }
@@ -60,7 +64,7 @@ public:
         const char* FileURL;
         int TagType, TagOffset, TagLength, TagDataOffset;
     };
-    GMvProgressHandler() : GMvState(GMvState::StateType(GMvState_ProgressHandler)) {}
+    GMvProgressHandler() : GMvState(GMvState_ProgressHandler) {}
     virtual void ProgressUpdate(const Info& info) = 0;
     virtual void LoadTagUpdate(const TagInfo& info, bool calledFromDefSprite) = 0;
 };

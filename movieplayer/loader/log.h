@@ -54,9 +54,7 @@ private:
 // the standard output, cut at 2047 bytes.
 class GMvLog : public GMvState, public GMvLogBase<GMvLog>, public GLogSink {
 public:
-    static constexpr StateType State_Log = StateType(4);
-
-    GMvLog() : GMvState(State_Log) {}
+    GMvLog() : GMvState(GMvState_Log) {}
     virtual void LogMessageVarg(unsigned messageType, const char* format, va_list args);
     // The kernel's file and image readers report here as errors.
     void LogReaderError(const char* line) override { LogError("%s\n", line); }

@@ -9,7 +9,7 @@ class GMvEvent;
 // Per-movie script tracing and error reporting (state type 6).
 class GMvActionControl : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(6);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_ActionControl;
     enum : uint8_t {
         Action_Verbose = 0x01,
         Action_ErrorSuppress = 0x02,
@@ -29,7 +29,7 @@ private:
 // change a cursor (state type 7).
 class GMvUserEventHandler : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(7);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_UserEventHandler;
     GMvUserEventHandler() : GMvState(StateTypeNumber) {}
     virtual void HandleEvent(GMvMovieView* movieView, const GMvEvent& event) = 0;
 };

@@ -8,8 +8,6 @@
 // is built: the parse flags word that streams copy when they are initialised.
 class GMvParseControl : public GMvState {
 public:
-    static constexpr StateType State_ParseControl = StateType(13);
-
     enum ParseFlags : uint32_t {
         Parse_Verbose = 0x01,
         Parse_VerboseAction = 0x02,
@@ -17,7 +15,7 @@ public:
         Parse_VerboseMorphShape = 0x20,
     };
 
-    explicit GMvParseControl(uint32_t parseOptions = 0) : GMvState(State_ParseControl), ParseOptions(parseOptions) {}
+    explicit GMvParseControl(uint32_t parseOptions = 0) : GMvState(GMvState_ParseControl), ParseOptions(parseOptions) {}
 
     uint32_t GetParseFlags() const { return ParseOptions; }
     void SetParseFlags(uint32_t flags) { ParseOptions = flags; }

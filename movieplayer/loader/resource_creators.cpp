@@ -11,12 +11,6 @@
 
 // GMvImageCreator
 
-namespace {
-// Render flags that image creation reads.
-constexpr unsigned KeepImageDataFlag = 0x10000;      // images stay image data
-constexpr unsigned ThreadedTexturesFlag = 0x100000;  // textures may be made during threaded loads
-}  // namespace
-
 GImageInfoBase* GMvImageCreator::CreateImage(const GMvImageCreateInfo& info)
 {
     GMemoryHeap* heap = info.pHeap ? info.pHeap : GMemory::pGlobalHeap;
@@ -45,8 +39,8 @@ GImageInfoBase* GMvImageCreator::CreateImage(const GMvImageCreateInfo& info)
     GRenderer* renderer = config ? config->GetRenderer() : nullptr;
     if (!renderer) return nullptr;
     const uint32_t flags = config->RenderFlags;
-    if (flags & KeepImageDataFlag) return new (heap) GImageInfo(image.GetPtr(), width, height, false);
-    if (!info.Threaded || (flags & ThreadedTexturesFlag)) {
+    if (flags & GMvRenderConfig::RF_KeepImageData) return new (heap) GImageInfo(image.GetPtr(), width, height, false);
+    if (!info.Threaded || (flags & GMvRenderConfig::RF_ThreadedTextures)) {
         GTexture* texture = renderer->CreateTexture();
         if (!texture) return nullptr;
         if (!texture->InitTexture(image.GetPtr(), 1)) {

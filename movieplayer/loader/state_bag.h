@@ -26,42 +26,6 @@ struct GMvTagLoaderTables;
 struct GMvMovieInfo;
 class GMvMovieInstanceCreator;
 
-// Type numbers of the loader's states; a bag keys every state by its own.
-enum GMvStateTypeNumber : unsigned {
-    GMvState_RenderConfig = 1,
-    GMvState_Translator = 3,
-    GMvState_Log = 4,
-    GMvState_ImageLoader = 5,
-    GMvState_FSCommandHandler = 8,
-    GMvState_ExternalInterface = 9,
-    GMvState_FileOpener = 10,
-    GMvState_URLBuilder = 11,
-    GMvState_ImageCreator = 12,
-    GMvState_ParseControl = 13,
-    GMvState_ProgressHandler = 14,
-    GMvState_ImportVisitor = 15,
-    GMvState_MeshCacheManager = 16,
-    GMvState_FontPackParams = 17,
-    GMvState_FontCacheManager = 18,
-    GMvState_FontLib = 19,
-    GMvState_FontProvider = 20,
-    GMvState_FontMap = 21,
-    GMvState_BindParam22 = 22,
-    GMvState_TaskManager = 23,
-    GMvState_TextClipboard = 24,
-    GMvState_TextKeyMap = 25,
-    GMvState_PreprocessParams = 26,
-    GMvState_IMEManager = 27,
-    GMvState_ASClasses = 28,
-    GMvState_JpegSupport = 29,
-    GMvState_ZlibSupport = 30,
-    GMvState_BindParam31 = 31,
-    GMvState_ImagePackParams = 32,
-    GMvState_PNGSupport = 33,
-    GMvState_Audio = 34,
-    GMvState_Video = 35,
-};
-
 class GMvStateBagImpl;
 
 // Where states are looked up by type number.
@@ -126,7 +90,7 @@ private:
 // calling thread.
 class GMvTaskManager : public GMvState {
 public:
-    GMvTaskManager() : GMvState(GMvState::StateType(GMvState_TaskManager)) {}
+    GMvTaskManager() : GMvState(GMvState_TaskManager) {}
     // True when the task was taken and will run once.
     virtual bool AddTask(GMvTask* task) = 0;
     // Drops a task that has not finished; it gets OnAbandon.

@@ -17,7 +17,7 @@ public:
 
 class GMvTextClipboard : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(24);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_TextClipboard;
 
     GMvTextClipboard() : GMvState(StateTypeNumber) {}
     ~GMvTextClipboard() override = default;

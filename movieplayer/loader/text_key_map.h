@@ -12,7 +12,7 @@
 
 class GMvTextKeyMap : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(25);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_TextKeyMap;
 
     enum EditAction : uint32_t {
         NoAction = 0,

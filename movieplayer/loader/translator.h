@@ -9,7 +9,7 @@
 // Text translation and word wrapping (state type 3).
 class GMvTranslator : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(3);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_Translator;
 
     enum WordWrappingType : uint32_t {
         WWT_Default = 0,
@@ -66,7 +66,7 @@ public:
 // the flag is set.
 class GMvPreprocessParams : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(26);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_PreprocessParams;
     explicit GMvPreprocessParams(float scale = 1.0f, bool edgeAA = true)
         : GMvState(StateTypeNumber), Scale(scale), EdgeAA(edgeAA)
     {
@@ -78,7 +78,7 @@ public:
 // Image packing at bind time (state type 32).
 class GMvImagePackParamsBase : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(32);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_ImagePackParams;
     struct TextureConfig {
         uint32_t Values[3] = {};
     };

@@ -8,9 +8,7 @@ class GMvStream;
 // The loader state (type 30) that inflates compressed movie data.
 class GMvZlibSupportBase : public GMvState {
 public:
-    static constexpr StateType State_ZlibSupport = StateType(30);
-
-    GMvZlibSupportBase() : GMvState(State_ZlibSupport) {}
+    GMvZlibSupportBase() : GMvState(GMvState_ZlibSupport) {}
 
     // A new inflating file over the zlib data at the file's position that
     // yields at most maxLength bytes (a movie header's declared length); the

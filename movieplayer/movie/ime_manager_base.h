@@ -18,7 +18,7 @@ class GMvMovieView;
 
 class GMvIMEManagerBase : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(27);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_IMEManager;
     GMvIMEManagerBase() : GMvState(StateTypeNumber) {}
 
     bool IsMovieActive(GMvMovieView* movie) const { return movie && movie == pActiveMovie; }

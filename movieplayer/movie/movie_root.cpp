@@ -62,7 +62,16 @@ enum CachedState {
     CS_Audio,
     CS_Count
 };
-const unsigned kCachedStateTypes[CS_Count] = {7, 8, 9, 6, 4, 19, 21, 20, 3, 34};
+const unsigned kCachedStateTypes[CS_Count] = {GMvState_UserEventHandler,
+                                              GMvState_FSCommandHandler,
+                                              GMvState_ExternalInterface,
+                                              GMvState_ActionControl,
+                                              GMvState_Log,
+                                              GMvState_FontLib,
+                                              GMvState_FontMap,
+                                              GMvState_FontProvider,
+                                              GMvState_Translator,
+                                              GMvState_Audio};
 
 }  // namespace
 

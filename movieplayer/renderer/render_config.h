@@ -8,7 +8,7 @@
 // renderer is set, so shape code decides without asking the renderer.
 class GMvRenderConfig : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(1);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_RenderConfig;
 
     enum RenderFlagBits : unsigned {
         RF_StrokeMask = 0x3,  // 0 transformed, 1 normal, 2 hairline
@@ -16,7 +16,9 @@ public:
         RF_StrokeHairline = 0x2,
         RF_EdgeAA = 0x10,  // needs renderer cap 0x100 (0x200 for textured fills)
         RF_OptimizeTriangles = 0x20,
-        RF_NoViewCull = 0x100,  // draw characters outside the visible frame too
+        RF_NoViewCull = 0x100,           // draw characters outside the visible frame too
+        RF_KeepImageData = 0x10000,      // images stay image data
+        RF_ThreadedTextures = 0x100000,  // textures may be made during threaded loads
     };
 
     GMvRenderConfig();

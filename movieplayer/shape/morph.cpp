@@ -351,7 +351,7 @@ void GMvMorphCharacterDef::Display(GMvDisplayContext& context, const GMvCharacte
     if ((Shape.GetFlags() & GMvShapeBase::Flags_S9GSupport) && character && character->HasScale9Grid())
         grid.p = GMvCreateScale9Grid(character, context.PixelScale);
     const bool clip = character && character->ClipDepth != 0;
-    const bool edgeAA = (config->RenderFlags & 0x10) && (config->RendererCapBits & 0x100) &&
+    const bool edgeAA = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) && (config->RendererCapBits & 0x100) &&
                         ((config->RendererCapBits & 0x200) || !(Shape.GetFlags() & GMvShapeBase::Flags_ComplexFill)) &&
                         !clip && context.MaskDepth == 0;
 

@@ -73,7 +73,8 @@ void GMvShapeBase::Display(GMvDisplayContext& context, const GMvCharacter* chara
         params.Blend = character->GetBlendMode();
     }
     const GMvRenderConfig* config = context.pRenderConfig;
-    if (HasValidBounds() && character && context.pVisibleFrame && !(config && (config->RenderFlags & 0x100))) {
+    if (HasValidBounds() && character && context.pVisibleFrame &&
+        !(config && (config->RenderFlags & GMvRenderConfig::RF_NoViewCull))) {
         GRect<float> r;
         params.Mat.EncloseTransform(&r, Bounds);
         const GRect<float>& f = *context.pVisibleFrame;
@@ -88,7 +89,7 @@ void GMvShapeBase::Display(GMvDisplayParams& params, bool noEdgeAA, const GMvCha
     GMvDisplayContext& context = *params.pContext;
     const GMvRenderConfig* config = context.pRenderConfig;
     if (!config) return;
-    const bool edgeAA = (config->RenderFlags & 0x10) && (config->RendererCapBits & 0x100) &&
+    const bool edgeAA = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) && (config->RendererCapBits & 0x100) &&
                         ((config->RendererCapBits & 0x200) || !(Flags & Flags_ComplexFill)) && !noEdgeAA &&
                         context.MaskDepth == 0;
     ShapeDisplayGridRef grid;
@@ -107,7 +108,8 @@ void GMvShapeBase::Display(GMvDisplayParams& params, bool noEdgeAA, const GMvCha
     const float scale = maxScale * context.PixelScale;
     const float pixelSize = 20.0f / scale;
     const float curveTolerance = pixelSize * 0.75f * config->CurveErrorPixels;
-    const uint8_t flags = uint8_t((edgeAA ? 1 : 0) | (alphaAdd ? 2 : 0) | ((config->RenderFlags & 0x20) ? 4 : 0));
+    const uint8_t flags = uint8_t((edgeAA ? 1 : 0) | (alphaAdd ? 2 : 0) |
+                                  ((config->RenderFlags & GMvRenderConfig::RF_OptimizeTriangles) ? 4 : 0));
 
     uint8_t shapeKey[ShapeKeySize];
     uint8_t gridKey[GMvMeshSet::Scale9KeySize];
@@ -130,8 +132,8 @@ void GMvShapeBase::Display(GMvDisplayParams& params, bool noEdgeAA, const GMvCha
         set->InDisplayLock = false;
         return;
     }
-    GMvMeshSet* set = new (cache->GetHeap())
-        GMvMeshSet(pixelSize, curveTolerance, !edgeAA, (config->RenderFlags & 0x20) != 0);
+    GMvMeshSet* set = new (cache->GetHeap()) GMvMeshSet(
+        pixelSize, curveTolerance, !edgeAA, (config->RenderFlags & GMvRenderConfig::RF_OptimizeTriangles) != 0);
     if (!set) return;
     set->AlphaFactorFormat = alphaAdd;
     Tessellate(set, curveTolerance, context, grid.p);
@@ -280,7 +282,7 @@ template <class Cursor>
 void GMvShapeBase::PreTessellateImpl(float scale, const GMvRenderConfig& config, float strokeExtent)
 {
     if (pPreTessMesh) return;
-    const bool edgeAA = (config.RenderFlags & 0x10) && (config.RendererCapBits & 0x100) &&
+    const bool edgeAA = (config.RenderFlags & GMvRenderConfig::RF_EdgeAA) && (config.RendererCapBits & 0x100) &&
                         ((config.RendererCapBits & 0x200) || !(Flags & Flags_ComplexFill));
     if (std::fabs(scale) < 1e-6f) return;
     GMvRenderGen* gen = new (GMemory::pGlobalHeap) GMvRenderGen(GMemory::pGlobalHeap);

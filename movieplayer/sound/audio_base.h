@@ -14,7 +14,7 @@ class GMvSoundResource;
 
 class GMvAudioBase : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(34);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_Audio;
 
     // How a timeline's streaming sound is kept in step with its frames.
     enum SyncTypeFlags : uint32_t {

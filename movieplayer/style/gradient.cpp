@@ -353,7 +353,7 @@ bool GMvGradientImageResourceCreator::CreateResource(void* data, void* bindData,
     GMvGradientParams* params = nullptr;
     GMvImageCreator* imageCreator = nullptr;
     if (bindStates) {
-        GMvState* state = bindStates->GetState(4);
+        GMvState* state = bindStates->GetGradientParams();
         if (state && state->GetStateType() == GMvGradientParams::StateTypeNumber)
             params = static_cast<GMvGradientParams*>(state);
         imageCreator = bindStates->GetImageCreator();

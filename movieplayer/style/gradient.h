@@ -20,7 +20,7 @@ class GMvLog;
 // installs none, and then the size follows the gradient.
 class GMvGradientParams : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(22);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_GradientParams;
 
     GMvGradientParams(unsigned radialImageSize = 0, bool adaptive = false)
         : GMvState(StateTypeNumber), RadialImageSize(radialImageSize), Adaptive(adaptive)

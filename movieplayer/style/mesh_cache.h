@@ -149,7 +149,7 @@ private:
 // shared tessellation working set and the cache.
 class GMvMeshCacheManager : public GMvState {
 public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(16);
+    static constexpr GMvState::StateType StateTypeNumber = GMvState_MeshCacheManager;
 
     // debugHeap: the heap is created with the debug flag.
     explicit GMvMeshCacheManager(bool debugHeap = false);

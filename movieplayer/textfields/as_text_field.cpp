@@ -183,10 +183,9 @@ void GASTextFieldCtorFunction::GetFontList(const GASFnCall& fn)
             def->VisitResources(&visitor, GMvMovieDef::ResVisit_Fonts);
         }
         GMvFontNameTable table;
-        GPtr<GMvState> lib = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvFontLib::State_FontLib));
+        GPtr<GMvState> lib = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvState_FontLib));
         if (auto* fontLib = dynamic_cast<GMvFontLib*>(lib.GetPtr())) fontLib->LoadFontNames(table);
-        GPtr<GMvState> provider =
-            GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvFontProvider::State_FontProvider));
+        GPtr<GMvState> provider = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvState_FontProvider));
         if (auto* p = dynamic_cast<GMvFontProvider*>(provider.GetPtr())) p->LoadFontNames(table);
         table.ForEach([&](const GString& name, const GString&) { names.insert(name.ToCStr()); });
     }

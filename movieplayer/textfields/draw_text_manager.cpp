@@ -138,7 +138,7 @@ GMvDrawTextManager::GMvDrawTextManager(GMvMovieDef* movieDef)
     pImpl->Bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(parent));
     if (!parent) {
         GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new GMvLog());
-        pImpl->Bag->SetState(GMvLog::State_Log, log.GetPtr());
+        pImpl->Bag->SetState(GMvState_Log, log.GetPtr());
     }
     pImpl->Allocator = GPtr<GMvTextAllocator>::Adopt(new GMvTextAllocator(pHeap));
     pImpl->FontStates = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(pImpl->Bag.GetPtr()));
@@ -164,9 +164,9 @@ GMvDrawTextManager::GMvDrawTextManager(GMvLoader* loader)
         if (s) pImpl->Bag->SetState(type, s.GetPtr());
         return bool(s);
     };
-    if (!copy(GMvLog::State_Log)) {
+    if (!copy(GMvState_Log)) {
         GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new GMvLog());
-        pImpl->Bag->SetState(GMvLog::State_Log, log.GetPtr());
+        pImpl->Bag->SetState(GMvState_Log, log.GetPtr());
     }
     pImpl->Allocator = GPtr<GMvTextAllocator>::Adopt(new GMvTextAllocator(pHeap));
     pImpl->FontStates = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(pImpl->Bag.GetPtr()));
@@ -174,7 +174,7 @@ GMvDrawTextManager::GMvDrawTextManager(GMvLoader* loader)
         GPtr<GMvFontCacheManager> cache = GPtr<GMvFontCacheManager>::Adopt(new GMvFontCacheManager(true, false));
         pImpl->Bag->SetState(GMvFontCacheManager::StateTypeNumber, cache.GetPtr());
     }
-    for (unsigned type : {1u, 19u, 21u, 20u}) copy(type);
+    for (unsigned type : {GMvState_RenderConfig, GMvState_FontLib, GMvState_FontMap, GMvState_FontProvider}) copy(type);
     if (loader && loader->GetResourceLib())
         pImpl->WeakLib = loader->GetResourceLib()->GetWeakLib();
     else
@@ -201,7 +201,7 @@ bool GMvDrawTextManager::IsBeginDisplayInvokedFlagSet() const { return (pImpl->F
 
 GMvLog* GMvDrawTextManager::GetLog() const
 {
-    GPtr<GMvState> s = GPtr<GMvState>::Adopt(pImpl->Bag->GetStateAddRef(GMvLog::State_Log));
+    GPtr<GMvState> s = GPtr<GMvState>::Adopt(pImpl->Bag->GetStateAddRef(GMvState_Log));
     // The bag keeps its reference.
     return dynamic_cast<GMvLog*>(s.GetPtr());
 }

@@ -6,6 +6,7 @@
 #include "movieplayer/fonts/font.h"
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/renderer/render_config.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
 
 GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def)
@@ -179,7 +180,7 @@ bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx)
 bool GMvEditTextIsCulled(const GMatrix2D& world, const GRect<float>& viewRect, const GRect<float>& frameRect,
                          uint32_t renderFlags)
 {
-    if (renderFlags & 0x100u) return false;
+    if (renderFlags & GMvRenderConfig::RF_NoViewCull) return false;
     GRect<float> b;
     world.EncloseTransform(&b, viewRect);
     // Touching edges count as meeting the frame.

@@ -92,7 +92,7 @@ GPoint<float> GMvEditTextCorner(const GMatrix2D& matrix, const GRect<float>& vie
 // True when the colour transform leaves nothing to see.
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx);
 // True when the field's view rectangle under world lies off the frame and
-// the render flags do not ask to draw such fields anyway (bit 0x100).
+// the render flags do not ask to draw such fields anyway (RF_NoViewCull).
 bool GMvEditTextIsCulled(const GMatrix2D& world, const GRect<float>& viewRect, const GRect<float>& frameRect,
                          uint32_t renderFlags);
 

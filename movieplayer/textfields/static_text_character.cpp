@@ -178,7 +178,7 @@ void GMvStaticTextCharacter::Display(GMvDisplayContext& context)
 
     // Culling comes first: nothing is built for text off the frame.
     const uint32_t renderFlags = context.pRenderConfig ? context.pRenderConfig->RenderFlags : 0;
-    if (GMvMovieRoot* root = GetMovieRoot(); root && !(renderFlags & 0x100)) {
+    if (GMvMovieRoot* root = GetMovieRoot(); root && !(renderFlags & GMvRenderConfig::RF_NoViewCull)) {
         GRect<float> b;
         m.EncloseTransform(&b, pTextDef->TextRect);
         const GRect<float> px = root->GetVisibleFrameRect();

@@ -32,7 +32,7 @@ TEST_F(DrawTextGL, HgAt24PixelsMatchesFreeType)
     GPtr<GMvDrawTextManager> manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(&loader));
     manager->SetState(GMvRenderConfig::StateTypeNumber, config.GetPtr());
     manager->SetState(GMvMeshCacheManager::StateTypeNumber, meshes.GetPtr());
-    manager->SetState(20, fonts.GetPtr());
+    manager->SetState(GMvState_FontProvider, fonts.GetPtr());
 
     auto params = std::make_unique<GMvDrawTextManager::TextParams>();
     params->FontName = "Plainface";

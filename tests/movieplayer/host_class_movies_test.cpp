@@ -118,7 +118,7 @@ protected:
         h.frameRate = 0x0A00;  // 10 fps
         if (withHost) {
             Host = GPtr<HostMovieHandler>::Adopt(new HostMovieHandler);
-            Impl->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
+            Impl->SetState(GMvState_ExternalInterface, Host.GetPtr());
         }
         ASSERT_TRUE(PlayMovie("ui/host.gmv", moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take())));
     }

@@ -22,6 +22,7 @@
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/loader/zlib_support.h"
+#include "movieplayer/loader_only_player.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/player_setup.h"
 #include "movieplayer/tags/tag_loaders.h"
@@ -30,23 +31,11 @@
 class MovieLoaderTest : public GameHeapTest {
 protected:
     // Called after GameHeapTest::SetUp; a null log leaves the loader's own.
-    // The player's set-up with the loader alone: movies from Opener, the
-    // classes given, and none of the host's fonts, text factories, images
-    // or sound, which tests that want them install themselves.
+    // The loader alone, movies from Opener.
     void OpenLoader(GMvLog* log, const GASScriptClassTable* classes = &GMvPlayerClassTable())
     {
         Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
-        GMvPlayerConfig config;
-        config.Opener = GPtr<GMvFileOpenerBase>(Opener.GetPtr());
-        config.Log = GPtr<GMvLog>(log);
-        config.Classes = classes;
-        config.TextFields = false;
-        config.Fonts = false;
-        config.Sound = GMvPlayerConfig::SoundKind::None;
-        config.Images = false;
-        config.RenderCaches = false;
-        config.TextStates = false;
-        Player = GMvCreatePlayerLoader(config);
+        Player = GMvCreatePlayerLoader(LoaderOnlyPlayerConfig(Opener.GetPtr(), log, classes));
         ASSERT_TRUE(Player);
         Impl = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
         Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());

@@ -118,11 +118,12 @@ TEST_F(GMvManagerGL, TheRendererIsBoundAndConfiguredInItsPlace)
 {
     GMvRenderConfig* config = mManager.GetRenderConfig();
     ASSERT_NE(config, nullptr);
-    EXPECT_EQ(config->RenderFlags, 0x111u);
+    EXPECT_EQ(config->RenderFlags,
+              unsigned(GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull));
     EXPECT_EQ(config->GetRenderer(), mManager.GetRenderer());
     EXPECT_NE(config->RendererCapBits, 0u);
     EXPECT_EQ(mManager.GetRenderer()->CheckDisplayStatus(), GRendererOGL::DisplayStatus_Ok);
-    GPtr<GMvState> onLoader = GPtr<GMvState>::Adopt(mManager.GetLoader()->GetStateAddRef(1));
+    GPtr<GMvState> onLoader = GPtr<GMvState>::Adopt(mManager.GetLoader()->GetStateAddRef(GMvState_RenderConfig));
     EXPECT_EQ(onLoader.GetPtr(), config);
     onLoader = nullptr;
 

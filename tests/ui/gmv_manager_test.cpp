@@ -336,7 +336,7 @@ TEST_F(GMvManagerTest, TheLoaderIsConfiguredInTheGamesOrder)
         RecordingBag bag;
         manager.ConfigureLoader(bag);
         EXPECT_EQ(bag.Types, silent);
-        GPtr<GMvState> audio = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(34));
+        GPtr<GMvState> audio = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(GMvState_Audio));
         EXPECT_FALSE(audio);
         audio = nullptr;
         manager.Finalize();
@@ -352,7 +352,7 @@ TEST_F(GMvManagerTest, TheLoaderIsConfiguredInTheGamesOrder)
         RecordingBag bag;
         manager.ConfigureLoader(bag);
         EXPECT_EQ(bag.Types, withSound);
-        GPtr<GMvState> audio = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(34));
+        GPtr<GMvState> audio = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(GMvState_Audio));
         EXPECT_TRUE(audio);
         audio = nullptr;
         manager.Finalize();
@@ -364,7 +364,7 @@ TEST_F(GMvManagerTest, TheFontMapSendsTheUIFontNamesToTheUIFace)
 {
     cGMVManager manager;
     ASSERT_TRUE(manager.Initialize());
-    GPtr<GMvState> state = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(21));
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(GMvState_FontMap));
     auto* map = dynamic_cast<GMvFontMap*>(state.GetPtr());
     ASSERT_NE(map, nullptr);
     for (const char* name : {"UIFont", "uifont", "_sans"}) {
@@ -375,7 +375,7 @@ TEST_F(GMvManagerTest, TheFontMapSendsTheUIFontNamesToTheUIFace)
     GMvFontMap::MapEntry entry;
     EXPECT_FALSE(map->GetFontMapping(&entry, "SomethingElse"));
     // The provider serves that name from the installed face.
-    GPtr<GMvState> providerState = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(20));
+    GPtr<GMvState> providerState = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(GMvState_FontProvider));
     auto* provider = dynamic_cast<GMvFontProviderFT2*>(providerState.GetPtr());
     ASSERT_NE(provider, nullptr);
     GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(provider->CreateFont("DejaVu Sans", 0));
@@ -401,7 +401,7 @@ TEST_F(GMvManagerTest, TheTranslatorIsTheBaseOneUntilTheGameSetsItsOwn)
     cGMVManager manager;
     ASSERT_TRUE(manager.Initialize());
     auto translatorOnLoader = [&] {
-        return GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(3));
+        return GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(GMvState_Translator));
     };
     GPtr<GMvState> base = translatorOnLoader();
     ASSERT_TRUE(base);
@@ -460,7 +460,7 @@ TEST_F(GMvManagerTest, MoviesComeWithTheHandlersAndTheTextFactories)
     }
 
     // External calls reach the sink, and the script gets undefined back.
-    GPtr<GMvState> state = GPtr<GMvState>::Adopt(first->GetStateAddRef(9));
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(first->GetStateAddRef(GMvState_ExternalInterface));
     auto* external = dynamic_cast<GMvExternalInterface*>(state.GetPtr());
     ASSERT_NE(external, nullptr);
     GMvValue args[2] = {GMvValue("ui_select"), GMvValue(2.0)};
@@ -483,7 +483,7 @@ TEST_F(GMvManagerTest, MoviesComeWithTheHandlersAndTheTextFactories)
     manager.SetExternalInterfaceSink(nullptr);
 
     // Host commands are logged with their text as data, never as a format.
-    GPtr<GMvState> commandState = GPtr<GMvState>::Adopt(first->GetStateAddRef(8));
+    GPtr<GMvState> commandState = GPtr<GMvState>::Adopt(first->GetStateAddRef(GMvState_FSCommandHandler));
     auto* command = dynamic_cast<GMvFSCommandHandler*>(commandState.GetPtr());
     ASSERT_NE(command, nullptr);
     command->Callback(first.GetPtr(), "quit%s%n", "rm -rf /");
@@ -561,10 +561,10 @@ TEST_F(GMvManagerTest, AViewMadeWithItsOwnHandlerAnswersThroughItFromTheFirstFra
     ASSERT_TRUE(plain);
     EXPECT_EQ(sink.Methods.size(), 1u);
     EXPECT_EQ(own->Methods.size(), 1u);
-    GPtr<GMvState> calls = GPtr<GMvState>::Adopt(view->GetStateAddRef(9));
+    GPtr<GMvState> calls = GPtr<GMvState>::Adopt(view->GetStateAddRef(GMvState_ExternalInterface));
     EXPECT_EQ(calls.GetPtr(), own.GetPtr());
-    GPtr<GMvState> command = GPtr<GMvState>::Adopt(view->GetStateAddRef(8));
-    GPtr<GMvState> plainCommand = GPtr<GMvState>::Adopt(plain->GetStateAddRef(8));
+    GPtr<GMvState> command = GPtr<GMvState>::Adopt(view->GetStateAddRef(GMvState_FSCommandHandler));
+    GPtr<GMvState> plainCommand = GPtr<GMvState>::Adopt(plain->GetStateAddRef(GMvState_FSCommandHandler));
     ASSERT_TRUE(command);
     EXPECT_EQ(command.GetPtr(), plainCommand.GetPtr());
 

@@ -254,7 +254,7 @@ protected:
         Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());
         Impl = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
         Host = GPtr<UiMovieHost>::Adopt(new UiMovieHost);
-        Impl->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
+        Impl->SetState(GMvState_ExternalInterface, Host.GetPtr());
     }
     void TearDown() override
     {

@@ -12,7 +12,7 @@ TEST_F(MvAudio, HoldsItsRendererParametersAndReader)
     auto renderer = GPtr<RecordingSoundRenderer>::Adopt(new RecordingSoundRenderer);
     {
         auto audio = GPtr<GMvAudio>::Adopt(new GMvAudio(renderer.GetPtr(), 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
-        EXPECT_EQ(audio->GetStateType(), GMvState::StateType(34));
+        EXPECT_EQ(audio->GetStateType(), GMvState_Audio);
         EXPECT_EQ(audio->GetRenderer(), renderer.GetPtr());
         EXPECT_EQ(renderer->GetRefCount(), 2);
         EXPECT_NE(audio->GetSoundTagsReader(), nullptr);

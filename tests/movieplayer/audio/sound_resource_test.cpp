@@ -28,7 +28,8 @@ GPtr<GMvSoundFileInfo> FileInfo(const char* name, uint32_t rate = 44100, uint32_
 
 class SoundResourceTest : public GameHeapTest {
 protected:
-    // A loader with its own opener over the shared resource library.
+    // A loader with its own opener over the shared resource library, built
+    // here: the audio library lies below the player's set-up.
     struct Loader {
         GPtr<GMvLoaderImpl> Impl;
         GPtr<MemOpener> Opener;

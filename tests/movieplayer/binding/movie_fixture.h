@@ -278,7 +278,9 @@ struct Tags {
     }
 };
 
-// A loader with the memory opener, zlib, a recording log and the test tag loaders.
+// A loader with the memory opener, zlib, a recording log and the test tag
+// loaders. It is built here rather than by the player's set-up: the libraries
+// these tests cover lie below the set-up and may not use it.
 class MovieTest : public GameHeapTest {
 public:
     void SetUp() override

@@ -429,7 +429,7 @@ TEST_F(ReadLoopTest, ProgressHandlerSeesEveryTag)
         }
     };
     GPtr<Progress> progress = GPtr<Progress>::Adopt(new Progress);
-    Impl->SetState(0, progress.GetPtr());
+    Impl->SetState(GMvState_ProgressHandler, progress.GetPtr());
     Movie m;
     m.Tags.Raw(Action(1));
     m.Tags.ShowFrame();

@@ -59,10 +59,11 @@ TEST_F(ResourceCreatorTest, ImageCreatorMakesTexturesOnlyWhereAllowed)
         {"keeps image data, no renderer", true, false, 0, false, true, 0, true},
         {"keeps image data, renderer", true, true, 0, false, true, 0, true},
         {"no renderer", false, false, 0, false, false, 0, false},
-        {"render flag 0x10000", false, true, 0x10000, false, true, 0, true},
+        {"keep image data flag", false, true, GMvRenderConfig::RF_KeepImageData, false, true, 0, true},
         {"not threaded", false, true, 0, false, true, 1, false},
         {"threaded", false, true, 0, true, true, 0, true},
-        {"threaded with flag 0x100000", false, true, 0x100000, true, true, 1, false},
+        {"threaded with the threaded textures flag", false, true, GMvRenderConfig::RF_ThreadedTextures, true, true, 1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

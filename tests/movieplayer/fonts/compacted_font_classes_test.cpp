@@ -83,7 +83,7 @@ protected:
     void Settings(unsigned nominal, bool merge)
     {
         auto* s = new GMvFontCompactionSettings(nominal, merge);
-        Impl->SetState(31, s);
+        Impl->SetState(GMvState_FontCompaction, s);
         s->Release();
     }
     void Load(const std::vector<std::pair<int, std::vector<uint8_t>>>& tags)

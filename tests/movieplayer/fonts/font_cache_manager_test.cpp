@@ -362,7 +362,7 @@ TEST_F(FontCacheManager, LoaderMakerBuildsAStateOfType18)
 {
     GMvState* state = GMvFontCacheManager::CreateForLoader(false);
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(unsigned(state->GetStateType()), 18u);
+    EXPECT_EQ(state->GetStateType(), GMvState_FontCacheManager);
     EXPECT_TRUE(static_cast<GMvFontCacheManager*>(state)->RasterCacheEnabled);
     state->Release();
 
@@ -371,12 +371,12 @@ TEST_F(FontCacheManager, LoaderMakerBuildsAStateOfType18)
     GMvLoader::LoaderConfig config;
     config.CreateFontCacheManager = &GMvFontCacheManager::CreateForLoader;
     GMvLoader loader(config);
-    GMvState* installed = loader.GetStateAddRef(18);
+    GMvState* installed = loader.GetStateAddRef(GMvState_FontCacheManager);
     ASSERT_NE(installed, nullptr);
     EXPECT_NE(static_cast<GMvFontCacheManager*>(installed)->GetImpl(), nullptr);
     installed->Release();
     GMvLoader bare{GMvLoader::LoaderConfig()};
-    EXPECT_EQ(bare.GetStateAddRef(18), nullptr);
+    EXPECT_EQ(bare.GetStateAddRef(GMvState_FontCacheManager), nullptr);
 }
 
 TEST_F(FontCacheManager, FontReleasedOnAnotherThreadWhileDrawing)

@@ -30,7 +30,7 @@ public:
 // Some other state a host put under the same type number.
 class RandomRowForeignState : public GMvState {
 public:
-    RandomRowForeignState() : GMvState(StateType(GMvRecordPlaybackState::StateTypeNumber)) {}
+    RandomRowForeignState() : GMvState(GMvRecordPlaybackState::StateTypeNumber) {}
 };
 
 class RandomRowTest : public GlobalsTest {

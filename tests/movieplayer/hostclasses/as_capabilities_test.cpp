@@ -106,8 +106,8 @@ TEST_F(CapabilitiesTest, AudioAnswersFollowTheRenderersBits)
 TEST_F(CapabilitiesTest, IMEAndNameCaseByVersion)
 {
     EXPECT_FALSE(Get("hasIME").ToBool(Env()));
-    auto ime = GPtr<GMvState>::Adopt(new GMvState(GMvState::StateType(27)));
-    Root->SetState(27, ime.GetPtr());
+    auto ime = GPtr<GMvState>::Adopt(new GMvState(GMvState_IMEManager));
+    Root->SetState(GMvState_IMEManager, ime.GetPtr());
     EXPECT_TRUE(Get("hasIME").ToBool(Env()));
     EXPECT_TRUE(Get("HASIME", 6).ToBool(Env()));
     // From version 7 the capitals name no member.

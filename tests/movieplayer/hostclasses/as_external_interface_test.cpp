@@ -69,7 +69,7 @@ protected:
     void InstallHost()
     {
         Host = GPtr<RecordingHost>::Adopt(new RecordingHost);
-        Root->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
+        Root->SetState(GMvState_ExternalInterface, Host.GetPtr());
         Root->Advance(0, 0);
         ASSERT_EQ(Root->GetExternalInterfaceHandler(), Host.GetPtr());
     }

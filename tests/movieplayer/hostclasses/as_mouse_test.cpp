@@ -153,7 +153,7 @@ TEST_F(MouseClassTest, CursorCallsReachTheUserEventHandlerOrWarn)
     EXPECT_FALSE(GASMouseCtorFunction::SetCursorType(Root.GetPtr(), 0, 1));
 
     auto events = GPtr<CursorEvents>::Adopt(new CursorEvents);
-    Root->SetState(7, events.GetPtr());
+    Root->SetState(GMvState_UserEventHandler, events.GetPtr());
     Root->Advance(0, 0);
     events->Events.clear();
     CallIn(Level0Env.get(), show, Mouse, {GASValue(2)});

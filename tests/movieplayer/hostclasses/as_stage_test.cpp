@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         HostClassTest::SetUp();
+        // A bare loader: the host classes lie below the player's set-up.
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         States = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Loader.GetPtr()));

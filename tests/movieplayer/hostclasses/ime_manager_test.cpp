@@ -486,6 +486,7 @@ TEST_F(ImeManagerTest, ActiveMovieChangesFinalizeAndShutDown)
 
 TEST_F(ImeManagerTest, TheFocusedFieldsFontGoesToTheLoadedCandidateList)
 {
+    // A bare loader: the host classes lie below the player's set-up.
     auto lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
     auto loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
     auto states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(loader.GetPtr()));

@@ -115,7 +115,7 @@ TEST_F(RefCountTest, ConfigurationStatesCarryTheirType)
         void Callback(GMvMovieView*, const char*, const char*) override {}
     };
     GPtr<Handler> h = GPtr<Handler>::Adopt(new Handler);
-    EXPECT_EQ(h->GetStateType(), GMvState::State_FSCommandHandler);
+    EXPECT_EQ(h->GetStateType(), GMvState_FSCommandHandler);
     EXPECT_EQ(GMemoryHeap::GetAllocHeap(h.GetPtr()), Global);
 }
 

@@ -147,14 +147,14 @@ TEST_F(MovieDefKeyTest, DefinitionKeysCompareDataDefAndBindStateMembers)
     std::vector<GPtr<MovieDefKeyPlainState>> states;
     for (unsigned type : GMvMovieDefBindStates::StateTypes) {
         states.push_back(GPtr<MovieDefKeyPlainState>::Adopt(new MovieDefKeyPlainState(type)));
-        bag->SetState(0, states.back().GetPtr());
+        bag->SetState(GMvState_None, states.back().GetPtr());
     }
     auto dataA = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "a.gmv"));
     auto dataB = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "a.gmv"));
     auto bindA = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag.GetPtr()));
     auto bindEqual = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag.GetPtr()));
-    auto other = GPtr<MovieDefKeyPlainState>::Adopt(new MovieDefKeyPlainState(GMvState_BindParam31));
-    bag->SetState(0, other.GetPtr());
+    auto other = GPtr<MovieDefKeyPlainState>::Adopt(new MovieDefKeyPlainState(GMvState_FontCompaction));
+    bag->SetState(GMvState_None, other.GetPtr());
     auto bindOther = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag.GetPtr()));
 
     // Independent reference for the bind-state hash.

@@ -17,7 +17,7 @@ int MeshCacheMadeWith = -1;
 GMvState* MakeMeshCacheState(bool debugHeap)
 {
     MeshCacheMadeWith = debugHeap ? 1 : 0;
-    return new TestState(16);
+    return new TestState(GMvState_MeshCacheManager);
 }
 
 // The glyph cache lives with the fonts, above the loader: its maker too comes from the host.
@@ -25,7 +25,7 @@ int FontCacheMadeWith = -1;
 GMvState* MakeFontCacheState(bool debugHeap)
 {
     FontCacheMadeWith = debugHeap ? 1 : 0;
-    return new TestState(18);
+    return new TestState(GMvState_FontCacheManager);
 }
 
 class TestTaskManager : public GMvTaskManager {
@@ -52,47 +52,48 @@ class StateBagTest : public GameHeapTest {};
 TEST_F(StateBagTest, StatesAreKeyedByTheirOwnType)
 {
     GPtr<GMvStateBagImpl> bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
-    GPtr<TestState> four = MakeState(4);
-    bag->SetState(5, four.GetPtr());
-    EXPECT_EQ(GPtr<GMvState>::Adopt(bag->GetStateAddRef(5)).GetPtr(), nullptr);
-    EXPECT_EQ(GPtr<GMvState>::Adopt(bag->GetStateAddRef(4)).GetPtr(), four.GetPtr());
-    EXPECT_EQ(four->GetRefCount(), 2);  // ours and the bag's
+    GPtr<TestState> log = MakeState(GMvState_Log);
+    bag->SetState(GMvState_ImageLoader, log.GetPtr());
+    EXPECT_EQ(GPtr<GMvState>::Adopt(bag->GetStateAddRef(GMvState_ImageLoader)).GetPtr(), nullptr);
+    EXPECT_EQ(GPtr<GMvState>::Adopt(bag->GetStateAddRef(GMvState_Log)).GetPtr(), log.GetPtr());
+    EXPECT_EQ(log->GetRefCount(), 2);  // ours and the bag's
 
     // Replacing releases the old state; removing an absent type does nothing.
-    GPtr<TestState> other = MakeState(4);
-    bag->SetState(4, other.GetPtr());
-    EXPECT_EQ(four->GetRefCount(), 1);
+    GPtr<TestState> other = MakeState(GMvState_Log);
+    bag->SetState(GMvState_Log, other.GetPtr());
+    EXPECT_EQ(log->GetRefCount(), 1);
     EXPECT_EQ(other->GetRefCount(), 2);
-    bag->SetState(9, nullptr);
+    bag->SetState(GMvState_ExternalInterface, nullptr);
     EXPECT_EQ(other->GetRefCount(), 2);
-    bag->SetState(4, nullptr);
+    bag->SetState(GMvState_Log, nullptr);
     EXPECT_EQ(other->GetRefCount(), 1);
-    EXPECT_EQ(bag->GetStateAddRef(4), nullptr);
+    EXPECT_EQ(bag->GetStateAddRef(GMvState_Log), nullptr);
 }
 
 TEST_F(StateBagTest, ChildFallsBackToParentAndBatchFillsOnlyEmptySlots)
 {
     GPtr<GMvStateBagImpl> parent = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
     GPtr<GMvStateBagImpl> child = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(parent.GetPtr()));
-    GPtr<TestState> p10 = MakeState(10), p11 = MakeState(11), c11 = MakeState(11), pre = MakeState(12),
-                    p12 = MakeState(12);
-    parent->SetState(0, p10.GetPtr());
-    parent->SetState(0, p11.GetPtr());
-    parent->SetState(0, p12.GetPtr());
-    child->SetState(0, c11.GetPtr());
+    GPtr<TestState> parentOpener = MakeState(GMvState_FileOpener), parentBuilder = MakeState(GMvState_URLBuilder),
+                    childBuilder = MakeState(GMvState_URLBuilder), pre = MakeState(GMvState_ImageCreator),
+                    parentCreator = MakeState(GMvState_ImageCreator);
+    parent->SetState(GMvState_None, parentOpener.GetPtr());
+    parent->SetState(GMvState_None, parentBuilder.GetPtr());
+    parent->SetState(GMvState_None, parentCreator.GetPtr());
+    child->SetState(GMvState_None, childBuilder.GetPtr());
 
-    EXPECT_EQ(GPtr<GMvState>::Adopt(child->GetStateAddRef(10)).GetPtr(), p10.GetPtr());
-    EXPECT_EQ(GPtr<GMvState>::Adopt(child->GetStateAddRef(11)).GetPtr(), c11.GetPtr());
+    EXPECT_EQ(GPtr<GMvState>::Adopt(child->GetStateAddRef(GMvState_FileOpener)).GetPtr(), parentOpener.GetPtr());
+    EXPECT_EQ(GPtr<GMvState>::Adopt(child->GetStateAddRef(GMvState_URLBuilder)).GetPtr(), childBuilder.GetPtr());
 
     GMvState* slots[4] = {nullptr, nullptr, pre.GetPtr(), nullptr};
-    const unsigned types[4] = {10, 11, 12, 13};
+    const unsigned types[4] = {GMvState_FileOpener, GMvState_URLBuilder, GMvState_ImageCreator, GMvState_ParseControl};
     child->GetStatesAddRef(slots, types, 4);
-    EXPECT_EQ(slots[0], p10.GetPtr());
-    EXPECT_EQ(slots[1], c11.GetPtr());
+    EXPECT_EQ(slots[0], parentOpener.GetPtr());
+    EXPECT_EQ(slots[1], childBuilder.GetPtr());
     EXPECT_EQ(slots[2], pre.GetPtr());  // left alone, no reference added
     EXPECT_EQ(slots[3], nullptr);
     EXPECT_EQ(pre->GetRefCount(), 1);
-    EXPECT_EQ(p12->GetRefCount(), 2);
+    EXPECT_EQ(parentCreator->GetRefCount(), 2);
     slots[0]->Release();
     slots[1]->Release();
 }
@@ -110,25 +111,27 @@ TEST_F(StateBagTest, LoaderInstallsDefaultsAndCopiesShareStates)
     GMvLoader loader(config);
     EXPECT_EQ(MeshCacheMadeWith, 0);
     EXPECT_EQ(FontCacheMadeWith, 0);
-    const unsigned present[] = {4, 10, 12, 13, 16, 18, 24, 25, 30};
+    const unsigned present[] = {GMvState_Log,           GMvState_FileOpener,       GMvState_ImageCreator,
+                                GMvState_ParseControl,  GMvState_MeshCacheManager, GMvState_FontCacheManager,
+                                GMvState_TextClipboard, GMvState_TextKeyMap,       GMvState_ZlibSupport};
     for (unsigned type : present) {
         GPtr<GMvState> s = GPtr<GMvState>::Adopt(loader.GetStateAddRef(type));
         ASSERT_TRUE(s) << type;
         EXPECT_EQ(unsigned(s->GetStateType()), type);
     }
-    EXPECT_EQ(loader.GetStateAddRef(29), nullptr);  // no JPEG support configured
-    EXPECT_EQ(GPtr<GMvState>::Adopt(loader.GetStateAddRef(10)).GetPtr(), opener.GetPtr());
+    EXPECT_EQ(loader.GetStateAddRef(GMvState_JpegSupport), nullptr);  // no JPEG support configured
+    EXPECT_EQ(GPtr<GMvState>::Adopt(loader.GetStateAddRef(GMvState_FileOpener)).GetPtr(), opener.GetPtr());
     GPtr<GMvImageCreator> creator =
-        GPtr<GMvImageCreator>::Adopt(static_cast<GMvImageCreator*>(loader.GetStateAddRef(12)));
+        GPtr<GMvImageCreator>::Adopt(static_cast<GMvImageCreator*>(loader.GetStateAddRef(GMvState_ImageCreator)));
     EXPECT_FALSE(creator->IsKeepingImageData());
 
     GMvLoader copy(loader);
     EXPECT_EQ(copy.GetResourceLib(), loader.GetResourceLib());
     EXPECT_NE(copy.GetLoaderImpl(), loader.GetLoaderImpl());
-    EXPECT_EQ(GPtr<GMvState>::Adopt(copy.GetStateAddRef(10)).GetPtr(), opener.GetPtr());
-    GPtr<TestState> later = MakeState(3);
-    loader.SetState(3, later.GetPtr());
-    EXPECT_EQ(copy.GetStateAddRef(3), nullptr);
+    EXPECT_EQ(GPtr<GMvState>::Adopt(copy.GetStateAddRef(GMvState_FileOpener)).GetPtr(), opener.GetPtr());
+    GPtr<TestState> later = MakeState(GMvState_Translator);
+    loader.SetState(GMvState_Translator, later.GetPtr());
+    EXPECT_EQ(copy.GetStateAddRef(GMvState_Translator), nullptr);
 
     GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
     loader.SetResourceLib(lib.GetPtr());
@@ -157,13 +160,13 @@ TEST_F(StateBagTest, MeshCacheStateComesFromTheHostsMakerWithTheHeapDebugFlag)
     GMvLoader debugging(config);
     EXPECT_EQ(MeshCacheMadeWith, 1);
     EXPECT_EQ(FontCacheMadeWith, 1);
-    GPtr<GMvState> made = GPtr<GMvState>::Adopt(debugging.GetStateAddRef(16));
+    GPtr<GMvState> made = GPtr<GMvState>::Adopt(debugging.GetStateAddRef(GMvState_MeshCacheManager));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetRefCount(), 2) << "the loader holds one reference, this test the other";
 
     GMvLoader without(nullptr, nullptr, nullptr);
-    EXPECT_EQ(without.GetStateAddRef(16), nullptr) << "no maker, no mesh cache";
-    EXPECT_EQ(without.GetStateAddRef(18), nullptr) << "no maker, no glyph cache";
+    EXPECT_EQ(without.GetStateAddRef(GMvState_MeshCacheManager), nullptr) << "no maker, no mesh cache";
+    EXPECT_EQ(without.GetStateAddRef(GMvState_FontCacheManager), nullptr) << "no maker, no glyph cache";
 }
 
 TEST_F(StateBagTest, CancelLoadingAbandonsRegisteredTasksOldestFirst)
@@ -179,7 +182,7 @@ TEST_F(StateBagTest, CancelLoadingAbandonsRegisteredTasksOldestFirst)
     EXPECT_EQ(impl->GetRegisteredTaskCount(), 2u);
 
     GPtr<TestTaskManager> manager = GPtr<TestTaskManager>::Adopt(new TestTaskManager);
-    impl->SetState(0, manager.GetPtr());
+    impl->SetState(GMvState_TaskManager, manager.GetPtr());
     impl->CancelLoading();
     EXPECT_EQ(impl->GetRegisteredTaskCount(), 0u);
     ASSERT_EQ(manager->Abandoned.size(), 2u);
@@ -197,10 +200,10 @@ TEST_F(StateBagTest, BindStatesCaptureNineTypesThroughTheParentChain)
     std::vector<GPtr<TestState>> states;
     for (unsigned i = 0; i < GMvMovieDefBindStates::StateCount; ++i) {
         states.push_back(MakeState(GMvMovieDefBindStates::StateTypes[i]));
-        (i % 2 ? parent : child)->SetState(0, states.back().GetPtr());
+        (i % 2 ? parent : child)->SetState(GMvState_None, states.back().GetPtr());
     }
-    GPtr<TestState> unrelated = MakeState(4);
-    child->SetState(0, unrelated.GetPtr());
+    GPtr<TestState> unrelated = MakeState(GMvState_Log);
+    child->SetState(GMvState_None, unrelated.GetPtr());
     GPtr<GMvMovieDefBindStates> a = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(child.GetPtr()));
     for (unsigned i = 0; i < GMvMovieDefBindStates::StateCount; ++i) EXPECT_EQ(a->GetState(i), states[i].GetPtr());
     GPtr<GMvMovieDefBindStates> copy = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(a.GetPtr()));
@@ -210,7 +213,7 @@ TEST_F(StateBagTest, BindStatesCaptureNineTypesThroughTheParentChain)
 
     // One different state makes a different binding.
     GPtr<TestState> other = MakeState(GMvState_PreprocessParams);
-    child->SetState(0, other.GetPtr());
+    child->SetState(GMvState_None, other.GetPtr());
     GPtr<GMvMovieDefBindStates> b = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(child.GetPtr()));
     EXPECT_FALSE(*b == *a);
     EXPECT_NE(b->GetHashCode(), a->GetHashCode());
@@ -221,14 +224,14 @@ TEST_F(StateBagTest, LoadStatesSnapshotSeesParentStatesAndKeepsThem)
     GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
     GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
     GPtr<GMvParseControl> control = GPtr<GMvParseControl>::Adopt(new GMvParseControl(1));
-    impl->SetState(0, control.GetPtr());
+    impl->SetState(GMvState_ParseControl, control.GetPtr());
     // A movie view's bag over the loader's.
     GPtr<GMvStateBagImpl> view = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(impl->GetOwnBag()));
     GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr(), view.GetPtr()));
     EXPECT_EQ(states->GetParseControl(), control.GetPtr());
     EXPECT_NE(states->GetLog(), nullptr);
     EXPECT_EQ(states->GetWeakLib(), lib->GetWeakLib());
-    impl->SetState(13, nullptr);
+    impl->SetState(GMvState_ParseControl, nullptr);
     EXPECT_EQ(states->GetParseControl(), control.GetPtr());  // a snapshot
 
     states->DeferTextures = true;

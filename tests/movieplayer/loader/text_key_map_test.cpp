@@ -17,7 +17,7 @@ TEST_F(KeyMapLoaderTest, LoaderInstallsDefaultKeyMapAndEmptyClipboard)
 {
     GPtr<GMvState> km = GPtr<GMvState>::Adopt(Impl->GetStateAddRef(GMvState_TextKeyMap));
     ASSERT_TRUE(km);
-    ASSERT_EQ(km->GetStateType(), GMvState::StateType(25));
+    ASSERT_EQ(km->GetStateType(), GMvState_TextKeyMap);
     auto* map = static_cast<KM*>(km.GetPtr());
     ASSERT_EQ(map->GetEntryCount(), 24u);
     // key code: actions in the order tried

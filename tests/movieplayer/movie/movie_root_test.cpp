@@ -424,12 +424,12 @@ TEST_F(MovieRootTest, StatesAreAskedForInOneCall)
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.Control));
         auto control = GPtr<GMvActionControl>::Adopt(new GMvActionControl(c.Control));
-        bag.SetState(6, control.GetPtr());
+        bag.SetState(GMvState_ActionControl, control.GetPtr());
         Root->SetVerboseAction(true);
         Root->Advance(0, 0);
         EXPECT_EQ(Root->GetFlags() & 0x7Cu, c.Flag);
     }
-    bag.SetState(6, nullptr);
+    bag.SetState(GMvState_ActionControl, nullptr);
     Root->SetVerboseAction(true);
     Root->SetActionErrorsSuppress(true);
     Root->Advance(0, 0);
@@ -555,7 +555,7 @@ TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
 {
     ASSERT_NE(TenFps(), nullptr);
     auto events = GPtr<RecordingEvents>::Adopt(new RecordingEvents);
-    Root->SetState(7, events.GetPtr());
+    Root->SetState(GMvState_UserEventHandler, events.GetPtr());
     Root->Advance(0.25f, 0);
     int data = 0;
     Root->SetUserData(&data);
@@ -585,7 +585,7 @@ TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
     // afterwards may have lowered it further, and the handler knows it.
     EXPECT_LE(Root->GetHeap()->GetLimit(), 0x20000u);
     EXPECT_EQ(Root->GetMemoryLimit().LimitNow, Root->GetHeap()->GetLimit());
-    Root->SetState(7, nullptr);
+    Root->SetState(GMvState_UserEventHandler, nullptr);
 
     auto bare = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
     bare->Restart();  // without a level-0 movie: nothing
@@ -599,7 +599,7 @@ TEST_F(MovieRootTest, TeardownReleasesTheHeapAndWhatTheRootHeld)
     const unsigned heapsBefore = CountChildHeaps();
     ASSERT_NE(Instance(Movie.GetPtr()), nullptr);
     auto ime = GPtr<RecordingIME>::Adopt(new RecordingIME);
-    Impl->SetState(27, ime.GetPtr());
+    Impl->SetState(GMvState_IMEManager, ime.GetPtr());
     ime->SetActiveMovie(Root.GetPtr());
     bool timerGone = false;
     Root->AddIntervalTimer(new RecordingTimer(10, 10, false, &timerGone));
@@ -610,7 +610,7 @@ TEST_F(MovieRootTest, TeardownReleasesTheHeapAndWhatTheRootHeld)
     EXPECT_EQ(ime->Shutdowns, 1u);
     EXPECT_FALSE(ime->IsMovieActive(nullptr));
     EXPECT_EQ(CountChildHeaps(), heapsBefore);
-    Impl->SetState(27, nullptr);
+    Impl->SetState(GMvState_IMEManager, nullptr);
 }
 
 // The limit handler decides on a real heap between raising its limit and

@@ -12,7 +12,7 @@ class RenderConfigTest : public GameHeapTest {};
 TEST_F(RenderConfigTest, DefaultsAndExplicitWords)
 {
     GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig);
-    EXPECT_EQ(config->GetStateType(), GMvState::StateType(1));
+    EXPECT_EQ(config->GetStateType(), GMvState_RenderConfig);
     EXPECT_EQ(config->GetRenderer(), nullptr);
     EXPECT_EQ(config->CurveErrorPixels, 1.0f);
     EXPECT_EQ(config->ThinStrokePixels, 1.2f);  // single precision
@@ -20,9 +20,11 @@ TEST_F(RenderConfigTest, DefaultsAndExplicitWords)
     EXPECT_EQ(config->RendererCapBits, 0u);
     EXPECT_EQ(config->RendererVertexFormats, 0u);
 
-    GPtr<GMvRenderConfig> words = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(0x111, 0x300, 0x1E));
+    const unsigned flags =
+        GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull;
+    GPtr<GMvRenderConfig> words = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(flags, 0x300, 0x1E));
     EXPECT_EQ(words->GetRenderer(), nullptr);
-    EXPECT_EQ(words->RenderFlags, 0x111u);
+    EXPECT_EQ(words->RenderFlags, flags);
     EXPECT_EQ(words->RendererCapBits, 0x300u);
     EXPECT_EQ(words->RendererVertexFormats, 0x1Eu);
     EXPECT_EQ(words->CurveErrorPixels, 1.0f);
@@ -33,10 +35,12 @@ TEST_F(RenderConfigTest, SetRendererCopiesCapsAndNullClearsThem)
     auto* r = new RecordingRenderer;
     r->CapBits = 0x8F30C;
     r->VertexFormats = 0x1A;
-    GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(r, 0x111));
+    const unsigned flags =
+        GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull;
+    GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(r, flags));
     EXPECT_EQ(config->GetRenderer(), r);
     EXPECT_EQ(r->GetRefCount(), 2);
-    EXPECT_EQ(config->RenderFlags, 0x111u);
+    EXPECT_EQ(config->RenderFlags, flags);
     EXPECT_EQ(config->RendererCapBits, 0x8F30Cu);
     EXPECT_EQ(config->RendererVertexFormats, 0x1Au);
 

@@ -66,7 +66,8 @@ protected:
         StyleTest::SetUp();
         Manager = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
         Context.pMeshCacheManager = Manager.GetPtr();
-        Config->RenderFlags &= ~0x110u;  // no edge AA, cull outside the frame
+        Config->RenderFlags &= ~unsigned(GMvRenderConfig::RF_EdgeAA |
+                                         GMvRenderConfig::RF_NoViewCull);  // no edge AA, cull outside the frame
     }
     void TearDown() override
     {
@@ -108,7 +109,7 @@ TEST_F(ShapeDisplay, ScaleBandsDecideReuse)
                           {true, 1.0f, 1.5f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.edgeAA << " " << c.a << " " << c.b);
-        Config->RenderFlags = c.edgeAA ? 0x10u : 0u;
+        Config->RenderFlags = c.edgeAA ? unsigned(GMvRenderConfig::RF_EdgeAA) : 0u;
         auto shape = Square();
         GMvCharacter ch;
         ch.Matrix = Scale(c.a);
@@ -137,7 +138,7 @@ TEST_F(ShapeDisplay, KeyBytes)
 
 TEST_F(ShapeDisplay, MasksAreTessellatedWithoutEdgeAA)
 {
-    Config->RenderFlags = 0x10;
+    Config->RenderFlags = GMvRenderConfig::RF_EdgeAA;
     auto shape = Square();
     GMvCharacter mask;
     mask.ClipDepth = 3;
@@ -184,7 +185,7 @@ TEST_F(ShapeDisplay, ShapesOutsideTheVisibleFrameAreCulled)
     EXPECT_EQ(Cache()->GetNumMeshes(), 1u);
     auto other = Square();
     frame = GRect<float>(5000, 5000, 9000, 9000);
-    Config->RenderFlags |= 0x100;
+    Config->RenderFlags |= GMvRenderConfig::RF_NoViewCull;
     other->Display(Context, &ch);
     EXPECT_EQ(Cache()->GetNumMeshes(), 2u);
 }
@@ -214,7 +215,7 @@ TEST_F(ShapeDisplay, PreTessellatedSetIsDrawnWithoutTheCache)
     EXPECT_EQ(Cache()->GetNumMeshes(), 0u);
     EXPECT_FALSE(Renderer->Draws.empty());
     // A display wanting edge AA does not fit it.
-    Config->RenderFlags = 0x10;
+    Config->RenderFlags = GMvRenderConfig::RF_EdgeAA;
     shape->Display(Context, &ch);
     EXPECT_EQ(Cache()->GetNumMeshes(), 1u);
     shape->ResetCache();

@@ -77,9 +77,13 @@ TEST_F(CachedStrokeTest, BoundCheckClampsEachCoordinate)
 
 TEST_F(CachedStrokeTest, ZeroWidthOrHairlineModeDrawsLineStrips)
 {
-    for (unsigned flags : {0x111u, 0x112u}) {
+    const unsigned normal =
+        GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull;
+    const unsigned hairline =
+        GMvRenderConfig::RF_StrokeHairline | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull;
+    for (unsigned flags : {normal, hairline}) {
         for (uint16_t width : {uint16_t(0), uint16_t(200)}) {
-            if (flags == 0x111u && width != 0) continue;
+            if (flags == normal && width != 0) continue;
             Config->RenderFlags = flags;
             Log->Log.clear();
             Log->Strips.clear();
@@ -148,7 +152,7 @@ TEST_F(CachedStrokeTest, JoinAndCapBitsChooseTheStrokersShapes)
 TEST_F(CachedStrokeTest, ReuseFollowsStrokerChoiceAndMirroring)
 {
     const GMvLineStyle style = Line(200, 0xFF0000FFu);  // 10 pixels: not thin enough to force the AA stroker
-    Config->RenderFlags = 0x110;                          // transformed strokes, edge AA
+    Config->RenderFlags = GMvRenderConfig::RF_NoViewCull | GMvRenderConfig::RF_EdgeAA;  // transformed strokes, edge AA
     {
         // Built by the anti-aliasing stroker, then the choice turns off: rebuilt.
         GMvCachedStroke stroke;
@@ -176,17 +180,18 @@ TEST_F(CachedStrokeTest, ReuseFollowsStrokerChoiceAndMirroring)
         GMvCachedStroke stroke;
         Fill(stroke, {{0, 0}, {1000, 0}});
         Show(stroke, style);
-        Config->RenderFlags = 0x100;
+        Config->RenderFlags = GMvRenderConfig::RF_NoViewCull;
         Show(stroke, style);
         EXPECT_EQ(stroke.GetBuildCount(), 2u);
         EXPECT_FALSE(stroke.HasEdgeAAMesh());
-        Config->RenderFlags = 0x110;
+        Config->RenderFlags = GMvRenderConfig::RF_NoViewCull | GMvRenderConfig::RF_EdgeAA;
     }
 }
 
 TEST_F(CachedStrokeTest, SubPixelUntransformedStrokeIsOnePixelWide)
 {
-    Config->RenderFlags = 0x101;  // normal strokes, no edge AA: the mesh is the solid stroke
+    Config->RenderFlags = GMvRenderConfig::RF_StrokeNormal |
+                          GMvRenderConfig::RF_NoViewCull;  // normal strokes, no edge AA: the mesh is the solid stroke
     struct Case {
         uint16_t width;
         float pixelScale;
@@ -207,7 +212,8 @@ TEST_F(CachedStrokeTest, SubPixelUntransformedStrokeIsOnePixelWide)
 
 TEST_F(CachedStrokeTest, DrawsItsMeshWithTheRightFill)
 {
-    Config->RenderFlags = 0x101;  // no edge AA: a temporary solid fill of the line colour
+    Config->RenderFlags = GMvRenderConfig::RF_StrokeNormal |
+                          GMvRenderConfig::RF_NoViewCull;  // no edge AA: a temporary solid fill of the line colour
     GMvCachedStroke stroke;
     Fill(stroke, {{0, 0}, {1000, 0}});
     Show(stroke, Line(200, 0xFF0000FFu));
@@ -216,7 +222,8 @@ TEST_F(CachedStrokeTest, DrawsItsMeshWithTheRightFill)
     EXPECT_GT(Stats.Triangles, 0u) << "triangles are counted";
 
     Log->Log.clear();
-    Config->RenderFlags = 0x111;  // edge AA: Gouraud with vertex colours
+    Config->RenderFlags = GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA |
+                          GMvRenderConfig::RF_NoViewCull;  // edge AA: Gouraud with vertex colours
     GMvCachedStroke aa;
     Fill(aa, {{0, 0}, {1000, 0}});
     Show(aa, Line(200, 0xFF0000FFu));

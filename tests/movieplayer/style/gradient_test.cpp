@@ -372,7 +372,7 @@ TEST_F(GradientResourceTest, BindTimeCreatorUsesTheBindStates)
 {
     GPtr<GMvStateBagImpl> bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
     GPtr<GMvGradientParams> params = GPtr<GMvGradientParams>::Adopt(new GMvGradientParams(16));
-    bag->SetState(GMvState_BindParam22, params.GetPtr());
+    bag->SetState(GMvState_GradientParams, params.GetPtr());
     bag->SetState(GMvState_ImageCreator, Creator.GetPtr());
     GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates);
     states->pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag.GetPtr()));

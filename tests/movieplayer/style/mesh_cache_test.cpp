@@ -103,7 +103,7 @@ TEST_F(MeshCache, ManagerDefaultsAndMissingParts)
     EXPECT_EQ(Manager->GetNumLockedFrames(), 1u);
     EXPECT_TRUE(Manager->IsCacheAllMorphEnabled());
     EXPECT_FALSE(Manager->IsCacheAllScale9GridEnabled());
-    EXPECT_EQ(Manager->GetStateType(), GMvState::StateType(16));
+    EXPECT_EQ(Manager->GetStateType(), GMvState_MeshCacheManager);
     EXPECT_EQ(GMemoryHeap::GetAllocHeap(Manager->GetRenderGen()), Heap);
     EXPECT_EQ(GMemoryHeap::GetAllocHeap(Cache), Heap);
 

@@ -204,7 +204,7 @@ TEST_F(MeshSetTest, StrokeOrImageAdjustIndicesBeyondTheArraysMeanNoStyle)
     GCompoundShape shape;
     AddRect(shape, 0, -1, 3, 0, 0, 2000, 2000);  // line style 3 of a one-entry array
     AddRect(shape, 4, -1, -1, 3000, 0, 4000, 1000);  // fill style 4 of a one-entry array
-    Config->RenderFlags = 0x101;
+    Config->RenderFlags = GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_NoViewCull;
     GMvMeshSet set(20, 1, false, true);
     set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
     GMvScale9GridInfo::ImgAdjust adjust{0, 0, 1, 1, GMatrix2D(2, 0, 0, 0, 2, 0)};
@@ -231,7 +231,8 @@ TEST_F(MeshSetTest, PlainLayerAfterEdgeAALayerKeepsItsFills)
     set.AddTessellatedShape(first, fills, 2, &Context, *Config);
     ASSERT_TRUE(set.EdgeAAApplied);
     const unsigned afterFirst = set.GetVertexArray().GetSize();
-    Config->RenderFlags = 0x101;  // no edge AA for the second layer
+    Config->RenderFlags =
+        GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_NoViewCull;  // no edge AA for the second layer
     set.AddTessellatedShape(second, fills, 2, &Context, *Config);
     ASSERT_EQ(set.GetNumRecords(), 2u);
     const GMvMeshSet::DisplayRecord& r = set.GetRecord(1);
@@ -259,7 +260,7 @@ TEST_F(MeshSetTest, LayerBeyondSixteenBitIndicesIsSplitAcrossRecords)
     GCompoundShape shape;
     for (int i = 0; i < 130; ++i)
         for (int j = 0; j < 130; ++j) AddRect(shape, 0, -1, -1, i * 30.0f, j * 30.0f, i * 30.0f + 20, j * 30.0f + 20);
-    Config->RenderFlags = 0x101;
+    Config->RenderFlags = GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_NoViewCull;
     GMvMeshSet set(20, 1, false, true);
     set.SetShapeBounds({0, 0, 3900, 3900}, 0);
     set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);

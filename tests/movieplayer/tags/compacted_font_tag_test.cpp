@@ -112,7 +112,7 @@ TEST_F(CompactedFontTags, TagTooShortForItsIdLogsAndGivesAnEmptyFont)
 TEST_F(CompactedFontTags, DefineFont2CodesOutOfOrderStayPlainFontData)
 {
     auto* settings = new GMvFontCompactionSettings(512, true);
-    Impl->SetState(31, settings);
+    Impl->SetState(GMvState_FontCompaction, settings);
     settings->Release();
     moviewriter::ShapeRecords r(1, 0, 2);
     moviewriter::ShapeRecords::Change ch;

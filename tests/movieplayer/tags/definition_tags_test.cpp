@@ -68,7 +68,7 @@ TEST_F(CharacterDefinitionTags, PreprocessStateTessellatesEveryShapeOnceAtLoad)
             const GMvMeshSet* set = shape->GetShape().GetPreTessellatedMeshSet();
             ASSERT_NE(set, nullptr);
             // A second call keeps the first set.
-            shape->PreTessellate(1.0f, GMvRenderConfig(0x10u, ~0u, ~0u));
+            shape->PreTessellate(1.0f, GMvRenderConfig(GMvRenderConfig::RF_EdgeAA, ~0u, ~0u));
             EXPECT_EQ(shape->GetShape().GetPreTessellatedMeshSet(), set);
             if (id == 3) bytes[aa] = set->GetNumBytes();
         }
@@ -98,10 +98,10 @@ TEST_F(CharacterDefinitionTags, FontDataClassFollowsTagExporterAndCompactionStat
         SCOPED_TRACE(c.name);
         if (c.compactor) {
             auto* s = new GMvFontCompactionSettings(1024, true);
-            Impl->SetState(31, s);
+            Impl->SetState(GMvState_FontCompaction, s);
             s->Release();
         } else {
-            Impl->SetState(31, nullptr);
+            Impl->SetState(GMvState_FontCompaction, nullptr);
         }
         Writer w;
         w.Tag(c.tag, {7, 0, 0xAA, 0xBB});

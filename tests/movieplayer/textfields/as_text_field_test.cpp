@@ -292,7 +292,7 @@ TEST_F(TextFieldClassTest, GetFontListNamesEachFontOnce)
         o.font = r.font;
         ASSERT_NE(Load(Field("x"), o), nullptr) << AllLog();
         GPtr<TfClassFontProvider> provider = GPtr<TfClassFontProvider>::Adopt(new TfClassFontProvider);
-        if (r.provider) Root->SetState(GMvFontProvider::State_FontProvider, provider.GetPtr());
+        if (r.provider) Root->SetState(GMvState_FontProvider, provider.GetPtr());
         GASValue ctor;
         Env()->GetGC()->GetGlobal()->GetMemberRaw(Env()->GetSC(), Str("TextField"), &ctor);
         const GASValue list = Call(ctor.ToObject(Env()), "getFontList");
@@ -302,7 +302,7 @@ TEST_F(TextFieldClassTest, GetFontListNamesEachFontOnce)
         for (int i = 0; i < array->GetSize(); ++i) names.push_back(array->GetElement(i).ToString(Env()).ToCStr());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, r.names);
-        Root->SetState(GMvFontProvider::State_FontProvider, nullptr);
+        Root->SetState(GMvState_FontProvider, nullptr);
     }
 }
 

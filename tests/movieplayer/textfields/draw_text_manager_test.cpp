@@ -71,12 +71,12 @@ protected:
         TextHeapTest::SetUp();
         Log = GPtr<DrawTextLogRecorder>::Adopt(new DrawTextLogRecorder);
         Loader = std::make_unique<GMvLoader>(nullptr, nullptr, nullptr, nullptr);
-        Loader->SetState(GMvLog::State_Log, Log.GetPtr());
+        Loader->SetState(GMvState_Log, Log.GetPtr());
         Fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
         Fonts->MapFontToFile("Plainface", 0, DrawTextFontPath);
         Manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(Loader.get()));
         // As the game's text renderer does: its states on the manager itself.
-        Manager->SetState(20, Fonts.GetPtr());
+        Manager->SetState(GMvState_FontProvider, Fonts.GetPtr());
         Renderer = GPtr<DrawTextRecorder>::Adopt(new DrawTextRecorder);
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
         ParamsStore = std::make_unique<GMvDrawTextManager::TextParams>();
@@ -434,6 +434,6 @@ TEST_F(DrawTextManagerTest, WithoutAMovieTheManagerMakesItsOwnStates)
         EXPECT_NE(s.GetPtr(), nullptr) << type;
     }
     // States set on it later take effect at the next measure.
-    own->SetState(20, Fonts.GetPtr());
+    own->SetState(GMvState_FontProvider, Fonts.GetPtr());
     EXPECT_EQ(own->GetTextExtent("Hg", 0, &Params()).first, Manager->GetTextExtent("Hg", 0, &Params()).first);
 }

@@ -162,7 +162,7 @@ TEST_F(EditTextCharacterTest, EditableCaretStaysInsideShorterText)
 
 TEST_F(EditTextCharacterTest, BorderedFieldDrawsWhiteFillThenBlackBorderBars)
 {
-    Config->RenderFlags |= 0x100;
+    Config->RenderFlags |= GMvRenderConfig::RF_NoViewCull;
     GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_Border | FieldDef::Flags_ReadOnly));
     f->OnEventLoad();
     const auto draws = Frame(f);
@@ -190,7 +190,7 @@ TEST_F(EditTextCharacterTest, InvisibleOrCulledFieldsDrawNothing)
 {
     GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_Border | FieldDef::Flags_ReadOnly));
     f->OnEventLoad();
-    Config->RenderFlags |= 0x100;
+    Config->RenderFlags |= GMvRenderConfig::RF_NoViewCull;
     f->Cxform.M[3][0] = 0;  // alpha multiplier 0, offset 0
     EXPECT_TRUE(Frame(f).empty());
     f->Cxform = GRenderer::Cxform();
@@ -198,7 +198,7 @@ TEST_F(EditTextCharacterTest, InvisibleOrCulledFieldsDrawNothing)
     // Far outside the (empty) frame: culled unless the render flag asks.
     f->Matrix.M[0][2] = 1.0e6f;
     EXPECT_FALSE(Frame(f).empty());
-    Config->RenderFlags &= ~0x100u;
+    Config->RenderFlags &= ~unsigned(GMvRenderConfig::RF_NoViewCull);
     EXPECT_TRUE(Frame(f).empty());
 
     // Without a renderer nothing happens at all.
@@ -208,7 +208,7 @@ TEST_F(EditTextCharacterTest, InvisibleOrCulledFieldsDrawNothing)
 
 TEST_F(EditTextCharacterTest, ShadowStyleDrawsShadowPassesBeforeTheText)
 {
-    Config->RenderFlags |= 0x100;
+    Config->RenderFlags |= GMvRenderConfig::RF_NoViewCull;
     GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_ReadOnly, "Hi"));
     f->OnEventLoad();
     const struct {

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(StartMovie("ui/field.swf", w.Take(), withFactory));
         Renderer = GPtr<MovieFieldRecorder>::Adopt(new MovieFieldRecorder);
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
-        Config->RenderFlags |= 0x100;  // the test sets no viewport
+        Config->RenderFlags |= GMvRenderConfig::RF_NoViewCull;  // the test sets no viewport
         Meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
         Root->SetState(GMvRenderConfig::StateTypeNumber, Config.GetPtr());
         Root->SetState(GMvMeshCacheManager::StateTypeNumber, Meshes.GetPtr());

@@ -131,7 +131,7 @@ protected:
         Root->SetCharacterFactory(&Factory);
         Renderer = GPtr<StaticTextRecorder>::Adopt(new StaticTextRecorder);
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
-        Config->RenderFlags |= 0x100;  // the test sets no viewport
+        Config->RenderFlags |= GMvRenderConfig::RF_NoViewCull;  // the test sets no viewport
         Meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
         Root->SetState(GMvRenderConfig::StateTypeNumber, Config.GetPtr());
         Root->SetState(GMvMeshCacheManager::StateTypeNumber, Meshes.GetPtr());

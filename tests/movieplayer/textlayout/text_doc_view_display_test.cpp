@@ -123,7 +123,7 @@ protected:
         Manager = new GMvFontCacheManager(GMvFontCacheManager::TextureConfig(), true, false);
         Renderer = new DvRecorder();
         Config = new GMvRenderConfig(Renderer, 0);
-        Config->RenderFlags &= ~0x110u;
+        Config->RenderFlags &= ~unsigned(GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull);
         Meshes = new GMvMeshCacheManager(false);
         Ctx.pRenderConfig = Config;
         Ctx.pFontCacheManager = Manager;

@@ -102,7 +102,8 @@ protected:
         Ctx.pFontCacheManager = Manager;
         Ctx.pLog = &Log;
         Meshes = new GMvMeshCacheManager(false);
-        Config->RenderFlags &= ~0x110u;  // no edge anti-aliasing, no culling
+        Config->RenderFlags &= ~unsigned(GMvRenderConfig::RF_EdgeAA |
+                                         GMvRenderConfig::RF_NoViewCull);  // no edge anti-aliasing, no culling
         Ctx.pMeshCacheManager = Meshes;
         Ctx.ViewportMatrix = GMatrix2D(0.05f, 0, 0, 0, 0.05f, 0);
         Buffer = new LDB();
@@ -414,7 +415,7 @@ protected:
         Pixels = new PixelRecorder(Ctx.ViewportMatrix);
         Renderer = Pixels;
         Config = new GMvRenderConfig(Renderer, 0);
-        Config->RenderFlags &= ~0x110u;
+        Config->RenderFlags &= ~unsigned(GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull);
         Ctx.pRenderConfig = Config;
     }
     void Frame(const GMvTextHighlighter* h = nullptr)
