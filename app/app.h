@@ -71,7 +71,7 @@ struct sAppParts {
     ProfileManagerInterface* mProfileManager = nullptr;
     Input::cInputThreadInterface* mInputThread = nullptr;
     // Makes the sandbox each time its view is turned on.
-    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox;
+    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox{};
 };
 
 class cApp : public AppInterfaceT<cApp> {
@@ -193,7 +193,7 @@ private:
     float mPlayerFarthest = 0.0f;
     unsigned mPlayerAttackSteps = 0;
     std::unique_ptr<SandboxThread> mSandbox;
-    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox;
+    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox{};
     std::unique_ptr<UnlockManager> mUnlockManager;
     Rendering::cRenderer* mRenderer = nullptr;
     std::unique_ptr<Rendering::cRenderer> mOwnedRenderer;

@@ -357,7 +357,9 @@ TEST_F(ActionQueueTest, LongQueuesKeepTheirOrderAndGiveTheirMemoryBack)
         // keep, however long the queue was.
         const unsigned after = heap->GetUsedSpace();
         EXPECT_LE(after, base + (GMvActionQueue::MaxPooledEntries + 6) * 4096u);
-        if (count == 5000) EXPECT_LT(after - base, (full - base) / 2);
+        if (count == 5000) {
+            EXPECT_LT(after - base, (full - base) / 2);
+        }
     }
 }
 
