@@ -353,18 +353,21 @@ TEST_F(BoundedMovies, EndlessClipCreationEndsAtTheBudgetAndTheClipsAreFound)
               "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
         .ShowFrame();
     m.Actions("push 'm0'; getvariable; push '_name'; getmember; trace\n"
-              "push 0, 'm5000'; getvariable; push 'getDepth'; callmethod; trace\n"
+              "push 0, 'm2000'; getvariable; push 'getDepth'; callmethod; trace\n"
+              "push 'm4000'; getvariable; typeof; trace\n"
               "push 'm9999999'; getvariable; typeof; trace; stop")
         .ShowFrame();
     ASSERT_EQ(m.AsmError, "");
     Log->Traces.clear();
     Log->Others.clear();
     Start(m.Finish());
-    // About 12 actions a clip: some 16,000 clips.
+    // About 12 actions a clip and 64 actions' worth for making it: some
+    // 2,600 clips.
     Guard().Budget = 200000;
     for (int frame = 0; frame < 2; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("script ran 200000 actions without finishing"), 1u) << Others();
-    EXPECT_EQ(Log->Traces, (Lines{"m0", "5000", "undefined"}));
+    // Unpaid, the loop would have made m4000 too.
+    EXPECT_EQ(Log->Traces, (Lines{"m0", "2000", "undefined", "undefined"}));
 }
 
 TEST_F(BoundedMovies, EndlessClipCreationWithoutABudgetStopsAtTheHeapLimit)
