@@ -670,7 +670,8 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     std::string tool(self, size_t(n));
     tool = tool.substr(0, tool.rfind('/') + 1) + "movie_run";
     const std::string path = testing::TempDir() + "bounded_" + std::to_string(getpid()) + "_" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
     const std::string errPath = path + ".err";
     args.insert(args.begin(), tool);
     args.push_back(path);

@@ -118,7 +118,8 @@ GMvCharacterHandle* GMvASCharacter::CreateCharacterHandle() const
     if (Type == Object_Sprite && (Flags & Flag_Unloaded)) {
         // A clip that has gone gets no fresh name.
         GASString empty(pRoot->GetStringManager()->GetEmptyStringNode());
-        pHandle = GPtr<GMvCharacterHandle>::Adopt(new (HeapOf(this)) GMvCharacterHandle(empty, nullptr, nullptr, pRoot));
+        pHandle =
+            GPtr<GMvCharacterHandle>::Adopt(new (HeapOf(this)) GMvCharacterHandle(empty, nullptr, nullptr, pRoot));
     } else {
         pHandle = GPtr<GMvCharacterHandle>::Adopt(
             new (HeapOf(this)) GMvCharacterHandle(pRoot->CreateNewInstanceName(), GetParent(), self, pRoot));
@@ -152,7 +153,8 @@ void GMvASCharacter::SetName(const GASString& name)
     if (pHandle)
         pHandle->ChangeName(name, GetParent());
     else
-        pHandle = GPtr<GMvCharacterHandle>::Adopt(new (HeapOf(this)) GMvCharacterHandle(name, GetParent(), this, pRoot));
+        pHandle =
+            GPtr<GMvCharacterHandle>::Adopt(new (HeapOf(this)) GMvCharacterHandle(name, GetParent(), this, pRoot));
     NoteNameChanged();
 }
 
