@@ -86,8 +86,14 @@ void DestroyAppInstance(AppInterface*)
     cApp::s_instance = nullptr;
 }
 
-cApp::cApp(const cClock& clock)
-    : AppInterfaceT(clock), mScriptedMenuTimer(clock), mFrameTimer(clock)
+cApp::cApp(const cClock& clock, const sAppParts& parts)
+    : AppInterfaceT(clock, parts.mProfileManager, parts.mInputThread),
+      mLoadTaskManager(parts.mLoadTaskManager),
+      mFrontEnd(parts.mFrontEnd),
+      mScriptedMenuTimer(clock),
+      mMakeSandbox(parts.mMakeSandbox),
+      mRenderer(parts.mRenderer),
+      mFrameTimer(clock)
 {
 }
 
@@ -140,14 +146,19 @@ bool cApp::AppInitialize()
 
     RegisterLuaDraskFunctions();
 
-    delete mLoadTaskManager;
-    mLoadTaskManager = new LoadTaskManager(GetClock());
+    if (!mLoadTaskManager) {
+        mOwnedLoadTaskManager = std::make_unique<LoadTaskManager>(GetClock());
+        mLoadTaskManager = mOwnedLoadTaskManager.get();
+    }
 
     db::Log(db::GAME_ID, "### DRASK started ###");
     const char* args = CommandLineParser::GetArgs();
     db::Log(db::GAME_ID, "\tCommand-line: %s\r\n", args ? args : "");
 
-    mRenderer = new Rendering::cDraskRenderer(1.0f / mStepLength, mGraphicsPort);
+    if (!mRenderer) {
+        mOwnedRenderer = std::make_unique<Rendering::cDraskRenderer>(1.0f / mStepLength, mGraphicsPort);
+        mRenderer = mOwnedRenderer.get();
+    }
     mRenderer->SetHUDHooks([this](float dt) { UpdateHUD(dt); }, [this](float dt) { RenderHUD(dt); });
     mRenderer->SetLevelDataSource([this](uint32_t nameHash) { return GetLevelData(nameHash); });
     mRenderer->SetMessagePoster([this](const sMessage& message) { PostMessage(message); });
@@ -168,7 +179,10 @@ bool cApp::AppInitialize()
         mGMVManager.reset();
     }
 
-    mFrontEnd = new UIFrontEnd();
+    if (!mFrontEnd) {
+        mOwnedFrontEnd = std::make_unique<UIFrontEnd>();
+        mFrontEnd = mOwnedFrontEnd.get();
+    }
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
     mFrontEnd->SetStartGameHandler([this] { return FillMenuStartParams(); });
     mFrontEnd->SetTitleFailureHandler([this] {
@@ -234,8 +248,8 @@ bool cApp::AppFinalize()
 
     if (mFrontEnd) {
         mFrontEnd->Shutdown();
-        delete mFrontEnd;
         mFrontEnd = nullptr;
+        mOwnedFrontEnd.reset();
     }
     // After the front end, which holds its movies; before the device goes.
     if (mUITextRenderer) {
@@ -249,14 +263,13 @@ bool cApp::AppFinalize()
     }
     if (mRenderer) {
         mRenderer->Shutdown();
-        delete mRenderer;
         mRenderer = nullptr;
+        mOwnedRenderer.reset();
     }
-    delete mSandbox;
-    mSandbox = nullptr;
+    mSandbox.reset();
     mSandboxActive = false;
-    delete mLoadTaskManager;
     mLoadTaskManager = nullptr;
+    mOwnedLoadTaskManager.reset();
 
     delete FX::FXManager::s_instance;
     FX::FXManager::s_instance = nullptr;
@@ -857,12 +870,11 @@ void cApp::SetSelectStorageDeviceCMD(MenuCommand* command)
 void cApp::ToggleSandbox()
 {
     if (mSandboxActive) {
-        delete mSandbox;
-        mSandbox = nullptr;
+        mSandbox.reset();
         mSandboxActive = false;
         if (mRenderer) mRenderer->SetDebugRendering(false);
     } else {
-        mSandbox = new SandboxThread();
+        mSandbox = mMakeSandbox ? mMakeSandbox() : std::make_unique<SandboxThread>();
         mSandboxActive = true;
         if (mRenderer) mRenderer->SetDebugRendering(true);
     }

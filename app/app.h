@@ -61,6 +61,19 @@ std::string BuildWriteDirectoryPath(const char* xdgDataHome, const char* userDir
 // The boot mounts after the working directory is the executable's folder.
 bool MountBootFileSystem(const std::string& writeDir);
 
+// What the application is built with. Each is optional: AppInitialize makes
+// whatever was not given and starts them all; AppFinalize shuts them down and
+// deletes only those it made.
+struct sAppParts {
+    Rendering::cRenderer* mRenderer = nullptr;
+    UIFrontEnd* mFrontEnd = nullptr;
+    LoadTaskManager* mLoadTaskManager = nullptr;
+    ProfileManagerInterface* mProfileManager = nullptr;
+    Input::cInputThreadInterface* mInputThread = nullptr;
+    // Makes the sandbox each time its view is turned on.
+    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox;
+};
+
 class cApp : public AppInterfaceT<cApp> {
 public:
     enum eAppState : int {
@@ -73,7 +86,7 @@ public:
         STATE_UNLOADING = 6,
     };
 
-    explicit cApp(const cClock& clock = cClock::System());
+    explicit cApp(const cClock& clock = cClock::System(), const sAppParts& parts = {});
     ~cApp() override;
 
     bool PreBootInitialize() override;
@@ -156,8 +169,10 @@ private:
     void CheckGameEnd();
 
     LoadTaskManager* mLoadTaskManager = nullptr;
+    std::unique_ptr<LoadTaskManager> mOwnedLoadTaskManager;
     std::shared_ptr<LoadBaseDraskResources> mBootJob;
     UIFrontEnd* mFrontEnd = nullptr;
+    std::unique_ptr<UIFrontEnd> mOwnedFrontEnd;
     std::unique_ptr<cGMVManager> mGMVManager;
     // Draws the debug views' labels through the movie player while it runs.
     std::unique_ptr<UI::UITextRenderer> mUITextRenderer;
@@ -177,9 +192,11 @@ private:
     float mPlayerStartX = 0.0f;
     float mPlayerFarthest = 0.0f;
     unsigned mPlayerAttackSteps = 0;
-    SandboxThread* mSandbox = nullptr;
+    std::unique_ptr<SandboxThread> mSandbox;
+    std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox;
     std::unique_ptr<UnlockManager> mUnlockManager;
     Rendering::cRenderer* mRenderer = nullptr;
+    std::unique_ptr<Rendering::cRenderer> mOwnedRenderer;
     Rendering::GraphicsPort* mGraphicsPort = nullptr;
     int mAppState = STATE_PRE_BOOT;
     bool mSandboxActive = false;

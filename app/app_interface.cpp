@@ -59,7 +59,15 @@ void PrintTiming(const char* name, cTimer& timer)
     timer.Reset();
 }
 
-AppInterface::AppInterface(const cClock& clock) : mClock(clock) {}
+AppInterface::AppInterface(const cClock& clock, ProfileManagerInterface* profileManager,
+                           Input::cInputThreadInterface* inputThread)
+    : mProfileManager(profileManager),
+      mInputThread(inputThread),
+      mClock(clock),
+      mOwnsProfileManager(profileManager == nullptr),
+      mOwnsInputThread(inputThread == nullptr)
+{
+}
 
 AppInterface::~AppInterface() = default;
 
@@ -149,20 +157,24 @@ bool AppInterface::AppInitialize()
     Util::LocalizationManager::s_instance->Load();
     PrintTiming("Localization Initialization", timer);
 
-    mProfileManager = CreateProfileManager();
-    PrintTiming("ProfileManager Initialization", timer);
+    if (mOwnsProfileManager) {
+        mProfileManager = CreateProfileManager(SystemAccountName());
+        PrintTiming("ProfileManager Initialization", timer);
+    }
 
     mTrophyManager = new TrophyManager();
 
-    mInputThread = Input::CreateHWInputThread(120.0, mClock);
-    mInputThread->mInputListener = this;
-    mInputThread->Start();
+    if (mOwnsInputThread) {
+        mInputThread = Input::CreateHWInputThread(120.0, mClock);
+        mInputThread->mInputListener = this;
+        mInputThread->Start();
+    }
     return true;
 }
 
 bool AppInterface::AppFinalize()
 {
-    if (mInputThread) {
+    if (mOwnsInputThread && mInputThread) {
         mInputThread->WaitForShutdown();
         delete mInputThread;
         mInputThread = nullptr;
@@ -173,8 +185,10 @@ bool AppInterface::AppFinalize()
         delete mTrophyManager;
         mTrophyManager = nullptr;
     }
-    DestroyProfileManager(mProfileManager);
-    mProfileManager = nullptr;
+    if (mOwnsProfileManager) {
+        DestroyProfileManager(mProfileManager);
+        mProfileManager = nullptr;
+    }
     delete Net::Network::s_instance;
     Net::Network::s_instance = nullptr;
 

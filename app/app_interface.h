@@ -46,7 +46,10 @@ class AppInterface : public Input::cInputListener {
 public:
     // The clock paces the frames, the job budget and the input thread and
     // times the loading; it must outlive the application.
-    explicit AppInterface(const cClock& clock = cClock::System());
+    // A profile manager or input thread given here is used instead of the one
+    // AppInitialize would make, and stays the giver's.
+    explicit AppInterface(const cClock& clock = cClock::System(), ProfileManagerInterface* profileManager = nullptr,
+                          Input::cInputThreadInterface* inputThread = nullptr);
     ~AppInterface() override;
 
     const cClock& GetClock() const { return mClock; }
@@ -95,12 +98,18 @@ protected:
 
 private:
     const cClock& mClock;
+    bool mOwnsProfileManager = true;
+    bool mOwnsInputThread = true;
 };
 
 template <typename T>
 class AppInterfaceT : public AppInterface, public cSingleton<T> {
 public:
-    explicit AppInterfaceT(const cClock& clock = cClock::System()) : AppInterface(clock) {}
+    explicit AppInterfaceT(const cClock& clock = cClock::System(), ProfileManagerInterface* profileManager = nullptr,
+                           Input::cInputThreadInterface* inputThread = nullptr)
+        : AppInterface(clock, profileManager, inputThread)
+    {
+    }
     ~AppInterfaceT() override = default;
 };
 

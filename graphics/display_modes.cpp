@@ -473,7 +473,10 @@ bool Initialize(void*)
 bool Finalize()
 {
     DestroyDevice();
-    ClearMessageProcessors();
+    ResetEventPump();
+    // Graphics started again later begin from the program-start values, not
+    // from the mode and the lost-device status that this run left.
+    ResetDisplayState();
     return true;
 }
 

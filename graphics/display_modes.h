@@ -85,7 +85,7 @@ extern const AspectRatio m_GameAspectRatio;
 extern DisplayModeT m_PreviousWorkingFullscreenDisplayMode;
 extern DisplayModeT m_PreviousWorkingWindowedDisplayMode;
 
-// Back to the program-start values (tests start from a known state).
+// Back to the program-start values; the graphics' shut-down calls it.
 void ResetDisplayState();
 
 // The settings record in the file's layout.

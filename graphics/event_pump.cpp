@@ -58,26 +58,16 @@ void UnRegisterMessageProcessor(MessageProcessor processor)
     if (list.empty()) std::vector<MessageProcessor>().swap(list);
 }
 
-void ClearMessageProcessors()
+void ResetEventPump()
 {
     CriticalRegion region(&CallbackLock());
     std::vector<MessageProcessor>().swap(Processors());
-}
-
-int CountMessageProcessors()
-{
-    CriticalRegion region(&CallbackLock());
-    return int(Processors().size());
+    gShutDownSignaled = false;
 }
 
 bool ShutdownSignaled()
 {
     return gShutDownSignaled.load();
-}
-
-void ResetShutdownForTesting()
-{
-    gShutDownSignaled = false;
 }
 
 void HandleQuitEvent()

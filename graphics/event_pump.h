@@ -38,15 +38,14 @@ void SetMessagePoster(MessagePoster poster);
 void RunSDLEventPump();
 void RegisterMessageProcessor(MessageProcessor processor);
 void UnRegisterMessageProcessor(MessageProcessor processor);
-// Empties the processor list (shut-down of the graphics).
-void ClearMessageProcessors();
-int CountMessageProcessors();
-// True once the window was closed or the system asked to quit. The
-// application loop polls it and then shuts down in order (input thread,
-// settings, saves, logs); the process is never ended inside the graphics.
+// The graphics' shut-down: empties the processor list and forgets a quit
+// request, so that graphics started again later begin afresh.
+void ResetEventPump();
+// True once the window was closed or the system asked to quit, until the
+// graphics shut down. The application loop polls it and then shuts down in
+// order (input thread, settings, saves, logs); the process is never ended
+// inside the graphics.
 bool ShutdownSignaled();
-// Back to the start value (tests only; the flag otherwise stays set).
-void ResetShutdownForTesting();
 
 // Logs and raises the shut-down flag; returns.
 void HandleQuitEvent();

@@ -37,7 +37,7 @@ struct State {
     bool mStarted = false;
     WarningHook mHook = nullptr;
     int mOverlayPosition = 0;
-    std::string mRootOverride;
+    std::string mFolder;  // empty: under the write directory
     std::vector<Registration> mCallbacks;
     std::vector<PendingCallback> mPending;
     bool mStatsLoaded = false;
@@ -68,7 +68,7 @@ void Warn(const char* text)
 // The client's folder, or empty while there is no write directory.
 std::string RootFolder()
 {
-    if (!S().mRootOverride.empty()) return S().mRootOverride;
+    if (!S().mFolder.empty()) return S().mFolder;
     const char* writeDir = PHYSFS_isInit() ? PHYSFS_getWriteDir() : nullptr;
     if (!writeDir || !*writeDir) return std::string();
     std::string root = writeDir;
@@ -364,9 +364,10 @@ int32_t RemoteStorage::FileRead(const char* name, void* data, int32_t size)
     return int32_t(n);
 }
 
-bool Init()
+bool Init(const std::string& folder)
 {
     S().mStarted = true;
+    S().mFolder = folder;
     S().mStatsLoaded = false;
     S().mPending.clear();
     return true;
@@ -375,6 +376,7 @@ bool Init()
 void Shutdown()
 {
     S().mStarted = false;
+    S().mFolder.clear();
     S().mHook = nullptr;
     S().mPending.clear();
     S().mCallbacks.clear();
@@ -432,12 +434,6 @@ UserStats* GetUserStats()
 RemoteStorage* GetRemoteStorage()
 {
     return S().mStarted ? &S().mRemoteStorage : nullptr;
-}
-
-void SetRootForTesting(const std::string& folder)
-{
-    S().mRootOverride = folder;
-    S().mStatsLoaded = false;
 }
 
 }  // namespace Store

@@ -80,8 +80,11 @@ public:
 };
 
 // Starts the client; true when it is available. Accessors answer null before
-// Init and after Shutdown.
-bool Init();
+// Init and after Shutdown. The client's files go to `folder`; empty, the
+// default, is the folder "store" of the file system's write directory,
+// looked up at each use since the game sets that directory after the client
+// started.
+bool Init(const std::string& folder = std::string());
 void Shutdown();
 void RunCallbacks();
 void RegisterCallback(CallbackBase* callback, int id);
@@ -92,10 +95,6 @@ Utils* GetUtils();
 User* GetUser();
 UserStats* GetUserStats();
 RemoteStorage* GetRemoteStorage();
-
-// Tests point the client's files at a folder of their own; empty restores
-// the write directory.
-void SetRootForTesting(const std::string& folder);
 
 // A name that can stand alone as one file name: not empty, not "." or "..",
 // no separator, no control character.

@@ -15,9 +15,6 @@ namespace {
 // Leaves room for ".sav.bak" within a file name's 255 bytes.
 constexpr size_t kMaxStem = 247;
 
-bool gAccountOverridden = false;
-std::string gAccountOverride;
-
 void ProfileManagerPost(const sMessage& message)
 {
     if (AppInterface* app = GetAppInstance()) app->PostMessage(message);
@@ -39,10 +36,11 @@ bool StoredFileHasBytes(const char* name)
 
 }  // namespace
 
-void SetAccountNameForTesting(const char* name)
+std::string SystemAccountName()
 {
-    gAccountOverridden = name != nullptr;
-    gAccountOverride = name ? name : "";
+    // Main thread only, so the shared record of getpwuid is fine.
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_name ? entry->pw_name : "";
 }
 
 std::string SafeProfileFileStem(const char* accountName)
@@ -56,8 +54,10 @@ std::string SafeProfileFileStem(const char* accountName)
     return stem;
 }
 
-ProfileManagerInterface::ProfileManagerInterface() : mProfiles(std::make_unique<sProfiles>())
+ProfileManagerInterface::ProfileManagerInterface(const std::string& accountName)
+    : mProfiles(std::make_unique<sProfiles>())
 {
+    mProfiles->mAccountName = accountName.empty() ? "unknown" : accountName.substr(0, 256);
     std::string name = GetUserName(0);
     if (name.size() > 254) name.resize(254);
     mProfiles->mMain.mName = name;
@@ -95,17 +95,7 @@ int ProfileManagerInterface::GetMainProfile() const
 
 const char* ProfileManagerInterface::GetUserName(int) const
 {
-    static char name[257];
-    const char* account = nullptr;
-    if (gAccountOverridden) {
-        account = gAccountOverride.empty() ? nullptr : gAccountOverride.c_str();
-    } else {
-        // Main thread only, so the shared record of getpwuid is fine.
-        const passwd* entry = getpwuid(getuid());
-        if (entry && entry->pw_name && *entry->pw_name) account = entry->pw_name;
-    }
-    std::snprintf(name, sizeof name, "%s", account ? account : "unknown");
-    return name;
+    return mProfiles->mAccountName.c_str();
 }
 
 void ProfileManagerInterface::GetSignInList(std::vector<uint32_t>& users) const
@@ -210,9 +200,9 @@ void ProfileManagerInterface::Update()
     mSettingsDirtyUsers.clear();
 }
 
-ProfileManagerInterface* CreateProfileManager()
+ProfileManagerInterface* CreateProfileManager(const std::string& accountName)
 {
-    ProfileManager* manager = new ProfileManager();
+    ProfileManager* manager = new ProfileManager(accountName);
     ProfileManager::s_instance = manager;
     return manager;
 }

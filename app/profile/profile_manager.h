@@ -42,7 +42,9 @@ class ProfileManagerInterface {
 public:
     enum eDeviceOption : int { DEVICE_OPTION_NONE = 0 };
 
-    ProfileManagerInterface();
+    // `accountName` names the real profile and its files; empty for a
+    // process without an account entry.
+    explicit ProfileManagerInterface(const std::string& accountName);
     virtual ~ProfileManagerInterface();
     virtual bool IsProfileSaveDataEmpty(uint32_t user) const = 0;
 
@@ -88,6 +90,7 @@ public:
 
 protected:
     struct sProfiles {
+        std::string mAccountName;
         UserProfilePC mMain;
         int mMainUser = -1;
         GuestProfilePC mGuest;
@@ -106,6 +109,7 @@ template <typename TSettings, typename TSaveData>
 class ProfileManagerInterfaceT : public ProfileManagerInterface,
                                  public cSingleton<ProfileManagerInterfaceT<TSettings, TSaveData>> {
 public:
+    using ProfileManagerInterface::ProfileManagerInterface;
     bool IsProfileSaveDataEmpty(uint32_t user) const override
     {
         const UserProfile* profile = GetUserProfile(int(user));
@@ -118,7 +122,7 @@ public:
 
 using ProfileManager = ProfileManagerInterfaceT<ProfileSettings, ProfileSaveData>;
 
-ProfileManagerInterface* CreateProfileManager();
+ProfileManagerInterface* CreateProfileManager(const std::string& accountName);
 void DestroyProfileManager(ProfileManagerInterface* manager);
 
 // Reduces an account name to a name that is safe as the stem of a file name:
@@ -133,6 +137,6 @@ bool FileWrite(const char* name, const std::vector<char>& data);
 bool FileRead(const char* name, std::vector<char>& data);
 }  // namespace StoreCloudIO
 
-// Tests stand in for the operating system's account: a name, or an empty
-// text for a process without an account entry. Null restores the real one.
-void SetAccountNameForTesting(const char* name);
+// The operating system's name of the user running the game; empty when the
+// process has no account entry.
+std::string SystemAccountName();

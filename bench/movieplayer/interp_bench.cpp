@@ -24,6 +24,7 @@ extern "C" {
 #include "bench/support/goal.h"
 #include "bench_support.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
 
@@ -127,12 +128,13 @@ struct InterpCode {
     InterpCode& PushInt(int32_t v)
     {
         const uint32_t u = uint32_t(v);
-        return Record(0x96, {7, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
+        return Record(0x96, {GASPushItemByte(GASPushItem::Integer), uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16),
+                              uint8_t(u >> 24)});
     }
-    InterpCode& PushReg(uint8_t r) { return Record(0x96, {4, r}); }
+    InterpCode& PushReg(uint8_t r) { return Record(0x96, {GASPushItemByte(GASPushItem::Register), r}); }
     InterpCode& PushStr(const char* t)
     {
-        std::vector<uint8_t> ops{0};
+        std::vector<uint8_t> ops{GASPushItemByte(GASPushItem::String)};
         while (*t) ops.push_back(uint8_t(*t++));
         ops.push_back(0);
         return Record(0x96, ops);

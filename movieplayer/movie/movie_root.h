@@ -323,13 +323,10 @@ public:
     // Mouse buttons, cursors, hit tests and drag. After each mouse update
     // the input step turns the change of the mouse's state into button
     // events for the character that owns the mouse, and follows the
-    // character under it with the cursor. The calls are counted for those
-    // who watch the input step.
+    // character under it with the cursor.
     void CheckMouseCursorType(unsigned mouseIndex, GMvASCharacter* top);
     void ChangeMouseCursorType(unsigned mouseIndex, unsigned cursorType);
     void GenerateMouseButtonEvents(unsigned mouseIndex);
-    unsigned CursorChecks = 0;
-    unsigned ButtonEventUpdates = 0;
     // Whether a host point (pixels) is over the levels, by type; top-most
     // level characters take no part.
     bool HitTest(float x, float y, HitTestType type) override;
@@ -700,8 +697,6 @@ public:
     void DisplayFocusRect(const GMvDisplayContext& context);
     void HideFocusRect();
     int16_t GetLastFocusKeyCode() const { return LastFocusKeyCode; }
-    // Focus changes the Selection class's listeners were told of.
-    unsigned FocusBroadcasts = 0;
     // Runs a transfer the queue kept; a target gone meanwhile gets none.
     void RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType type);
 

@@ -143,7 +143,6 @@ void GMvMovieRoot::TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type)
 
 void GMvMovieRoot::BroadcastFocusChange(GMvASCharacter* from, GMvASCharacter* to)
 {
-    ++FocusBroadcasts;
     const GASScriptClassTable* classes = pScriptContext ? pScriptContext->GetClassTable() : nullptr;
     if (classes && classes->BroadcastOnSetFocus)
         if (GASEnvironment* env = GetLevel0Environment()) classes->BroadcastOnSetFocus(env, from, to);

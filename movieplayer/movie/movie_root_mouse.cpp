@@ -91,14 +91,12 @@ void GMv_GenerateMouseButtonEvents(unsigned mouseIndex, GMvMouseState* state)
 
 void GMvMovieRoot::GenerateMouseButtonEvents(unsigned mouseIndex)
 {
-    ++ButtonEventUpdates;
     if (mouseIndex >= GMvInputEventsQueue::MaxMice) return;
     GMv_GenerateMouseButtonEvents(mouseIndex, &MouseStates[mouseIndex]);
 }
 
 void GMvMovieRoot::CheckMouseCursorType(unsigned mouseIndex, GMvASCharacter* top)
 {
-    ++CursorChecks;
     if (mouseIndex >= GMvInputEventsQueue::MaxMice) return;
     GMvMouseState& state = MouseStates[mouseIndex];
     const GPtr<GMvASCharacter> now = state.GetTopmostEntity();

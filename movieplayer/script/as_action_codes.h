@@ -1,12 +1,12 @@
 #pragma once
 
-// The action codes of the script format, in one table: the interpreter's
-// dispatch, the opcode handlers, the movie writer of tools/, log lines and
-// tests all take their names from here. A code of 0x80 or more is followed
-// by a 16-bit length and that many operand bytes (a record); a lower code is
-// the one byte alone. Since: the first movie version whose format knows the
-// code (later versions know it too); the dispatch itself looks at the code
-// alone, whatever the version.
+// The action codes of the script format, in one table, and the types of a
+// Push record's items: the interpreter's dispatch, the opcode handlers, the
+// movie writer of tools/, log lines and tests all take their names from here.
+// A code of 0x80 or more is followed by a 16-bit length and that many operand
+// bytes (a record); a lower code is the one byte alone. Since: the first movie
+// version whose format knows the code (later versions know it too); the
+// dispatch itself looks at the code alone, whatever the version.
 //
 // Header only and free of other headers, so that tools/ can use it without
 // linking the player.
@@ -122,6 +122,26 @@ enum class GASAction : uint8_t {
     GAS_ACTION_CODES(GAS_ACTION_ENUMERATOR)
 #undef GAS_ACTION_ENUMERATOR
 };
+
+// The types of a Push record's items, each written as its type byte and
+// then the bytes of its value.
+enum class GASPushItem : uint8_t {
+    String = 0,      // bytes up to a zero byte
+    Float = 1,       // IEEE single, little-endian
+    Null = 2,        // no bytes
+    Undefined = 3,   // no bytes
+    Register = 4,    // the register's number, one byte
+    Boolean = 5,     // one byte, zero for false
+    Double = 6,      // IEEE double, its high 32 bits first, each half little-endian
+    Integer = 7,     // 32 bits, little-endian
+    Constant8 = 8,   // a constant pool index, one byte
+    Constant16 = 9,  // a constant pool index, 16 bits little-endian
+};
+
+constexpr uint8_t GASPushItemByte(GASPushItem type)
+{
+    return uint8_t(type);
+}
 
 struct GASActionInfo {
     const char* Name;

@@ -3,10 +3,11 @@
 // The rules of the actions that loops, counters and calls compile to, each
 // in one function. The plain dispatch (as_opcodes.cpp), the loop's fast
 // paths and its fused steps (as_interpreter_fast.h) all call these, so a
-// rule changes in one place. Plain numbers and Booleans take the inline
-// case, which is all a fast path's guard lets through; operands that need
+// rule changes in one place. Each rule's case on plain numbers and Booleans
+// is a function of its own, which the value's rule and the fused steps
+// (holding their operands as numbers) both call; operands that need
 // converting go out of line (as_opcodes.cpp), are converted in the action's
-// order and come back here as numbers.
+// order and come back to it as numbers.
 
 #include <cmath>
 #include <cstdint>
@@ -16,8 +17,11 @@
 
 namespace GASOp {
 
+// Inline wherever a loop runs them: a call would cost more than the rule.
+#define GAS_RULE __attribute__((always_inline)) inline
+
 // A number as the value stands, without a conversion (none can run script).
-inline bool PlainNumber(const GASValue& v, double* x)
+GAS_RULE bool PlainNumber(const GASValue& v, double* x)
 {
     // Numbers first: what the rules compute they store as numbers.
     if (v.GetType() == GASValue::NUMBER) [[likely]]
@@ -38,102 +42,148 @@ void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* o
 void DecrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out);
 void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out);
 
+// The rules on numbers, where every operand ends up: the fused steps, which
+// hold their operands as numbers, call these directly. The arithmetic gives
+// the number its action stores.
+
+// Add and Add2 of two numbers.
+GAS_RULE double Sum(double x, double y)
+{
+    return x + y;
+}
+
+GAS_RULE double Difference(double x, double y)
+{
+    return x - y;
+}
+
+GAS_RULE double Incremented(double x)
+{
+    return x + 1.0;
+}
+
+GAS_RULE double Decremented(double x)
+{
+    return x - 1.0;
+}
+
+// Less2 of two numbers neither of which is NaN.
+GAS_RULE bool OrderedLess(double x, double y)
+{
+    return x < y;
+}
+
+// Less2 of any two numbers: undefined where one is NaN.
+GAS_RULE void LessOf(double x, double y, GASValue* out)
+{
+    if (std::isunordered(x, y))
+        out->SetUndefined();
+    else
+        out->SetBool(OrderedLess(x, y));
+}
+
 // The operators: left is the lower operand (T1), right the top one (T0).
 // out may be either operand; they are read before it is written.
 
 // The old Add: numeric whatever the operands hold.
-inline void AddOf(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+GAS_RULE void AddOf(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     double x, y;
     if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]]
-        out->SetNumber(x + y);
+        out->SetNumber(Sum(x, y));
     else
         AddConverted(ctx, left, right, out);
 }
 
 // Add2: a sum, or a concatenation where either operand gives a text.
-inline void Add2Of(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+GAS_RULE void Add2Of(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     double x, y;
     if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]]
-        out->SetNumber(x + y);
+        out->SetNumber(Sum(x, y));
     else
         Add2Converted(ctx, left, right, out);
 }
 
-inline void SubtractOf(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+GAS_RULE void SubtractOf(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     double x, y;
     if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]]
-        out->SetNumber(x - y);
+        out->SetNumber(Difference(x, y));
     else
         SubtractConverted(ctx, left, right, out);
 }
 
-// Less2: undefined where a number is NaN.
-inline void Less2Of(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
+GAS_RULE void Less2Of(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     double x, y;
-    if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]] {
-        if (std::isnan(x) || std::isnan(y))
-            out->SetUndefined();
-        else
-            out->SetBool(x < y);
-    } else {
+    if (PlainNumber(left, &x) && PlainNumber(right, &y)) [[likely]]
+        LessOf(x, y, out);
+    else
         Less2Converted(ctx, left, right, out);
-    }
 }
 
 // Increment: a text gets "1" appended; anything else counts as a number.
-inline void IncrementOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+GAS_RULE void IncrementOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 {
     double x;
     if (PlainNumber(v, &x)) [[likely]]
-        out->SetNumber(x + 1.0);
+        out->SetNumber(Incremented(x));
     else
         IncrementConverted(ctx, v, out);
 }
 
-inline void DecrementOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+GAS_RULE void DecrementOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 {
     double x;
     if (PlainNumber(v, &x)) [[likely]]
-        out->SetNumber(x - 1.0);
+        out->SetNumber(Decremented(x));
     else
         DecrementConverted(ctx, v, out);
 }
 
 // Not: a Boolean inverted; anything else by its truth (undefined gives true).
-inline void NotOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
+GAS_RULE bool NotOf(bool b)
+{
+    return !b;
+}
+
+GAS_RULE void NotOf(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 {
     if (v.GetType() == GASValue::BOOLEAN) [[likely]]
-        out->SetBool(!v.GetBoolRaw());
+        out->SetBool(NotOf(v.GetBoolRaw()));
     else
         NotConverted(ctx, v, out);
 }
 
-// Whether If takes its branch on the value.
-inline bool IfTaken(const GASExecutionContext& ctx, const GASValue& v)
+// Whether If takes its branch: on a Boolean, where it is true; on any other
+// value, by its truth.
+GAS_RULE bool IfTaken(bool b)
 {
-    return v.GetType() == GASValue::BOOLEAN ? v.GetBoolRaw() : v.ToBool(ctx.Env);
+    return b;
+}
+
+GAS_RULE bool IfTaken(const GASExecutionContext& ctx, const GASValue& v)
+{
+    return v.GetType() == GASValue::BOOLEAN ? IfTaken(v.GetBoolRaw()) : v.ToBool(ctx.Env);
 }
 
 // A branch record's destination: its signed 16-bit offset from next.
-inline int64_t BranchDestination(const uint8_t* offset, int next)
+GAS_RULE int64_t BranchDestination(const uint8_t* offset, int next)
 {
     return int64_t(next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
 }
 
 // Whether a Jump to `to` stays in a block of size bytes: one that leaves it
 // (before it counts as past it) abandons the execution.
-inline bool JumpStaysIn(int64_t to, int64_t size)
+GAS_RULE bool JumpStaysIn(int64_t to, int64_t size)
 {
     return to >= 0 && to < size;
 }
 
 // Where a taken If goes in a block of size bytes: past the end ends the
 // block; false before its start, which abandons the execution.
-inline bool IfLandsAt(int64_t to, int64_t size, int* at)
+GAS_RULE bool IfLandsAt(int64_t to, int64_t size, int* at)
 {
     if (to < 0) return false;
     *at = to > size ? int(size) : int(to);
@@ -142,7 +192,7 @@ inline bool IfLandsAt(int64_t to, int64_t size, int* at)
 
 // A branch out of the block: the execution ends, and a target that was
 // invalid at entry is restored as a valid one.
-inline void LeaveBlock(GASExecutionContext& ctx)
+GAS_RULE void LeaveBlock(GASExecutionContext& ctx)
 {
     ctx.EndsOnInvalidTarget = false;
     ctx.StopAsAtEnd();
@@ -150,7 +200,7 @@ inline void LeaveBlock(GASExecutionContext& ctx)
 
 // The handlers, with the record at [ctx.Pc, ctx.NextPc).
 
-inline void Jump(GASExecutionContext& ctx)
+GAS_RULE void Jump(GASExecutionContext& ctx)
 {
     if (ctx.NextPc - ctx.Pc < 5) [[unlikely]] {
         ctx.FailRecord("is too short for its offset");
@@ -166,7 +216,7 @@ inline void Jump(GASExecutionContext& ctx)
     ctx.NextPc = int(to);
 }
 
-inline void If(GASExecutionContext& ctx)
+GAS_RULE void If(GASExecutionContext& ctx)
 {
     if (ctx.NextPc - ctx.Pc < 5) [[unlikely]] {
         ctx.FailRecord("is too short for its offset");
@@ -187,25 +237,25 @@ inline void If(GASExecutionContext& ctx)
 
 // Return of a value: it is the result and the execution ends (a function
 // body's way out).
-inline void ReturnValue(GASExecutionContext& ctx, const GASValue& value)
+GAS_RULE void ReturnValue(GASExecutionContext& ctx, const GASValue& value)
 {
     if (ctx.Result) *ctx.Result = value;
     ctx.Returned = true;
     ctx.NextPc = ctx.EndPc;
 }
 
-inline void Return(GASExecutionContext& ctx)
+GAS_RULE void Return(GASExecutionContext& ctx)
 {
     ReturnValue(ctx, ctx.Top(0));
     ctx.Pop(1);
 }
 
-inline void Pop(GASExecutionContext& ctx)
+GAS_RULE void Pop(GASExecutionContext& ctx)
 {
     ctx.Pop(1);
 }
 
-inline void StoreRegister(GASExecutionContext& ctx)
+GAS_RULE void StoreRegister(GASExecutionContext& ctx)
 {
     GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
     uint8_t n = 0;
@@ -216,7 +266,7 @@ inline void StoreRegister(GASExecutionContext& ctx)
     if (GASValue* reg = ctx.RegisterPtr(n)) *reg = ctx.Top(0);
 }
 
-inline void Not(GASExecutionContext& ctx)
+GAS_RULE void Not(GASExecutionContext& ctx)
 {
     GASValue result;
     NotOf(ctx, ctx.Top(0), &result);
@@ -225,15 +275,17 @@ inline void Not(GASExecutionContext& ctx)
 
 // Push items: a register (undefined for a number that names none) and a
 // constant pool entry. False when the stack could not grow.
-inline bool PushRegister(GASExecutionContext& ctx, unsigned n)
+GAS_RULE bool PushRegister(GASExecutionContext& ctx, unsigned n)
 {
     if (const GASValue* reg = ctx.RegisterPtr(n)) return ctx.Push(*reg);
     return ctx.Push(GASValue());
 }
 
-inline bool PushPoolEntry(GASExecutionContext& ctx, unsigned index)
+GAS_RULE bool PushPoolEntry(GASExecutionContext& ctx, unsigned index)
 {
     return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), index));
 }
 
 }  // namespace GASOp
+
+#undef GAS_RULE

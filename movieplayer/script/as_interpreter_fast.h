@@ -43,6 +43,11 @@ constexpr uint8_t Op(GASAction a)
     return uint8_t(a);
 }
 
+constexpr uint8_t Item(GASPushItem t)
+{
+    return GASPushItemByte(t);
+}
+
 using GASOp::BranchDestination;
 
 // A Push record's integer item, stored little-endian.
@@ -51,17 +56,23 @@ inline int32_t CodeInt32(const uint8_t* p)
     return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
 }
 
-// The rule of a code of the numeric class (Add, Add2, Subtract, Less2,
-// Increment) on its operands into out, which may be the first of them.
-inline void NumericRule(GASExecutionContext& ctx, uint8_t op, const GASValue& a, const GASValue& b, GASValue* out)
+// The number an arithmetic code of the numeric class (Add, Add2, Subtract,
+// Increment) gives on numbers (y unused for Increment).
+inline double ArithmeticOf(uint8_t op, double x, double y)
 {
-    switch (GASAction(op)) {
-    case GASAction::Increment: GASOp::IncrementOf(ctx, a, out); return;
-    case GASAction::Add: GASOp::AddOf(ctx, a, b, out); return;
-    case GASAction::Add2: GASOp::Add2Of(ctx, a, b, out); return;
-    case GASAction::Subtract: GASOp::SubtractOf(ctx, a, b, out); return;
-    default: GASOp::Less2Of(ctx, a, b, out); return;
-    }
+    return op == Op(GASAction::Subtract)    ? GASOp::Difference(x, y)
+           : op == Op(GASAction::Increment) ? GASOp::Incremented(x)
+                                            : GASOp::Sum(x, y);
+}
+
+// The rule of a code of the numeric class (those and Less2) on numbers
+// into out.
+inline void NumericRule(uint8_t op, double x, double y, GASValue* out)
+{
+    if (op == Op(GASAction::Less2))
+        GASOp::LessOf(x, y, out);
+    else
+        out->SetNumber(ArithmeticOf(op, x, y));
 }
 
 inline unsigned NumericOperands(uint8_t op)
@@ -69,13 +80,14 @@ inline unsigned NumericOperands(uint8_t op)
     return op == Op(GASAction::Increment) ? 1 : 2;
 }
 
-// The same on the operands at run (one for Increment, two otherwise); false
-// (nothing done) when they are not all numbers, whose rules run no script.
-inline bool NumericInto(GASExecutionContext& ctx, uint8_t op, const GASValue* run, GASValue* out)
+// The same on the n operands at run (one for Increment, two otherwise)
+// into out, which may be the first of them; false (nothing done) when they
+// are not all numbers, whose rules run no script.
+inline bool NumericInto(uint8_t op, unsigned n, const GASValue* run, GASValue* out)
 {
-    const unsigned n = NumericOperands(op);
-    if (!run[0].IsNumber() || (n == 2 && !run[1].IsNumber())) return false;
-    NumericRule(ctx, op, run[0], run[n - 1], out);
+    double x, y = 0;
+    if (!GASOp::PlainNumber(run[0], &x) || (n == 2 && !GASOp::PlainNumber(run[1], &y))) return false;
+    NumericRule(op, x, y, out);
     return true;
 }
 
@@ -84,19 +96,19 @@ inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
 {
     const unsigned n = NumericOperands(op);
     GASValue* run = ctx.OwnTopRun(n);
-    if (!run || !NumericInto(ctx, op, run, run)) return false;
+    if (!run || !NumericInto(op, n, run, run)) return false;
     if (n == 2) ctx.Env->Drop(1);
     return true;
 }
 
 // The same followed by Return: the result goes to the execution's result
-// without the stack, and the execution ends.
-inline bool NumericReturn(GASExecutionContext& ctx, uint8_t op)
+// without the stack, and the execution ends. n: NumericOperands(op), which
+// a caller may know as a constant.
+inline bool NumericReturn(GASExecutionContext& ctx, uint8_t op, unsigned n)
 {
-    const unsigned n = NumericOperands(op);
     GASValue* run = ctx.OwnTopRun(n);
     GASValue value;
-    if (!run || !NumericInto(ctx, op, run, &value)) return false;
+    if (!run || !NumericInto(op, n, run, &value)) return false;
     GASOp::ReturnValue(ctx, value);
     // Numbers hold nothing: operands that start a page, which this cannot
     // drop, go with the rest of the execution's values when it ends.
@@ -166,11 +178,11 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
         const uint8_t* e = code + r.Next;
         while (p < e) {
             if (n == count) return -1;
-            if (p[0] == 4 && e - p >= 2) {
+            if (p[0] == Item(GASPushItem::Register) && e - p >= 2) {
                 out[n].IsRegister = true;
                 out[n].Register = p[1];
                 p += 2;
-            } else if (p[0] == 7 && e - p >= 5) {
+            } else if (p[0] == Item(GASPushItem::Integer) && e - p >= 5) {
                 out[n].IsRegister = false;
                 out[n].Number = double(CodeInt32(p + 1));
                 p += 5;
@@ -285,7 +297,7 @@ bool CallStartsAt(const uint8_t* code, int pc, int64_t size)
 {
     FusedRecord push;
     if (!ReadFusedRecord(code, pc, int(size), &push) || push.Op != Op(GASAction::Push)) return false;
-    if (push.Length < 5 || code[pc + 3] != 7) return false;
+    if (push.Length < 5 || code[pc + 3] != Item(GASPushItem::Integer)) return false;
     int callPc = push.Next;
     if (push.Length == 5) {
         FusedRecord name;
@@ -354,8 +366,8 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
 // The n bytes at p as one Push item of a pool entry: its index, or -1.
 inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
 {
-    if (n == 2 && p[0] == 8) return p[1];
-    if (n == 3 && p[0] == 9) return p[1] | (p[2] << 8);
+    if (n == 2 && p[0] == Item(GASPushItem::Constant8)) return p[1];
+    if (n == 3 && p[0] == Item(GASPushItem::Constant16)) return p[1] | (p[2] << 8);
     return -1;
 }
 
@@ -363,7 +375,7 @@ inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
 // decoded code; null when they are not one text or there is no memory.
 GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n)
 {
-    if (n < 2 || p[0] != 0 || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
+    if (n < 2 || p[0] != Item(GASPushItem::String) || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
     GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
     GASString text = ctx.Env->GetSC()->CreateCodeString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
@@ -397,7 +409,7 @@ void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     const int64_t size = ctx.DataSize;
     const uint8_t* p = code + pc + 3;
     const uint8_t* e = code + r->Next;
-    if (e - p < 5 || p[0] != 7) return;
+    if (e - p < 5 || p[0] != Item(GASPushItem::Integer)) return;
     const uint8_t* name = p + 5;
     const uint8_t* nameEnd = e;
     int callPc = r->Next;
@@ -442,15 +454,15 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             if (step.NextSlot) DecodeStepAfter(decoded, code, step.Next, size);
         }
         const uint8_t* p = code + pc + 3;
-        if (n == 2 && p[0] == 4) {
+        if (n == 2 && p[0] == Item(GASPushItem::Register)) {
             r.Kind = GASDecodedRecord::PushRegister;
             r.Register = p[1];
-        } else if (n == 5 && p[0] == 7) {
+        } else if (n == 5 && p[0] == Item(GASPushItem::Integer)) {
             r.Kind = GASDecodedRecord::PushInteger;
             r.Integer = CodeInt32(p + 1);
-        } else if (n == 1 && (p[0] == 2 || p[0] == 3)) {
-            r.Kind = p[0] == 2 ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
-        } else if (n == 2 && p[0] == 5) {
+        } else if (n == 1 && (p[0] == Item(GASPushItem::Null) || p[0] == Item(GASPushItem::Undefined))) {
+            r.Kind = p[0] == Item(GASPushItem::Null) ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
+        } else if (n == 2 && p[0] == Item(GASPushItem::Boolean)) {
             r.Kind = GASDecodedRecord::PushBoolean;
             r.Integer = p[1] != 0;
         } else if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
@@ -521,7 +533,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
             *actionsLeft -= actions;
             GASOp::ReturnValue(ctx, *reg);
         } else {
-            if (!NumericReturn(ctx, step.Action)) return -1;
+            if (!NumericReturn(ctx, step.Action, 2)) return -1;
             *actionsLeft -= actions;
         }
         ctx.LastPc = step.LastPc;
@@ -537,11 +549,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
         // the loop holds then lives across that call.
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
-        const GASValue counted(a);
-        if (step.Decrement)
-            GASOp::DecrementOf(ctx, counted, target);
-        else
-            GASOp::IncrementOf(ctx, counted, target);
+        target->SetNumber(step.Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a));
         *follows = step.NextSlot;
         return step.Next;
     }
@@ -551,6 +559,9 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     else if (!FusedNumber(ctx, step.Operands[1], &b))
         return -1;
     if (step.Kind == FusedStep::Sum) {
+        // Made before the push, which may call out: the operands need not
+        // live across it.
+        const double value = ArithmeticOf(step.Action, a, b);
         GASValue* slot = ctx.PushSlot();
         if (!slot) {
             // As the first Push would have: the execution stops there.
@@ -559,16 +570,19 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
             *follows = nullptr;
             return ctx.EndPc;
         }
-        NumericRule(ctx, step.Action, GASValue(a), GASValue(b), slot);
+        slot->SetNumber(value);
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
         *follows = step.NextSlot;
         return step.Next;
     }
-    GASValue test;
-    GASOp::Less2Of(ctx, GASValue(a), GASValue(b), &test);
-    if (step.Negate) GASOp::NotOf(ctx, test, &test);
-    const bool taken = GASOp::IfTaken(ctx, test);
+    // NaN, whose Less2 is undefined, declines: the test then runs on a plain
+    // Boolean.
+    if (std::isunordered(a, b)) [[unlikely]]
+        return -1;
+    bool test = GASOp::OrderedLess(a, b);
+    if (step.Negate) test = GASOp::NotOf(test);
+    const bool taken = GASOp::IfTaken(test);
     *actionsLeft -= actions;
     ctx.LastPc = step.LastPc;
     // A guard returns its register where the budget and the execution take
@@ -636,8 +650,10 @@ inline const GASDecodedRecord* DecodedCallAt(const GASDecodedCode& decoded, int 
 
 // A decoded Push at pc: a call by name, a fused step or the push itself. The
 // offset to go on at, or -1 for the dispatch.
-inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                          const GASDecodedRecord& r, int pc, int endPc, uint64_t* actionsLeft)
+__attribute__((always_inline)) inline int RunDecodedPush(GASExecutionContext& ctx,
+                                                         GASGlobalContext::ExecutionGuard& guard,
+                                                         const GASDecodedRecord& r, int pc, int endPc,
+                                                         uint64_t* actionsLeft)
 {
     // The step for pc, or the step table's slot for it, which holds that
     // step only when its Pc says so.
@@ -711,8 +727,10 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
 // Code that runs again is decoded: the Push record at pc run from its
 // decoded form (the execution's), before the record is read. The offset to
 // go on at, or -1 when the record is to be read and run as any other.
-inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                          const GASDecodedCode& decoded, int pc, int endPc, uint64_t* actionsLeft)
+__attribute__((always_inline)) inline int RunDecodedPath(GASExecutionContext& ctx,
+                                                         GASGlobalContext::ExecutionGuard& guard,
+                                                         const GASDecodedCode& decoded, int pc, int endPc,
+                                                         uint64_t* actionsLeft)
 {
     return RunDecodedPush(ctx, guard, DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft), pc, endPc, actionsLeft);
 }
@@ -732,7 +750,7 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         // the budget above nothing and no with scope can end before it.
         if (rec.Next < endPc && ctx.Code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 &&
             !ctx.GetWithDepth()) {
-            if (!NumericReturn(ctx, rec.Op)) return -1;
+            if (!NumericReturn(ctx, rec.Op, NumericOperands(rec.Op))) return -1;
             --*actionsLeft;
             ctx.LastPc = rec.Next;
             return ctx.NextPc;

@@ -90,8 +90,8 @@ void OpPush(GASExecutionContext& ctx)
         // Registers and pool entries are pushed by their own rules.
         enum { Value, Register, PoolEntry, Nothing } item = Value;
         unsigned index = 0;
-        switch (type) {
-        case 0: {
+        switch (GASPushItem(type)) {
+        case GASPushItem::String: {
             const char* text = nullptr;
             unsigned length = 0;
             GASString s = ctx.Env->GetSC()->GetEmptyString();
@@ -105,7 +105,7 @@ void OpPush(GASExecutionContext& ctx)
             if (!r.HasFailed()) v.SetString(s);
             break;
         }
-        case 1: {
+        case GASPushItem::Float: {
             uint32_t bits = 0;
             float f;
             r.ReadU32(&bits);
@@ -113,22 +113,22 @@ void OpPush(GASExecutionContext& ctx)
             v.SetNumber(double(f));
             break;
         }
-        case 2: v.SetNull(); break;
-        case 3: break;
-        case 4: {
+        case GASPushItem::Null: v.SetNull(); break;
+        case GASPushItem::Undefined: break;
+        case GASPushItem::Register: {
             uint8_t n = 0;
             r.ReadU8(&n);
             item = Register;
             index = n;
             break;
         }
-        case 5: {
+        case GASPushItem::Boolean: {
             uint8_t b = 0;
             r.ReadU8(&b);
             v.SetBool(b != 0);
             break;
         }
-        case 6: {
+        case GASPushItem::Double: {
             // The high half comes first, each half little-endian.
             uint32_t hi = 0, lo = 0;
             r.ReadU32(&hi);
@@ -139,20 +139,20 @@ void OpPush(GASExecutionContext& ctx)
             v.SetNumber(d);
             break;
         }
-        case 7: {
+        case GASPushItem::Integer: {
             uint32_t bits = 0;
             r.ReadU32(&bits);
             v.SetInt(int32_t(bits));
             break;
         }
-        case 8: {
+        case GASPushItem::Constant8: {
             uint8_t n = 0;
             r.ReadU8(&n);
             item = PoolEntry;
             index = n;
             break;
         }
-        case 9: {
+        case GASPushItem::Constant16: {
             uint16_t n = 0;
             r.ReadU16(&n);
             item = PoolEntry;
@@ -504,7 +504,7 @@ namespace GASOp {
 void AddConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     const OpNumbers n(ctx, left, right, OpOrder::LeftFirst);
-    AddOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
+    out->SetNumber(Sum(n.Left, n.Right));
 }
 
 void Add2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
@@ -517,7 +517,7 @@ void Add2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValu
 void SubtractConverted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
 {
     const OpNumbers n(ctx, left, right, OpOrder::RightFirst);
-    SubtractOf(ctx, GASValue(n.Left), GASValue(n.Right), out);
+    out->SetNumber(Difference(n.Left, n.Right));
 }
 
 void Less2Converted(GASExecutionContext& ctx, const GASValue& left, const GASValue& right, GASValue* out)
@@ -547,7 +547,7 @@ void Less2Converted(GASExecutionContext& ctx, const GASValue& left, const GASVal
     }
     const double x = pa.ToNumber(env);
     const double y = pb.ToNumber(env);
-    Less2Of(ctx, GASValue(x), GASValue(y), out);
+    LessOf(x, y, out);
 }
 
 void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
@@ -559,7 +559,7 @@ void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* o
 
 void DecrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 {
-    DecrementOf(ctx, GASValue(v.ToNumber(ctx.Env)), out);
+    out->SetNumber(Decremented(v.ToNumber(ctx.Env)));
 }
 
 void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)

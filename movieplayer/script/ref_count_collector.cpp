@@ -351,7 +351,6 @@ void GASRefCountCollector::ForceCollect()
 {
     const unsigned n = GetRootCount();
     Collect(nullptr);
-    ++ForcedCollections;
     FramesSinceCollect = 0;
     PeakRoots = std::max(PeakRoots, n);
     LastRoots = n;

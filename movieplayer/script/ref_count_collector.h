@@ -251,7 +251,6 @@ public:
     // Adapts the threshold after a collection that freed freed objects.
     void Collected(unsigned rootCount, unsigned freed);
 
-    // How often the forced and emergency forms ran.
-    unsigned ForcedCollections = 0;
+    // How often the emergency form ran (the heap benchmark reports it).
     unsigned EmergencyCollections = 0;
 };

@@ -152,6 +152,7 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     }
     pDocument->SetDocumentListener(pListener.GetPtr());
     pDocument->GetStyledText()->SetCRSeparator(true);
+    pDocument->GetStyledText()->SetHtmlDropsBareLineEnds(movieDef && movieDef->GetVersion() < 7);
 
     SetInitialFormatsAsDefault();
     if (!pDef) return;

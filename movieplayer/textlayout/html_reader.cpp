@@ -91,6 +91,13 @@ struct HtmlWideText {
     wchar_t* Data;
 };
 
+bool OnlyLineEnds(const wchar_t* text, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        if (text[i] != 10 && text[i] != 13) return false;
+    return true;
+}
+
 bool SameNameNoCase(const wchar_t* a, unsigned na, const wchar_t* b, unsigned nb)
 {
     if (na != nb) return false;
@@ -417,6 +424,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             lastWasEmptyElement = false;
             if (!parser.ParseContent(&value, &valueLength) || valueLength == 0) continue;
             if (condenseWhite && valueLength == 1 && value[0] == L' ' && lastParagraphEmpty()) continue;
+            if ((RTFlags & Flags_HtmlDropsBareLineEnds) && OnlyLineEnds(value, valueLength)) continue;
             AppendString(value, valueLength, NLP_ReplaceCRLF, &topText(), &topParagraph());
             lastFormat = &topText();
             continue;

@@ -1,6 +1,10 @@
 // The canonical HTML form of a styled text.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "movieplayer/textlayout/styled_text.h"
 
@@ -49,11 +53,15 @@ public:
     // end the attribute or open a tag when the text is read back.
     void Attribute(const char* name, const GString& value)
     {
+        Attribute(name, value.ToCStr(), unsigned(value.GetSize()));
+    }
+    void Attribute(const char* name, const char* value, unsigned size)
+    {
         Raw(" ");
         Raw(name);
         Raw("=\"");
-        const char* p = value.ToCStr();
-        const char* end = p + value.GetSize();
+        const char* p = value;
+        const char* end = p + size;
         while (p < end) {
             const char* at = p;
             const uint32_t c = GString::GetNextChar(&p);
@@ -115,16 +123,108 @@ void WriteChars(HtmlOut& out, const wchar_t* text, unsigned n)
     }
 }
 
-void WriteFontTag(HtmlOut& out, const GMvTextFormat& f)
+// The FONT attributes of a run, in the order they are written, as their
+// written values: runs whose values read back the same share an element.
+struct FontAttributes {
+    enum { Face, Size, Color, LetterSpacing, Alpha, Kerning, Count };
+    bool Set[Count] = {};
+    std::string Value[Count];
+
+    static bool Same(unsigned i, const std::string& a, const std::string& b)
+    {
+        if (i != Face) return a == b;
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+};
+
+template <class T>
+std::string Printed(const char* format, T v)
 {
-    out.Raw("<FONT");
-    if (f.IsFontListSet()) out.Attribute("FACE", f.GetFontList());
-    if (f.IsFontSizeSet()) out.Format(" SIZE=\"%u\"", unsigned(f.GetFontSizeInTwips() / 20));
-    if (f.IsColorSet()) out.Format(" COLOR=\"#%06X\"", unsigned(f.GetColor() & 0xFFFFFFu));
-    if (f.IsLetterSpacingSet()) out.Format(" LETTERSPACING=\"%g\"", double(f.GetLetterSpacingInTwips()) / 20.0);
-    if (f.IsAlphaSet()) out.Format(" ALPHA=\"#%02X\"", unsigned(f.GetAlpha()));
-    out.Format(" KERNING=\"%s\">", f.IsKerning() ? "1" : "0");
+    char text[32];
+    const int n = std::snprintf(text, sizeof(text), format, v);
+    return n > 0 ? std::string(text, size_t(n) < sizeof(text) ? size_t(n) : sizeof(text) - 1) : std::string();
 }
+
+FontAttributes FontAttributesOf(const GMvTextFormat& f)
+{
+    FontAttributes a;
+    auto set = [&a](unsigned i, std::string v) {
+        a.Set[i] = true;
+        a.Value[i] = std::move(v);
+    };
+    if (f.IsFontListSet()) set(FontAttributes::Face, std::string(f.GetFontList().ToCStr(), f.GetFontList().GetSize()));
+    if (f.IsFontSizeSet()) set(FontAttributes::Size, Printed("%u", unsigned(f.GetFontSizeInTwips() / 20)));
+    if (f.IsColorSet()) set(FontAttributes::Color, Printed("#%06X", unsigned(f.GetColor() & 0xFFFFFFu)));
+    if (f.IsLetterSpacingSet())
+        set(FontAttributes::LetterSpacing, Printed("%g", double(f.GetLetterSpacingInTwips()) / 20.0));
+    if (f.IsAlphaSet()) set(FontAttributes::Alpha, Printed("#%02X", unsigned(f.GetAlpha())));
+    // Always written, so that text read back never takes kerning from outside.
+    set(FontAttributes::Kerning, f.IsKerning() ? "1" : "0");
+    return a;
+}
+
+// FONT elements nest as the runs change: the first run of a paragraph opens
+// one with all its attributes, and a later run opens an inner one with only
+// what it changes, inside those whose attributes it keeps.
+class FontNesting {
+public:
+    explicit FontNesting(HtmlOut& out) : Out(out) {}
+    void Enter(const GMvTextFormat& f)
+    {
+        const FontAttributes run = FontAttributesOf(f);
+        size_t keep = Open.empty() ? 0 : 1;
+        while (keep < Open.size() && Keeps(Open[keep], run)) ++keep;
+        CloseTo(keep);
+        FontAttributes changed;
+        bool any = false;
+        for (unsigned i = 0; i < FontAttributes::Count; ++i) {
+            const std::string* now = Current(i);
+            if (run.Set[i] && !(now && FontAttributes::Same(i, *now, run.Value[i]))) {
+                changed.Set[i] = true;
+                changed.Value[i] = run.Value[i];
+                any = true;
+            }
+        }
+        if (any) Push(changed);
+    }
+    void CloseAll() { CloseTo(0); }
+
+private:
+    // An element stays open around a run that has every value it sets; a
+    // value the run does not set cannot be written, so it is no reason to
+    // close.
+    static bool Keeps(const FontAttributes& element, const FontAttributes& run)
+    {
+        for (unsigned i = 0; i < FontAttributes::Count; ++i)
+            if (element.Set[i] && run.Set[i] && !FontAttributes::Same(i, element.Value[i], run.Value[i])) return false;
+        return true;
+    }
+    const std::string* Current(unsigned i) const
+    {
+        for (size_t k = Open.size(); k-- > 0;)
+            if (Open[k].Set[i]) return &Open[k].Value[i];
+        return nullptr;
+    }
+    void CloseTo(size_t depth)
+    {
+        for (; Open.size() > depth; Open.pop_back()) Out.Raw("</FONT>");
+    }
+    void Push(const FontAttributes& a)
+    {
+        static const char* const names[FontAttributes::Count] = {"FACE",          "SIZE",  "COLOR",
+                                                                 "LETTERSPACING", "ALPHA", "KERNING"};
+        Out.Raw("<FONT");
+        for (unsigned i = 0; i < FontAttributes::Count; ++i)
+            if (a.Set[i]) Out.Attribute(names[i], a.Value[i].data(), unsigned(a.Value[i].size()));
+        Out.Raw(">");
+        Open.push_back(a);
+    }
+
+    HtmlOut& Out;
+    std::vector<FontAttributes> Open;
+};
 
 }  // namespace
 
@@ -174,8 +274,7 @@ GString GMvStyledText::GetHtml() const
         // HTML; a paragraph with nothing else keeps its run, whose FONT gives
         // the empty line its font when read back.
         const bool hasText = AnyWritten(p->GetText(), p->GetSize());
-        bool fontOpen = false;
-        const GMvTextFormat* previous = nullptr;
+        FontNesting fonts(out);
         for (GMvTextParagraph::FormatRunIterator it = p->GetIterator(); !it.IsFinished(); ++it) {
             const GMvTextParagraph::FormatRunView& run = *it;
             const GMvTextFormat* f = run.pFormat;
@@ -208,14 +307,7 @@ GString GMvStyledText::GetHtml() const
                 if (link) out.Raw("</A>");
                 continue;
             }
-            if (fontOpen && previous && !previous->IsHTMLFontTagSame(*f)) {
-                out.Raw("</FONT>");
-                fontOpen = false;
-            }
-            if (!fontOpen) {
-                WriteFontTag(out, *f);
-                fontOpen = true;
-            }
+            fonts.Enter(*f);
             const bool link = f->IsUrlSet();
             if (link) {
                 out.Raw("<A");
@@ -230,9 +322,8 @@ GString GMvStyledText::GetHtml() const
             if (f->IsItalic()) out.Raw("</I>");
             if (f->IsBold()) out.Raw("</B>");
             if (link) out.Raw("</A>");
-            previous = f;
         }
-        if (fontOpen) out.Raw("</FONT>");
+        fonts.CloseAll();
         out.Raw("</");
         out.Raw(block);
         out.Raw(">");

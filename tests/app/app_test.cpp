@@ -100,38 +100,43 @@ public:
     int updates = 0;
 };
 
+// The application's sandbox maker; `made` shows the latest one.
+std::function<std::unique_ptr<SandboxThread>()> MakeRecordingSandbox(RecordingSandbox*& made)
+{
+    return [&made] {
+        auto sandbox = std::make_unique<RecordingSandbox>();
+        made = sandbox.get();
+        return sandbox;
+    };
+}
+
 // Keeps the application's borrowed fakes away from its destructor.
 class AppLoop : public ::testing::Test {
 protected:
     AppLoop() : mPeer(mApp) {}
-    void SetUp() override
-    {
-        mPeer.SetRenderer(&mRenderer);
-        mPeer.ResetFrameTimer();
-    }
     void TearDown() override
     {
-        mPeer.SetRenderer(nullptr);
         mPeer.SetGame(nullptr);
-        mPeer.SetSandbox(nullptr);
     }
     void Frame(uint32_t ms)
     {
         gNowMs += ms;
-        EXPECT_TRUE(mPeer.StepTime());
+        EXPECT_TRUE(mApp.AppUpdate());
     }
 
     FakeClock mClock;
-    cApp mApp{mClock};
-    cAppTestPeer mPeer;
     RecordingRenderer mRenderer;
+    RecordingSandbox* mSandbox = nullptr;
+    cApp mApp{mClock, {.mRenderer = &mRenderer, .mMakeSandbox = MakeRecordingSandbox(mSandbox)}};
+    cAppTestPeer mPeer;
 };
 
 TEST_F(AppLoop, TheStepIsTheFloatSixtieth)
 {
+    Frame(20);  // the renderer updates by one step outside play
+    ASSERT_EQ(mRenderer.dts.size(), 1u);
     uint32_t bits;
-    const float step = mPeer.StepLength();
-    std::memcpy(&bits, &step, 4);
+    std::memcpy(&bits, &mRenderer.dts[0], 4);
     EXPECT_EQ(bits, 0x3C888889u);
 }
 
@@ -245,16 +250,29 @@ TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
 TEST_F(AppLoop, TheSandboxTakesTheGamesPlace)
 {
     RecordingGame game;
-    RecordingSandbox* sandbox = new RecordingSandbox();
     mPeer.SetGame(&game);
-    mPeer.SetSandbox(sandbox);
+    mApp.ToggleSandbox();
     mPeer.SetState(cApp::STATE_IN_GAME);
     Frame(40);
-    EXPECT_EQ(sandbox->updates, 2);
+    ASSERT_NE(mSandbox, nullptr);
+    EXPECT_EQ(mSandbox->updates, 2);
     EXPECT_EQ(game.updates, 0);
-    mPeer.SetSandbox(nullptr);
-    delete sandbox;
 }
+
+// Records the profile manager calls that this platform answers with nothing.
+class RecordingProfiles : public ProfileManager {
+public:
+    RecordingProfiles() : ProfileManager("player") {}
+    void MarkForLoad(int user, bool all) override
+    {
+        calls.push_back("load " + std::to_string(user) + " " + (all ? "all" : "one"));
+    }
+    void SelectSaveDevice(int user, int option, bool force) override
+    {
+        calls.push_back("device " + std::to_string(user) + " " + std::to_string(option) + (force ? " force" : ""));
+    }
+    std::vector<std::string> calls;
+};
 
 // Message relay and the application-level commands.
 class AppMessages : public ::testing::Test {
@@ -262,19 +280,13 @@ protected:
     AppMessages() : mPeer(mApp) {}
     void SetUp() override
     {
-        mPeer.SetRenderer(&mRenderer);
-        mPeer.SetFrontEnd(&mFrontEnd);
-        mPeer.ListenOnOwnQueue();
+        mApp.GetMessageQueue().AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
         mRenderer.GetMessageQueue()->AddListener([this](const sMessage& m) { renderer.push_back(m.mType); });
         mFrontEnd.GetMessageQueue()->AddListener([this](const sMessage& m) { frontEnd.push_back(m.mType); });
     }
     void TearDown() override
     {
-        mPeer.SetRenderer(nullptr);
-        mPeer.SetFrontEnd(nullptr);
         mPeer.SetGame(nullptr);
-        mPeer.SetSandbox(nullptr);
-        mPeer.SetInputThread(nullptr);
     }
     void Dispatch()
     {
@@ -283,10 +295,21 @@ protected:
         mFrontEnd.GetMessageQueue()->ProcessMessages();
     }
 
-    cApp mApp;
-    cAppTestPeer mPeer;
-    Rendering::cDraskRenderer mRenderer{60.0f};
+    // Frames run through AppUpdate; the clock stands still, so no frame steps
+    // a game, and the renderer's update only records.
+    FakeClock mClock;
+    RecordingRenderer mRenderer;
     UIFrontEnd mFrontEnd;
+    LoadTaskManager mLoads;
+    RecordingProfiles mProfiles;
+    RecordingSandbox* mSandbox = nullptr;
+    cApp mApp{mClock,
+              {.mRenderer = &mRenderer,
+               .mFrontEnd = &mFrontEnd,
+               .mLoadTaskManager = &mLoads,
+               .mProfileManager = &mProfiles,
+               .mMakeSandbox = MakeRecordingSandbox(mSandbox)}};
+    cAppTestPeer mPeer;
     std::vector<int32_t> renderer;
     std::vector<int32_t> frontEnd;
 };
@@ -313,14 +336,13 @@ TEST_F(AppMessages, EveryMessageReachesRendererAndFrontEndOnceAndTheGameOnlyInPl
     game->ProcessMessages();
     EXPECT_EQ(toGame, std::vector<int32_t>{MSG_PlayMusic});
 
-    RecordingSandbox sandbox;
-    mPeer.SetSandbox(&sandbox);
+    mApp.ToggleSandbox();
     mApp.PostMessage(sMessage(MSG_ScreenSize));
     Dispatch();
     game->ProcessMessages();
     EXPECT_EQ(toGame, std::vector<int32_t>{MSG_PlayMusic});  // the sandbox got it instead
     EXPECT_EQ(renderer.size(), 4u);
-    mPeer.SetSandbox(nullptr);
+    mApp.ToggleSandbox();
     mPeer.SetGame(nullptr);
     delete game;
 }
@@ -337,14 +359,15 @@ TEST_F(AppMessages, QuitEndsTheLoopAfterTheFrame)
 TEST_F(AppMessages, WindowFocusSetsTheInputThreadsBackgroundFlag)
 {
     Input::cInputThreadPC input(120.0f);
-    mPeer.SetInputThread(&input);
+    cApp app(cClock::System(), {.mInputThread = &input});
+    app.GetMessageQueue().AddListener([&](const sMessage& m) { app.OnMessage(m); });
     sMessage lost(MSG_WindowFocus);
     lost.mArg1 = 1;
-    mApp.PostMessage(lost);
-    Dispatch();
+    app.PostMessage(lost);
+    app.ProcessMessages();
     EXPECT_TRUE(input.mInBackground);
-    mApp.PostMessage(sMessage(MSG_WindowFocus));
-    Dispatch();
+    app.PostMessage(sMessage(MSG_WindowFocus));
+    app.ProcessMessages();
     EXPECT_FALSE(input.mInBackground);
 }
 
@@ -384,20 +407,6 @@ struct CountingCommand : MenuCommand {
     void Execute() override { ++mExecuted; }
     int& mExecuted;
     int& mDeleted;
-};
-
-// Records the profile manager calls that this platform answers with nothing.
-class RecordingProfiles : public ProfileManager {
-public:
-    void MarkForLoad(int user, bool all) override
-    {
-        calls.push_back("load " + std::to_string(user) + " " + (all ? "all" : "one"));
-    }
-    void SelectSaveDevice(int user, int option, bool force) override
-    {
-        calls.push_back("device " + std::to_string(user) + " " + std::to_string(option) + (force ? " force" : ""));
-    }
-    std::vector<std::string> calls;
 };
 
 TEST_F(AppMessages, FocusRegainedRunsThePendingSignInCommandOnce)
@@ -450,11 +459,9 @@ TEST_F(AppMessages, StorageDeviceChosenRunsThePendingCommandOnce)
 
 TEST_F(AppMessages, ChooseSaveDeviceAsksForTheOnlyPlayersDevice)
 {
-    RecordingProfiles profiles;
-    mPeer.SetProfileManager(&profiles);
     mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));  // no game: nothing
     Dispatch();
-    EXPECT_TRUE(profiles.calls.empty());
+    EXPECT_TRUE(mProfiles.calls.empty());
 
     struct Case {
         std::vector<int> controllers;
@@ -473,24 +480,20 @@ TEST_F(AppMessages, ChooseSaveDeviceAsksForTheOnlyPlayersDevice)
         }
         Sim::LocalGame game(params);
         mPeer.SetGame(&game);
-        profiles.calls.clear();
+        mProfiles.calls.clear();
         mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));
         Dispatch();
-        EXPECT_EQ(profiles.calls, c.calls) << c.controllers.size() << " players";
+        EXPECT_EQ(mProfiles.calls, c.calls) << c.controllers.size() << " players";
         mPeer.SetGame(nullptr);
     }
-    mPeer.SetProfileManager(nullptr);
 }
 
 TEST_F(AppMessages, TheTitleScreensMarkEveryUsersDataForLoading)
 {
-    RecordingProfiles profiles;
-    mPeer.SetProfileManager(&profiles);
     for (int32_t id : {MSG_ShowTitle, MSG_ShowTitleNoPressStart, MSG_ShowTitleWithCredits, MSG_ShowIntro})
         mApp.PostMessage(sMessage(id));
     Dispatch();
-    EXPECT_EQ(profiles.calls, (std::vector<std::string>{"load -1 all", "load -1 all"}));
-    mPeer.SetProfileManager(nullptr);
+    EXPECT_EQ(mProfiles.calls, (std::vector<std::string>{"load -1 all", "load -1 all"}));
 }
 
 TEST_F(AppMessages, TheSameGraphicsModeChangesNothingAndAsksNothing)
@@ -675,13 +678,9 @@ protected:
         ASSERT_TRUE(ThreadManager::Initialize());
         cDraskLevelDataManager::s_instance = &mLevels;
         StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
-        mPeer.SetLoadTaskManager(&mLoads);
-        mPeer.SetProfileManager(&mProfiles);
     }
     void TearDown() override
     {
-        mPeer.SetLoadTaskManager(nullptr);
-        mPeer.SetProfileManager(nullptr);
         ThreadManager::Finalize();
         cDraskLevelDataManager::s_instance = nullptr;
         delete StateGraph::cStateGraphManager::s_instance;
@@ -690,20 +689,17 @@ protected:
         db::LogSystem::s_instance = nullptr;
         AppMessages::TearDown();
     }
-    // Polls a state handler until the state changes; the loads run on the workers.
-    template <typename F>
-    void PollUntilStateLeaves(int state, F handler)
+    // Runs frames until the state changes; the loads run on the workers.
+    void PollUntilStateLeaves(int state)
     {
         for (int i = 0; i < 5000 && mApp.GetAppState() == state; ++i) {
-            handler();
+            mApp.AppUpdate();
             if (mApp.GetAppState() == state) cThread::Sleep(1);
         }
         ASSERT_NE(mApp.GetAppState(), state);
     }
 
     FakeLevels mLevels;
-    LoadTaskManager mLoads;
-    ProfileManager mProfiles;
     LoggedLines mLog;
 };
 
@@ -720,13 +716,13 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_TRUE(Contains(mLog.Get(), "MSG_StartGame"));
     EXPECT_EQ(StateGraph::cStateGraphManager::s_instance->GetLuaOptions().at("difficulty"), 2.0f);
-    PollUntilStateLeaves(cApp::STATE_LOADING_1, [&] { mPeer.UpdateLoadingStage1(); });
+    PollUntilStateLeaves(cApp::STATE_LOADING_1);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
     EXPECT_EQ(mLevels.unloaded, std::vector<std::string>{"one"});
     EXPECT_EQ(mLevels.loaded, std::vector<std::string>{"one"});
 
     // Stage 2 makes the game: state 3.
-    ASSERT_TRUE(mPeer.UpdateLoadingStage2());
+    ASSERT_TRUE(mApp.AppUpdate());
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
     Sim::cGame* first = mApp.GetGame();
     ASSERT_NE(first, nullptr);
@@ -745,7 +741,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
     EXPECT_EQ(mApp.GetGame(), first);
     EXPECT_TRUE(mApp.GetStartParams().mIsRestart);
-    ASSERT_TRUE(mPeer.UpdateLoadingStage2());
+    ASSERT_TRUE(mApp.AppUpdate());
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
     EXPECT_NE(mApp.GetGame(), nullptr);
 
@@ -758,7 +754,7 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     EXPECT_EQ(mApp.GetGame(), nullptr);
     Dispatch();
     EXPECT_EQ(renderer, (std::vector<int32_t>{MSG_EndGame, MSG_ShowLoadingScreen, MSG_StopMusic, MSG_StopAllSounds}));
-    PollUntilStateLeaves(cApp::STATE_UNLOADING, [&] { mPeer.UpdateUnloadingState(); });
+    PollUntilStateLeaves(cApp::STATE_UNLOADING);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
 
     // 26: on to the campaign's next level.
@@ -766,16 +762,16 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     Dispatch();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_EQ(mApp.GetStartParams().mLevelName, "two");
-    PollUntilStateLeaves(cApp::STATE_LOADING_1, [&] { mPeer.UpdateLoadingStage1(); });
+    PollUntilStateLeaves(cApp::STATE_LOADING_1);
     EXPECT_EQ(mLevels.loaded.back(), "two");
 }
 
 TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
 {
     // Nothing is mounted: the boot resources cannot load.
-    mPeer.TransitionBooting();
+    mApp.PreBoot();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);
-    PollUntilStateLeaves(cApp::STATE_BOOTING, [&] { mPeer.UpdateBootingState(); });
+    PollUntilStateLeaves(cApp::STATE_BOOTING);
     EXPECT_TRUE(Contains(mLog.Get(), "Application load failed!"));
     EXPECT_EQ(mApp.GetUnlockManager(), nullptr);
     ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
@@ -787,7 +783,7 @@ TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
     mApp.GetStartParams().mLevelName = "one";
     mApp.PostMessage(sMessage(MSG_StartGame));
     Dispatch();
-    for (int i = 0; i < 5; ++i) mPeer.UpdateBootingState();
+    for (int i = 0; i < 5; ++i) mApp.AppUpdate();
     EXPECT_TRUE(Contains(mLog.Get(), "MSG_StartGame refused: the boot failed"));
     EXPECT_NE(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_TRUE(mLevels.loaded.empty());
@@ -831,11 +827,11 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
     mApp.PostMessage(sMessage(MSG_StartGame));
     Dispatch();
     for (int i = 0; i < 5000 && !mFrontEnd.IsErrorDialogActive(); ++i) {
-        mPeer.UpdateLoadingStage1();
+        mApp.AppUpdate();
         cThread::Sleep(1);
     }
     ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
-    for (int i = 0; i < 5; ++i) mPeer.UpdateLoadingStage1();
+    for (int i = 0; i < 5; ++i) mApp.AppUpdate();
     int shown = 0;
     for (const std::string& line : mLog.Get()) shown += line.find("Load failed - quitting game") != std::string::npos;
     EXPECT_EQ(shown, 1);
@@ -900,7 +896,7 @@ TEST(EventPump, WindowCloseAndFocusReachTheApplication)
 
     QGraphics::SetMessagePoster(nullptr);
     QGraphics::Finalize();
-    QGraphics::ResetShutdownForTesting();
+    EXPECT_FALSE(QGraphics::ShutdownSignaled()) << "graphics started again begin afresh";
 }
 
 // A new mode shows the confirmation; anything but a yes goes back to the old
@@ -923,10 +919,8 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
     other.width = before.width == 800 ? 1024 : 800;
     other.height = before.height == 600 ? 768 : 600;
 
-    cApp app;
-    cAppTestPeer peer(app);
     UIFrontEnd frontEnd;
-    peer.SetFrontEnd(&frontEnd);
+    cApp app(cClock::System(), {.mFrontEnd = &frontEnd});
 
     struct Case {
         ModalDialog::eModalResult answer;
@@ -968,7 +962,6 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
     frontEnd.CancelErrorDialogs(-1);
     ASSERT_TRUE(app.SetGraphicsMode(adapter, before, native, false));
     frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
-    peer.SetFrontEnd(nullptr);
     QGraphics::DestroyDevice();
     QGraphics::SetSettingsStorage(nullptr);
     QGraphics::ResetDisplayState();
@@ -1072,18 +1065,16 @@ TEST(StoreSettings, GraphicsSettingsGoThroughRemoteStorage)
 {
     char pattern[] = "/tmp/drask_settings_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    Store::SetRootForTesting(std::string(pattern) + "/store");
     StoreSettingsStorage storage;
     std::vector<char> bytes;
     EXPECT_FALSE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {1, 2}));  // no client yet
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(std::string(pattern) + "/store"));
     EXPECT_FALSE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
     const std::vector<char> written = {'G', 'F', 'X', '3', 0, 7};
     ASSERT_TRUE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, written));
     ASSERT_TRUE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
     EXPECT_EQ(bytes, written);
     Store::Shutdown();
-    Store::SetRootForTesting(std::string());
     std::filesystem::remove_all(pattern);
 }
 

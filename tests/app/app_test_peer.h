@@ -10,30 +10,9 @@ class cAppTestPeer {
 public:
     explicit cAppTestPeer(cApp& app) : mApp(app) {}
     void SetState(int state) { mApp.mAppState = state; }
-    void SetRenderer(Rendering::cRenderer* renderer) { mApp.mRenderer = renderer; }
-    void SetFrontEnd(UIFrontEnd* frontEnd) { mApp.mFrontEnd = frontEnd; }
     void SetGame(Sim::cGame* game) { mApp.mGame = game; }
-    void SetSandbox(SandboxThread* sandbox)
-    {
-        mApp.mSandbox = sandbox;
-        mApp.mSandboxActive = sandbox != nullptr;
-    }
-    void SetInputThread(Input::cInputThreadInterface* thread) { mApp.mInputThread = thread; }
-    void SetProfileManager(ProfileManagerInterface* manager) { mApp.mProfileManager = manager; }
-    void SetLoadTaskManager(LoadTaskManager* manager) { mApp.mLoadTaskManager = manager; }
-    void ListenOnOwnQueue()
-    {
-        mApp.mMessageQueue.AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
-    }
-    void ResetFrameTimer() { mApp.mFrameTimer.Reset(); }
-    bool StepTime() { return mApp.StepTime(true); }
-    void TransitionBooting() { mApp.TransitionBooting(); }
     void SetBootJob(std::shared_ptr<LoadBaseDraskResources> job) { mApp.mBootJob = std::move(job); }
     bool UpdateBootingState() { return mApp.UpdateBootingState(); }
-    bool UpdateLoadingStage1() { return mApp.UpdateLoadingStage1(); }
-    bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }
-    bool UpdateUnloadingState() { return mApp.UpdateUnloadingState(); }
-    float StepLength() const { return mApp.mStepLength; }
     // Takes the unlock definitions over and publishes them, as the end of the boot does.
     void AdoptUnlockManager(std::unique_ptr<UnlockManager> unlocks)
     {

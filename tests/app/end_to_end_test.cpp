@@ -462,10 +462,10 @@ TEST_F(EndToEnd, DrawsSampleLevel)
         Look look;
         int atLeast;
     } cases[] = {
-        {"ground tiles under the first floor run", 0, 0, 1536, 30, Look::Ground, 500},
-        {"hills layer above the floor", 0, 100, 1536, 380, Look::Hills, 5000},
+        {"ground tiles under the first floor run", 0, 0, 1536, 158, Look::Ground, 500},
+        {"hills layer above the floor", 0, 228, 1536, 508, Look::Hills, 5000},
         {"the player's character", px - 60, py - 60, px + 60, py + 100, Look::Character, 100},
-        {"the lift on its path", 1260, 40, 1500, 480, Look::Platform, 500},
+        {"the lift on its path", 1260, 168, 1500, 608, Look::Platform, 500},
         {"the effect's core", fx - 120, fy - 120, fx + 120, fy + 120, Look::EffectCore, 1000},
     };
     for (const auto& c : cases)
@@ -481,6 +481,44 @@ TEST_F(EndToEnd, DrawsSampleLevel)
             black += p[0] < 24 && p[1] < 24 && p[2] < 24 ? 1 : 0;
         }
     EXPECT_LT(black, frame.width * frame.height / 100) << "black pixels of " << frame.width * frame.height;
+}
+
+// The first frame of play shows the player whole: his figure ends above the
+// frame's bottom edge, over the ground drawn under his feet.
+TEST_F(EndToEnd, TheFirstFrameOfPlayShowsThePlayersFeetOverTheGround)
+{
+    const fs::path file = mRoot / "frame.ppm";
+    Start(DRASK_EXE, true, {"-level", "sample", "-capture", "1:" + file.string()});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty()) << "no frame in " << file;
+    View view;
+    Port port;
+    float px = 0, py = 0;
+    ASSERT_TRUE(ReadLogged(log, "Test capture: camera view (%f, %f, %f, %f)", &view.x, &view.y, &view.w, &view.h))
+        << log;
+    ASSERT_TRUE(
+        ReadLogged(log, "Test capture: render port (%f, %f, %f, %f)", &port.left, &port.top, &port.right, &port.bottom))
+        << log;
+    ASSERT_TRUE(ReadLogged(log, "Test capture: player at (%f, %f)", &px, &py)) << log;
+    ASSERT_GT(view.w, 0.0f);
+
+    // The figure's columns, about the player's place.
+    const auto sx = [&](float x) { return int(port.left + (x - view.x) / view.w * (port.right - port.left)); };
+    const int left = std::max(0, sx(px - 80.0f)), right = std::min(frame.width - 1, sx(px + 80.0f));
+    int lowest = -1, figure = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = left; x <= right; ++x)
+            if (Shows(frame.At(x, y), Look::Character)) {
+                lowest = y;
+                ++figure;
+            }
+    ASSERT_GT(figure, 100) << "no figure about x " << px;
+    const float perUnit = (port.bottom - port.top) / view.h;
+    EXPECT_LT(lowest, int(port.bottom) - int(32.0f * perUnit)) << "the figure ends at row " << lowest;
+    // The body's bottom is 48 under its place; the ground shows below that.
+    EXPECT_GE(CountIn(frame, view, port, px - 80.0f, view.y, px + 80.0f, py - 48.0f - 16.0f, Look::Ground), 1000);
 }
 
 // The sample level as a player sees it, read from the X server's screen
@@ -597,11 +635,11 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         int figures;        // characters that must come into view
     } stops[] = {
         // The thug drops in just past the first view and comes, in its own colour.
-        {"sample", "{ 128, 64 }", 2},
-        {"stopupper", "{ 2600, 192 }", 1},
-        {"stopslope", "{ 3600, 160 }", 1},
-        {"stoparena", "{ 4700, 320 }", 1},
-        {"stopend", "{ 6040, 320 }", 1},
+        {"sample", "{ 128, 192 }", 2},
+        {"stopupper", "{ 2600, 320 }", 1},
+        {"stopslope", "{ 3600, 288 }", 1},
+        {"stoparena", "{ 4700, 448 }", 1},
+        {"stopend", "{ 6040, 448 }", 1},
     };
     std::string description = ReadText(source / "tools/content/levels/sample.lua");
     ASSERT_FALSE(description.empty());
@@ -618,7 +656,7 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         }
         LuaLibManager::Finalize();
         level.name = stop.level;
-        const std::string start = "SpawnLocation = { 128, 64 }";
+        const std::string start = "SpawnLocation = { 128, 192 }";
         const size_t at = level.script.find(start);
         ASSERT_NE(at, std::string::npos);
         level.script.replace(at, start.size(), std::string("SpawnLocation = ") + stop.spawn);

@@ -42,7 +42,7 @@ TEST(GameEnd, ADeathInThePitRestartsAtTheRestartCheckpoint)
                 Sim::cGameItem* player = Player(game);
                 if (!player || !player->GetPhysicsObject()) return 1;
                 // Over the pit, falling in.
-                player->GetPhysicsObject()->Teleport(Vect2(5632.0f, 160.0f), false);
+                player->GetPhysicsObject()->Teleport(Vect2(5632.0f, 288.0f), false);
                 int ended = -1;
                 for (int step = 0; step < 600 && ended < 0; ++step) {
                     game.Update(kGameEndDt, nullptr);

@@ -10,7 +10,6 @@
 #include "app/sound/quor_sound.h"
 #include "platform/sound_test_util.h"
 #include "render/renderer.h"
-#include "tests/app/app_test_peer.h"
 
 namespace {
 
@@ -27,12 +26,10 @@ protected:
         ASSERT_TRUE(QuorSound::Initialize());
         QuorSound::Load("drask.fev");
         mRenderer.Initialize();
-        mPeer.SetRenderer(&mRenderer);
-        mPeer.ListenOnOwnQueue();
+        mApp.GetMessageQueue().AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
     }
     void TearDown() override
     {
-        mPeer.SetRenderer(nullptr);
         QuorSound::Finalize();
         QuorSound::SetSwitches(false, false);
         PHYSFS_unmount(mData.c_str());
@@ -55,9 +52,8 @@ protected:
     std::string mData = std::string(DRASK_FIXTURES_DIR) + "/../../data/bootstrap";
     FakeOutputScope mOutput;
     soundtest::LogCapture mLog;
-    cApp mApp;
-    cAppTestPeer mPeer{mApp};
     Rendering::cDraskRenderer mRenderer{60.0f};
+    cApp mApp{cClock::System(), {.mRenderer = &mRenderer}};
 };
 
 TEST_F(SoundMessages, PlaySoundStartsAVoiceAndStopAllSilencesIt)

@@ -221,6 +221,22 @@ TEST_F(DisplayModesTest, SettingsFileRoundTripsByteExact)
     EXPECT_EQ(mStorage.mFiles[kGraphicsSettingsFile], golden);
 }
 
+// The shut-down forgets this run's mode: graphics started again read the file afresh.
+TEST_F(DisplayModesTest, ShutDownReturnsToTheStartValues)
+{
+    PutFile(Golden("3XFG", 1, kMonitorAdapterName, ModeOf(1024, 576), 16, 9, ModeOf(1920, 1080), ModeOf(1024, 576)));
+    LoadSettings();
+    ASSERT_EQ(m_WindowedMode, 1);
+    ASSERT_EQ(m_ResolutionMode, ModeOf(1024, 576));
+    EXPECT_TRUE(Finalize());
+    EXPECT_EQ(m_WindowedMode, 0);
+    EXPECT_EQ(m_MonitorAdapter.name, MonitorAdapter{}.name);
+    EXPECT_EQ(m_ResolutionMode, ModeOf(1280, 720));
+    EXPECT_TRUE(m_NativeAspectRatio == AspectRatio(16, 10));
+    EXPECT_EQ(m_PreviousWorkingFullscreenDisplayMode, ModeOf(1280, 720));
+    EXPECT_EQ(m_PreviousWorkingWindowedDisplayMode, ModeOf(1280, 720));
+}
+
 TEST_F(DisplayModesTest, LongAdapterNamesUseSevenBitLengthGroups)
 {
     GraphicsSettingsRecord r;

@@ -51,14 +51,12 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         gTrace = &mTrace;
         SetMessagePoster(RecordMessage);
-        ClearMessageProcessors();
-        ResetShutdownForTesting();
+        ResetEventPump();
     }
     void TearDown() override
     {
-        ClearMessageProcessors();
+        ResetEventPump();
         SetMessagePoster(nullptr);
-        ResetShutdownForTesting();
         gTrace = nullptr;
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
@@ -113,8 +111,14 @@ TEST_F(EventPumpTest, QuitAndCloseRaiseTheShutDownFlagAndTheProcessLivesOn)
     EXPECT_TRUE(log.Contains("Quitting the game NOW!"));
     EXPECT_EQ(mTrace, (std::vector<std::string>{"a type " + std::to_string(SDL_QUIT)}));
 
+    // The graphics' shut-down forgets the request and the processors.
+    ResetEventPump();
+    EXPECT_FALSE(ShutdownSignaled());
     mTrace.clear();
-    ResetShutdownForTesting();
+    PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
+    RunSDLEventPump();
+    EXPECT_TRUE(mTrace.empty());
+    RegisterMessageProcessor(a.Self());
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     RunSDLEventPump();
     EXPECT_TRUE(ShutdownSignaled());
@@ -128,12 +132,20 @@ TEST_F(EventPumpTest, RegistryRefusesDuplicatesAndIgnoresUnknownRemovals)
     RegisterMessageProcessor(a.Self());
     RegisterMessageProcessor(b.Self());
     RegisterMessageProcessor(c.Self());
-    EXPECT_EQ(CountMessageProcessors(), 3);
+    const std::vector<std::string> all{Win("a", SDL_WINDOWEVENT_SHOWN), Win("b", SDL_WINDOWEVENT_SHOWN),
+                                       Win("c", SDL_WINDOWEVENT_SHOWN)};
+    PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
+    RunSDLEventPump();
+    EXPECT_EQ(mTrace, all);
     // Same object, another member function: a different delegate.
     UnRegisterMessageProcessor(MessageProcessor::Bind<Processor, &Processor::Other>(&a));
     Processor stranger{"x"};
     UnRegisterMessageProcessor(stranger.Self());
-    EXPECT_EQ(CountMessageProcessors(), 3);
+    mTrace.clear();
+    PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
+    RunSDLEventPump();
+    EXPECT_EQ(mTrace, all);
+    mTrace.clear();
     UnRegisterMessageProcessor(b.Self());
     PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
     RunSDLEventPump();
@@ -150,7 +162,6 @@ TEST_F(EventPumpTest, AProcessorLeavingDuringDispatchNeverCostsAnotherAnEvent)
     PushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
     PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
     RunSDLEventPump();
-    EXPECT_EQ(CountMessageProcessors(), 1);
     EXPECT_EQ(mTrace, (std::vector<std::string>{Win("a", SDL_WINDOWEVENT_SHOWN), Win("b", SDL_WINDOWEVENT_SHOWN),
                                                 Win("b", SDL_WINDOWEVENT_HIDDEN), Win("b", SDL_WINDOWEVENT_EXPOSED)}));
 }
@@ -171,7 +182,6 @@ TEST_F(EventPumpTest, ListChangesByOneProcessorCountForTheOthersAtOnceOrFromTheN
                                                 Win("c", SDL_WINDOWEVENT_SHOWN), Win("a", SDL_WINDOWEVENT_HIDDEN),
                                                 Win("b", SDL_WINDOWEVENT_HIDDEN), Win("c", SDL_WINDOWEVENT_HIDDEN),
                                                 Win("e", SDL_WINDOWEVENT_HIDDEN)}));
-    EXPECT_EQ(CountMessageProcessors(), 4);
 }
 
 // Another thread (the input thread) may register and unregister while the
@@ -200,7 +210,12 @@ TEST_F(EventPumpTest, RegistrationFromAnotherThreadDuringDispatch)
     stop = true;
     other.join();
     EXPECT_EQ(steady.mCalls.load(), 500);
-    EXPECT_EQ(CountMessageProcessors(), 1);
+    // The churning one ended unregistered: only the steady one hears on.
+    churn.mCalls = 0;
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+    RunSDLEventPump();
+    EXPECT_EQ(steady.mCalls.load(), 501);
+    EXPECT_EQ(churn.mCalls.load(), 0);
     mTrace.clear();
 }
 

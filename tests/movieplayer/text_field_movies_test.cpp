@@ -224,6 +224,21 @@ TEST_F(TextFieldMovies, HtmlIsReadAndWrittenAsMoviesExpect)
           "KERNING=\"0\">x</FONT></LI>",
           "<TEXTFORMAT LEADING=\"2\"><P ALIGN=\"RIGHT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
           "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">y</FONT></P></TEXTFORMAT>"}},
+        // A run that changes only its colour nests a FONT with just that.
+        {8,
+         field + Set(Var("f"), "htmlText", "'<p>a<font color=\"#ff0000\">b</font>c</p>'") +
+             Trace(Var("f"), "htmlText"),
+         {"<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+          "KERNING=\"0\">a<FONT COLOR=\"#FF0000\">b</FONT>c</FONT></P>"}},
+    });
+    // Text of only a line end adds nothing before version 7; from then on
+    // it is a paragraph like any other.
+    const std::string lineEnds =
+        field + HtmlText("\\n") + HtmlText("<p>a</p>\\n<p>b</p>") + HtmlText("a\\nb");
+    Check({
+        {6, lineEnds, {"", "a%0Db%0D", "a%0Db"}},
+        {7, lineEnds, {"%0D", "a%0D%0Db%0D", "a%0Db"}},
+        {8, lineEnds, {"%0D", "a%0D%0Db%0D", "a%0Db"}},
     });
     // An HTML field of the timeline starts at the left whatever its tag
     // says, and stays there as plain text.
@@ -234,6 +249,28 @@ TEST_F(TextFieldMovies, HtmlIsReadAndWrittenAsMoviesExpect)
               Set(Var("f"), "text", "'x'") + CallInto1(Var("f"), "getTextFormat") + Trace(R1, "align"))
         .ShowFrame();
     EXPECT_EQ(Play(m), (Lines{"left", "left"}));
+}
+
+TEST_F(TextFieldMovies, AStyledFieldsHtmlTextIsWhatWasAssigned)
+{
+    // With a style sheet, htmlText gives back the whole HTML as assigned,
+    // tags it does not know included, while the field shows it styled;
+    // without one the field writes its own form.
+    const std::string html = "<p class=\"x\">a</p><q>b</q>";
+    const std::string colourOfB =
+        "push 2, 1, 'f'; getvariable; push 'getTextFormat'; callmethod; push 'color'; getmember; trace\n";
+    const std::string styled =
+        MakeField("f") + Set(Var("f"), "multiline", "true") +
+        "push 0, 'TextField'; getvariable; push 'StyleSheet'; newmethod; storeregister 1; pop\n"
+        "push '.x {color: #FF0000;} q {color: #00FF00;}', 1, r1, 'parseCSS'; callmethod; pop\n" +
+        Set(Var("f"), "styleSheet", "r1") + Set(Var("f"), "htmlText", "'" + html + "'") + Trace(Var("f"), "htmlText") +
+        colourOfB + Set(Var("f"), "styleSheet", "undefined") + Set(Var("f"), "html", "true") +
+        Set(Var("f"), "htmlText", "'" + html + "'") + Trace(Var("f"), "htmlText");
+    EXPECT_EQ(Run(8, styled),
+              (Lines{html, "65280",
+                     "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" "
+                     "LETTERSPACING=\"0\" KERNING=\"0\">a</FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Times New "
+                     "Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">b</FONT></P>"}));
 }
 
 TEST_F(TextFieldMovies, AutoSizeTakesItsWordsInAnyCase)

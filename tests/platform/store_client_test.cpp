@@ -25,15 +25,14 @@ protected:
         char pattern[] = "/tmp/drask_store_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDir = pattern;
-        Store::SetRootForTesting(mDir + "/store");
-        ASSERT_TRUE(Store::Init());
+        ASSERT_TRUE(Store::Init(Folder()));
     }
     void TearDown() override
     {
         Store::Shutdown();
-        Store::SetRootForTesting(std::string());
         fs::remove_all(mDir);
     }
+    std::string Folder() const { return mDir + "/store"; }
 
     static std::string ReadText(const fs::path& path)
     {
@@ -107,7 +106,7 @@ TEST_F(StoreClient, AccessorsAreNullWithoutAClient)
     EXPECT_EQ(Store::GetUserStats(), nullptr);
     EXPECT_EQ(Store::GetRemoteStorage(), nullptr);
     Store::RunCallbacks();  // harmless
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(Folder()));
     EXPECT_NE(Store::GetRemoteStorage(), nullptr);
 }
 
@@ -162,7 +161,7 @@ TEST_F(StoreClient, AchievementsPersistInTheStatisticsFile)
 
     // A new session reads it back.
     Store::Shutdown();
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(Folder()));
     stats = Store::GetUserStats();
     ASSERT_TRUE(stats->GetAchievement("ACH_FIRST_LEVEL", &achieved));
     EXPECT_TRUE(achieved);
@@ -179,7 +178,7 @@ TEST_F(StoreClient, AGarbledStatisticsFileKeepsItsReadableLines)
         << "achievement GOOD\nnonsense\x01\x02\nachievement ../../x\nachievement " << std::string(5000, 'A')
         << "\nachievement ALSO_GOOD";
     Store::Shutdown();
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(Folder()));
     bool achieved = false;
     ASSERT_TRUE(Store::GetUserStats()->GetAchievement("GOOD", &achieved));
     EXPECT_TRUE(achieved);
@@ -202,7 +201,7 @@ TEST_F(StoreClient, AKilledWriteAfterADamagedReadLosesNoAchievement)
     const std::string damaged = "achievement GOOD\n\x01\x02\n";
     std::ofstream(file, std::ios::binary) << damaged;
     Store::Shutdown();
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(Folder()));
     Store::UserStats* userStats = Store::GetUserStats();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(userStats->SetAchievement(("ACH_" + std::to_string(i)).c_str()));
 
@@ -226,7 +225,7 @@ TEST_F(StoreClient, AKilledWriteAfterADamagedReadLosesNoAchievement)
 
     // The next run still reads it, and its next write carries it over.
     Store::Shutdown();
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(Folder()));
     bool achieved = false;
     ASSERT_TRUE(Store::GetUserStats()->GetAchievement("GOOD", &achieved));
     EXPECT_TRUE(achieved);
@@ -241,7 +240,7 @@ TEST_F(StoreClient, AnUnreadableStatisticsFileIsNeverOverwritten)
     // A folder where the file should be: it exists but cannot be read.
     fs::create_directories(fs::path(mDir) / "store/stats.txt/inner");
     Store::Shutdown();
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(Folder()));
     Store::UserStats* stats = Store::GetUserStats();
     ASSERT_TRUE(stats->SetAchievement("ACH"));
     EXPECT_FALSE(stats->StoreStats());
@@ -253,7 +252,8 @@ TEST_F(StoreClient, AnUnreadableStatisticsFileIsNeverOverwritten)
 // whose names begin with "users/": remote storage never goes through it.
 TEST_F(StoreClient, TheUsersMountCannotShadowRemoteFiles)
 {
-    Store::SetRootForTesting(std::string());  // use the real write directory
+    Store::Shutdown();
+    ASSERT_TRUE(Store::Init());  // the real write directory
     const fs::path writeDir = fs::path(mDir) / "write";
     const fs::path usersDir = fs::path(mDir) / "users";
     fs::create_directories(writeDir);

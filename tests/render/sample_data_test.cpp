@@ -200,7 +200,7 @@ TEST(SampleData, LevelArchivesHoldWhatTheLevelBuilderMakes)
     // lift and the first checkpoint's cue.
     ASSERT_EQ(level.layers.size(), 4u);
     ASSERT_EQ(level.platforms.size(), 1u);
-    EXPECT_NE(level.script.find("SpawnLocation = { 128, 64 }"), std::string::npos);
+    EXPECT_NE(level.script.find("SpawnLocation = { 128, 192 }"), std::string::npos);
     EXPECT_NE(level.script.find("MusicCue = \"level\""), std::string::npos);
     level.extras["vertex_buffers"] = levelwriter::BuildVertexBuffers(level);
 

@@ -11,11 +11,16 @@ void PutU32(std::vector<uint8_t>& b, uint32_t v)
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
+constexpr uint8_t Type(GASPushItem t)
+{
+    return GASPushItemByte(t);
+}
+
 }  // namespace
 
 PushItem PushItem::String(const std::string& s)
 {
-    PushItem p{0, std::vector<uint8_t>(s.begin(), s.end())};
+    PushItem p{Type(GASPushItem::String), std::vector<uint8_t>(s.begin(), s.end())};
     p.bytes.push_back(0);
     return p;
 }
@@ -24,36 +29,36 @@ PushItem PushItem::Float(float f)
 {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    PushItem p{1, {}};
+    PushItem p{Type(GASPushItem::Float), {}};
     PutU32(p.bytes, bits);
     return p;
 }
 
 PushItem PushItem::Null()
 {
-    return {2, {}};
+    return {Type(GASPushItem::Null), {}};
 }
 
 PushItem PushItem::Undefined()
 {
-    return {3, {}};
+    return {Type(GASPushItem::Undefined), {}};
 }
 
 PushItem PushItem::Register(uint8_t r)
 {
-    return {4, {r}};
+    return {Type(GASPushItem::Register), {r}};
 }
 
 PushItem PushItem::Bool(bool b)
 {
-    return {5, {uint8_t(b ? 1 : 0)}};
+    return {Type(GASPushItem::Boolean), {uint8_t(b ? 1 : 0)}};
 }
 
 PushItem PushItem::Double(double d)
 {
     uint64_t bits;
     std::memcpy(&bits, &d, 8);
-    PushItem p{6, {}};
+    PushItem p{Type(GASPushItem::Double), {}};
     PutU32(p.bytes, uint32_t(bits >> 32));
     PutU32(p.bytes, uint32_t(bits));
     return p;
@@ -61,19 +66,19 @@ PushItem PushItem::Double(double d)
 
 PushItem PushItem::Int(int32_t i)
 {
-    PushItem p{7, {}};
+    PushItem p{Type(GASPushItem::Integer), {}};
     PutU32(p.bytes, uint32_t(i));
     return p;
 }
 
 PushItem PushItem::Constant8(uint8_t index)
 {
-    return {8, {index}};
+    return {Type(GASPushItem::Constant8), {index}};
 }
 
 PushItem PushItem::Constant16(uint16_t index)
 {
-    return {9, {uint8_t(index), uint8_t(index >> 8)}};
+    return {Type(GASPushItem::Constant16), {uint8_t(index), uint8_t(index >> 8)}};
 }
 
 PushItem PushItem::Other(uint8_t type, std::vector<uint8_t> bytes)

@@ -17,19 +17,19 @@ namespace moviewriter {
 
 // One typed item of a Push record: its type byte and the bytes after it.
 struct PushItem {
-    uint8_t type = 3;
+    uint8_t type = GASPushItemByte(GASPushItem::Undefined);
     std::vector<uint8_t> bytes;
 
-    static PushItem String(const std::string& s);  // type 0: bytes and a zero byte
-    static PushItem Float(float f);                // type 1: IEEE single, little-endian
-    static PushItem Null();                        // type 2
-    static PushItem Undefined();                   // type 3
-    static PushItem Register(uint8_t r);           // type 4
-    static PushItem Bool(bool b);                  // type 5
-    static PushItem Double(double d);              // type 6: high 32 bits first, each half little-endian
-    static PushItem Int(int32_t i);                // type 7
-    static PushItem Constant8(uint8_t index);      // type 8
-    static PushItem Constant16(uint16_t index);    // type 9
+    static PushItem String(const std::string& s);  // bytes and a zero byte
+    static PushItem Float(float f);                // IEEE single, little-endian
+    static PushItem Null();
+    static PushItem Undefined();
+    static PushItem Register(uint8_t r);
+    static PushItem Bool(bool b);
+    static PushItem Double(double d);  // high 32 bits first, each half little-endian
+    static PushItem Int(int32_t i);
+    static PushItem Constant8(uint8_t index);
+    static PushItem Constant16(uint16_t index);
     // Any type byte followed by any bytes (unknown types, cut items).
     static PushItem Other(uint8_t type, std::vector<uint8_t> bytes = {});
 };

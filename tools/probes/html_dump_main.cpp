@@ -9,6 +9,11 @@
 //                    image id, text. For each, one JSON line holding the
 //                    canonical HTML of a styled text with that text (under
 //                    the link and face) followed by the image (under the link).
+//   html_dump runs   stdin: records separated by NUL bytes, each a list of runs
+//                    separated by 0x1E, a run being four UTF-8 fields separated
+//                    by 0x1F: font face, size in pixels, colour as six
+//                    hexadecimal digits, text. For each, one JSON line holding
+//                    the canonical HTML of a styled text of those runs.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,12 +161,33 @@ void Write(GMemoryHeap* heap, const std::string& record)
     alloc->Release();
 }
 
+void WriteRuns(GMemoryHeap* heap, const std::string& record)
+{
+    GMvTextAllocator* alloc = new (heap) GMvTextAllocator(heap);
+    GMvStyledText* t = new (heap) GMvStyledText(alloc);
+    t->SetDefaultTextFormat(DefaultFormat(heap));
+    for (const std::string& run : Split(record, '\x1e')) {
+        std::vector<std::string> fields = Split(run, '\x1f');
+        fields.resize(4);
+        GMvTextFormat f = DefaultFormat(heap);
+        f.SetFontList(fields[0].c_str(), int(fields[0].size()));
+        f.SetFontSize(float(std::strtoul(fields[1].c_str(), nullptr, 10)));
+        f.SetColor(uint32_t(std::strtoul(fields[2].c_str(), nullptr, 16)));
+        const std::vector<wchar_t> text = Wide(fields[3]);
+        t->AppendString(text.data(), unsigned(text.size() - 1), GMvStyledText::NLP_ReplaceCRLF, &f);
+    }
+    std::cout << JsonString(t->GetHtml()) << "\n";
+    t->Release();
+    alloc->Release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || (std::strcmp(argv[1], "read") != 0 && std::strcmp(argv[1], "write") != 0)) {
-        std::fprintf(stderr, "usage: html_dump read|write < records\n");
+    const std::string mode = argc == 2 ? argv[1] : "";
+    if (mode != "read" && mode != "write" && mode != "runs") {
+        std::fprintf(stderr, "usage: html_dump read|write|runs < records\n");
         return 2;
     }
     static MallocHost host;
@@ -170,13 +196,14 @@ int main(int argc, char** argv)
     desc.Reserve = 0x4000;
     GSystem::Init(desc, &host);
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const bool read = std::strcmp(argv[1], "read") == 0;
     for (const std::string& record : Split(input, '\0')) {
         if (record.empty()) continue;
-        if (read)
+        if (mode == "read")
             Read(GMemory::pGlobalHeap, record);
-        else
+        else if (mode == "write")
             Write(GMemory::pGlobalHeap, record);
+        else
+            WriteRuns(GMemory::pGlobalHeap, record);
     }
     GSystem::Destroy();
     return 0;

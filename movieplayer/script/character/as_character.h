@@ -407,13 +407,8 @@ public:
     // The handlers attached for the event, in order; empty when none.
     const std::vector<GASValue>* GetClipEventHandlers(const GMvEventId& id) const;
 
-    // What queued actions run on. Each counts its calls, for those who watch
-    // the queue.
-    virtual bool ExecuteBuffer(GASActionBuffer* /*buffer*/)
-    {
-        ++BufferRuns;
-        return true;
-    }
+    // What queued actions run on.
+    virtual bool ExecuteBuffer(GASActionBuffer* /*buffer*/) { return true; }
     // The attached handlers, then the handler member of the event's name
     // (onPress, ...). True when anything ran.
     virtual bool ExecuteEvent(const GMvEventId& id);
@@ -422,10 +417,6 @@ public:
     virtual bool ExecuteCFunction(GASCFunctionPtr function, const std::vector<GASValue>& args);
     // getDepth(): the display depth less 16384, of this or the target.
     static void CharacterGetDepth(const GASFnCall& fn);
-    unsigned BufferRuns = 0;
-    unsigned EventRuns = 0;
-    unsigned FunctionRuns = 0;
-    unsigned CFunctionRuns = 0;
 
     // Display callback run when the character is drawn.
     void SetDisplayCallback(void (*callback)(void*), void* data)

@@ -86,7 +86,6 @@ bool GMvASCharacter::InvokeClipEventHandlers(GASEnvironment* env, const GMvEvent
 
 bool GMvASCharacter::ExecuteEvent(const GMvEventId& id)
 {
-    ++EventRuns;
     GASEnvironment* env = GetASEnvironment();
     if (!env) return false;
     GPtr<GMvASCharacter> hold(this);
@@ -143,7 +142,6 @@ bool GMvASCharacter::ExecuteEvent(const GMvEventId& id)
 
 bool GMvASCharacter::ExecuteFunction(const GASFunctionRef& function, const std::vector<GASValue>& args)
 {
-    ++FunctionRuns;
     if (function.IsNull()) return false;
     GASEnvironment* env = GetASEnvironment();
     if (!env) return true;
@@ -156,7 +154,6 @@ bool GMvASCharacter::ExecuteFunction(const GASFunctionRef& function, const std::
 
 bool GMvASCharacter::ExecuteCFunction(GASCFunctionPtr function, const std::vector<GASValue>& args)
 {
-    ++CFunctionRuns;
     if (!function) return false;
     GASEnvironment* env = GetASEnvironment();
     if (!env) return true;

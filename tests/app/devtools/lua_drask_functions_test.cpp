@@ -11,7 +11,6 @@
 
 #include "app/app.h"
 #include "app/app_game_host.h"
-#include "app/app_test_peer.h"
 #include "app/devtools/cursor_input.h"
 #include "app/devtools/lua_binder.h"
 #include "app/devtools/lua_drask_functions.h"
@@ -70,8 +69,6 @@ using devtools_test::CursorInput;
 
 class DevCommands : public GameWorld::GameTest {
 protected:
-    DevCommands() : mPeer(mApp) {}
-
     void SetUp() override
     {
         GameTest::SetUp();
@@ -80,7 +77,6 @@ protected:
         RegisterLuaDraskFunctions();
 
         cApp::s_instance = &mApp;
-        mPeer.SetInputThread(&mCursor);
         mApp.GetMessageQueue().AddListener([this](const sMessage& m) { mPosted.push_back(m); });
         mDevHost.mInput = &mCursor;
         mDevHost.mServices = &mServices;
@@ -90,8 +86,6 @@ protected:
         mConsole.reset();
         mGameSession.reset();
         mLevels.mLevels.clear();
-        mPeer.SetInputThread(nullptr);
-        mPeer.SetProfileManager(nullptr);
         cApp::s_instance = nullptr;
         *AppOptions::GetOptions() = mOptions;
         if (mSampleLevel) {
@@ -175,10 +169,10 @@ protected:
         Sim::cGameItemServices* mGameServices = nullptr;
     };
 
-    cApp mApp;
-    cAppTestPeer mPeer;
-    AppOptions::Options mOptions;
     CursorInput mCursor;
+    ProfileManager mProfiles{"player"};
+    cApp mApp{cClock::System(), {.mProfileManager = &mProfiles, .mInputThread = &mCursor}};
+    AppOptions::Options mOptions;
     std::vector<sMessage> mPosted;
     std::unique_ptr<DeveloperLua::cDeveloperLuaState> mConsole;
     // A view of 640 x 360 around (1000, 500): its lower-left corner is (680, 320).
@@ -602,12 +596,9 @@ TEST_F(DevCommands, FlagsAndGameOver)
 
 TEST_F(DevCommands, SaveProfilesSavesEveryUser)
 {
-    ProfileManager profiles;
-    mPeer.SetProfileManager(&profiles);
-    profiles.mSaveDataDirtyUsers = {1, 3};
+    mProfiles.mSaveDataDirtyUsers = {1, 3};
     EXPECT_EQ(Call("SaveProfiles()"), "");
-    EXPECT_TRUE(profiles.mSaveDataDirtyUsers.empty());
-    mPeer.SetProfileManager(nullptr);
+    EXPECT_TRUE(mProfiles.mSaveDataDirtyUsers.empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_test_peer.h"
 #include "app/devtools/cursor_input.h"
 #include "app/devtools/sandbox_thread.h"
 #include "app/devtools/tool_link_messages.h"
@@ -296,11 +295,15 @@ TEST_F(Sandbox, EStopsTheEmittersAndTheEffectEndsWhenItsParticlesDo)
 // installed under the sandbox's id, then spawned at the centre by message 32.
 TEST_F(Sandbox, EffectFromTheToolLinkIsSpawnedByTheRunningSandbox)
 {
-    cApp app;
-    cAppTestPeer peer(app);
-    peer.ListenOnOwnQueue();
-    auto* sandbox = new SandboxThread(&mCursor);
-    peer.SetSandbox(sandbox);
+    SandboxThread* sandbox = nullptr;
+    cApp app(cClock::System(), {.mMakeSandbox = [&] {
+                                    auto made = std::make_unique<SandboxThread>(&mCursor);
+                                    sandbox = made.get();
+                                    return made;
+                                }});
+    app.GetMessageQueue().AddListener([&](const sMessage& m) { app.OnMessage(m); });
+    app.ToggleSandbox();
+    ASSERT_NE(sandbox, nullptr);
 
     drfx::Bytes bytes;
     std::string error;
@@ -319,8 +322,6 @@ TEST_F(Sandbox, EffectFromTheToolLinkIsSpawnedByTheRunningSandbox)
     app.ProcessMessages();
     Step(*sandbox);
     EXPECT_TRUE(sandbox->GetEffects().empty());
-    peer.SetSandbox(nullptr);
-    delete sandbox;
 }
 
 }  // namespace

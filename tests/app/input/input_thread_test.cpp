@@ -195,13 +195,11 @@ protected:
         char pattern[] = "/tmp/drask_input_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mFolder = pattern;
-        Store::SetRootForTesting(mFolder);
-        Store::Init();
+        Store::Init(mFolder);
     }
     void TearDown() override
     {
         Store::Shutdown();
-        Store::SetRootForTesting("");
         if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
     }
 
@@ -404,9 +402,7 @@ TEST_F(InputThreadTest, AThirtySecondPadFindsNoSlotAndIsClosed)
 
 TEST_F(InputThreadTest, MouseAndKeyEventsFromThePumpReachTheirReceivers)
 {
-    const int processors = QGraphics::CountMessageProcessors();
     auto thread = std::make_unique<cInputThreadPC>(120.0f);
-    EXPECT_EQ(QGraphics::CountMessageProcessors(), processors + 1);
     RecordingListener listener;
     thread->mInputListener = &listener;
 
@@ -501,8 +497,11 @@ TEST_F(InputThreadTest, MouseAndKeyEventsFromThePumpReachTheirReceivers)
     EXPECT_TRUE(listener.mEvents.empty());
     EXPECT_EQ(mMessages.Take(), (std::vector<MessageRecorder::Message>{{Input::kMessageInputEvent, IE_KeyUp, 0, 32}}));
 
+    // Gone with the thread: the pump no longer reaches it.
     thread.reset();
-    EXPECT_EQ(QGraphics::CountMessageProcessors(), processors);
+    key(SDL_KEYUP, SDLK_SPACE);
+    QGraphics::RunSDLEventPump();
+    EXPECT_TRUE(mMessages.Take().empty());
 }
 
 TEST_F(InputThreadTest, ControllerSettingsRoundTripThroughTheStore)

@@ -15,15 +15,13 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SetAccountNameForTesting("anna");
-        CreateProfileManager();
+        CreateProfileManager("anna");
         mApp->SetTrophyManager(&mTrophies);
     }
     void TearDown() override
     {
         mApp->SetTrophyManager(nullptr);
         DestroyProfileManager(nullptr);
-        SetAccountNameForTesting(nullptr);
         StoreFixture::TearDown();
     }
     std::vector<int32_t> Types()
@@ -78,7 +76,7 @@ TEST_F(AppUnlockServicesTest, WithoutAProfileManagerThereIsNoSaveData)
     EXPECT_FALSE(ReadUserSaveData(services, 0, save));
     services.MarkSaveDataChanged(0);
     services.SaveAllSaveData(false);
-    CreateProfileManager();
+    CreateProfileManager("anna");
 }
 
 }  // namespace

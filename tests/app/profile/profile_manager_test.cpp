@@ -44,17 +44,15 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SetAccountNameForTesting("anna");
     }
     void TearDown() override
     {
         DestroyProfileManager(nullptr);
-        SetAccountNameForTesting(nullptr);
         StoreFixture::TearDown();
     }
-    ProfileManagerInterface* Create()
+    ProfileManagerInterface* Create(const std::string& account = "anna")
     {
-        ProfileManagerInterface* manager = CreateProfileManager();
+        ProfileManagerInterface* manager = CreateProfileManager(account);
         EXPECT_EQ(manager, ProfileManager::s_instance);
         return manager;
     }
@@ -119,8 +117,7 @@ TEST_F(Profiles, AccountNamesBecomeSafeFileNames)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
         DestroyProfileManager(nullptr);
-        SetAccountNameForTesting(c.account);
-        ProfileManagerInterface* profiles = Create();
+        ProfileManagerInterface* profiles = Create(c.account);
         const std::string stem = c.stem ? c.stem : std::string(247, 'x');
         auto* main = static_cast<UserProfilePC*>(profiles->GetUserProfile(0));
         EXPECT_EQ(std::string(main->mSettingsFileName), stem + ".dat");
@@ -129,9 +126,8 @@ TEST_F(Profiles, AccountNamesBecomeSafeFileNames)
         // The profile keeps the account name itself, cut to 254 characters.
         EXPECT_EQ(std::string(main->GetName()), *c.account ? std::string(c.account).substr(0, 254) : "unknown");
     }
-    SetAccountNameForTesting("");
     DestroyProfileManager(nullptr);
-    EXPECT_STREQ(Create()->GetUserName(3), "unknown");
+    EXPECT_STREQ(Create("")->GetUserName(3), "unknown");
 }
 
 TEST_F(Profiles, GuestIsMemoryOnlyAndMainUserChoosesTheProfile)
@@ -199,7 +195,7 @@ TEST_F(Profiles, WithoutRemoteStorageNothingIsReadOrWritten)
     profiles->GetUserProfile(0)->mSaveData = SaveWithCounter(1, 1);
     profiles->SaveAllSaveData(true);
     EXPECT_EQ(TakeMessages().size(), 4u);  // four 48s
-    Store::Init();
+    Store::Init(mRoot);
     EXPECT_FALSE(RemoteExists("anna.sav"));
 }
 

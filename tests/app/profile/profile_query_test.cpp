@@ -238,7 +238,6 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SetAccountNameForTesting("anna");
         cDraskLevelDataManager::s_instance = &mCampaigns;
         mCampaigns.AddLevel("main", "A", "B", {"a1", "a2"}).mUnlocks = {{1, 40}};
         mCampaigns.AddLevel("main", "B", "", {"b1"});
@@ -262,7 +261,6 @@ protected:
     void TearDown() override
     {
         DestroyProfileManager(nullptr);
-        SetAccountNameForTesting(nullptr);
         cDraskLevelDataManager::s_instance = nullptr;
         UnlockManager::s_instance = nullptr;
         StoreFixture::TearDown();
@@ -283,7 +281,7 @@ protected:
 
 TEST_F(UpdateAfterGame, CompletedGameRecordsTimesUnlockAndEquipment)
 {
-    CreateProfileManager();
+    CreateProfileManager("anna");
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(1);
     game.Result().mSubLevelTimes = {{"a1", 5000}, {"a2", 0xFFFFFFF0u}, {"zz", 1}};
@@ -330,7 +328,7 @@ TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
     mApp->ResetSelectStorageDeviceCMD();
     EXPECT_EQ(UnlockManager::s_instance, published);
 
-    CreateProfileManager();
+    CreateProfileManager("anna");
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(3);
     UpdateSaveData(&game);
@@ -340,7 +338,7 @@ TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
 
 TEST_F(UpdateAfterGame, AbandonedGameGrantsNoUnlock)
 {
-    CreateProfileManager();
+    CreateProfileManager("anna");
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(2);
     game.Result().mSubLevelTimes = {{"a1", 5000}};
@@ -353,7 +351,7 @@ TEST_F(UpdateAfterGame, AbandonedGameGrantsNoUnlock)
 
 TEST_F(UpdateAfterGame, MissingLevelStillSavesEquipment)
 {
-    CreateProfileManager();
+    CreateProfileManager("anna");
     mParams.mLevelName = "Nowhere";
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(3);
@@ -371,7 +369,7 @@ TEST_F(UpdateAfterGame, MissingLevelStillSavesEquipment)
 
 TEST_F(UpdateAfterGame, TwoPlayersUpdateMainAndGuest)
 {
-    ProfileManagerInterface* profiles = CreateProfileManager();
+    ProfileManagerInterface* profiles = CreateProfileManager("anna");
     profiles->SetMainProfile(0);
     mParams.mPlayers.resize(2);
     mParams.mPlayers[1].mPlayerID = 6;
@@ -396,7 +394,7 @@ TEST_F(UpdateAfterGame, UnreadableSaveIsLeftAlone)
     std::vector<char> damaged = WriteProfileBlob(earlier);
     damaged.pop_back();
     WriteRemote("anna.sav", damaged);
-    ProfileManagerInterface* profiles = CreateProfileManager();
+    ProfileManagerInterface* profiles = CreateProfileManager("anna");
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(1);
     game.Result().mSubLevelTimes = {{"a1", 5000}};

@@ -91,13 +91,11 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SetAccountNameForTesting("anna");
         mApp->SetInputThread(&mInput);
     }
     void TearDown() override
     {
         DestroyProfileManager(nullptr);
-        SetAccountNameForTesting(nullptr);
         StoreFixture::TearDown();
     }
     profile_test::RecordingInput mInput;
@@ -110,7 +108,7 @@ TEST_F(ApplySettings, PushesRumbleAndEffectsOfEveryUser)
     stored.SetBloomEnabled(false);
     stored.SetZoomBlurEnabled(false);
     WriteRemote("anna.dat", WriteProfileBlob(stored));
-    ProfileManagerInterface* profiles = CreateProfileManager();
+    ProfileManagerInterface* profiles = CreateProfileManager("anna");
     QGraphics::BloomEnable(true);
     QGraphics::ZoomBlurEnable(true);
     QGraphics::DisplacementsEnable(false);
@@ -139,7 +137,7 @@ TEST_F(ApplySettings, PushesRumbleAndEffectsOfEveryUser)
 
 TEST_F(ApplySettings, SettingsMessageIsReadCheckedAndIgnoredWhenShort)
 {
-    CreateProfileManager();
+    CreateProfileManager("anna");
     ProfileSettings stored;
     stored.SetRumbleEnabled(false);
     std::vector<char> blob = WriteProfileBlob(stored);

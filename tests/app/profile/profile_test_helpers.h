@@ -106,8 +106,7 @@ protected:
         char pattern[] = "/tmp/drask_profiles_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
-        Store::SetRootForTesting(mRoot);
-        Store::Init();
+        Store::Init(mRoot);
         mApp = new TestApp();
         cApp::s_instance = mApp;
         mApp->GetMessageQueue().AddListener([this](const sMessage& m) { mMessages.push_back(m); });
@@ -119,7 +118,6 @@ protected:
         mApp->SetTrophyManager(nullptr);
         delete mApp;
         Store::Shutdown();
-        Store::SetRootForTesting("");
         std::filesystem::remove_all(mRoot);
     }
 

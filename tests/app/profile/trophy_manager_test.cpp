@@ -29,8 +29,7 @@ TEST_F(Achievements, AwardSetsStoresAndPostsMessage40EveryTime)
     EXPECT_TRUE(achieved);
     // The statistics were stored: a fresh client reads them back.
     Store::Shutdown();
-    Store::Init();
-    Store::SetRootForTesting(mRoot);
+    Store::Init(mRoot);
     achieved = false;
     ASSERT_TRUE(Store::GetUserStats()->GetAchievement("FIRST_BLOOD", &achieved));
     EXPECT_TRUE(achieved);

@@ -240,6 +240,12 @@ TEST_F(SelectionClassTest, FocusChangesBroadcastOnSetFocus)
     Root->TransferFocus(B.GetPtr(), GMvFocusMovedByMouse);  // no change, no news
     Call("setFocus", {GASValue::Null()});
     EXPECT_EQ(heard, (std::vector<std::string>{"A,B", "B,null"}));
+    // A queued transfer is news once, when it runs.
+    Root->QueueSetFocusTo(A.GetPtr(), nullptr, GMvFocusMovedByKeyboard);
+    EXPECT_EQ(heard.size(), 2u);
+    Root->DoActions();
+    Root->DoActions();
+    EXPECT_EQ(heard, (std::vector<std::string>{"A,B", "B,null", "null,A"}));
 }
 
 TEST_F(SelectionClassTest, FocusedTextFieldSelectionIsReadAndSet)

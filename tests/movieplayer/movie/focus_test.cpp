@@ -386,7 +386,6 @@ TEST_F(FocusTest, FocusEventsComeWhenTheQueuedTransferRuns)
     FocusItem* b = Place("b", Box(600, 0));
     Root->SetKeyboardFocusTo(a);
     EXPECT_EQ(Journal, (std::vector<std::string>{"a gained from none by 2", "a getting"}));
-    const unsigned broadcasts = Root->FocusBroadcasts;
 
     // The holder is asked at once; the change waits for the action queue.
     Journal.clear();
@@ -395,7 +394,6 @@ TEST_F(FocusTest, FocusEventsComeWhenTheQueuedTransferRuns)
     EXPECT_EQ(Focused(), "a");
     Root->DoActions();
     EXPECT_EQ(Focused(), "b");
-    EXPECT_EQ(Root->FocusBroadcasts, broadcasts + 1);
 
     // A holder that refuses keeps focus.
     b->Refuse = true;

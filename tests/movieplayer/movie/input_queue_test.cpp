@@ -560,19 +560,23 @@ TEST_F(RootInputTest, EachMouseKeepsItsOwnState)
 
     // A still mouse is looked at again once frames moved the display under
     // it; only mice without an entry of their own, and only those that
-    // were ever used.
-    const unsigned checks = Root->CursorChecks;
+    // were ever used. Each change of the button's area would show a mouse
+    // that was looked at.
+    l0->Hit = GRect<float>(0, 0, 9000, 7000);
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, 20, 20, 0, 1));
     Root->Advance(1.0f, 0);
-    EXPECT_EQ(Root->CursorChecks - checks, 1u) << "mouse 1's entry; no frame had moved yet";
+    EXPECT_EQ(m1->GetTopmostEntity().GetPtr(), l0->Button.GetPtr()) << "mouse 1's entry";
+    EXPECT_EQ(m0->GetTopmostEntity().GetPtr(), nullptr) << "no frame had moved yet";
     l0->Hit = GRect<float>(7000, 5000, 9000, 7000);
     Root->Advance(1.0f, 0);
-    EXPECT_EQ(Root->CursorChecks - checks, 3u) << "both still mice looked at again";
     EXPECT_EQ(m0->GetTopmostEntity().GetPtr(), l0->Button.GetPtr()) << "the display moved under mouse 0";
+    EXPECT_EQ(m1->GetTopmostEntity().GetPtr(), nullptr) << "and away from mouse 1";
     // Without mice nothing is looked at again.
     Root->SetMouseCursorCount(0);
+    l0->Hit = GRect<float>(0, 0, 2000, 2000);
     Root->Advance(1.0f, 0);
-    EXPECT_EQ(Root->CursorChecks - checks, 3u);
+    EXPECT_EQ(m0->GetTopmostEntity().GetPtr(), l0->Button.GetPtr());
+    EXPECT_EQ(m1->GetTopmostEntity().GetPtr(), nullptr);
     // Resetting forgets buttons but not the characters.
     Root->ResetMouseState();
     EXPECT_EQ(m1->GetButtonsState(), 0u);

@@ -240,13 +240,17 @@ protected:
         sprite->Release();
         Root->DoActions();
     }
-    // Queued resize notifications, run and counted.
+    // Queued resize notifications, counted and run.
     unsigned RunQueuedResizes()
     {
         GMvSprite* level0 = Root->GetLevelMovie(0);
-        const unsigned before = level0->CFunctionRuns;
+        unsigned queued = 0;
+        for (const GMvActionQueue::EntryList& list : Root->GetActionQueue().Lists)
+            for (const GMvActionEntry* e = list.Head; e; e = e->Next)
+                if (e->GetNativeFunction() && e->Character.GetPtr() == level0) ++queued;
         Root->DoActions();
-        return level0->CFunctionRuns - before;
+        EXPECT_TRUE(Root->GetActionQueue().IsEmpty());
+        return queued;
     }
 
     GPtr<GMvMovieDefImpl> Movie;

@@ -32,7 +32,7 @@ public:
     {
         std::vector<uint8_t> items;
         for (const char* t : texts) {
-            items.push_back(0);
+            items.push_back(GASPushItemByte(GASPushItem::String));
             items.insert(items.end(), t, t + std::strlen(t));
             items.push_back(0);
         }
@@ -76,6 +76,7 @@ public:
 inline ActionBytes DoublingLoop(const ActionBytes& step)
 {
     ActionBytes loop = step;
-    loop.Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop).PushItems({4, 1}).Op(GASAction::StringLength).Trace();
+    loop.Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
+    loop.PushItems({GASPushItemByte(GASPushItem::Register), 1}).Op(GASAction::StringLength).Trace();
     return loop.Jump(-(loop.Size() + 5));
 }

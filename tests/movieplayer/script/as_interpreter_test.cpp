@@ -1377,7 +1377,7 @@ ActionBytes InterpCounterLoop(const std::vector<uint8_t>& a, const std::vector<u
 std::vector<uint8_t> InterpIntItem(int32_t v)
 {
     const uint32_t u = uint32_t(v);
-    return {7, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+    return {GASPushItemByte(GASPushItem::Integer), uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
 }
 
 TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)

@@ -12,9 +12,14 @@ reader gives a break the format of the text before it).
 Writing: html.parser reads every writer output as balanced markup, and gets
 back each attribute value (link, face, image source and id) and the text
 exactly, whatever characters they hold.
+
+Nested fonts: for texts of runs that differ in face, size and colour, each
+character's face, size and colour, taken from the innermost FONT element that
+gives it as html.parser nests them, is the one its run was written with.
 """
 import html.parser
 import json
+import random
 import subprocess
 import sys
 
@@ -116,6 +121,52 @@ class Collector(html.parser.HTMLParser):
         self.text += data
 
 
+class FontNesting(html.parser.HTMLParser):
+    """Per character, the (face, size, colour) of the FONT elements around it."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.fonts = []
+        self.open = []
+        self.chars = []
+        self.balanced = True
+
+    def handle_starttag(self, tag, attrs):
+        self.open.append(tag)
+        if tag == 'font':
+            self.fonts.append(dict(attrs))
+
+    def handle_endtag(self, tag):
+        if not self.open or self.open.pop() != tag:
+            self.balanced = False
+        if tag == 'font' and self.fonts:
+            self.fonts.pop()
+
+    def value(self, name):
+        for attrs in reversed(self.fonts):
+            if name in attrs:
+                return attrs[name]
+        return None
+
+    def handle_data(self, data):
+        for c in data:
+            self.chars.append((c, self.value('face'), self.value('size'), self.value('color')))
+
+
+def font_runs():
+    """Texts of runs drawn from few values, so that neighbours share some."""
+    rng = random.Random(20261216)
+    faces = ['Quillon', 'Serif & "Co"', 'été']
+    records = []
+    for _ in range(200):
+        runs = []
+        for _ in range(rng.randint(1, 7)):
+            runs.append((rng.choice(faces), str(rng.choice([10, 12, 20])),
+                         rng.choice(['000000', 'FF0000', '00A0FF']), rng.choice(['a', 'bc', 'd<e', 'f g'])))
+        records.append(runs)
+    return records
+
+
 def run(tool, mode, records):
     data = b'\0'.join(r.encode('utf-8') for r in records)
     out = subprocess.run([tool, mode], input=data, stdout=subprocess.PIPE, check=True).stdout.decode('utf-8')
@@ -174,7 +225,19 @@ def main():
             print('write %r -> %s: %s' % (record, output, '; '.join(problems)))
             failures += 1
 
-    print('%d read cases, %d written records, %d failures' % (len(READ_CASES), len(records), failures))
+    texts = font_runs()
+    outputs = run(tool, 'runs', ['\x1e'.join('\x1f'.join(r) for r in runs) for runs in texts])
+    for runs, output in zip(texts, outputs):
+        c = FontNesting()
+        c.feed(output)
+        c.close()
+        expected = [(ch, face, size, '#' + colour) for face, size, colour, text in runs for ch in text]
+        if not c.balanced or c.open or c.chars != expected:
+            print('runs %r -> %s: characters %r' % (runs, output, c.chars))
+            failures += 1
+
+    print('%d read cases, %d written records, %d texts of runs, %d failures' %
+          (len(READ_CASES), len(records), len(texts), failures))
     return 1 if failures else 0
 
 

@@ -307,6 +307,26 @@ TEST_F(HtmlReaderTest, StopsAreKeptButReported)
     EXPECT_EQ(Paragraphs(*Text), (std::vector<std::wstring>{L"x\n", L"y$"}));
 }
 
+TEST_F(HtmlReaderTest, TextOfOnlyLineEndsIsDroppedWhereAsked)
+{
+    struct Row {
+        std::wstring Html;
+        bool Drop;
+        std::vector<std::wstring> Paragraphs;
+    };
+    const std::vector<Row> rows = {
+        {L"\n", false, {L"\n", L"$"}},
+        {L"\r\n", true, {L"$"}},
+        {L"\n\r\r", true, {L"$"}},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        GMvStyledText* t = New();
+        t->SetHtmlDropsBareLineEnds(rows[i].Drop);
+        EXPECT_TRUE(Parse(t, rows[i].Html));
+        EXPECT_EQ(Paragraphs(*t), rows[i].Paragraphs) << "row " << i;
+    }
+}
+
 TEST_F(HtmlReaderTest, NestingAndLengthAreBounded)
 {
     // Deeper than the open-element limit: the extra tags open nothing, one warning.

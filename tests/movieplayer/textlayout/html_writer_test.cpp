@@ -53,7 +53,7 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                     }));
          },
          std::string("<P ALIGN=\"LEFT\">") + Font + "<B>a</B><I><U>b</U></I></FONT></P>"},
-        {"a font change closes the FONT",
+        {"a font change nests a FONT with what changed",
          [this](GMvStyledText* t) {
              Append(t, L"a", Format());
              Append(t, L"b", Format([](GMvTextFormat& f) {
@@ -66,8 +66,8 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                     }));
          },
          std::string("<P ALIGN=\"LEFT\">") + Font +
-             "a</FONT><FONT FACE=\"Quillon,Sans\" SIZE=\"30\" COLOR=\"#A1B2C3\" LETTERSPACING=\"1.5\" ALPHA=\"#80\" "
-             "KERNING=\"1\">b</FONT></P>"},
+             "a<FONT FACE=\"Quillon,Sans\" SIZE=\"30\" COLOR=\"#A1B2C3\" LETTERSPACING=\"1.5\" ALPHA=\"#80\" "
+             "KERNING=\"1\">b</FONT></FONT></P>"},
         {"attribute values are escaped like text",
          [this](GMvStyledText* t) {
              Append(t, L"x", Format([](GMvTextFormat& f) {
@@ -152,6 +152,72 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
     }
 }
 
+TEST_F(HtmlWriterTest, FontElementsNestAsTheRunsChange)
+{
+    using Change = std::function<void(GMvTextFormat&)>;
+    const Change none;
+    const Change red = [](GMvTextFormat& f) { f.SetColor(0xFF0000); };
+    const Change big = [](GMvTextFormat& f) { f.SetFontSize(20); };
+    const Change bigRed = [](GMvTextFormat& f) {
+        f.SetFontSize(20);
+        f.SetColor(0xFF0000);
+    };
+    struct Run {
+        const wchar_t* Text;
+        Change Apply;
+    };
+    struct Row {
+        const char* Name;
+        std::vector<Run> Runs;
+        std::string Expected;  // the paragraph's content
+    };
+    const std::string font(Font);
+    const std::vector<Row> rows = {
+        {"one run changing only its colour", {{L"a", none}, {L"b", red}, {L"c", none}},
+         font + "a<FONT COLOR=\"#FF0000\">b</FONT>c</FONT>"},
+        {"neighbours with the same change share the inner element",
+         {{L"a", none},
+          {L"b", [](GMvTextFormat& f) {
+               f.SetColor(0xFF0000);
+               f.SetBold(true);
+           }},
+          {L"c", red}},
+         font + "a<FONT COLOR=\"#FF0000\"><B>b</B>c</FONT></FONT>"},
+        {"a further change nests deeper, and a return closes both",
+         {{L"a", none}, {L"b", big}, {L"c", bigRed}, {L"d", big}, {L"e", none}},
+         font + "a<FONT SIZE=\"20\">b<FONT COLOR=\"#FF0000\">c</FONT>d</FONT>e</FONT>"},
+        {"a value changed again replaces its element",
+         {{L"a", none}, {L"b", big}, {L"c", [](GMvTextFormat& f) { f.SetFontSize(30); }}},
+         font + "a<FONT SIZE=\"20\">b</FONT><FONT SIZE=\"30\">c</FONT></FONT>"},
+        {"the first run's values are the outer element's",
+         {{L"a", big}, {L"b", red}, {L"c", none}},
+         "<FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#000000\" KERNING=\"0\">a<FONT SIZE=\"12\" "
+         "COLOR=\"#FF0000\">b</FONT><FONT SIZE=\"12\">c</FONT></FONT>"},
+        {"kerning and spacing are changes like any other",
+         {{L"a", none},
+          {L"b", [](GMvTextFormat& f) {
+               f.SetKerning(true);
+               f.SetLetterSpacingInTwips(-30);
+           }}},
+         font + "a<FONT LETTERSPACING=\"-1.5\" KERNING=\"1\">b</FONT></FONT>"},
+        {"a face differing only in case is no change",
+         {{L"a", none}, {L"b", [](GMvTextFormat& f) { f.SetFontList("TIMES NEW ROMAN"); }}}, font + "ab</FONT>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        GMvStyledText* t = New();
+        for (const Run& run : r.Runs) Append(t, run.Text, Format(run.Apply));
+        EXPECT_EQ(Html(*t), "<P ALIGN=\"LEFT\">" + r.Expected + "</P>");
+    }
+    // Every paragraph starts its own nesting from a whole element.
+    GMvStyledText* t = New();
+    Append(t, L"a", Format());
+    Append(t, L"b\nc", Format(red));
+    EXPECT_EQ(Html(*t), std::string("<P ALIGN=\"LEFT\">") + Font + "a<FONT COLOR=\"#FF0000\">b</FONT></FONT></P>" +
+                            "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#FF0000\" "
+                            "KERNING=\"0\">c</FONT></P>");
+}
+
 // Random styled texts: GetHtml, read back, GetHtml again gives the same text.
 TEST_F(HtmlWriterTest, RoundTripIsAFixedPoint)
 {
@@ -171,12 +237,14 @@ TEST_F(HtmlWriterTest, RoundTripIsAFixedPoint)
                 g.SetItalic(pick(2));
                 g.SetUnderline(pick(2));
                 g.SetKerning(pick(2));
-                g.SetColor(rng() & 0xFFFFFF);
+                // Each value is often a common one, so that runs share some
+                // and FONT elements nest.
+                g.SetColor(pick(2) ? rng() & 0xFFFFFF : 0x336699);
                 // Alpha and letter spacing are set on every run: a run without
                 // them takes them from the character before it when read.
-                g.SetAlpha(uint8_t(rng()));
-                g.SetLetterSpacingInTwips(int16_t(int(pick(41)) * 10 - 200));
-                g.SetFontSizeInTwips(uint16_t(20 * (1 + pick(100))));
+                g.SetAlpha(pick(2) ? uint8_t(rng()) : 0xFF);
+                g.SetLetterSpacingInTwips(pick(2) ? int16_t(int(pick(41)) * 10 - 200) : 0);
+                g.SetFontSizeInTwips(uint16_t(20 * (pick(2) ? 1 + pick(100) : 12)));
                 g.SetFontList(faces[pick(4)]);
                 g.SetUrl(urls[pick(4)]);
             });
@@ -218,6 +286,18 @@ TEST_F(HtmlWriterTest, RoundTripIsAFixedPoint)
             if (c == 13) c = 10;
         if (!a.empty() && a.back() != 10) a += L'\n';
         EXPECT_TRUE(b == a);
+        // And so do the formats of the characters written.
+        for (unsigned i = 0; i < t->GetLength() && i < back->GetLength(); ++i) {
+            if (a[i] == 10) continue;
+            const GMvTextFormat* x = FormatAt(*t, i);
+            const GMvTextFormat* y = FormatAt(*back, i);
+            ASSERT_TRUE(x && y);
+            EXPECT_TRUE(x->IsHTMLFontTagSame(*y) && x->GetAlpha() == y->GetAlpha() &&
+                        x->IsBold() == y->IsBold() && x->IsItalic() == y->IsItalic() &&
+                        x->IsUnderline() == y->IsUnderline() &&
+                        std::string(x->GetUrl().ToCStr()) == y->GetUrl().ToCStr())
+                << "character " << i;
+        }
     }
 }
 

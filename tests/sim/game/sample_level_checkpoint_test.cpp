@@ -95,7 +95,7 @@ TEST_F(SampleCheckpoints, AJumpHighOverTheMiddleCheckpointReachesIt)
     Sim::cGameItem* player = mSession->GetSimulation()->GetCharacterByPlayerIndex(0);
     ASSERT_NE(player, nullptr);
     Sim::cItemPhysics* body = player->GetPhysicsObject();
-    body->Teleport(Vect2(kMiddleX - 200.0f, 1100.0f), false);
+    body->Teleport(Vect2(kMiddleX - 200.0f, 1228.0f), false);
     body->SetVelocity(Vect2(900.0f, 0.0f));
     body->SetInAir();
     float heightReached = -1.0f;
@@ -103,7 +103,7 @@ TEST_F(SampleCheckpoints, AJumpHighOverTheMiddleCheckpointReachesIt)
         Steps(1);
         if (mSession->GetSimulation()->GetCurrentCheckpointName() == "middle") heightReached = player->GetPosition().y;
     }
-    EXPECT_GT(heightReached, 700.0f) << "reached high over the floor (192), in the air";
+    EXPECT_GT(heightReached, 828.0f) << "reached high over the floor (256), in the air";
 }
 
 }  // namespace

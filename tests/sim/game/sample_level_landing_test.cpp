@@ -75,17 +75,17 @@ TEST_F(SampleLevelLanding, ThePlayerLandsOnTheFloor)
 
     for (int i = 0; i < 120 && body->mCollisionStatus != Sim::COLLISION_GROUND; ++i) game.Update(1.0f / 60.0f, nullptr);
     EXPECT_STREQ(body->GetCollisionStateString(), "Ground");
-    // The start checkpoint stands over the first floor run, at y = 0.
+    // The start checkpoint stands over the first floor run, at y = 128.
     EXPECT_NEAR(body->mPosition.x, 128.0f, 0.01f);
-    EXPECT_NEAR(body->mPosition.y, 48.0f, 0.01f);
+    EXPECT_NEAR(body->mPosition.y, 128.0f + 48.0f, 0.01f);
     const Sim::cCollisionSegment* floor = body->GetCurrentCollisionSegment();
     ASSERT_NE(floor, nullptr);
-    EXPECT_EQ(floor->mSegment.mStart, Vect2(0, 0));
-    EXPECT_EQ(floor->mSegment.mEnd, Vect2(1536, 0));
+    EXPECT_EQ(floor->mSegment.mStart, Vect2(0, 128));
+    EXPECT_EQ(floor->mSegment.mEnd, Vect2(1536, 128));
 
     for (int i = 0; i < 60; ++i) game.Update(1.0f / 60.0f, nullptr);
     EXPECT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND) << "and stays";
-    EXPECT_NEAR(body->mPosition.y, 48.0f, 0.01f);
+    EXPECT_NEAR(body->mPosition.y, 128.0f + 48.0f, 0.01f);
 }
 
 TEST_F(SampleLevelLanding, TheThugOfTheStartActionsLandsOnTheUpperFloor)
@@ -105,7 +105,7 @@ TEST_F(SampleLevelLanding, TheThugOfTheStartActionsLandsOnTheUpperFloor)
     ASSERT_NE(body, nullptr);
     for (int i = 0; i < 120; ++i) game.Update(1.0f / 60.0f, nullptr);
     EXPECT_STREQ(body->GetCollisionStateString(), "Ground");
-    EXPECT_NEAR(body->mPosition.y, 128.0f + 48.0f, 0.01f) << "on the floor from (1536, 128) to (3072, 128)";
+    EXPECT_NEAR(body->mPosition.y, 256.0f + 48.0f, 0.01f) << "on the floor from (1536, 256) to (3072, 256)";
 }
 
 TEST_F(SampleLevelLanding, TheShippedCharactersCarryPhysicsTables)

@@ -1,7 +1,8 @@
 // The sample level played headless with the game's own item components: the
 // real state graphs of the shipped data drive the real physics objects.
-// Holding right walks the player right; the thug that the level's start
-// actions spawn lands and patrols, turning round at the wall it runs into.
+// The opening view shows the player whole; holding right walks the player
+// right; the thug that the level's start actions spawn lands and patrols,
+// turning round at the wall it runs into.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "sample_level.h"
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game_item_manager.h"
+#include "sim/presentation/camera_manager.h"
 #include "support/active_index_check.h"
 
 namespace {
@@ -81,6 +83,33 @@ protected:
     PlayHost mGameHost;
 };
 
+// The game's camera frames the hero whole from the first step: his body and a
+// cell of the ground under his feet (where the drawn feet stand) lie inside
+// the view, which the camera keeps inside the level.
+TEST_F(SamplePlay, TheOpeningViewShowsTheHeroWithTheGroundUnderHisFeet)
+{
+    Play();
+    Sim::cGameItem* player = Sim().GetCharacterByPlayerIndex(0);
+    Sim::cPhysicsObject* body = Body(player);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(mGameSession->GetCameraManager(), nullptr);
+    const Sim::sPhysicsObjectAttributes& shape = body->GetPhysicsAttributes();
+    constexpr float kGroundShown = 64.0f;
+    for (int step = 1; step <= 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        Steps(1);
+        const CameraView& view = mGameSession->GetCameraManager()->GetCameraView();
+        const Vect2 at = body->mPosition;
+        const float feet = at.y - shape.mRadius;
+        ASSERT_GT(view.m_size.x, 0.0f);
+        EXPECT_LE(view.m_position.x, at.x - shape.mRadius);
+        EXPECT_GE(view.m_position.x + view.m_size.x, at.x + shape.mRadius);
+        EXPECT_LE(view.m_position.y, feet - kGroundShown) << "feet at " << feet;
+        EXPECT_GE(view.m_position.y + view.m_size.y, feet + shape.mCollisionHeight);
+    }
+    EXPECT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND) << "standing by now";
+}
+
 TEST_F(SamplePlay, HoldingRightWalksThePlayerRight)
 {
     Play();
@@ -138,7 +167,7 @@ TEST_F(SamplePlay, TheThugLandsAndComesForThePlayer)
     EXPECT_LT(body->mPosition.x, 1536.0f - 48.0f) << "came down the step within 20 s";
     Steps(60);
     EXPECT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND);
-    EXPECT_NEAR(body->mPosition.y, 48.0f, 1.0f) << "on the lower floor";
+    EXPECT_NEAR(body->mPosition.y, 128.0f + 48.0f, 1.0f) << "on the lower floor";
 }
 
 }  // namespace

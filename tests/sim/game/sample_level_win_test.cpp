@@ -117,7 +117,7 @@ TEST_F(SampleWin, TheFarSideWinsNothingBeforeTheWavesAreCleared)
     Sim::cGameItem* player = mSession->GetSimulation()->GetCharacterByPlayerIndex(0);
     ASSERT_NE(player, nullptr);
     Sim::cItemPhysics* body = player->GetPhysicsObject();
-    body->Teleport(Vect2(kFarSide + 100.0f, 400.0f), false);
+    body->Teleport(Vect2(kFarSide + 100.0f, 528.0f), false);
     body->SetVelocity(Vect2(0.0f, 0.0f));
     body->SetInAir();
     for (int step = 0; step < 240; ++step) mSession->Update(kWinDt, nullptr);

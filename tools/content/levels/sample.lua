@@ -3,6 +3,9 @@
 -- Units: the world's y axis points up; the level is width x height cells of 64.
 -- A segment's normal is its direction turned a quarter turn counter-clockwise,
 -- so floors run left to right and the right-hand wall runs downwards.
+-- The lowest floors lie two cells above the level's bottom edge: the camera
+-- keeps inside the level, so a floor on the edge would leave a standing
+-- character's feet at the bottom of the screen; the band below shows earth.
 Level = {
     name = "sample",
     simVersion = 7,
@@ -19,31 +22,31 @@ Level = {
 
     segments = {
         -- the ground, in three runs with a step up
-        { x1 = 0, y1 = 0, x2 = 1536, y2 = 0, tags = "ground" },
-        { x1 = 1536, y1 = 0, x2 = 1536, y2 = 128 },
-        { x1 = 1536, y1 = 128, x2 = 3072, y2 = 128, tags = "ground" },
-        { x1 = 3072, y1 = 128, x2 = 4096, y2 = 0, tags = "ground slope" },
+        { x1 = 0, y1 = 128, x2 = 1536, y2 = 128, tags = "ground" },
+        { x1 = 1536, y1 = 128, x2 = 1536, y2 = 256 },
+        { x1 = 1536, y1 = 256, x2 = 3072, y2 = 256, tags = "ground" },
+        { x1 = 3072, y1 = 256, x2 = 4096, y2 = 128, tags = "ground slope" },
         -- past the slope's foot, a step up to the arena, where the thugs come in
         -- waves; a walker turns round at it
-        { x1 = 4096, y1 = 0, x2 = 4096, y2 = 256 },
-        { x1 = 4096, y1 = 256, x2 = 5376, y2 = 256, tags = "ground" },
+        { x1 = 4096, y1 = 128, x2 = 4096, y2 = 384 },
+        { x1 = 4096, y1 = 384, x2 = 5376, y2 = 384, tags = "ground" },
         -- the fatal pit, wide enough that a walker's hop off its edge falls in,
         -- with a floor for what falls in to lie on
-        { x1 = 5376, y1 = 256, x2 = 5376, y2 = 0 },
-        { x1 = 5376, y1 = 0, x2 = 5888, y2 = 0, tags = "pit" },
-        { x1 = 5888, y1 = 0, x2 = 5888, y2 = 256 },
-        { x1 = 5888, y1 = 256, x2 = 6144, y2 = 256, tags = "ground" },
+        { x1 = 5376, y1 = 384, x2 = 5376, y2 = 128 },
+        { x1 = 5376, y1 = 128, x2 = 5888, y2 = 128, tags = "pit" },
+        { x1 = 5888, y1 = 128, x2 = 5888, y2 = 384 },
+        { x1 = 5888, y1 = 384, x2 = 6144, y2 = 384, tags = "ground" },
         -- the outer walls
-        { x1 = 0, y1 = 1536, x2 = 0, y2 = 0 },
-        { x1 = 6144, y1 = 256, x2 = 6144, y2 = 1536 },
+        { x1 = 0, y1 = 1536, x2 = 0, y2 = 128 },
+        { x1 = 6144, y1 = 384, x2 = 6144, y2 = 1536 },
         -- a ledge that can be jumped through from below
-        { x1 = 640, y1 = 320, x2 = 1024, y2 = 320, oneSided = true, tags = "ledge" },
+        { x1 = 640, y1 = 448, x2 = 1024, y2 = 448, oneSided = true, tags = "ledge" },
     },
 
-    swingPoints = { { x = 2048, y = 640 } },
-    wallRuns = { { x1 = 4032, y1 = 0, x2 = 4096, y2 = 1024 } },
+    swingPoints = { { x = 2048, y = 768 } },
+    wallRuns = { { x1 = 4032, y1 = 128, x2 = 4096, y2 = 1152 } },
     shimmyTracks = {
-        { points = { { x = 2400, y = 700, tags = "pipe" }, { x = 2800, y = 700 } } },
+        { points = { { x = 2400, y = 828, tags = "pipe" }, { x = 2800, y = 828 } } },
     },
 
     -- A platform's width counts steps of 64 units and its height cells of 64:
@@ -53,7 +56,7 @@ Level = {
             name = "lift", animation = "platform_lift", kind = "Bar", playMode = "Ping-Pong",
             width = 3, height = 1, startEnabled = true, tags = "lift",
             points = {
-                { type = "Start", x = 1280, y = 64 },
+                { type = "Start", x = 1280, y = 192 },
                 { type = "Linear", x = 0, y = 384, duration = 3.0, easeIn = 0.5, easeOut = 0.5 },
             },
         },
@@ -106,7 +109,7 @@ Level = {
             width = 6144, height = 1536, depth = -1, distance = 0.0, gridId = 3,
             cellWidth = 384, cellHeight = 40,
             elements = {
-                { texture = "levels/sample/ground_a.dds", hash = 0x5A0301, x = 640, y = 288, column = 0, row = 0 },
+                { texture = "levels/sample/ground_a.dds", hash = 0x5A0301, x = 640, y = 416, column = 0, row = 0 },
             },
         },
     },
@@ -127,14 +130,14 @@ Actions = {
         { Type = "tutorial", show = true, track = true, index = 0, movieclip = "tut_move", helptext = "IDS_TUT_MOVE" },
       } },
     { Type = "spawnregiontrigger", TriggerName = "tut_jump", TriggerCount = 1,
-      Region = { Type = 2, Position = { 1216, 0 }, Size = { 320, 256 } },
+      Region = { Type = 2, Position = { 1216, 128 }, Size = { 320, 256 } },
       EnterActions = {
         { Type = "tutorial", show = true, track = true, index = 1, movieclip = "tut_jump", helptext = "IDS_TUT_JUMP" },
       } },
-    { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 0 }, upper = { 5888, 192 },
+    { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 128 }, upper = { 5888, 320 },
       fatal = true, killevent = "die", applytomob = true, applytoplayer = true },
     { Type = "spawnregiontrigger", TriggerName = "arena", TriggerCount = 1,
-      Region = { Type = 2, Position = { 4096, 256 }, Size = { 1024, 512 } },
+      Region = { Type = 2, Position = { 4096, 384 }, Size = { 1024, 512 } },
       EnterActions = {
         { Type = "enemygeneratoraction", params = {
             setbounds = { min_bounds = { 4096, 0 }, max_bounds = { 6144, 1536 } },
@@ -142,9 +145,9 @@ Actions = {
               { wavenum = 1, spawntag = 1853194328, maxenemies = 1, deathinterval = 1,
                 initialdelay = 1, spawndelay = 1,
                 SpawnActions = {
-                  { Type = "spawncharacter", Attributes = "thug", Position = { 5000, 900 },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 5000, 1028 },
                     InitState = "fall", facing = 1, Tags = { "wave1" } },
-                  { Type = "spawncharacter", Attributes = "thug", Position = { 5200, 900 },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 5200, 1028 },
                     InitState = "fall", facing = 1, Tags = { "wave1" } },
                 } },
               -- the second wave comes from beyond the pit: the first thug walks
@@ -153,13 +156,13 @@ Actions = {
                 initialdelay = 2, spawndelay = 2,
                 EndActions = {
                   { Type = "spawnregiontrigger", TriggerName = "exit", TriggerCount = 1,
-                    Region = { Type = 2, Position = { 5920, 256 }, Size = { 224, 1280 } },
+                    Region = { Type = 2, Position = { 5920, 384 }, Size = { 224, 1152 } },
                     EnterActions = { { Type = "setgameover", result = 1 } } },
                 },
                 SpawnActions = {
-                  { Type = "spawncharacter", Attributes = "thug", Position = { 6016, 900 },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 6016, 1028 },
                     InitState = "fall", facing = 1, Tags = { "wave2" } },
-                  { Type = "spawncharacter", Attributes = "thug", Position = { 5100, 900 },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 5100, 1028 },
                     InitState = "fall", facing = 1, Tags = { "wave2" } },
                 } },
             },
@@ -172,41 +175,41 @@ Actions = {
 -- over the upper floor run, just past the opening view, and comes down the
 -- step to the player.
 Checkpoints = {
-    Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true,
+    Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 192 }, FaceRight = true,
                 MusicCue = "level",
                 Actions = {
-                  { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 640 }, InitState = "fall" },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 768 }, InitState = "fall" },
                 } },
     Checkpoints = {
-        { Name = "middle", SpawnLocation = { 2048, 192 },
+        { Name = "middle", SpawnLocation = { 2048, 320 },
           Region = { Type = 2, Position = { 1984, 0 }, Size = { 128, 1536 } } },
     },
 }
 ]],
 }
 
--- The hills: a row of cells along the foot of the layer, stacked higher in
--- a few places for the tops; each element takes a hash of its own, as its
--- geometry is its cell.
+-- The hills: a row of cells over the band of earth at the foot of the layer,
+-- stacked higher in a few places for the tops; each element takes a hash of
+-- its own, as its geometry is its cell.
 do
     local hills = Level.layers[2].elements
     local heights = { 1, 2, 3, 2, 1, 1, 2, 2, 3, 1 }  -- cells per column
     for column = 0, #heights - 1 do
         for row = 0, heights[column + 1] - 1 do
             hills[#hills + 1] = { texture = "levels/sample/hills.dds", hash = 0x5A0100 + column * 4 + row,
-                                  x = column * 512, y = row * 160, column = column, row = row }
+                                  x = column * 512, y = 128 + row * 160, column = column, row = row }
         end
     end
 end
 
 -- The floor's height at x, as the ground segments above lay it out.
 local function FloorAt(x)
-    if x < 1536 then return 0 end
-    if x < 3072 then return 128 end
-    if x < 4096 then return 128 - 128 * (x - 3072) / 1024 end
-    if x < 5376 then return 256 end
-    if x < 5888 then return 0 end
-    return 256
+    if x < 1536 then return 128 end
+    if x < 3072 then return 256 end
+    if x < 4096 then return 256 - 128 * (x - 3072) / 1024 end
+    if x < 5376 then return 384 end
+    if x < 5888 then return 128 end
+    return 384
 end
 
 -- The earth: one column of cells every 256 units from 256 before the left
@@ -218,7 +221,7 @@ do
     local index = 0
     for x = -256, 6144, 256 do
         local pit = x >= 5376 and x < 5888
-        local top = pit and 256 or FloorAt(x + 128) + 32
+        local top = pit and 384 or FloorAt(x + 128) + 32
         local y, row = top - 256, 0
         while y + 256 > -256 do
             local texture = row == 0 and "levels/sample/ground_a.dds" or "levels/sample/ground_b.dds"
