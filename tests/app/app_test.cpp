@@ -1082,8 +1082,7 @@ TEST(StoreSettings, AGraphicsSettingsFileTooLargeToReadIsKeptAndNeverWrittenOver
 {
     char pattern[] = "/tmp/drask_settings_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    Store::SetRootForTesting(std::string(pattern) + "/store");
-    ASSERT_TRUE(Store::Init());
+    ASSERT_TRUE(Store::Init(std::string(pattern) + "/store"));
     StoreSettingsStorage storage;
     ASSERT_TRUE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {'G', 'F', 'X', '3'}));
     // Grown past the 16 MiB the store reads (sparse: no disk is used).
@@ -1097,7 +1096,6 @@ TEST(StoreSettings, AGraphicsSettingsFileTooLargeToReadIsKeptAndNeverWrittenOver
     EXPECT_FALSE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {'G', 'F', 'X', '3'}));
     EXPECT_EQ(std::filesystem::file_size(path), size);
     Store::Shutdown();
-    Store::SetRootForTesting(std::string());
     std::filesystem::remove_all(pattern);
 }
 
