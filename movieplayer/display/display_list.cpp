@@ -96,8 +96,11 @@ void GMvDisplayList::PlaceInNameIndex(GMvCharacter* ch, uint32_t hash)
 {
     if ((size_t(NameCount) + 1) * 2 > NameSlots.size()) {
         // At most half full, so that a search for an absent name stops soon.
-        std::vector<NameSlot> old(std::max<size_t>(16, NameSlots.size() * 2), NameSlot{nullptr, 0});
+        // The new table is made in place, where the allocator finds the
+        // list's heap.
+        decltype(NameSlots) old;
         old.swap(NameSlots);
+        NameSlots.assign(std::max<size_t>(16, old.size() * 2), NameSlot{nullptr, 0});
         const size_t mask = NameSlots.size() - 1;
         for (const NameSlot& s : old) {
             if (!s.Char) continue;
@@ -150,7 +153,7 @@ void GMvDisplayList::ClearNameIndex()
 {
     for (const NameSlot& s : NameSlots)
         if (s.Char) s.Char->NameIndexHash = 0;
-    std::vector<NameSlot>().swap(NameSlots);
+    decltype(NameSlots)().swap(NameSlots);
     NameCount = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "movieplayer/display/character.h"
+#include "movieplayer/kernel/containers.h"
 
 struct GMvDisplayContext;
 class GMvTextFilter;
@@ -151,8 +152,10 @@ private:
     void PlaceInNameIndex(GMvCharacter* ch, uint32_t hash);
     void ClearNameIndex();
 
-    std::vector<GMvCharacter*> Entries;  // one reference each
-    std::vector<NameSlot> NameSlots;  // empty, or a power of two slots
+    // On the heap of the list's owner, the movie's: a script that places
+    // clips without end grows them.
+    std::vector<GMvCharacter*, GHolderHeapAllocator<GMvCharacter*>> Entries;  // one reference each
+    std::vector<NameSlot, GHolderHeapAllocator<NameSlot>> NameSlots;  // empty, or a power of two slots
     unsigned NameCount = 0;
     GMvCharacter* pCachedName = nullptr;  // not held; cleared by every change
     // Its name when found, if short enough, else empty: a repeated lookup

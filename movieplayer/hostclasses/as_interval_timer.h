@@ -44,6 +44,7 @@ public:
     int32_t GetInterval() const { return Interval; }
     bool IsOneShot() const { return OneShot; }
     unsigned GetArgumentCount() const { return unsigned(Arguments.size()); }
+    size_t GetMemoryBytes() const override { return sizeof(*this) + Arguments.capacity() * sizeof(GASValue); }
 
 private:
     static void Set(const GASFnCall& fn, bool oneShot);

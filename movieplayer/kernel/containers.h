@@ -196,6 +196,41 @@ public:
     explicit GArrayDH(GMemoryHeap* heap) : GArrayBase<T, GAllocatorDH>(GAllocatorDH{heap}) {}
 };
 
+// A standard allocator taking memory from the heap that holds the container,
+// so that what a movie's objects keep in standard containers counts against
+// their heap's limit; a container in no heap (on the stack, in a test's
+// fixture) takes it from the system, since it may outlive every heap. The
+// heap is found from the allocator's own address, inside the container: fill
+// a container where it stays, do not build it elsewhere and move it in.
+template <class T>
+struct GHolderHeapAllocator {
+    using value_type = T;
+    using is_always_equal = std::true_type;
+
+    GHolderHeapAllocator() = default;
+    template <class U>
+    GHolderHeapAllocator(const GHolderHeapAllocator<U>&)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > 0xFFFFFFFFu / sizeof(T)) throw std::bad_alloc();
+        const unsigned bytes = unsigned(n * sizeof(T));
+        GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+        void* p = heap ? heap->Alloc(bytes) : ::operator new(bytes);
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t)
+    {
+        if (GMemoryHeap::GetAllocHeap(p))
+            GMemoryHeap::Free(p);
+        else
+            ::operator delete(p);
+    }
+    friend bool operator==(const GHolderHeapAllocator&, const GHolderHeapAllocator&) { return true; }
+};
+
 // ---- hashes ----
 
 // Fixed-size keys: h = 5381, then h * 65599 + byte, from the last byte to the first.

@@ -85,6 +85,7 @@ bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRun
         return false;
     }
     GMvMovieDef::MemoryParams memory;
+    if (params.MemoryLimit) memory.Desc.Limit = params.MemoryLimit;
     // Made without its first frame so that the virtual clock is in place
     // before any script reads the timer; the first frame then runs as the
     // first-frame flag would run it.

@@ -21,6 +21,8 @@ struct GMvHeadlessRunParams {
     std::function<void(const char* line)> OnError;
     // Trace lines also go to the foundation log's "_UI_" channel.
     bool TraceToUIChannel = false;
+    // The movie's memory limit in bytes; 0 keeps the player's default.
+    unsigned MemoryLimit = 0;
 };
 
 // Loads url through loader (set up by the caller with its opener, tag

@@ -761,12 +761,14 @@ void GMvMovieRoot::RemoveFromOptimizedPlayList(GMvASCharacter* character)
     if (!character) return;
     Flags |= Flag_DirtyFlag;
     if (!(character->CharFlags & GMvASCharacter::Flag_InOptimizedList)) return;
-    // A stale list is rebuilt whole; its links are not walked.
+    // A stale list is rebuilt whole; its links are not walked. The head has
+    // nothing before it: the frame's walk removes the clips that stop at its
+    // head, and thousands of them must not each walk the ones gone before.
     if (!(Flags & Flag_PlayListStale)) {
-        if (GMvASCharacter* before = PreviousOptimized(character))
-            before->pPlayNextOpt = character->pPlayNextOpt;
-        else if (pOptimizedPlayList == character)
+        if (pOptimizedPlayList == character)
             pOptimizedPlayList = character->pPlayNextOpt;
+        else if (GMvASCharacter* before = PreviousOptimized(character))
+            before->pPlayNextOpt = character->pPlayNextOpt;
     }
     character->pPlayNextOpt = nullptr;
     character->CharFlags &= ~uint32_t(GMvASCharacter::Flag_InOptimizedList);
@@ -789,15 +791,19 @@ void GMvMovieRoot::AddToUnloadQueue(GMvASCharacter* character)
     if (!character) return;
     character->AddRef();
     character->pPlayNextOpt = nullptr;
-    GMvASCharacter** link = &pUnloadList;
-    while (*link) link = &(*link)->pPlayNextOpt;
-    *link = character;
+    // At the tail, without a walk: a frame may remove thousands.
+    if (pUnloadTail)
+        pUnloadTail->pPlayNextOpt = character;
+    else
+        pUnloadList = character;
+    pUnloadTail = character;
 }
 
 void GMvMovieRoot::ProcessUnloadQueue()
 {
     while (GMvASCharacter* c = pUnloadList) {
         pUnloadList = c->pPlayNextOpt;
+        if (!pUnloadList) pUnloadTail = nullptr;
         c->pPlayNextOpt = nullptr;
         c->OnEventUnload();
         if (GMvASCharacter* parent = c->GetParent()) parent->DetachChild(c);
@@ -809,6 +815,7 @@ void GMvMovieRoot::ReleaseUnloadList()
 {
     while (GMvASCharacter* c = pUnloadList) {
         pUnloadList = c->pPlayNextOpt;
+        if (!pUnloadList) pUnloadTail = nullptr;
         c->pPlayNextOpt = nullptr;
         c->Release();
     }
@@ -846,9 +853,12 @@ void GMvMovieRoot::AdvanceFrame(bool nextFrame, float framePos)
 int GMvMovieRoot::AddIntervalTimer(GASIntervalTimer* timer)
 {
     if (!timer) return 0;
-    // Charged to the movie's heap; past its limit the timer is not made.
+    // Charged to the movie's heap at its real size, with its slot in the
+    // list and the system's bookkeeping of its blocks; past the limit the
+    // timer is not made.
+    const size_t bytes = timer->GetMemoryBytes() + sizeof(GASIntervalTimer*) + TimerBlockOverhead;
     GAllocDebugInfo info{2};
-    void* charge = pHeap->Alloc(TimerChargeBytes, &info);
+    void* charge = bytes <= 0xFFFFFFFFu ? pHeap->Alloc(unsigned(bytes), &info) : nullptr;
     if (!charge) {
         delete timer;
         return 0;

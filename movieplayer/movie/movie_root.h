@@ -793,8 +793,9 @@ private:
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;
     std::vector<GASIntervalTimer*> Timers;  // owned
-    // What a timer with its arguments takes, counted against the heap limit.
-    static constexpr unsigned TimerChargeBytes = 256;
+    // What the system allocator keeps beside each of a timer's blocks (the
+    // timer and its arguments).
+    static constexpr unsigned TimerBlockOverhead = 32;
     MovieValueInterface* pValueInterface;
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias
@@ -808,6 +809,7 @@ private:
     GMvASCharacter* pPlayList = nullptr;
     GMvASCharacter* pOptimizedPlayList = nullptr;
     GMvASCharacter* pUnloadList = nullptr;  // each held
+    GMvASCharacter* pUnloadTail = nullptr;
     uint32_t Flags = Flag_Initial;
     HeapLimit MemoryLimit;
     Clock* pClock;

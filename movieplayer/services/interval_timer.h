@@ -5,6 +5,7 @@
 // root owns them, reads the id, the active flag and the next invocation time
 // and calls Invoke; what a timer calls is the timer's business.
 
+#include <cstddef>
 #include <cstdint>
 
 class GMvMovieRoot;
@@ -22,6 +23,9 @@ public:
     void SetId(int id) { Id = id; }
     bool IsActive() const { return Active; }
     uint64_t GetNextInvokeTime() const { return NextInvokeTime; }
+    // What the timer takes in memory, its arguments included: what the
+    // root charges to the movie's heap for it.
+    virtual size_t GetMemoryBytes() const { return sizeof(GASIntervalTimer); }
     // A block of the movie's heap held for the timer's life: the timer lives
     // outside that heap, and this makes the movie's memory limit count it.
     void SetCharge(void* block) { pCharge = block; }

@@ -40,7 +40,9 @@ GMvDrawingContext::~GMvDrawingContext()
 void GMvDrawingContext::NewShape()
 {
     if (pShape) pShape->Release();
-    pShape = new GMvShapeWithStyles();
+    // The context's heap: its shape's paths count where the context does.
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+    pShape = new (heap ? heap : GMemory::pGlobalHeap) GMvShapeWithStyles();
 }
 
 void GMvDrawingContext::MoveTo(float x, float y)

@@ -240,7 +240,8 @@ bool GMvPathPacker::pushEdge(const Edge& e)
     if (EdgeCount == EdgesCapacity) {
         uint32_t size = EdgeCount + 1;
         uint32_t cap = (size + size / 4 + 3) & ~3u;
-        auto* mem = static_cast<Edge*>(GMemory::pGlobalHeap ? GMemory::pGlobalHeap->Alloc(cap * sizeof(Edge)) : nullptr);
+        // The packer's heap: a script drawing without end fills its movie's.
+        auto* mem = static_cast<Edge*>(G_AllocLocalOrGlobal(this, unsigned(cap * sizeof(Edge)), 0));
         if (!mem) return false;
         if (pEdges) {
             std::memcpy(mem, pEdges, EdgeCount * sizeof(Edge));

@@ -1078,4 +1078,25 @@ TEST(StoreSettings, GraphicsSettingsGoThroughRemoteStorage)
     std::filesystem::remove_all(pattern);
 }
 
+TEST(StoreSettings, AGraphicsSettingsFileTooLargeToReadIsKeptAndNeverWrittenOver)
+{
+    char pattern[] = "/tmp/drask_settings_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    ASSERT_TRUE(Store::Init(std::string(pattern) + "/store"));
+    StoreSettingsStorage storage;
+    ASSERT_TRUE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {'G', 'F', 'X', '3'}));
+    // Grown past the 16 MiB the store reads (sparse: no disk is used).
+    const auto path = std::filesystem::path(pattern) / "store" / "remote" / QGraphics::kGraphicsSettingsFile;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const uintmax_t size = (16u << 20) + 1;
+    std::filesystem::resize_file(path, size);
+    std::vector<char> bytes;
+    EXPECT_FALSE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {'G', 'F', 'X', '3'}));
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    Store::Shutdown();
+    std::filesystem::remove_all(pattern);
+}
+
 }  // namespace

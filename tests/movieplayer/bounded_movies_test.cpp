@@ -1,10 +1,15 @@
 // What a hostile or broken movie can ask of the player, each played through
 // CreateMovie and Advance with a movie from the tests' own assembler: the
 // player bounds its work and memory, logs why, and never crashes or hangs.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -353,18 +358,21 @@ TEST_F(BoundedMovies, EndlessClipCreationEndsAtTheBudgetAndTheClipsAreFound)
               "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
         .ShowFrame();
     m.Actions("push 'm0'; getvariable; push '_name'; getmember; trace\n"
-              "push 0, 'm5000'; getvariable; push 'getDepth'; callmethod; trace\n"
+              "push 0, 'm2000'; getvariable; push 'getDepth'; callmethod; trace\n"
+              "push 'm4000'; getvariable; typeof; trace\n"
               "push 'm9999999'; getvariable; typeof; trace; stop")
         .ShowFrame();
     ASSERT_EQ(m.AsmError, "");
     Log->Traces.clear();
     Log->Others.clear();
     Start(m.Finish());
-    // About 12 actions a clip: some 16,000 clips.
+    // About 12 actions a clip and 64 actions' worth for making it: some
+    // 2,600 clips.
     Guard().Budget = 200000;
     for (int frame = 0; frame < 2; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("script ran 200000 actions without finishing"), 1u) << Others();
-    EXPECT_EQ(Log->Traces, (Lines{"m0", "5000", "undefined"}));
+    // Unpaid, the loop would have made m4000 too.
+    EXPECT_EQ(Log->Traces, (Lines{"m0", "2000", "undefined", "undefined"}));
 }
 
 TEST_F(BoundedMovies, EndlessClipCreationWithoutABudgetStopsAtTheHeapLimit)
@@ -640,6 +648,112 @@ TEST_F(BoundedMovies, NameLookupsFollowRenamesRemovalsSwapsAndDuplicates)
         const Bytes bytes = swfasm::ProgramMovie(program, row.version, &error);
         ASSERT_EQ(error, "");
         EXPECT_EQ(Play(bytes), row.trace) << "version " << row.version << "\n" << Others();
+    }
+}
+
+// tools/movie_run, built beside the test program, playing a movie in a
+// process of its own: how it exited, what it wrote on the standard error and
+// its peak resident size.
+struct ToolRun {
+    int Status = -1;  // the exit status; -1 when it did not exit normally
+    std::string Err;
+    long PeakMiB = 0;
+};
+
+ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<std::string> args)
+{
+    ToolRun run;
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(n, 0);
+    if (n <= 0) return run;
+    std::string tool(self, size_t(n));
+    tool = tool.substr(0, tool.rfind('/') + 1) + "movie_run";
+    const std::string path = testing::TempDir() + "bounded_" + std::to_string(getpid()) + "_" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    const std::string errPath = path + ".err";
+    args.insert(args.begin(), tool);
+    args.push_back(path);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return run;
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+    if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    run.PeakMiB = usage.ru_maxrss / 1024;
+    std::ifstream errFile(errPath);
+    run.Err.assign(std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    std::remove(errPath.c_str());
+    return run;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
+{
+    // Clips made in a frame script's endless loop.
+    swfasm::Movie clips(6);
+    clips.Actions("push 0; storeregister 1; pop\n"
+                  "next: push r1, 'm', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
+                  "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
+        .ShowFrame();
+    clips.Actions("stop").ShowFrame();
+    // An onEnterFrame handler drawing 100,000 lines a frame into one path.
+    swfasm::Movie lines(8);
+    lines.Actions("push 'onEnterFrame'; function - {\n"
+                  " push 0; storeregister 1; pop\n"
+                  " next: push r1, 7, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  " push r1, 1; add2; storeregister 1; push 100000; less2; if next }\n"
+                  "setvariable")
+        .ShowFrame();
+    // 0 ms intervals that each set another: the timers double every frame.
+    swfasm::Movie intervals(6);
+    intervals.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
+                      "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
+        .ShowFrame();
+    intervals.Actions("stop").ShowFrame();
+    swfasm::Movie idle(6);
+    idle.Actions("stop").ShowFrame();
+    for (const swfasm::Movie* m : {&clips, &lines, &intervals, &idle}) ASSERT_EQ(m->AsmError, "");
+
+    const ToolRun base = RunMovieTool("idle.swf", idle.Finish(), {"--frames", "2"});
+    ASSERT_EQ(base.Status, 0) << base.Err;
+    struct Row {
+        const char* name;
+        Bytes movie;
+        const char* frames;
+    };
+    const Row rows[] = {
+        {"clips.swf", clips.Finish(), "3"},
+        {"lines.swf", lines.Finish(), "12"},
+        {"intervals.swf", intervals.Finish(), "30"},
+    };
+    for (const Row& row : rows) {
+        const ToolRun run = RunMovieTool(row.name, row.movie, {"--memory-limit", "8", "--frames", row.frames});
+        EXPECT_EQ(run.Status, 0) << row.name << "\n" << run.Err;
+        EXPECT_EQ(Count(run.Err, "memory passed its limit of 8388608 bytes"), 1u) << row.name << "\n" << run.Err;
+        // What the movie charged to its limit is nearly all it took: a few
+        // times the limit above a run that does nothing (unbounded growth
+        // took gigabytes).
+        EXPECT_LT(run.PeakMiB - base.PeakMiB, 64) << row.name;
     }
 }
 

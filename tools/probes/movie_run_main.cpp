@@ -3,10 +3,12 @@
 // warnings go to the standard error. The movie's folder is mounted read-only
 // through the virtual file system and is all the movie can read.
 //
-//   movie_run [--frames N] [--ui-log] file
+//   movie_run [--frames N] [--memory-limit MiB] [--ui-log] file
 //
-// --ui-log also writes the trace lines to the "_UI_" log channel (shown on
-// the standard error). Exit status: 0 played, 1 the movie could not be
+// --memory-limit lowers or raises the movie's memory limit (the player's
+// default otherwise), so that tests reach it in little time. --ui-log also
+// writes the trace lines to the "_UI_" log channel (shown on the standard
+// error). Exit status: 0 played, 1 the movie could not be
 // loaded, 2 bad arguments or file system.
 #include <physfs.h>
 
@@ -52,11 +54,11 @@ public:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: movie_run [--frames N] [--ui-log] file\n");
+    std::fprintf(stderr, "usage: movie_run [--frames N] [--memory-limit MiB] [--ui-log] file\n");
     return 2;
 }
 
-int Run(const std::string& name, unsigned frames, bool uiLog)
+int Run(const std::string& name, unsigned frames, unsigned memoryLimit, bool uiLog)
 {
     // The game's set-up: files from the mounted folder, its fonts, text
     // factories and script classes, and a silent sound renderer. Without a
@@ -74,6 +76,7 @@ int Run(const std::string& name, unsigned frames, bool uiLog)
     params.OnTrace = [](const char* line) { std::printf("%s\n", line); };
     params.OnError = [](const char* line) { std::fprintf(stderr, "%s\n", line); };
     params.TraceToUIChannel = uiLog;
+    params.MemoryLimit = memoryLimit;
     const bool ok = GMvRunHeadless(loader.get(), name.c_str(), params);
     std::fflush(stdout);
     return ok ? 0 : 1;
@@ -84,6 +87,7 @@ int Run(const std::string& name, unsigned frames, bool uiLog)
 int main(int argc, char** argv)
 {
     unsigned frames = 1;
+    unsigned memoryLimit = 0;
     bool uiLog = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -92,6 +96,12 @@ int main(int argc, char** argv)
             const unsigned long n = std::strtoul(argv[++i], &end, 10);
             if (!end || *end || n == 0 || n > 1000000) return Usage();
             frames = unsigned(n);
+        } else if (std::strcmp(argv[i], "--memory-limit") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long mib = std::strtoul(argv[++i], &end, 10);
+            // The heap's limit is 32 bits wide.
+            if (!end || *end || mib == 0 || mib > 4095) return Usage();
+            memoryLimit = unsigned(mib << 20);
         } else if (std::strcmp(argv[i], "--ui-log") == 0) {
             uiLog = true;
         } else if (argv[i][0] == '-' || file) {
@@ -136,7 +146,7 @@ int main(int argc, char** argv)
     desc.Granularity = 0x4000;
     desc.Reserve = 0x4000;
     GSystem::Init(desc, &host);
-    const int status = Run(name, frames, uiLog);
+    const int status = Run(name, frames, memoryLimit, uiLog);
     GSystem::Destroy();
     if (logs) {
         db::LogSystem::s_instance = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/renderer/scale9_grid.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_string_manager.h"
@@ -11,6 +12,16 @@
 
 
 // Handles
+
+namespace {
+// A character's handle lives on the character's heap, the movie's, so that
+// the movie's memory limit counts it.
+GMemoryHeap* HeapOf(const void* owner)
+{
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(owner);
+    return heap ? heap : GMemory::pGlobalHeap;
+}
+}  // namespace
 
 GMvCharacterHandle::GMvCharacterHandle(const GASString& name, GMvASCharacter* parent, GMvASCharacter* character,
                                        GMvCharacterRoot* root)
@@ -107,10 +118,11 @@ GMvCharacterHandle* GMvASCharacter::CreateCharacterHandle() const
     if (Type == Object_Sprite && (Flags & Flag_Unloaded)) {
         // A clip that has gone gets no fresh name.
         GASString empty(pRoot->GetStringManager()->GetEmptyStringNode());
-        pHandle = GPtr<GMvCharacterHandle>::Adopt(new GMvCharacterHandle(empty, nullptr, nullptr, pRoot));
+        pHandle =
+            GPtr<GMvCharacterHandle>::Adopt(new (HeapOf(this)) GMvCharacterHandle(empty, nullptr, nullptr, pRoot));
     } else {
         pHandle = GPtr<GMvCharacterHandle>::Adopt(
-            new GMvCharacterHandle(pRoot->CreateNewInstanceName(), GetParent(), self, pRoot));
+            new (HeapOf(this)) GMvCharacterHandle(pRoot->CreateNewInstanceName(), GetParent(), self, pRoot));
         self->NoteNameChanged();
     }
     return pHandle.GetPtr();
@@ -141,7 +153,8 @@ void GMvASCharacter::SetName(const GASString& name)
     if (pHandle)
         pHandle->ChangeName(name, GetParent());
     else
-        pHandle = GPtr<GMvCharacterHandle>::Adopt(new GMvCharacterHandle(name, GetParent(), this, pRoot));
+        pHandle =
+            GPtr<GMvCharacterHandle>::Adopt(new (HeapOf(this)) GMvCharacterHandle(name, GetParent(), this, pRoot));
     NoteNameChanged();
 }
 

@@ -629,6 +629,9 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
     MarkDirty();
     GPtr<GMvCharacter> created = GPtr<GMvCharacter>::Adopt(CreateChild(info, pos.Id));
     if (!created) return nullptr;
+    // A script placing characters in a loop pays for each as for the
+    // actions the work would take, so its budget ends the loop in time.
+    PayForWork(CreationWork);
     GMvCharacter* ch = created.GetPtr();
     GMvASCharacter* script = ch->IsScriptCharacter() ? dynamic_cast<GMvASCharacter*>(ch) : nullptr;
     GMvSprite* clip = script ? script->ToSprite() : nullptr;

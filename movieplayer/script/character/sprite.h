@@ -290,6 +290,9 @@ public:
     static constexpr unsigned MaxImportNesting = 32;
     // How deeply clips nest inside clips.
     static constexpr unsigned MaxChildNesting = 256;
+    // The work units (see PayForWork) a placed character costs the running
+    // script: 64 actions' worth, well below what making a clip takes.
+    static constexpr unsigned CreationWork = 1024;
     // Runs the frame's DoAction buffers at once (the call action).
     virtual void CallFrameActions(unsigned frame);
     void AddActionBuffer(GASActionBuffer* buffer, int priority);

@@ -16,7 +16,12 @@
 
 GMvDrawingContext* GMvSprite::MakeDrawingContext()
 {
-    if (!pDrawingContext) pDrawingContext = GPtr<GMvDrawingContext>::Adopt(new GMvDrawingContext());
+    if (!pDrawingContext) {
+        // On the clip's heap, the movie's, with the paths drawn into it, so
+        // that the movie's memory limit counts what scripts draw.
+        GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+        pDrawingContext = GPtr<GMvDrawingContext>::Adopt(new (heap ? heap : GMemory::pGlobalHeap) GMvDrawingContext());
+    }
     return pDrawingContext.GetPtr();
 }
 

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
@@ -31,8 +33,9 @@ private:
 };
 
 // The environment of a clip: it answers for characters what the plain
-// environment leaves open.
-class GMvClipEnvironment : public GASEnvironment {
+// environment leaves open. It lives on the clip's heap, and its stack pages
+// with it, so that the movie's memory limit counts them.
+class GMvClipEnvironment : public GASEnvironment, public GNewOverrideBase<> {
 public:
     GMvClipEnvironment(GASGlobalContext* gc, GMvMovieRoot* root, GMvSprite* target, GPtr<GMvLog> log,
                        unsigned version, GMvSpriteRoot* spriteRoot)
@@ -95,9 +98,13 @@ void GMvSprite::SetUpScriptEnvironment()
     GASGlobalContext* gc = pSpriteRoot->GetSpriteGlobalContext();
     GMvCharacterRoot* root = GetCharacterRoot();
     if (!gc || !root) return;
-    GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new GMvClipLog(pSpriteRoot));
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+    if (!heap) heap = GMemory::pGlobalHeap;
+    GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new (heap) GMvClipLog(pSpriteRoot));
     const unsigned version = pDef && pDef->GetVersion() ? pDef->GetVersion() : 8;
-    pEnvironment = std::make_unique<GMvClipEnvironment>(gc, root->GetMovieRoot(), this, std::move(log), version, pSpriteRoot);
+    pEnvironment.reset(new (heap)
+                           GMvClipEnvironment(gc, root->GetMovieRoot(), this, std::move(log), version, pSpriteRoot));
+    if (!pEnvironment) return;
     // Scripts that replaced _global.MovieClip get their prototype.
     if (GASObject* proto = gc->GetActualPrototype(pEnvironment.get(), GASBuiltin_MovieClip))
         Set__proto__(pEnvironment->GetSC(), proto);
