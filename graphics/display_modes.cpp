@@ -211,9 +211,7 @@ bool DecodeGraphicsSettings(const std::vector<char>& bytes, GraphicsSettingsReco
 void EnumerateMonitorAdapters(std::vector<MonitorAdapter>& adapters)
 {
     adapters.clear();
-    // Built in place: g++ 12 at -O2 under ThreadSanitizer warned of an
-    // out-of-bounds copy when a temporary was moved in.
-    adapters.emplace_back().name = kMonitorAdapterName;
+    adapters.push_back(MonitorAdapter{0, kMonitorAdapterName});
 }
 
 void EnumerateModes(const MonitorAdapter&, PixelFormat::Type, std::vector<DisplayModeT>& modes)
