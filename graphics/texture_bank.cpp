@@ -155,7 +155,7 @@ void TextureManager::JobLoadTextureBankDef::ParseImageNode(const TiXmlElement* i
     }
     if (!texture) {
         texture = std::make_shared<Texture>(filename, mAllocation);
-        ThreadManager::AddJobPtr(ThreadManager::MakeJob<JobLoadTexture>(mManager, texture, mAllocation), true, true);
+        ThreadManager::AddJobPtr(ThreadManager::MakeJob<JobLoadTexture>(mManager, texture), true, true);
         mManager->mTextures[key] = texture;
     }
     // Under the lock: other banks' jobs may declare the same image.
@@ -199,15 +199,14 @@ void TextureManager::JobLoadTextureBankDef::ParseBankNode(const TiXmlElement* ba
     if (table) mDef->mBanks[Util::Hash(name)] = std::move(table);
 }
 
-TextureManager::JobLoadTexture::JobLoadTexture(TextureManager* manager, std::shared_ptr<Texture> texture,
-                                               eAllocationType allocation)
-    : JobInterface(THREAD_TYPE_WORKER, 0), mManager(manager), mTexture(std::move(texture)), mAllocation(allocation)
+TextureManager::JobLoadTexture::JobLoadTexture(TextureManager* manager, std::shared_ptr<Texture> texture)
+    : JobInterface(THREAD_TYPE_WORKER, 0), mManager(manager), mTexture(std::move(texture))
 {
 }
 
 JobInterface::Finished_Status TextureManager::JobLoadTexture::Execute()
 {
-    auto upload = ThreadManager::MakeJob<JobUploadTexture>(mTexture, mAllocation);
+    auto upload = ThreadManager::MakeJob<JobUploadTexture>(mTexture);
     std::vector<char>& buffer = upload->Buffer();
     const std::string& path = mTexture->GetPath();
     if (!Util::LoadFile(path.c_str(), buffer)) {
@@ -229,8 +228,8 @@ JobInterface::Finished_Status TextureManager::JobLoadTexture::Execute()
     return Succeeded;
 }
 
-TextureManager::JobUploadTexture::JobUploadTexture(std::shared_ptr<Texture> texture, eAllocationType allocation)
-    : JobInterface(THREAD_TYPE_MAIN, 0), mTexture(std::move(texture)), mAllocation(allocation)
+TextureManager::JobUploadTexture::JobUploadTexture(std::shared_ptr<Texture> texture)
+    : JobInterface(THREAD_TYPE_MAIN, 0), mTexture(std::move(texture))
 {
 }
 

@@ -362,7 +362,7 @@ std::shared_ptr<Texture> TextureManager::CreateTexture(const char* path, std::sh
     mLock.LockWrite();
     if (force || !GetTexture(Util::Hash(p), out)) {
         out = std::make_shared<Texture>(p, allocation);
-        ThreadManager::AddJobPtr(ThreadManager::MakeJob<JobLoadTexture>(this, out, allocation), true, true);
+        ThreadManager::AddJobPtr(ThreadManager::MakeJob<JobLoadTexture>(this, out), true, true);
         mTextures[Util::Hash(p)] = out;
     }
     std::shared_ptr<Texture> result = out;

@@ -184,19 +184,18 @@ private:
 
 class TextureManager::JobLoadTexture : public JobInterface {
 public:
-    JobLoadTexture(TextureManager* manager, std::shared_ptr<Texture> texture, eAllocationType allocation);
+    JobLoadTexture(TextureManager* manager, std::shared_ptr<Texture> texture);
     Finished_Status Execute() override;
     std::string GetDescription() override { return "JobLoadTexture(" + mTexture->GetPath() + ")"; }
 
 private:
     TextureManager* mManager;
     std::shared_ptr<Texture> mTexture;
-    eAllocationType mAllocation;
 };
 
 class TextureManager::JobUploadTexture : public JobInterface {
 public:
-    JobUploadTexture(std::shared_ptr<Texture> texture, eAllocationType allocation);
+    explicit JobUploadTexture(std::shared_ptr<Texture> texture);
     Finished_Status Execute() override;
     std::string GetDescription() override { return "JobUploadTexture(" + mTexture->GetPath() + ")"; }
     std::vector<char>& Buffer() { return mBuffer; }
@@ -204,7 +203,6 @@ public:
 private:
     std::shared_ptr<Texture> mTexture;
     std::vector<char> mBuffer;
-    eAllocationType mAllocation;
 };
 
 // Image files above this size are replaced unless whitelisted.

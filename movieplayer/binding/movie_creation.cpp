@@ -218,7 +218,9 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
             if (log) log->LogError("Error: GMvLoader - \"%s\" not loaded: no memory for its load\n", url.c_str());
             return nullptr;
         }
-        if ((loadFlags & (LoadSynchronous | LoadInOrder)) || !states->SubmitBackgroundTask(task.GetPtr())) {
+        // Each flag tested alone: clang 14 crashed on the two or-ed in this test.
+        if ((loadFlags & LoadSynchronous) || (loadFlags & LoadInOrder) ||
+            !states->SubmitBackgroundTask(task.GetPtr())) {
             task->Execute();
             if (!task->GetImageResource()) return nullptr;
         }
