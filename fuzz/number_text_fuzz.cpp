@@ -5,24 +5,27 @@
 // must hold their terminator and nothing past it, and an integer must parse
 // back to itself.
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "fuzz/mp_fuzz_support.h"
 #include "movieplayer/script/as_number_util.h"
 
 namespace {
 
-uint32_t U32(const char* s, char** end, int base)
+// The low 32 bits of n digits of base 8 or 16, as movies cut them: the C
+// library reads the last digits that reach those bits (8 hexadecimal or 11
+// octal ones, since 8^11 is a multiple of 2^32).
+uint32_t Low32(const char* digits, size_t n, int base)
 {
-    errno = 0;
-    const unsigned long v = std::strtoul(s, end, base);
-    return (errno == ERANGE || v > 0xFFFFFFFFul) ? 0xFFFFFFFFu : uint32_t(v);
+    const size_t keep = base == 16 ? 8 : 11;
+    const std::string tail(n > keep ? digits + n - keep : digits, digits + n);
+    return uint32_t(std::strtoull(tail.c_str(), nullptr, base));
 }
 
 // The rules of script number text, written out with the C library.
@@ -31,18 +34,29 @@ bool Oracle(double* out, const char* text)
     char* end = nullptr;
     const char* from = text;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        *out = double(int32_t(U32(text, &end, 0)));
-    } else if (std::strpbrk(text, ".eE")) {
+        // A sign may follow the prefix.
+        const char* digits = text + 2;
+        const bool negative = *digits == '-';
+        if (*digits == '-' || *digits == '+') ++digits;
+        const size_t n = std::strspn(digits, "0123456789abcdefABCDEF");
+        const uint32_t u = Low32(digits, n, 16);
+        *out = double(int32_t(negative ? 0u - u : u));
+        return n > 0 && digits[n] == 0;
+    }
+    if (std::strpbrk(text, ".eE")) {
         *out = std::strtod(text, &end);
     } else {
         int sign = 1;
         if (*from == '-' || *from == '+') sign = *from++ == '-' ? -1 : 1;
         bool octal = from[0] == '0';
         for (const char* p = from; octal && *p; ++p) octal = *p >= '0' && *p <= '7';
-        if (octal)
-            *out = double(int32_t(uint32_t(int64_t(sign) * int64_t(U32(from, &end, 8)))));
-        else
+        if (octal) {
+            const size_t n = std::strlen(from);
+            *out = double(int32_t(uint32_t(int64_t(sign) * int64_t(Low32(from, n, 8)))));
+            end = const_cast<char*>(from + n);
+        } else {
             *out = std::strtod(from, &end) * sign;
+        }
     }
     // After white space and one sign a digit or a point must come: the C
     // library's words for infinity and NaN, and a second sign, are no numbers.
