@@ -286,8 +286,14 @@ bool GHeapAllocEngine::newBitSetSegment(unsigned size, unsigned align, bool* ret
 bool GHeapAllocEngine::overLimit(uint64_t dataSize, bool* retry)
 {
     if (!Limit || uint64_t(Footprint) + dataSize <= Limit || !pLimitHandler) return false;
-    *retry = pLimitHandler->OnExceedLimit(pHeap, static_cast<unsigned>(
-                                                     std::min<uint64_t>(Footprint + dataSize - Limit, kMaxSize)));
+    const unsigned over = static_cast<unsigned>(std::min<uint64_t>(Footprint + dataSize - Limit, kMaxSize));
+    // The handler frees caches and collects, which takes other heaps' locks;
+    // those are taken before the root lock everywhere else, so it runs with
+    // the root lock released. This heap stays under its own lock, and every
+    // caller looks at the segments afresh after the call.
+    Ctx.pRootLock->Unlock();
+    *retry = pLimitHandler->OnExceedLimit(pHeap, over);
+    Ctx.pRootLock->DoLock();
     return true;
 }
 
