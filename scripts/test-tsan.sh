@@ -17,4 +17,6 @@ cd "${DRASK_BUILD_ROOT:-$root/build}/tsan"
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan_system_libraries.supp ${TSAN_OPTIONS:-}"
 # Window and GL tests fail rather than skip when they cannot open a window.
 export DRASK_REQUIRE_DISPLAY=${DRASK_REQUIRE_DISPLAY:-1}
+# SDL must use the virtual display, not quietly try other video drivers.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11}
 exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ctest --output-on-failure -j "$jobs" "$@"
