@@ -21,6 +21,7 @@
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/player_setup.h"
 #include "support/swf_asm.h"
+#include "tests/support/sibling_program.h"
 
 namespace {
 
@@ -663,12 +664,9 @@ struct ToolRun {
 ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<std::string> args)
 {
     ToolRun run;
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    EXPECT_GT(n, 0);
-    if (n <= 0) return run;
-    std::string tool(self, size_t(n));
-    tool = tool.substr(0, tool.rfind('/') + 1) + "movie_run";
+    const std::string tool = SiblingProgram("movie_run");
+    EXPECT_FALSE(tool.empty());
+    if (tool.empty()) return run;
     const std::string path = testing::TempDir() + "bounded_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));

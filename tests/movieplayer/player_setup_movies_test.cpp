@@ -26,6 +26,7 @@
 #include "movieplayer/player_setup.h"
 #include "movieplayer/static_text_tags.h"
 #include "support/swf_asm.h"
+#include "tests/support/sibling_program.h"
 
 namespace {
 
@@ -144,12 +145,9 @@ struct ToolRun {
 ToolRun RunTool(const std::string& name, const Bytes& movie)
 {
     ToolRun run;
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    EXPECT_GT(n, 0);
-    if (n <= 0) return run;
-    std::string tool(self, size_t(n));
-    tool = tool.substr(0, tool.rfind('/') + 1) + "movie_run";
+    const std::string tool = SiblingProgram("movie_run");
+    EXPECT_FALSE(tool.empty());
+    if (tool.empty()) return run;
     const std::string dir = testing::TempDir() + "player_setup_" + std::to_string(getpid());
     std::string mkdir = "mkdir -p '" + dir + "'";
     EXPECT_EQ(std::system(mkdir.c_str()), 0);
