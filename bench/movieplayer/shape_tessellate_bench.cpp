@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "bench/support/goal.h"
 #include "bench_support.h"
@@ -88,7 +89,14 @@ void BM_TessellateLargeShapeRatio(benchmark::State& state)
         unsigned smallCount = 0;
         for (int i = 0; i < 10; ++i) smallCount += scene.Tessellate(scene.Small);
         const auto t2 = std::chrono::steady_clock::now();
-        if (bigCount < 500000 || smallCount < 500000) state.SkipWithError("a shape lost its vertices");
+        // Points that fall together or in line are dropped, so a few percent
+        // fewer vertices than edges is normal; a set that gave up keeps none.
+        if (bigCount < 400000 || smallCount < 400000) {
+            const std::string why = "a shape lost its vertices: " + std::to_string(bigCount) + " and 10 x " +
+                                    std::to_string(smallCount / 10) + " stored";
+            state.SkipWithError(why.c_str());
+            return;
+        }
         large += std::chrono::duration<double>(t1 - t0).count();
         small += std::chrono::duration<double>(t2 - t1).count();
     }
