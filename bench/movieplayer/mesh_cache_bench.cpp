@@ -10,6 +10,7 @@
 
 #include "bench/support/goal.h"
 #include "bench_support.h"
+#include "wavy_ring.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/fill_style.h"
@@ -39,25 +40,12 @@ struct Shape : GMvMeshCacheShape {
 };
 
 // A wavy ring of 500 edges (a flower outline), filled and stroked.
-void MakeShape(GCompoundShape& shape)
-{
-    shape.Clear();
-    constexpr int Edges = 500;
-    for (int i = 0; i <= Edges; ++i) {
-        const double a = 2 * 3.141592653589793 * (i % Edges) / Edges;
-        const double r = 2000 + 400 * std::sin(12 * a);
-        const float x = float(r * std::cos(a)), y = float(r * std::sin(a));
-        if (i == 0)
-            shape.BeginPath(0, -1, 0, x, y);
-        else
-            shape.AddVertex(x, y);
-    }
-}
+void MakeShape(GCompoundShape& shape) { bench::MakeWavyRing(shape, 500, 2000); }
 
 struct Scene {
     bench::MovieMemory Memory;
     GPtr<NullRenderer> Renderer = GPtr<NullRenderer>::Adopt(new NullRenderer);
-    GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0x111));
+    GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull));
     GPtr<GMvMeshCacheManager> Manager = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
     GMvDisplayContext Context;
     GMvFillStyle Fill;

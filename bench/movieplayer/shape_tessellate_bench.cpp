@@ -11,6 +11,7 @@
 
 #include "bench/support/goal.h"
 #include "bench_support.h"
+#include "wavy_ring.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/fill_style.h"
@@ -32,25 +33,10 @@ public:
     }
 };
 
-// A closed wavy ring of `edges` edges, filled.
-void MakeRing(GCompoundShape& shape, int edges)
-{
-    shape.Clear();
-    for (int i = 0; i <= edges; ++i) {
-        const double a = 2 * 3.141592653589793 * (i % edges) / edges;
-        const double r = 20000 + 4000 * std::sin(12 * a);
-        const float x = float(r * std::cos(a)), y = float(r * std::sin(a));
-        if (i == 0)
-            shape.BeginPath(0, -1, 0, x, y);
-        else
-            shape.AddVertex(x, y);
-    }
-}
-
 struct Scene {
     bench::MovieMemory Memory;
     GPtr<NullRenderer> Renderer = GPtr<NullRenderer>::Adopt(new NullRenderer);
-    GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0x1));
+    GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), GMvRenderConfig::RF_StrokeNormal));
     GPtr<GMvMeshCacheManager> Manager = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
     GMvDisplayContext Context;
     GMvFillStyle Fill;
@@ -61,8 +47,8 @@ struct Scene {
         Context.pRenderConfig = Config.GetPtr();
         Context.pMeshCacheManager = Manager.GetPtr();
         Fill.SetColor(GColor(200, 30, 30));
-        MakeRing(Large, 500000);
-        MakeRing(Small, 50000);
+        bench::MakeWavyRing(Large, 500000, 20000);
+        bench::MakeWavyRing(Small, 50000, 20000);
     }
     ~Scene() { Manager->ClearCache(); }
 

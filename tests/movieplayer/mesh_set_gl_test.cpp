@@ -19,7 +19,7 @@ protected:
         if (HasFatalFailure()) return;
         Renderer = MakeRenderer();
         ASSERT_NE(Renderer, nullptr);
-        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, 0x111));
+        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull));
         Manager = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
         // Shape units are pixels here: one pixel is 20 / 20 units.
         Context.pRenderConfig = Config.GetPtr();

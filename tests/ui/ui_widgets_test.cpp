@@ -150,7 +150,7 @@ TEST_F(UIWidgetsTest, WidgetsComeUnboundWhenTheirFormOrMovieGoes)
 TEST_F(UIWidgetsTest, TheVideoWidgetSetsTheEndCreditsSwitchOfItsMoviesRenderer)
 {
     GPtr<GRendererOGL2Impl> renderer = GPtr<GRendererOGL2Impl>::Adopt(new GRendererOGL2Impl());
-    GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer.GetPtr(), 0x111));
+    GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer.GetPtr(), GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull));
     Loader->SetState(GMvState_RenderConfig, config.GetPtr());
     UIWidgetsForm form;
     form.SetMovie(Factory->CreateMovie("ui/menu.gmv"));

@@ -285,7 +285,7 @@ protected:
         GradientTest::SetUp();
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Renderer = GPtr<RecordingRenderer>::Adopt(new RecordingRenderer);
-        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0x111));
+        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull));
         // Keeps image data: a creator that may use the renderer makes textures
         // at creation on a loading thread that allows it.
         Creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));

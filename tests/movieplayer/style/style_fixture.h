@@ -64,7 +64,7 @@ protected:
     {
         GameHeapTest::SetUp();
         Renderer = GPtr<RecordingRenderer>::Adopt(new RecordingRenderer);
-        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0x111));
+        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull));
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator);
         Binding = std::make_unique<GMvResourceBinding>(Global);
