@@ -140,9 +140,14 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
         allocator = pOwnAllocator.GetPtr();
     }
     GMvFontManager* fonts = root ? root->GetFontManager(movieDef) : nullptr;
-    pDocument = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(allocator, fonts, &TextLog));
+    // The document, its text and its lines live on the field's heap, the
+    // movie's, so that what a movie writes into fields counts against its
+    // memory limit.
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+    if (!heap) heap = GMemory::pGlobalHeap;
+    pDocument = GPtr<GMvTextDocView>::Adopt(new (heap) GMvTextDocView(allocator, fonts, &TextLog));
     pDocument->SetAlignedLinesSkipTrailingSpaces(movieDef && movieDef->GetVersion() >= 8);
-    pListener = GPtr<TextDocumentListener>::Adopt(new TextDocumentListener(this));
+    pListener = GPtr<TextDocumentListener>::Adopt(new (heap) TextDocumentListener(this));
     if (root) {
         // Lines go through the translator's hook when it wraps words itself.
         GPtr<GMvState> state = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvTranslator::StateTypeNumber));
@@ -307,6 +312,8 @@ std::wstring DecodeFieldText(const char* value)
     // UTF-8.
     std::wstring decoded;
     const char* end = value + std::strlen(value);
+    // At most one character a byte: one block instead of a dozen for a long text.
+    decoded.reserve(size_t(end - value));
     for (const char* cur = value; cur < end;) decoded.push_back(wchar_t(GUTF8Util::DecodeNextCharBounded(&cur, end)));
     return decoded;
 }
@@ -374,7 +381,7 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
     const char* value = text ? text : "";
     // A style sheet only styles HTML: whatever is assigned is read as HTML.
     if (HasStyleSheet()) html = true;
-    AssignedText = GString(value);
+    AssignedText = value;
     TextFlags = uint16_t(html ? (TextFlags | GMvEditText_AssignedHtml) : (TextFlags & ~GMvEditText_AssignedHtml));
     const bool translated = TranslateText(value, html);
     if (!translated) {
@@ -543,8 +550,10 @@ GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInf
     GMvCharacterDef* def = info.pCharDef;
     if (!def || (def->GetResourceTypeCode() >> 8) != GMvResource::RT_EditTextDef) return nullptr;
     GMvCharacterRoot* root = parent ? parent->GetCharacterRoot() : nullptr;
-    auto* field = new GMvEditTextCharacter(static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef,
-                                           root ? root->GetMovieRoot() : nullptr, parent, id);
+    // On the parent's heap, the movie's, as clips are.
+    GMemoryHeap* heap = parent ? GMemoryHeap::GetAllocHeap(parent) : nullptr;
+    auto* field = new (heap ? heap : GMemory::pGlobalHeap) GMvEditTextCharacter(
+        static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef, root ? root->GetMovieRoot() : nullptr, parent, id);
     // Every field the player makes binds to its variable on its timeline.
     if (field) field->SetVariableStore(&GMvEditTextTimelineVariables::Instance);
     return field;

@@ -316,7 +316,7 @@ private:
     GPtr<TextDocumentListener> pListener;
     std::unique_ptr<GMvShadowStyleDesc> pShadowStyle;
     uint16_t TextFlags = 0;
-    GString AssignedText;
+    GStringLH AssignedText;  // on the field's heap
     GString VariableName;
     GASValue VariableValue;
     GMvEditTextVariableStore* pVariables = nullptr;  // not held
