@@ -755,4 +755,70 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
     }
 }
 
+// Builds s, a text of 1,024 characters, and then runs the given handler on
+// every frame.
+swfasm::Movie TextMaker(const char* handler)
+{
+    swfasm::Movie m(7);
+    m.Actions(std::string("push 's', 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'; setvariable; push 0; storeregister 1; pop\n"
+                          "grow: push 's', 's'; getvariable; push 's'; getvariable; add2; setvariable\n"
+                          "push r1, 1; add2; storeregister 1; push 5; less2; if grow\n"
+                          "push 'n', 0; setvariable\n"
+                          "push 100, 100, 0, 0, 'n'; getvariable; push 'one', 6, '_root'; getvariable; "
+                          "push 'createTextField'; callmethod; pop\n"
+                          "push 'onEnterFrame'; function - {\n") +
+              handler + " }\nsetvariable")
+        .ShowFrame();
+    return m;
+}
+
+TEST(BoundedMovieRuns, TextFieldsAreChargedToTheMemoryLimitAtTheirSize)
+{
+    // 200 fields a frame, each given the text.
+    swfasm::Movie fields = TextMaker(
+        " push 0; storeregister 1; pop\n"
+        " next: push 'n', 'n'; getvariable; push 1; add2; setvariable\n"
+        " push 20, 100, 0, 0, 'n'; getvariable; push 't', 'n'; getvariable; add2; push 6, '_root'; getvariable;"
+        " push 'createTextField'; callmethod; pop\n"
+        " push '_root'; getvariable; push 't', 'n'; getvariable; add2; getmember; push 'text', 's'; getvariable;"
+        " setmember\n"
+        " push r1, 1; add2; storeregister 1; push 200; less2; if next");
+    // One field whose text grows by the text 50 times a frame.
+    swfasm::Movie oneText = TextMaker(
+        " push 0; storeregister 1; pop\n"
+        " next: push 's'; getvariable; push 'one'; getvariable; push 'length'; getmember;"
+        " push 'one'; getvariable; push 'length'; getmember; push 3, 'one'; getvariable;"
+        " push 'replaceText'; callmethod; pop\n"
+        " push r1, 1; add2; storeregister 1; push 50; less2; if next");
+    ASSERT_EQ(fields.AsmError, "");
+    ASSERT_EQ(oneText.AsmError, "");
+
+    long fieldPeak16 = 0, fieldPeak64 = 0, textPeak16 = 0;
+    struct Row {
+        const char* name;
+        Bytes movie;
+        int limitMiB;
+        long* peak;
+    };
+    const Row rows[] = {
+        {"fields16.swf", fields.Finish(), 16, &fieldPeak16},
+        {"fields64.swf", fields.Finish(), 64, &fieldPeak64},
+        {"text16.swf", oneText.Finish(), 16, &textPeak16},
+    };
+    for (const Row& row : rows) {
+        const ToolRun run =
+            RunMovieTool(row.name, row.movie, {"--memory-limit", std::to_string(row.limitMiB), "--frames", "60"});
+        EXPECT_EQ(run.Status, 0) << row.name << "\n" << run.Err;
+        const std::string line = "memory passed its limit of " + std::to_string(row.limitMiB << 20) + " bytes";
+        EXPECT_EQ(Count(run.Err, line), 1u) << row.name << "\n" << run.Err;
+        EXPECT_EQ(Count(run.Err, "Error"), 1u) << row.name << "\n" << run.Err;
+        *row.peak = run.PeakMiB;
+    }
+    // The fields the larger limit lets the movie make took the process about
+    // what they were charged: their text, formats, lines and the fields
+    // themselves (when half of a field was left out the growth was 4.9
+    // times the difference of the limits under the sanitizers, 1.8 without).
+    EXPECT_LT(fieldPeak64 - fieldPeak16, 48 * 3 / 2) << fieldPeak16 << " " << fieldPeak64;
+}
+
 }  // namespace
