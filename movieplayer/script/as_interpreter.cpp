@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "movieplayer/script/as_function_call.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_interpreter_fast.h"
@@ -63,7 +64,7 @@ inline int CallArgumentCount(GASEnvironment* env, const GASValue* countValue, in
 // Byte-code functions most often take their plain path: asked directly,
 // without Invoke's frame. holder (may be null): the function value that
 // function lies in, which the plain path may take its count from.
-inline void InvokeCallee(GASEnvironment* env, const GASFunctionRefBase& function, GASValue* result,
+__attribute__((always_inline)) inline void InvokeCallee(GASEnvironment* env, const GASFunctionRefBase& function, GASValue* result,
                          const GASValue& owner, int nargs, int firstArg, GASValue* holder = nullptr)
 {
     GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
