@@ -33,18 +33,13 @@ inline GASValue* FileRegister(GASEnvironment* env, GASValue* end, unsigned n, un
 
 }  // namespace GASFunctionCall
 
-// Inline: every call goes through these.
+// Inline: every call goes through it. Without a defining character (the
+// target stays null) it is the caller's environment.
 __attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallEnvironment(
     const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
-    // Without a defining character (the target stays null) it is the caller's.
     if (!(pMovieRoot && pTargetHandle)) return fn.Env;
-    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
-    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
-    // Version 5 functions keep no defining clip: they run on the clip they
-    // are a method of, else on the caller's target.
-    if (env && fn.Env && env->GetVersion() < 6) return Version5CallEnvironment(fn, target);
-    return env;
+    return DefinedCallEnvironment(fn.Env, fn.ThisPtr, target);
 }
 
 inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)

@@ -82,10 +82,15 @@ GMvASCharacter* GASAsFunctionObject::GetTargetCharacter() const
 
 GASEnvironment* GASAsFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
+    return DefiningEnvironment(fn.Env, target);
+}
+
+GASEnvironment* GASAsFunctionObject::DefiningEnvironment(GASEnvironment* callerEnv, GPtr<GMvASCharacter>* target)
+{
     GMvASCharacter* ch = GetTargetCharacter();
-    GASEnvironment* env = ch && fn.Env ? fn.Env->GetCharacterEnvironment(ch) : nullptr;
+    GASEnvironment* env = ch && callerEnv ? callerEnv->GetCharacterEnvironment(ch) : nullptr;
     if (target) *target = ch;
-    return env ? env : fn.Env;
+    return env ? env : callerEnv;
 }
 
 GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env)
@@ -99,18 +104,28 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
     return heap ? GASObject::NewWithTable(heap, env->GetSC(), prototype) : new GASObject(env->GetSC(), prototype);
 }
 
-GASEnvironment* GASAsFunctionObject::Version5CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+GASEnvironment* GASAsFunctionObject::Version5CallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                                             GPtr<GMvASCharacter>* target)
 {
-    GMvASCharacter* clip = fn.ThisPtr ? fn.ThisPtr->ToASCharacter() : nullptr;
-    if (!clip && fn.ThisPtr)
-        if (GASObject* o = fn.ThisPtr->ToASObject()) clip = o->GetASCharacter();
-    GASEnvironment* env = clip ? fn.Env->GetCharacterEnvironment(clip) : nullptr;
-    if (!env || (env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget()))) return fn.Env;
+    GMvASCharacter* clip = thisPtr ? thisPtr->ToASCharacter() : nullptr;
+    if (!clip && thisPtr)
+        if (GASObject* o = thisPtr->ToASObject()) clip = o->GetASCharacter();
+    GASEnvironment* env = clip ? callerEnv->GetCharacterEnvironment(clip) : nullptr;
+    if (!env || (env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget()))) return callerEnv;
     if (target) *target = clip;
     return env;
 }
 
-
+GASEnvironment* GASAsFunctionObject::DefinedCallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                                            GPtr<GMvASCharacter>* target)
+{
+    GASEnvironment* env = DefiningEnvironment(callerEnv, target);
+    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = callerEnv;
+    // Version 5 functions keep no defining clip: they run on the clip they
+    // are a method of, else on the caller's target.
+    if (env && callerEnv && env->GetVersion() < 6) return Version5CallEnvironment(callerEnv, thisPtr, target);
+    return env;
+}
 
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)

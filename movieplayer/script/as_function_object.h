@@ -195,7 +195,14 @@ private:
     // The environment a call runs in: the defining clip's, or the caller's
     // once that clip is gone or unloaded; null when there is none.
     GASEnvironment* CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
-    static GASEnvironment* Version5CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
+    // Its work for a function with a defining character, called from
+    // callerEnv on thisPtr (may be null); GetEnvironment's part, which
+    // takes no call record.
+    GASEnvironment* DefinedCallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                           GPtr<GMvASCharacter>* target);
+    GASEnvironment* DefiningEnvironment(GASEnvironment* callerEnv, GPtr<GMvASCharacter>* target);
+    static GASEnvironment* Version5CallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                                   GPtr<GMvASCharacter>* target);
     // The arguments on the caller's stack: never more than it holds.
     static int ArgumentsOnStack(const GASFnCall& fn);
     // A register-only body's parameters from the caller's stack, within its
