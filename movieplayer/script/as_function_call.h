@@ -35,8 +35,8 @@ inline GASValue* FileRegister(GASEnvironment* env, GASValue* end, unsigned n, un
 
 // Inline: every call goes through it. Without a defining character (the
 // target stays null) it is the caller's environment.
-__attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallEnvironment(
-    const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+__attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallEnvironment(const GASFnCall& fn,
+                                                                                           GPtr<GMvASCharacter>* target)
 {
     if (!(pMovieRoot && pTargetHandle)) return fn.Env;
     return DefinedCallEnvironment(fn.Env, fn.ThisPtr, target);
@@ -49,7 +49,8 @@ inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegisters(GASEnvironment* env,
-                                                                                  const GASFnCall& fn, unsigned count)
+                                                                                     const GASFnCall& fn,
+                                                                                     unsigned count)
 {
     const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
     GASValue* end = env->LocalRegisterEnd();
@@ -62,8 +63,8 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegis
     }
 }
 
-__attribute__((always_inline)) inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount,
-                                             GASValue* stackRegisters)
+__attribute__((always_inline)) inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result,
+                                                                            int registerCount, GASValue* stackRegisters)
 {
     GASActionBuffer* buffer = pActionBuffer.GetPtr();
     if (!buffer) return;
@@ -97,9 +98,10 @@ inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const
 
 // Inline: both register-only call paths start and end with these.
 __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
-                                                                               GASLocalFrame* frame, GASValue* holder,
-                                                                               bool argsOwned, RegisterCall* call,
-                                                                               GPtr<GMvASCharacter>* target)
+                                                                                  GASLocalFrame* frame,
+                                                                                  GASValue* holder, bool argsOwned,
+                                                                                  RegisterCall* call,
+                                                                                  GPtr<GMvASCharacter>* target)
 {
     GASEnvironment* env = CallEnvironment(fn, target);
     if (!env || GASFunctionCall::CallDepthReached(env)) return false;
@@ -129,8 +131,8 @@ __attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCal
 }
 
 __attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const GASFnCall& fn,
-                                                                              const RegisterCall& call,
-                                                                              GASLocalFrame* frame)
+                                                                                 const RegisterCall& call,
+                                                                                 GASLocalFrame* frame)
 {
     GASEnvironment* env = call.Env;
     if (frame) [[unlikely]]
@@ -163,7 +165,8 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCal
     --env->CallNesting;
 }
 
-__attribute__((always_inline)) inline void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned)
+__attribute__((always_inline)) inline void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
+                                                                            GASValue* holder, bool argsOwned)
 {
     GPtr<GMvASCharacter> target;
     RegisterCall call;
@@ -187,7 +190,8 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::InvokePlain(cons
     LeaveRegisterCall(call);
 }
 
-__attribute__((always_inline)) inline bool GASAsFunctionObject::InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder)
+__attribute__((always_inline)) inline bool GASAsFunctionObject::InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame,
+                                                                              GASValue* holder)
 {
     if (!IsPlainCall(fn)) return false;
     InvokePlain(fn, frame, holder, true);

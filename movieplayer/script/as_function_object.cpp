@@ -127,7 +127,6 @@ GASEnvironment* GASAsFunctionObject::DefinedCallEnvironment(GASEnvironment* call
     return env;
 }
 
-
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
     if (IsPlainCall(fn)) return InvokePlain(fn, frame);

@@ -170,7 +170,8 @@ private:
     // Inline: the interpreter's calls ask it.
     bool IsPlainCall(const GASFnCall& fn) const { return PlainBody && !(fn.ThisPtr && fn.ThisPtr->IsSuper()); }
     // argsOwned: the caller gives up its arguments (InvokeIfPlain).
-    inline void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr, bool argsOwned = false);
+    inline void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr,
+                            bool argsOwned = false);
     // A call of a register body (this may be a super object): Invoke's
     // work without the frame made up front, names or "arguments".
     // heldSuper (may be null): the call's this, a super object the caller
