@@ -20,6 +20,7 @@
 #include "movieplayer/movie/headless_run.h"
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/player_setup.h"
+#include "movieplayer/static_text_tags.h"
 #include "support/swf_asm.h"
 #include "tests/support/sibling_program.h"
 
@@ -772,7 +773,31 @@ swfasm::Movie TextMaker(const char* handler)
     return m;
 }
 
-TEST(BoundedMovieRuns, TextFieldsAreChargedToTheMemoryLimitAtTheirSize)
+// Clips of eight static texts of 255 glyphs each, 200 attached a frame.
+Bytes StaticTextClips()
+{
+    swfasm::Movie m(7);
+    m.Tag(48, statictext::Font2Tag(1, "abcdefghijklmnop"));
+    m.Tag(11, statictext::TextTag(2, 1, 255));
+    swfasm::Timeline box;
+    for (uint16_t depth = 1; depth <= 8; ++depth) box.Place(depth, 2);
+    box.ShowFrame();
+    m.Sprite(3, box);
+    m.Export({{3, "box"}});
+    m.Actions("push 'n', 0; setvariable\n"
+              "push 'onEnterFrame'; function - {\n"
+              " push 0; storeregister 1; pop\n"
+              " next: push 'n', 'n'; getvariable; push 1; add2; setvariable\n"
+              " push 'n'; getvariable; push 'b', 'n'; getvariable; add2; push 'box', 3, '_root'; getvariable;"
+              " push 'attachMovie'; callmethod; pop\n"
+              " push r1, 1; add2; storeregister 1; push 200; less2; if next }\n"
+              "setvariable")
+        .ShowFrame();
+    EXPECT_EQ(m.AsmError, "");
+    return m.Finish();
+}
+
+TEST(BoundedMovieRuns, TextIsChargedToTheMemoryLimitAtItsSize)
 {
     // 200 fields a frame, each given the text.
     swfasm::Movie fields = TextMaker(
@@ -793,32 +818,35 @@ TEST(BoundedMovieRuns, TextFieldsAreChargedToTheMemoryLimitAtTheirSize)
     ASSERT_EQ(fields.AsmError, "");
     ASSERT_EQ(oneText.AsmError, "");
 
-    long fieldPeak16 = 0, fieldPeak64 = 0, textPeak16 = 0;
+    // Runs a movie at a limit: it exits normally with one line, the limit's.
+    auto run = [](const std::string& name, const Bytes& movie, int limitMiB) {
+        const ToolRun r = RunMovieTool(name, movie, {"--memory-limit", std::to_string(limitMiB), "--frames", "60"});
+        EXPECT_EQ(r.Status, 0) << name << "\n" << r.Err;
+        const std::string line = "memory passed its limit of " + std::to_string(limitMiB << 20) + " bytes";
+        EXPECT_EQ(Count(r.Err, line), 1u) << name << "\n" << r.Err;
+        EXPECT_EQ(Count(r.Err, "Error"), 1u) << name << "\n" << r.Err;
+        return r.PeakMiB;
+    };
     struct Row {
         const char* name;
         Bytes movie;
-        int limitMiB;
-        long* peak;
     };
     const Row rows[] = {
-        {"fields16.swf", fields.Finish(), 16, &fieldPeak16},
-        {"fields64.swf", fields.Finish(), 64, &fieldPeak64},
-        {"text16.swf", oneText.Finish(), 16, &textPeak16},
+        {"fields", fields.Finish()},
+        {"static", StaticTextClips()},
     };
     for (const Row& row : rows) {
-        const ToolRun run =
-            RunMovieTool(row.name, row.movie, {"--memory-limit", std::to_string(row.limitMiB), "--frames", "60"});
-        EXPECT_EQ(run.Status, 0) << row.name << "\n" << run.Err;
-        const std::string line = "memory passed its limit of " + std::to_string(row.limitMiB << 20) + " bytes";
-        EXPECT_EQ(Count(run.Err, line), 1u) << row.name << "\n" << run.Err;
-        EXPECT_EQ(Count(run.Err, "Error"), 1u) << row.name << "\n" << run.Err;
-        *row.peak = run.PeakMiB;
+        const long peak16 = run(std::string(row.name) + "16.swf", row.movie, 16);
+        const long peak64 = run(std::string(row.name) + "64.swf", row.movie, 64);
+        // What the larger limit lets the movie make took the process about
+        // what it was charged: the text, its formats and lines and the
+        // characters that hold them. (With half of each field uncharged the
+        // fields grew the process by 4.9 times the difference of the limits
+        // under the sanitizers, 1.8 without; with static text and its lines
+        // uncharged the clips grew it by 4.1 times, 6.7 without.)
+        EXPECT_LT(peak64 - peak16, 48 * 3 / 2) << row.name << ": " << peak16 << " " << peak64;
     }
-    // The fields the larger limit lets the movie make took the process about
-    // what they were charged: their text, formats, lines and the fields
-    // themselves (when half of a field was left out the growth was 4.9
-    // times the difference of the limits under the sanitizers, 1.8 without).
-    EXPECT_LT(fieldPeak64 - fieldPeak16, 48 * 3 / 2) << fieldPeak16 << " " << fieldPeak64;
+    run("text16.swf", oneText.Finish(), 16);
 }
 
 }  // namespace
