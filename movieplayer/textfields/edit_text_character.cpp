@@ -121,6 +121,12 @@ void GMvEditTextCharacter::OnEditorChanged()
     NotifyChanged();
 }
 
+GMemoryHeap* GMvEditTextCharacter::OwnHeap() const
+{
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+    return heap ? heap : GMemory::pGlobalHeap;
+}
+
 GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovieDefImpl* movieDef,
                                            GMvMovieRoot* root, GMvASCharacter* parent, uint32_t id)
     : GMvASCharacter(movieDef, root, parent, Object_TextField, id), pDef(def), pMovieRoot(root)
@@ -140,9 +146,13 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
         allocator = pOwnAllocator.GetPtr();
     }
     GMvFontManager* fonts = root ? root->GetFontManager(movieDef) : nullptr;
-    pDocument = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(allocator, fonts, &TextLog));
+    // The document, its text and its lines live on the field's heap, the
+    // movie's, so that what a movie writes into fields counts against its
+    // memory limit.
+    GMemoryHeap* heap = OwnHeap();
+    pDocument = GPtr<GMvTextDocView>::Adopt(new (heap) GMvTextDocView(allocator, fonts, &TextLog));
     pDocument->SetAlignedLinesSkipTrailingSpaces(movieDef && movieDef->GetVersion() >= 8);
-    pListener = GPtr<TextDocumentListener>::Adopt(new TextDocumentListener(this));
+    pListener = GPtr<TextDocumentListener>::Adopt(new (heap) TextDocumentListener(this));
     if (root) {
         // Lines go through the translator's hook when it wraps words itself.
         GPtr<GMvState> state = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvTranslator::StateTypeNumber));
@@ -301,15 +311,44 @@ bool GMvEditTextCharacter::UpdateTextFromVariable()
 
 namespace {
 
-std::wstring DecodeFieldText(const char* value)
-{
-    // The HTML reader and the translator take wide characters; the text is
-    // UTF-8.
-    std::wstring decoded;
-    const char* end = value + std::strlen(value);
-    for (const char* cur = value; cur < end;) decoded.push_back(wchar_t(GUTF8Util::DecodeNextCharBounded(&cur, end)));
-    return decoded;
-}
+// A field's UTF-8 text as the wide characters that the HTML reader and the
+// translator take, zero-terminated, in one block on the field's heap: a long
+// text counts against the movie's memory limit while it is decoded.
+class WideFieldText {
+public:
+    WideFieldText(GMemoryHeap* heap, const char* utf8)
+    {
+        const size_t bytes = std::strlen(utf8);
+        // At most one character a byte.
+        if (heap && bytes < 0xFFFFFFFFu / sizeof(wchar_t))
+            pChars = static_cast<wchar_t*>(heap->Alloc(unsigned((bytes + 1) * sizeof(wchar_t))));
+        if (!pChars) return;
+        const char* end = utf8 + bytes;
+        for (const char* cur = utf8; cur < end;) {
+            const uint32_t c = GUTF8Util::DecodeNextCharBounded(&cur, end);
+            if (c == 0) break;
+            pChars[Length++] = wchar_t(c);
+        }
+        pChars[Length] = 0;
+    }
+    ~WideFieldText()
+    {
+        if (pChars) GMemoryHeap::Free(pChars);
+    }
+    WideFieldText(const WideFieldText&) = delete;
+    WideFieldText& operator=(const WideFieldText&) = delete;
+
+    const wchar_t* Chars() const { return pChars ? pChars : L""; }
+    unsigned GetLength() const { return Length; }
+    void DropTrailingNewLines()
+    {
+        while (Length > 0 && (pChars[Length - 1] == L'\n' || pChars[Length - 1] == L'\r')) pChars[--Length] = 0;
+    }
+
+private:
+    wchar_t* pChars = nullptr;
+    unsigned Length = 0;
+};
 
 }  // namespace
 
@@ -338,20 +377,22 @@ bool GMvEditTextCharacter::TranslateText(const char* value, bool html)
     if (!HasGeneratedName())
         if (std::optional<GASString> n = GetName()) name.assign(n->ToCStr(), n->GetSize());
     GMvTranslator::TranslateInfo info;
-    std::wstring key;
+    GMemoryHeap* heap = OwnHeap();
+    std::optional<WideFieldText> key;
     if (html && !(caps & GMvTranslator::Cap_ReceiveHtml)) {
         // A translator that takes no HTML is asked with the text it shows.
-        const std::wstring markup = DecodeFieldText(value);
-        ParseHtmlIntoDocument(markup.c_str(), unsigned(markup.size()));
-        key = DecodeFieldText(pDocument->GetText().ToCStr());
-        if (caps & GMvTranslator::Cap_StripTrailingNewLines)
-            while (!key.empty() && (key.back() == L'\n' || key.back() == L'\r')) key.pop_back();
+        {
+            const WideFieldText markup(heap, value);
+            ParseHtmlIntoDocument(markup.Chars(), markup.GetLength());
+        }
+        key.emplace(heap, pDocument->GetText().ToCStr());
+        if (caps & GMvTranslator::Cap_StripTrailingNewLines) key->DropTrailingNewLines();
     } else {
-        key = DecodeFieldText(value);
+        key.emplace(heap, value);
         if (html) info.Flags |= GMvTranslator::TranslateInfo::Flag_KeyIsHtml;
     }
     std::vector<wchar_t> result;
-    info.Key = key.c_str();
+    info.Key = key->Chars();
     info.Result = &result;
     info.TextFieldName = name.c_str();
     translator->Translate(&info);
@@ -374,13 +415,13 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
     const char* value = text ? text : "";
     // A style sheet only styles HTML: whatever is assigned is read as HTML.
     if (HasStyleSheet()) html = true;
-    AssignedText = GString(value);
+    AssignedText = value;
     TextFlags = uint16_t(html ? (TextFlags | GMvEditText_AssignedHtml) : (TextFlags & ~GMvEditText_AssignedHtml));
     const bool translated = TranslateText(value, html);
     if (!translated) {
         if (html) {
-            const std::wstring decoded = DecodeFieldText(value);
-            ParseHtmlIntoDocument(decoded.c_str(), unsigned(decoded.size()));
+            const WideFieldText decoded(OwnHeap(), value);
+            ParseHtmlIntoDocument(decoded.Chars(), decoded.GetLength());
         } else {
             pDocument->SetText(value, unsigned(std::strlen(value)));
         }
@@ -543,8 +584,10 @@ GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInf
     GMvCharacterDef* def = info.pCharDef;
     if (!def || (def->GetResourceTypeCode() >> 8) != GMvResource::RT_EditTextDef) return nullptr;
     GMvCharacterRoot* root = parent ? parent->GetCharacterRoot() : nullptr;
-    auto* field = new GMvEditTextCharacter(static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef,
-                                           root ? root->GetMovieRoot() : nullptr, parent, id);
+    // On the parent's heap, the movie's, as clips are.
+    GMemoryHeap* heap = parent ? GMemoryHeap::GetAllocHeap(parent) : nullptr;
+    auto* field = new (heap ? heap : GMemory::pGlobalHeap) GMvEditTextCharacter(
+        static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef, root ? root->GetMovieRoot() : nullptr, parent, id);
     // Every field the player makes binds to its variable on its timeline.
     if (field) field->SetVariableStore(&GMvEditTextTimelineVariables::Instance);
     return field;

@@ -254,6 +254,8 @@ private:
     // The mouse moved within the field: restyles the link under it.
     void TrackLinkUnderMouse(unsigned m, bool hasPos, const GPoint<float>& local, int buttons);
     std::string NameForMessages() const;
+    // The field's heap, the movie's: what the field keeps or decodes goes there.
+    GMemoryHeap* OwnHeap() const;
     GMatrix2D WorldMatrix() const;
     bool LocalMousePosition(unsigned mouseIndex, GPoint<float>* local) const;
     void ApplyAdvanceRule();
@@ -316,7 +318,7 @@ private:
     GPtr<TextDocumentListener> pListener;
     std::unique_ptr<GMvShadowStyleDesc> pShadowStyle;
     uint16_t TextFlags = 0;
-    GString AssignedText;
+    GStringLH AssignedText;  // on the field's heap
     GString VariableName;
     GASValue VariableValue;
     GMvEditTextVariableStore* pVariables = nullptr;  // not held

@@ -49,7 +49,7 @@ void WarnImportedFont(const GMvStaticTextRecord& record, GMvMovieDefImpl* movieD
 
 GMvStaticTextCharacter::GMvStaticTextCharacter(GMvStaticTextCharacterDef* def, GMvMovieDefImpl* movieDef,
                                                GMvCharacter* parent, uint32_t id, GMvLog* log)
-    : GMvGenericCharacter(def, parent, id), pTextDef(def)
+    : GMvGenericCharacter(def, parent, id), pTextDef(def), Lines(GMemoryHeap::GetAllocHeap(this))
 {
     if (!Layout(movieDef, log)) pWaitingDef = GPtr<GMvMovieDefImpl>(movieDef);
 }
@@ -209,6 +209,10 @@ GMvCharacter* GMvStaticTextFactory::CreateCharacter(const GMvSpriteRoot::CreateI
         return pNext ? pNext->CreateCharacter(info, parent, id) : nullptr;
     GMvCharacterRoot* root = parent ? parent->GetCharacterRoot() : nullptr;
     GMvMovieRoot* movieRoot = root ? root->GetMovieRoot() : nullptr;
-    return new GMvStaticTextCharacter(static_cast<GMvStaticTextCharacterDef*>(def), info.pMovieDef, parent, id,
-                                      movieRoot ? movieRoot->GetCachedLog() : nullptr);
+    // On the parent's heap, the movie's, with its laid-out lines: clips that
+    // carry text count against the movie's memory limit whole.
+    GMemoryHeap* heap = parent ? GMemoryHeap::GetAllocHeap(parent) : nullptr;
+    return new (heap ? heap : GMemory::pGlobalHeap) GMvStaticTextCharacter(
+        static_cast<GMvStaticTextCharacterDef*>(def), info.pMovieDef, parent, id,
+        movieRoot ? movieRoot->GetCachedLog() : nullptr);
 }

@@ -87,8 +87,8 @@ GMvParagraphFormatter::~GMvParagraphFormatter()
     if (!pScratch) return;
     // The scratch of a long paragraph is not kept with the view.
     if (pScratch->Glyphs.size() > kKeptScratchGlyphs) {
-        std::vector<GlyphEntry>().swap(pScratch->Glyphs);
-        std::vector<GMvTextLineBuffer::GMvFormatDataEntry>().swap(pScratch->Data);
+        GMvTextLineBuffer::GlyphArray().swap(pScratch->Glyphs);
+        GMvTextLineBuffer::FormatDataArray().swap(pScratch->Data);
     }
     pScratch->InUse = false;
 }

@@ -109,11 +109,11 @@ private:
     // The line being built: in the view's scratch, or in the formatter's
     // own buffers while another pass of the same view holds the scratch.
     static GMvTextDocView::FormatScratch* TakeScratch(GMvTextDocView* view);
-    std::vector<GlyphEntry> OwnGlyphs;
-    std::vector<GMvTextLineBuffer::GMvFormatDataEntry> OwnData;
+    GMvTextLineBuffer::GlyphArray OwnGlyphs;
+    GMvTextLineBuffer::FormatDataArray OwnData;
     GMvTextDocView::FormatScratch* pScratch;
-    std::vector<GlyphEntry>& TempGlyphs;
-    std::vector<GMvTextLineBuffer::GMvFormatDataEntry>& TempData;
+    GMvTextLineBuffer::GlyphArray& TempGlyphs;
+    GMvTextLineBuffer::FormatDataArray& TempData;
     unsigned LineTextPos = 0;
 
     Cursor Cur, LineStartCursor, HalfWidthCursor, BreakCursor;

@@ -311,8 +311,9 @@ unsigned GMvStyledText::AppendString(const char* utf8, unsigned byteLength, NewL
     if (byteLength == NoPosition) byteLength = unsigned(std::strlen(utf8));
     const GMvTextParagraph* last = GetLastParagraph();
     OnTextInserting(last ? last->GetStartIndex() : 0, byteLength, utf8);
-    // Decoded up front: at most one character per byte, bounded by the input.
-    GArray<wchar_t> wide;
+    // Decoded up front: at most one character per byte, bounded by the input;
+    // on the text's heap, where a long text counts against its owner's limit.
+    GArrayDH<wchar_t> wide(OwnHeap());
     if (!wide.Resize(byteLength + 1)) return 0;
     const char* cur = utf8;
     const char* end = utf8 + byteLength;

@@ -36,9 +36,18 @@ bool SameRect(const GRect<float>& a, const GRect<float>& b)
 GMvTextDocView::GMvTextDocView(GMvTextAllocator* allocator, GMvFontManager* fontManager, GMvTextLog* log)
     : pFontManager(fontManager), LineBuffer(allocator ? allocator->GetHeap() : nullptr), pLog(log)
 {
-    pDocument = GPtr<DocumentText>::Adopt(new DocumentText(this, allocator));
-    pFilter = GPtr<GMvTextFilter>::Adopt(new GMvTextFilter);
+    GMemoryHeap* heap = OwnHeap();
+    pDocument = GPtr<DocumentText>::Adopt(new (heap) DocumentText(this, allocator));
+    pFilter = GPtr<GMvTextFilter>::Adopt(new (heap) GMvTextFilter);
     LineBuffer.SetVisibleRect(InsetRect(ViewRect, float(TextInset)));
+}
+
+// The view's parts share its heap: a movie's field counts whole against the
+// movie's memory limit.
+GMemoryHeap* GMvTextDocView::OwnHeap() const
+{
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+    return heap ? heap : GMemory::pGlobalHeap;
 }
 
 GMvTextDocView::~GMvTextDocView()
@@ -59,7 +68,7 @@ void GMvTextDocView::Close()
 
 GMvTextEditorKit* GMvTextDocView::CreateEditorKit()
 {
-    if (!pEditorKit) pEditorKit = GPtr<GMvTextEditorKit>::Adopt(new GMvTextEditorKit(this));
+    if (!pEditorKit) pEditorKit = GPtr<GMvTextEditorKit>::Adopt(new (OwnHeap()) GMvTextEditorKit(this));
     return pEditorKit.GetPtr();
 }
 

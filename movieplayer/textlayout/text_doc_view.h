@@ -428,6 +428,7 @@ private:
     void RealignLines();
     // Moves a view point into the text rectangle's space, with the scrolls.
     GPoint<float> ToTextSpace(float x, float y) const;
+    GMemoryHeap* OwnHeap() const;
 
     GPtr<DocumentText> pDocument;
     GPtr<GMvFontManager> pFontManager;
@@ -447,8 +448,8 @@ private:
     // The formatter's line scratch, kept between passes so that reformatting
     // a short text neither allocates nor clears it; one pass holds it at a time.
     struct FormatScratch {
-        std::vector<GMvTextLineBuffer::GlyphEntry> Glyphs;
-        std::vector<GMvTextLineBuffer::GMvFormatDataEntry> Data;
+        GMvTextLineBuffer::GlyphArray Glyphs;
+        GMvTextLineBuffer::FormatDataArray Data;
         bool InUse = false;
     };
     FormatScratch Scratch;

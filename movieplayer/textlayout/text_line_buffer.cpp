@@ -397,7 +397,7 @@ void GMvTextLineBuffer::RemoveLines(unsigned index, unsigned count)
     else
         for (unsigned i = index; i < index + count; ++i) LineAllocator.FreeLine(Lines[i]);
     Lines.erase(Lines.begin() + index, Lines.begin() + index + count);
-    if (Lines.empty() && Lines.capacity() >= 2 && !HoldRemoved) std::vector<Line*>().swap(Lines);
+    if (Lines.empty() && Lines.capacity() >= 2 && !HoldRemoved) LineArray().swap(Lines);
 }
 
 void GMvTextLineBuffer::ReleaseHeldLines()
@@ -405,7 +405,7 @@ void GMvTextLineBuffer::ReleaseHeldLines()
     HoldRemoved = false;
     for (Line* line : HeldLines) LineAllocator.FreeLine(line);
     HeldLines.clear();
-    if (Lines.empty() && Lines.capacity() >= 2) std::vector<Line*>().swap(Lines);
+    if (Lines.empty() && Lines.capacity() >= 2) LineArray().swap(Lines);
 }
 
 GMvTextLineBuffer::Line* GMvTextLineBuffer::GetLine(unsigned i)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "movieplayer/fonts/text_line_source.h"
+#include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
@@ -87,6 +88,10 @@ public:
         uint32_t ColorV;
     };
     static_assert(sizeof(GMvFormatDataEntry) == sizeof(void*), "a format data slot holds a pointer");
+    // A line's glyphs and format data while it is laid out, on the heap of
+    // their holder, so that a movie's fields count against its limit.
+    using GlyphArray = std::vector<GlyphEntry, GHolderHeapAllocator<GlyphEntry>>;
+    using FormatDataArray = std::vector<GMvFormatDataEntry, GHolderHeapAllocator<GMvFormatDataEntry>>;
 
 #pragma pack(push, 1)
     struct ShortLineData {
@@ -433,8 +438,11 @@ public:
     void InvalidateCache() { Geom.InvalidateCache(); }
 
 private:
-    std::vector<Line*> Lines;
-    std::vector<Line*> HeldLines;
+    // On the heap that holds the buffer, the movie's for a field, so that
+    // its memory limit counts them.
+    using LineArray = std::vector<Line*, GHolderHeapAllocator<Line*>>;
+    LineArray Lines;
+    LineArray HeldLines;
     bool HoldRemoved = false;
     GMvLineBufferGeometry Geom;
     TextLineAllocator LineAllocator;

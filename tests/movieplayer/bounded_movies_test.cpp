@@ -20,6 +20,7 @@
 #include "movieplayer/movie/headless_run.h"
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/player_setup.h"
+#include "movieplayer/static_text_tags.h"
 #include "support/swf_asm.h"
 #include "tests/support/sibling_program.h"
 
@@ -753,6 +754,99 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
         // took gigabytes).
         EXPECT_LT(run.PeakMiB - base.PeakMiB, 64) << row.name;
     }
+}
+
+// Builds s, a text of 1,024 characters, and then runs the given handler on
+// every frame.
+swfasm::Movie TextMaker(const char* handler)
+{
+    swfasm::Movie m(7);
+    m.Actions(std::string("push 's', 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'; setvariable; push 0; storeregister 1; pop\n"
+                          "grow: push 's', 's'; getvariable; push 's'; getvariable; add2; setvariable\n"
+                          "push r1, 1; add2; storeregister 1; push 5; less2; if grow\n"
+                          "push 'n', 0; setvariable\n"
+                          "push 100, 100, 0, 0, 'n'; getvariable; push 'one', 6, '_root'; getvariable; "
+                          "push 'createTextField'; callmethod; pop\n"
+                          "push 'onEnterFrame'; function - {\n") +
+              handler + " }\nsetvariable")
+        .ShowFrame();
+    return m;
+}
+
+// Clips of eight static texts of 255 glyphs each, 200 attached a frame.
+Bytes StaticTextClips()
+{
+    swfasm::Movie m(7);
+    m.Tag(48, statictext::Font2Tag(1, "abcdefghijklmnop"));
+    m.Tag(11, statictext::TextTag(2, 1, 255));
+    swfasm::Timeline box;
+    for (uint16_t depth = 1; depth <= 8; ++depth) box.Place(depth, 2);
+    box.ShowFrame();
+    m.Sprite(3, box);
+    m.Export({{3, "box"}});
+    m.Actions("push 'n', 0; setvariable\n"
+              "push 'onEnterFrame'; function - {\n"
+              " push 0; storeregister 1; pop\n"
+              " next: push 'n', 'n'; getvariable; push 1; add2; setvariable\n"
+              " push 'n'; getvariable; push 'b', 'n'; getvariable; add2; push 'box', 3, '_root'; getvariable;"
+              " push 'attachMovie'; callmethod; pop\n"
+              " push r1, 1; add2; storeregister 1; push 200; less2; if next }\n"
+              "setvariable")
+        .ShowFrame();
+    EXPECT_EQ(m.AsmError, "");
+    return m.Finish();
+}
+
+TEST(BoundedMovieRuns, TextIsChargedToTheMemoryLimitAtItsSize)
+{
+    // 200 fields a frame, each given the text.
+    swfasm::Movie fields = TextMaker(
+        " push 0; storeregister 1; pop\n"
+        " next: push 'n', 'n'; getvariable; push 1; add2; setvariable\n"
+        " push 20, 100, 0, 0, 'n'; getvariable; push 't', 'n'; getvariable; add2; push 6, '_root'; getvariable;"
+        " push 'createTextField'; callmethod; pop\n"
+        " push '_root'; getvariable; push 't', 'n'; getvariable; add2; getmember; push 'text', 's'; getvariable;"
+        " setmember\n"
+        " push r1, 1; add2; storeregister 1; push 200; less2; if next");
+    // One field whose text grows by the text 50 times a frame.
+    swfasm::Movie oneText = TextMaker(
+        " push 0; storeregister 1; pop\n"
+        " next: push 's'; getvariable; push 'one'; getvariable; push 'length'; getmember;"
+        " push 'one'; getvariable; push 'length'; getmember; push 3, 'one'; getvariable;"
+        " push 'replaceText'; callmethod; pop\n"
+        " push r1, 1; add2; storeregister 1; push 50; less2; if next");
+    ASSERT_EQ(fields.AsmError, "");
+    ASSERT_EQ(oneText.AsmError, "");
+
+    // Runs a movie at a limit: it exits normally with one line, the limit's.
+    auto run = [](const std::string& name, const Bytes& movie, int limitMiB) {
+        const ToolRun r = RunMovieTool(name, movie, {"--memory-limit", std::to_string(limitMiB), "--frames", "60"});
+        EXPECT_EQ(r.Status, 0) << name << "\n" << r.Err;
+        const std::string line = "memory passed its limit of " + std::to_string(limitMiB << 20) + " bytes";
+        EXPECT_EQ(Count(r.Err, line), 1u) << name << "\n" << r.Err;
+        EXPECT_EQ(Count(r.Err, "Error"), 1u) << name << "\n" << r.Err;
+        return r.PeakMiB;
+    };
+    struct Row {
+        const char* name;
+        Bytes movie;
+    };
+    const Row rows[] = {
+        {"fields", fields.Finish()},
+        {"static", StaticTextClips()},
+    };
+    for (const Row& row : rows) {
+        const long peak16 = run(std::string(row.name) + "16.swf", row.movie, 16);
+        const long peak64 = run(std::string(row.name) + "64.swf", row.movie, 64);
+        // What the larger limit lets the movie make took the process about
+        // what it was charged: the text, its formats and lines and the
+        // characters that hold them. (With half of each field uncharged the
+        // fields grew the process by 4.9 times the difference of the limits
+        // under the sanitizers, 1.8 without; with static text and its lines
+        // uncharged the clips grew it by 4.1 times, 6.7 without.)
+        EXPECT_LT(peak64 - peak16, 48 * 3 / 2) << row.name << ": " << peak16 << " " << peak64;
+    }
+    run("text16.swf", oneText.Finish(), 16);
 }
 
 }  // namespace
