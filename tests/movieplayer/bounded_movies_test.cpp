@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include "movieplayer/authored_movie_forms.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/movie/headless_run.h"
@@ -752,6 +754,76 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
         // times the limit above a run that does nothing (unbounded growth
         // took gigabytes).
         EXPECT_LT(run.PeakMiB - base.PeakMiB, 64) << row.name;
+    }
+}
+
+TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
+{
+    // Each maker runs at 16 and at 64 MiB: what the player does not charge
+    // to the movie grows with what it charges, and shows in the difference
+    // of the two peaks, which the idle process's size leaves out.
+    swfasm::Movie clips(6);
+    clips.Actions("push 0; storeregister 1; pop\n"
+                  "next: push r1, 'm', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
+                  "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
+        .ShowFrame();
+    clips.Actions("stop").ShowFrame();
+    swfasm::Movie intervals(6);
+    intervals.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
+                      "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
+        .ShowFrame();
+    intervals.Actions("stop").ShowFrame();
+    // onClipEvent(enterFrame) { duplicateMovieClip(this, "d" + _root.n, _root.n++) }:
+    // the copies keep the handler, so the clips double every frame.
+    swfasm::Movie duplicates(6);
+    swfasm::Timeline empty;
+    empty.ShowFrame();
+    duplicates.Sprite(1, empty);
+    swfasm::Place clip;
+    clip.depth = 1;
+    clip.id = 1;
+    clip.name = "a";
+    clip.clipActions = authoredforms::EnterFrameClipActions(
+        "push 'this'; getvariable; push 'd', '_root'; getvariable; push 'n'; getmember; add2\n"
+        "push '_root'; getvariable; push 'n'; getmember; clonesprite\n"
+        "push '_root'; getvariable; push 'n', '_root'; getvariable; push 'n'; getmember; push 1; add2; setmember");
+    duplicates.Actions("push '_root'; getvariable; push 'n', 10; setmember").PlaceObject2(clip).ShowFrame();
+    for (const swfasm::Movie* m : {&clips, &intervals, &duplicates}) ASSERT_EQ(m->AsmError, "");
+
+    struct Row {
+        const char* name;
+        Bytes movie;
+        const char* frames;
+    };
+    const Row rows[] = {
+        {"clips.swf", clips.Finish(), "3"},
+        {"intervals.swf", intervals.Finish(), "30"},
+        {"duplicates.swf", duplicates.Finish(), "40"},
+    };
+    // The address sanitizer's quarantine holds freed blocks, which grow with
+    // the work a run does, not with what it keeps: the children keep little.
+    struct QuarantineOption {
+        QuarantineOption() : Saved(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "")
+        {
+            setenv("ASAN_OPTIONS", (Saved.empty() ? Saved : Saved + ":").append("quarantine_size_mb=1").c_str(), 1);
+        }
+        ~QuarantineOption() { Saved.empty() ? unsetenv("ASAN_OPTIONS") : setenv("ASAN_OPTIONS", Saved.c_str(), 1); }
+        std::string Saved;
+    } quarantine;
+    for (const Row& row : rows) {
+        long peak[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const std::string mib = i == 0 ? "16" : "64";
+            const std::string bytes = std::to_string(std::stoul(mib) << 20);
+            const ToolRun run = RunMovieTool(row.name, row.movie, {"--memory-limit", mib, "--frames", row.frames});
+            EXPECT_EQ(run.Status, 0) << row.name << " at " << mib << " MiB\n" << run.Err;
+            EXPECT_EQ(Count(run.Err, "memory passed its limit of " + bytes + " bytes"), 1u)
+                << row.name << " at " << mib << " MiB\n" << run.Err;
+            peak[i] = run.PeakMiB;
+        }
+        // 48 MiB more allowed; half as much again for the heap's own slack
+        // and the sanitizers' (unlimited growth took gigabytes).
+        EXPECT_LT(peak[1] - peak[0], 72) << row.name << ": " << peak[0] << " MiB at 16, " << peak[1] << " at 64";
     }
 }
 
