@@ -172,6 +172,9 @@ bool cApp::AppInitialize()
     // without it the front end carries on with no movies.
     mGMVManager = std::make_unique<cGMVManager>();
     mGMVManager->SetSoundSystem(QuorSound::Initialized() ? QuorSound::GetSoundSystem() : nullptr);
+    // "-uimemory <MiB>": each UI movie's memory limit.
+    int uiMemory = 0;
+    if (CommandLineParser::GetArg("uimemory", uiMemory)) mGMVManager->SetMovieMemoryLimit(uiMemory);
     if (mGMVManager->Initialize()) {
         cGMVManager::s_instance = mGMVManager.get();
         mGMVManager->SetTranslator(GPtr<GMvTranslator>::Adopt(new UI::GameTranslator()));

@@ -204,6 +204,18 @@ void cGMVManager::SetTranslator(GPtr<GMvTranslator> translator)
     if (mInitialized && mLoader) mLoader->SetTranslator(mTranslator.GetPtr());
 }
 
+bool cGMVManager::SetMovieMemoryLimit(int mib)
+{
+    // Within what the heap's 32-bit limit can hold.
+    if (mib < 1 || mib > 4095) {
+        db::Log(db::_UI__ID, "cGMVManager: a movie memory limit of %d MiB is out of range (1 to 4095); %u MiB kept",
+                mib, mMovieMemoryLimit >> 20);
+        return false;
+    }
+    mMovieMemoryLimit = unsigned(mib) << 20;
+    return true;
+}
+
 GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterface* calls)
 {
     if (!mInitialized || !mLoader) {
@@ -221,6 +233,7 @@ GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterfac
         return GPtr<GMvMovieView>();
     }
     GMvMovieDef::MemoryParams params;
+    params.Desc.Limit = mMovieMemoryLimit;
     // The first frame runs once the view has its text factories and handlers.
     GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(params, false));
     if (!view) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/singleton.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/player_setup.h"
 #include "movieplayer/loader/translator.h"
@@ -61,6 +62,11 @@ public:
     // runs (null: movies load and play silently), and the font file.
     void SetSoundSystem(snd::System* system) { mSoundSystem = system; }
     void SetUIFontFile(std::string path) { mFontFile = std::move(path); }
+    // Each movie's memory limit in MiB, for the movies made afterwards
+    // (1 to 4095; the player's default of 512 otherwise): past it, after a
+    // collection, the movie's scripts stop and the game goes on. False, with
+    // a line on "_UI_" and the limit kept, for a size out of range.
+    bool SetMovieMemoryLimit(int mib);
 
     // False only when FreeType cannot start; then nothing else was done.
     bool Initialize();
@@ -121,6 +127,7 @@ private:
     void* mFreeType = nullptr;  // FT_Library
     snd::System* mSoundSystem = nullptr;
     std::string mFontFile = kDefaultUIFontFile;
+    unsigned mMovieMemoryLimit = GMvMovieDef::MemoryParams::DefaultHeapLimit;  // bytes
     UI::ExternalInterfaceSink* mExternalSink = nullptr;
 
     std::unique_ptr<QuorGMvSysAlloc> mSysAlloc;

@@ -97,10 +97,10 @@ void GMvDisplayList::PlaceInNameIndex(GMvCharacter* ch, uint32_t hash)
     if ((size_t(NameCount) + 1) * 2 > NameSlots.size()) {
         // At most half full, so that a search for an absent name stops soon.
         // The new table is made in place, where the allocator finds the
-        // list's heap.
+        // list's heap (assign would build it in a temporary).
         decltype(NameSlots) old;
         old.swap(NameSlots);
-        NameSlots.assign(std::max<size_t>(16, old.size() * 2), NameSlot{nullptr, 0});
+        NameSlots.resize(std::max<size_t>(16, old.size() * 2), NameSlot{nullptr, 0});
         const size_t mask = NameSlots.size() - 1;
         for (const NameSlot& s : old) {
             if (!s.Char) continue;

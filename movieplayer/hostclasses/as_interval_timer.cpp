@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "movieplayer/hostclasses/host_class_util.h"
 #include "movieplayer/movie/movie_root.h"
@@ -49,29 +51,36 @@ void GASScriptIntervalTimer::Set(const GASFnCall& fn, bool oneShot)
     GMvMovieRoot* root = env ? env->GetMovieRoot() : nullptr;
     if (fn.NArgs < 2 || !root) return;
     const GASValue& first = GMvHostArg(fn, 0);
+    // On the movie's heap, so that its limit counts each timer whole.
+    GMemoryHeap* heap = root->GetHeap();
     std::unique_ptr<GASScriptIntervalTimer> timer;
     int intervalArg = 2;
     switch (first.GetType()) {
     case GASValue::FUNCTION:
     case GASValue::FUNCTIONNAME:
-        timer = std::make_unique<GASScriptIntervalTimer>(first.ToFunction(env));
+        timer.reset(new (heap) GASScriptIntervalTimer(first.ToFunction(env)));
         intervalArg = 1;
         break;
     case GASValue::OBJECT:
-        timer = std::make_unique<GASScriptIntervalTimer>(first.ToObject(env), GMvHostArg(fn, 1).ToString(env));
+        timer.reset(new (heap) GASScriptIntervalTimer(first.ToObject(env), GMvHostArg(fn, 1).ToString(env)));
         break;
     case GASValue::CHARACTER:
-        timer = std::make_unique<GASScriptIntervalTimer>(first.ToASCharacter(env), GMvHostArg(fn, 1).ToString(env));
+        timer.reset(new (heap) GASScriptIntervalTimer(first.ToASCharacter(env), GMvHostArg(fn, 1).ToString(env)));
         break;
     default: return;
     }
-    if (fn.NArgs <= intervalArg) return;
+    if (!timer || fn.NArgs <= intervalArg) return;
     if (GMvASCharacter* target = env->GetTarget()) {
         if (GMvASCharacter* rootMovie = env->GetCharacterRootMovie(target))
             timer->pRootHandle = rootMovie->CreateCharacterHandle();
     }
     timer->Interval = ClampInterval(GMvHostArg(fn, intervalArg).ToNumber(env));
     timer->OneShot = oneShot;
+    try {
+        timer->Arguments.reserve(size_t(fn.NArgs - intervalArg - 1));
+    } catch (const std::bad_alloc&) {
+        return;  // the movie's memory is spent: no timer
+    }
     for (int i = intervalArg + 1; i < fn.NArgs; ++i) timer->Arguments.push_back(GMvHostArg(fn, i));
     GASScriptIntervalTimer* t = timer.release();
     const int id = root->AddIntervalTimer(t);
@@ -169,7 +178,7 @@ void GASScriptIntervalTimer::Invoke(GMvMovieRoot* root, float frameTime)
         }
         if (!env) env = level0;
         // Copies: the call may clear or destroy this timer.
-        const std::vector<GASValue> args = Arguments;
+        const std::vector<GASValue> args(Arguments.begin(), Arguments.end());
         for (size_t i = args.size(); i-- > 0;) env->Push(args[i]);
         bool alive = true;
         pAlive = &alive;

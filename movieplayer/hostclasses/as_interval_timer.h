@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/services/interval_timer.h"
@@ -44,7 +45,6 @@ public:
     int32_t GetInterval() const { return Interval; }
     bool IsOneShot() const { return OneShot; }
     unsigned GetArgumentCount() const { return unsigned(Arguments.size()); }
-    size_t GetMemoryBytes() const override { return sizeof(*this) + Arguments.capacity() * sizeof(GASValue); }
 
 private:
     static void Set(const GASFnCall& fn, bool oneShot);
@@ -57,7 +57,8 @@ protected:
     GWeakPtr<GMvASCharacter> Character;
     bool HasCharacter = false;
     std::optional<GASString> MethodName;
-    std::vector<GASValue> Arguments;
+    // On the timer's heap, the movie's.
+    std::vector<GASValue, GHolderHeapAllocator<GASValue>> Arguments;
     int32_t Interval = 0;
     GPtr<GMvCharacterHandle> pRootHandle;
     bool OneShot = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -230,6 +231,34 @@ struct GHolderHeapAllocator {
     }
     friend bool operator==(const GHolderHeapAllocator&, const GHolderHeapAllocator&) { return true; }
 };
+
+// One object on the heap that holds its owner, as GHolderHeapAllocator
+// chooses, owned by a GHolderHeapPtr; a failed allocation throws bad_alloc,
+// which the movie's Advance catches.
+struct GHolderHeapDelete {
+    template <class T>
+    void operator()(T* p) const
+    {
+        p->~T();
+        GHolderHeapAllocator<T>().deallocate(p, 1);
+    }
+};
+template <class T>
+using GHolderHeapPtr = std::unique_ptr<T, GHolderHeapDelete>;
+template <class T, class... Args>
+GHolderHeapPtr<T> GMakeOnHolderHeap(const void* owner, Args&&... args)
+{
+    static_assert(alignof(T) <= 16, "heap blocks are 16-byte aligned");
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(owner);
+    void* p = heap ? heap->Alloc(unsigned(sizeof(T))) : ::operator new(sizeof(T));
+    if (!p) throw std::bad_alloc();
+    try {
+        return GHolderHeapPtr<T>(::new (p) T(std::forward<Args>(args)...));
+    } catch (...) {
+        GHolderHeapAllocator<T>().deallocate(static_cast<T*>(p), 1);
+        throw;
+    }
+}
 
 // ---- hashes ----
 

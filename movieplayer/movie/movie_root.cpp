@@ -853,21 +853,16 @@ void GMvMovieRoot::AdvanceFrame(bool nextFrame, float framePos)
 int GMvMovieRoot::AddIntervalTimer(GASIntervalTimer* timer)
 {
     if (!timer) return 0;
-    // Charged to the movie's heap at its real size, with its slot in the
-    // list and the system's bookkeeping of its blocks; past the limit the
-    // timer is not made.
-    const size_t bytes = timer->GetMemoryBytes() + sizeof(GASIntervalTimer*) + TimerBlockOverhead;
-    GAllocDebugInfo info{2};
-    void* charge = bytes <= 0xFFFFFFFFu ? pHeap->Alloc(unsigned(bytes), &info) : nullptr;
-    if (!charge) {
+    // The list grows on the movie's heap; when it cannot, the timer is not made.
+    try {
+        Timers.push_back(timer);
+    } catch (const std::bad_alloc&) {
         delete timer;
         return 0;
     }
-    timer->SetCharge(charge);
     // Ids wrap past the largest int back to 1 rather than overflow.
     LastTimerId = LastTimerId == 0x7FFFFFFF ? 1 : LastTimerId + 1;
     timer->SetId(LastTimerId);
-    Timers.push_back(timer);
     return LastTimerId;
 }
 
@@ -883,7 +878,7 @@ void GMvMovieRoot::ClearIntervalTimer(int id)
 
 void GMvMovieRoot::ShutdownTimers()
 {
-    std::vector<GASIntervalTimer*> timers;
+    decltype(Timers) timers;
     timers.swap(Timers);
     for (GASIntervalTimer* t : timers) delete t;
 }
@@ -915,16 +910,13 @@ float GMvMovieRoot::RunTimers(float next)
         next = std::min(next, due);
     }
     if (sweep) {
-        std::vector<GASIntervalTimer*> keep;
-        keep.reserve(Timers.size());
-        for (GASIntervalTimer* t : Timers) {
-            if (!t) continue;
-            if (t->IsActive())
-                keep.push_back(t);
-            else
-                delete t;
-        }
-        Timers.swap(keep);
+        // In place: a second list would take memory the limit does not see.
+        const auto kept = std::remove_if(Timers.begin(), Timers.end(), [](GASIntervalTimer* t) {
+            if (t && t->IsActive()) return false;
+            delete t;
+            return true;
+        });
+        Timers.erase(kept, Timers.end());
     }
     return next;
 }

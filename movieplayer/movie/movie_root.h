@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "movieplayer/script/character/sprite.h"
+#include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/movie/action_queue.h"
 #include "movieplayer/movie/gmv_value.h"
@@ -792,10 +793,9 @@ private:
     unsigned GeneratedNameCount = 0;
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;
-    std::vector<GASIntervalTimer*> Timers;  // owned
-    // What the system allocator keeps beside each of a timer's blocks (the
-    // timer and its arguments).
-    static constexpr unsigned TimerBlockOverhead = 32;
+    // Owned; on the movie's heap, like the timers, so that its limit counts
+    // a script that sets intervals without end.
+    std::vector<GASIntervalTimer*, GHolderHeapAllocator<GASIntervalTimer*>> Timers;
     MovieValueInterface* pValueInterface;
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias

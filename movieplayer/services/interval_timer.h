@@ -5,12 +5,15 @@
 // root owns them, reads the id, the active flag and the next invocation time
 // and calls Invoke; what a timer calls is the timer's business.
 
-#include <cstddef>
 #include <cstdint>
+
+#include "movieplayer/kernel/refcount.h"
 
 class GMvMovieRoot;
 
-class GASIntervalTimer {
+// Made on the movie's heap (new (heap)), so that the movie's memory limit
+// counts its timers at their real cost; a plain new takes the global heap.
+class GASIntervalTimer : public GNewOverrideBase<> {
 public:
     virtual ~GASIntervalTimer();
 
@@ -23,18 +26,9 @@ public:
     void SetId(int id) { Id = id; }
     bool IsActive() const { return Active; }
     uint64_t GetNextInvokeTime() const { return NextInvokeTime; }
-    // What the timer takes in memory, its arguments included: what the
-    // root charges to the movie's heap for it.
-    virtual size_t GetMemoryBytes() const { return sizeof(GASIntervalTimer); }
-    // A block of the movie's heap held for the timer's life: the timer lives
-    // outside that heap, and this makes the movie's memory limit count it.
-    void SetCharge(void* block) { pCharge = block; }
 
 protected:
     int Id = 0;
     bool Active = true;
     uint64_t NextInvokeTime = 0;  // milliseconds of the root's movie clock
-
-private:
-    void* pCharge = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "foundation/lua/lua_object.h"
 #include "support/display.h"
 #include "support/private_x_server.h"
+#include "support/swf_asm.h"
 #include "support/x_screen.h"
 #include "tools/content/level_writer.h"
 
@@ -332,6 +333,68 @@ TEST_F(EndToEnd, DamagedDataShowsTheFailureDialogAndStartsNoLevel)
         EXPECT_EQ(log.find("MSG_StartGame"), std::string::npos) << log;
         EXPECT_EQ(log.find("Loading Level"), std::string::npos) << log;
     }
+}
+
+// The process's peak resident size so far, in MiB (0 when unreadable).
+long PeakResidentMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return 0;
+}
+
+// A title movie whose interval handler sets another 0 ms interval (the timers
+// double every frame) grows only to the UI movies' memory limit (-uimemory):
+// its scripts stop with one line, and the game goes on and quits on request.
+// Run at two limits, what the game takes beyond its movie's limit cancels
+// out of the difference of the peaks.
+TEST_F(EndToEnd, ATitleThatAllocatesWithoutEndStopsAtItsLimitAndTheGameGoesOn)
+{
+    // The game's own form of movie: a GMV signature and an exporter tag
+    // first (tool version 0x400, no flags, image format 3, no names).
+    swfasm::Movie title(6);
+    title.Tag(1000, {0x00, 0x04, 0, 0, 0, 0, 3, 0, 0, 0});
+    title.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
+                  "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
+        .ShowFrame();
+    title.Actions("stop").ShowFrame();
+    ASSERT_EQ(title.AsmError, "");
+    swfasm::Bytes movie = title.Finish();
+    std::copy_n("GMV", 3, movie.begin());
+
+    long peak[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string mib = i == 0 ? "16" : "64";
+        SCOPED_TRACE("-uimemory " + mib);
+        fs::remove_all(mRoot);
+        const fs::path exe = CopyOfTheGame(mRoot);
+        std::ofstream(mRoot / "data/ui/title.gmv", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+        Start(exe, true, {"-uimemory", mib});
+        const std::string line = "memory passed its limit of " + std::to_string(std::stoul(mib) << 20) + " bytes";
+        const fs::path uiLog = mRoot / "xdg/Drask/log/ui.log";
+        const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+        while (ReadText(uiLog).find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
+                mPid = -1;
+                FAIL() << "the game ended\n" << ReadText(uiLog) << GameLog();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_NE(ReadText(uiLog).find(line), std::string::npos) << ReadText(uiLog) << GameLog();
+        // Frames go on after the scripts stopped.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        peak[i] = PeakResidentMiB(mPid);
+        ASSERT_EQ(kill(mPid, SIGTERM), 0);
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        EXPECT_NE(GameLog().find("Quitting the game NOW!"), std::string::npos) << GameLog();
+        const std::string ui = ReadText(uiLog);
+        EXPECT_EQ(ui.find(line), ui.rfind(line)) << ui;
+    }
+    ASSERT_GT(peak[0], 0);
+    // 48 MiB more allowed, and half as much again for slack.
+    EXPECT_LT(peak[1] - peak[0], 72) << peak[0] << " MiB at 16, " << peak[1] << " at 64";
 }
 
 TEST_F(EndToEnd, WithoutVideoItEndsWithStatusOneBeforeAnythingStarts)

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include "movieplayer/authored_movie_forms.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/movie/headless_run.h"
@@ -756,6 +758,41 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
     }
 }
 
+// The address sanitizer's quarantine holds freed blocks, which grow with
+// the work a run does, not with what it keeps: the children keep little.
+struct QuarantineOption {
+    QuarantineOption() : Saved(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "")
+    {
+        setenv("ASAN_OPTIONS", (Saved.empty() ? Saved : Saved + ":").append("quarantine_size_mb=1").c_str(), 1);
+    }
+    ~QuarantineOption() { Saved.empty() ? unsetenv("ASAN_OPTIONS") : setenv("ASAN_OPTIONS", Saved.c_str(), 1); }
+    std::string Saved;
+};
+
+// Runs a movie through movie_run at a limit of the given MiB: it exits
+// normally having logged one error, the limit's line. Gives its peak in MiB.
+long PeakAtLimit(const std::string& name, const Bytes& movie, int limitMiB, const char* frames)
+{
+    const std::string mib = std::to_string(limitMiB);
+    const ToolRun run = RunMovieTool(name, movie, {"--memory-limit", mib, "--frames", frames});
+    EXPECT_EQ(run.Status, 0) << name << " at " << mib << " MiB\n" << run.Err;
+    EXPECT_EQ(Count(run.Err, "memory passed its limit of " + std::to_string(limitMiB << 20) + " bytes"), 1u)
+        << name << " at " << mib << " MiB\n" << run.Err;
+    EXPECT_EQ(Count(run.Err, "Error"), 1u) << name << " at " << mib << " MiB\n" << run.Err;
+    return run.PeakMiB;
+}
+
+// What the player does not charge to a movie grows with what it charges, and
+// shows in the difference of the peaks at 16 and at 64 MiB, which the idle
+// process's size leaves out: 48 MiB more allowed, half as much again for the
+// heap's own slack and the sanitizers' (unlimited growth took gigabytes).
+void ExpectPeakNearTheLimit(const std::string& name, const Bytes& movie, const char* frames)
+{
+    const long peak16 = PeakAtLimit(name, movie, 16, frames);
+    const long peak64 = PeakAtLimit(name, movie, 64, frames);
+    EXPECT_LT(peak64 - peak16, 48 * 3 / 2) << name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
+}
+
 // Builds s, a text of 1,024 characters, and then runs the given handler on
 // every frame.
 swfasm::Movie TextMaker(const char* handler)
@@ -818,35 +855,60 @@ TEST(BoundedMovieRuns, TextIsChargedToTheMemoryLimitAtItsSize)
     ASSERT_EQ(fields.AsmError, "");
     ASSERT_EQ(oneText.AsmError, "");
 
-    // Runs a movie at a limit: it exits normally with one line, the limit's.
-    auto run = [](const std::string& name, const Bytes& movie, int limitMiB) {
-        const ToolRun r = RunMovieTool(name, movie, {"--memory-limit", std::to_string(limitMiB), "--frames", "60"});
-        EXPECT_EQ(r.Status, 0) << name << "\n" << r.Err;
-        const std::string line = "memory passed its limit of " + std::to_string(limitMiB << 20) + " bytes";
-        EXPECT_EQ(Count(r.Err, line), 1u) << name << "\n" << r.Err;
-        EXPECT_EQ(Count(r.Err, "Error"), 1u) << name << "\n" << r.Err;
-        return r.PeakMiB;
-    };
+    const QuarantineOption quarantine;
+    // What the larger limit lets the movie make took the process about what
+    // it was charged: the text, its formats and lines and the characters that
+    // hold them. (With half of each field uncharged the fields grew the
+    // process by 4.9 times the difference of the limits under the
+    // sanitizers, 1.8 without; with static text and its lines uncharged the
+    // clips grew it by 4.1 times, 6.7 without.)
+    ExpectPeakNearTheLimit("fields.swf", fields.Finish(), "60");
+    ExpectPeakNearTheLimit("static.swf", StaticTextClips(), "60");
+    PeakAtLimit("text.swf", oneText.Finish(), 16, "60");
+}
+
+TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
+{
+    swfasm::Movie clips(6);
+    clips.Actions("push 0; storeregister 1; pop\n"
+                  "next: push r1, 'm', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
+                  "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
+        .ShowFrame();
+    clips.Actions("stop").ShowFrame();
+    swfasm::Movie intervals(6);
+    intervals.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
+                      "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
+        .ShowFrame();
+    intervals.Actions("stop").ShowFrame();
+    // onClipEvent(enterFrame) { duplicateMovieClip(this, "d" + _root.n, _root.n++) }:
+    // the copies keep the handler, so the clips double every frame.
+    swfasm::Movie duplicates(6);
+    swfasm::Timeline empty;
+    empty.ShowFrame();
+    duplicates.Sprite(1, empty);
+    swfasm::Place clip;
+    clip.depth = 1;
+    clip.id = 1;
+    clip.name = "a";
+    clip.clipActions = authoredforms::EnterFrameClipActions(
+        "push 'this'; getvariable; push 'd', '_root'; getvariable; push 'n'; getmember; add2\n"
+        "push '_root'; getvariable; push 'n'; getmember; clonesprite\n"
+        "push '_root'; getvariable; push 'n', '_root'; getvariable; push 'n'; getmember; push 1; add2; setmember");
+    duplicates.Actions("push '_root'; getvariable; push 'n', 10; setmember").PlaceObject2(clip).ShowFrame();
+    for (const swfasm::Movie* m : {&clips, &intervals, &duplicates}) ASSERT_EQ(m->AsmError, "");
+
     struct Row {
         const char* name;
         Bytes movie;
+        const char* frames;
     };
     const Row rows[] = {
-        {"fields", fields.Finish()},
-        {"static", StaticTextClips()},
+        {"clips.swf", clips.Finish(), "3"},
+        {"intervals.swf", intervals.Finish(), "30"},
+        {"duplicates.swf", duplicates.Finish(), "40"},
     };
-    for (const Row& row : rows) {
-        const long peak16 = run(std::string(row.name) + "16.swf", row.movie, 16);
-        const long peak64 = run(std::string(row.name) + "64.swf", row.movie, 64);
-        // What the larger limit lets the movie make took the process about
-        // what it was charged: the text, its formats and lines and the
-        // characters that hold them. (With half of each field uncharged the
-        // fields grew the process by 4.9 times the difference of the limits
-        // under the sanitizers, 1.8 without; with static text and its lines
-        // uncharged the clips grew it by 4.1 times, 6.7 without.)
-        EXPECT_LT(peak64 - peak16, 48 * 3 / 2) << row.name << ": " << peak16 << " " << peak64;
-    }
-    run("text16.swf", oneText.Finish(), 16);
+    const QuarantineOption quarantine;
+    for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, row.frames);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The game's movies get the movie player's bounds: a movie made by the UI
 // manager whose clip places itself and whose frames keep sending the
 // playhead to each other while they spin plays on, each frame ending with
-// one line on the UI channel.
+// one line on the UI channel; the movies' memory limit is the game's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +90,37 @@ TEST(GMvManagerBounds, AMovieOfHugeBitmapsGetsTheRunnersImageBudget)
     ASSERT_TRUE(view);
     EXPECT_EQ(ui.Count("refused"), 7);
     EXPECT_EQ(ui.Count("bitmap 6 of 4096 x 4096 pixels refused"), 1);
+    view = nullptr;
+    manager.Finalize();
+}
+
+TEST(GMvManagerBounds, MoviesGetTheMemoryLimitTheGameSets)
+{
+    test_support::LogCapture ui{db::_UI__ID};
+    gmvhost::MountedFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    // 0 ms intervals that each set another: the timers double every frame.
+    swfasm::Movie m = GameMovie();
+    m.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
+              "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
+        .ShowFrame();
+    m.Actions("stop").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    folder.Write("ui/timers.gmv", GameFile(m));
+
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    EXPECT_TRUE(manager.SetMovieMemoryLimit(4095));
+    EXPECT_TRUE(manager.SetMovieMemoryLimit(8));
+    // Sizes the heap's limit cannot hold are refused, and 8 MiB stays.
+    for (int mib : {0, -1, 4096}) {
+        EXPECT_FALSE(manager.SetMovieMemoryLimit(mib)) << mib;
+        EXPECT_EQ(ui.Count("limit of " + std::to_string(mib) + " MiB is out of range (1 to 4095); 8 MiB kept"), 1);
+    }
+    GPtr<GMvMovieView> view = manager.CreateMovie("ui/timers.gmv");
+    ASSERT_TRUE(view);
+    for (int frame = 0; frame < 30; ++frame) view->Advance(1.0f / 30, 0);
+    EXPECT_EQ(ui.Count("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1);
     view = nullptr;
     manager.Finalize();
 }

@@ -421,8 +421,8 @@ void GMvASCharacter::CopyClipEventHandlers(const GMvASCharacter* src)
 {
     // A copy or a reloaded clip keeps reacting to the events its placement
     // attached handlers for.
-    if (!src || src == this || !src->pClipEventTable) return;
-    pClipEventTable = std::make_unique<ClipEventTable>(*src->pClipEventTable);
+    if (!src || src == this || src->ClipEvents.empty()) return;
+    ClipEvents = src->ClipEvents;
 }
 
 GMvASCharacter* GMvASCharacter::CloneDisplayObject(const GASString& name, int64_t depth,

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/display/geom_data.h"
+#include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_string.h"
@@ -405,7 +405,8 @@ public:
     // True when the event had handlers (whether or not they could run).
     bool InvokeClipEventHandlers(GASEnvironment* env, const GMvEventId& id);
     // The handlers attached for the event, in order; empty when none.
-    const std::vector<GASValue>* GetClipEventHandlers(const GMvEventId& id) const;
+    using ClipEventHandlers = std::vector<GASValue, GHolderHeapAllocator<GASValue>>;
+    const ClipEventHandlers* GetClipEventHandlers(const GMvEventId& id) const;
 
     // What queued actions run on.
     virtual bool ExecuteBuffer(GASActionBuffer* /*buffer*/) { return true; }
@@ -437,7 +438,7 @@ public:
     }
     void SetGeomData(const GeomDataType& data)
     {
-        if (!pGeomData) pGeomData = std::make_unique<GeomDataType>();
+        if (!pGeomData) pGeomData = GMakeOnHolderHeap<GeomDataType>(this);
         *pGeomData = data;
     }
     bool HasGeomData() const { return pGeomData != nullptr; }
@@ -471,11 +472,15 @@ private:
     GMvCharacterRoot* pRoot;  // not held
     int Type;
     mutable GPtr<GMvCharacterHandle> pHandle;
-    std::unique_ptr<GeomDataType> pGeomData;
-    struct ClipEventTable {
-        std::unordered_map<GMvEventId, std::vector<GASValue>, GMvEventId::HashFunctor> Handlers;
+    // On the character's heap, the movie's, as the clip events below: a
+    // script that makes clips without end grows them.
+    GHolderHeapPtr<GeomDataType> pGeomData;
+    struct ClipEventList {
+        GMvEventId Id;
+        ClipEventHandlers Handlers;
     };
-    std::unique_ptr<ClipEventTable> pClipEventTable;  // made by the first handler
+    // One list per event (a few per clip: looked up in order).
+    std::vector<ClipEventList, GHolderHeapAllocator<ClipEventList>> ClipEvents;
     GPtr<GASObject> pProto;
     uint8_t BlendMode = 0;
     void (*pDisplayCallback)(void*) = nullptr;

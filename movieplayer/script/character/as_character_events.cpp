@@ -3,6 +3,7 @@
 // calls of script and native functions with the character as this.
 #include "movieplayer/script/character/as_character.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <string>
@@ -55,17 +56,23 @@ void GMvASCharacter::SetClipEventHandlers(const GMvEventId& id, const GASValue& 
 
 void GMvASCharacter::SetSingleClipEventHandler(const GMvEventId& id, const GASValue& handler)
 {
-    if (!pClipEventTable) pClipEventTable = std::make_unique<ClipEventTable>();
-    std::vector<GASValue>& list = pClipEventTable->Handlers[ClipEventKey(id)];
-    if (list.empty()) list.reserve(4);
-    list.push_back(handler);
+    const GMvEventId key = ClipEventKey(id);
+    auto it = std::find_if(ClipEvents.begin(), ClipEvents.end(), [&](const ClipEventList& l) { return l.Id == key; });
+    if (it == ClipEvents.end()) {
+        // Made in place, where the lists' allocators find the clip's heap.
+        ClipEvents.emplace_back();
+        it = ClipEvents.end() - 1;
+        it->Id = key;
+    }
+    it->Handlers.push_back(handler);
 }
 
-const std::vector<GASValue>* GMvASCharacter::GetClipEventHandlers(const GMvEventId& id) const
+const GMvASCharacter::ClipEventHandlers* GMvASCharacter::GetClipEventHandlers(const GMvEventId& id) const
 {
-    if (!pClipEventTable) return nullptr;
-    auto it = pClipEventTable->Handlers.find(ClipEventKey(id));
-    return it == pClipEventTable->Handlers.end() ? nullptr : &it->second;
+    const GMvEventId key = ClipEventKey(id);
+    for (const ClipEventList& l : ClipEvents)
+        if (l.Id == key) return &l.Handlers;
+    return nullptr;
 }
 
 bool GMvASCharacter::HasClipEventHandler(const GMvEventId& id) const
@@ -75,11 +82,11 @@ bool GMvASCharacter::HasClipEventHandler(const GMvEventId& id) const
 
 bool GMvASCharacter::InvokeClipEventHandlers(GASEnvironment* env, const GMvEventId& id)
 {
-    const std::vector<GASValue>* found = GetClipEventHandlers(id);
+    const ClipEventHandlers* found = GetClipEventHandlers(id);
     if (!found) return false;
     if (!env) return true;
     // A handler may attach more: run the list as it stood.
-    const std::vector<GASValue> handlers = *found;
+    const std::vector<GASValue> handlers(found->begin(), found->end());
     for (const GASValue& h : handlers) InvokeWithThis(env, h.ToFunction(env), this, 0, nullptr);
     return true;
 }

@@ -33,7 +33,7 @@ GMvSprite::GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacte
         SpriteFlags |= SpriteFlag_SpriteDefInstance;
     }
     if (loadedSeparately) SpriteFlags |= SpriteFlag_LoadedSeparately;
-    InitActionsExecuted.assign(GetFrameCount(), 0);
+    InitActionsExecuted.resize(GetFrameCount(), 0);  // in place, on the clip's heap
     if (parent) {
         pSpriteRoot = parent->pSpriteRoot;
         AcquireRootNode();

@@ -557,7 +557,7 @@ private:
     GMvDisplayList DisplayList;
     int PlayState = Playing;
     unsigned CurrentFrame = 0;
-    std::vector<uint8_t> InitActionsExecuted;
+    std::vector<uint8_t, GHolderHeapAllocator<uint8_t>> InitActionsExecuted;  // on the clip's heap
     int Level = -1;
     uint8_t SpriteFlags = 0;
     bool BackgroundApplied = false;

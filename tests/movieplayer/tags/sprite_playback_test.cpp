@@ -749,7 +749,7 @@ TEST_F(SpritePlaybackTest, PlacedClipEventsAttachAndQueueInTheirOrder)
     for (auto [code, count] : {P{GMvEventId::Event_EnterFrame, 2}, P{GMvEventId::Event_Press, 1},
                                P{GMvEventId::Event_Release, 1}, P{GMvEventId::Event_Unload, 1},
                                P{GMvEventId::Event_MouseDown, 0}}) {
-        const std::vector<GASValue>* list = child->GetClipEventHandlers(GMvEventId(code));
+        const auto* list = child->GetClipEventHandlers(GMvEventId(code));
         EXPECT_EQ(list ? int(list->size()) : 0, count) << code;
     }
     const auto* handler = child->GetClipEventHandlers(GMvEventId(GMvEventId::Event_Unload));
