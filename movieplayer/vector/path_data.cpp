@@ -9,6 +9,8 @@
 namespace {
 
 constexpr unsigned StyleWidthOfCode[4] = {0, 1, 2, 4};
+// The largest record a page holds: its size must stay a 32-bit count.
+constexpr uint64_t MaxRecordBytes = 0x7FFFFFF0u;
 
 inline uintptr_t AlignUp(uintptr_t v, unsigned a)
 {
@@ -188,16 +190,13 @@ bool GMvPathAllocator::ReallocLastBlock(uint8_t* block, uint32_t oldSize, uint32
 // ---------------------------------------------------------------------------
 // Packer
 
-GMvPathPacker::~GMvPathPacker()
-{
-    if (pEdges) GMemoryHeap::Free(pEdges);
-}
-
 void GMvPathPacker::Reset()
 {
     Fill0 = Fill1 = Line = 0;
     MoveX = MoveY = LastX = LastY = 0;
-    EdgeCount = CurveCount = LineCount = 0;
+    // A cleared drawing gives its memory back.
+    Edges.ClearAndRelease();
+    CurveCount = LineCount = 0;
     CoordBits = 0;
     NewShape = false;
 }
@@ -237,21 +236,9 @@ void GMvPathPacker::SetMoveTo(int32_t x, int32_t y, unsigned bits)
 
 bool GMvPathPacker::pushEdge(const Edge& e)
 {
-    if (EdgeCount == EdgesCapacity) {
-        uint32_t size = EdgeCount + 1;
-        uint32_t cap = (size + size / 4 + 3) & ~3u;
-        // The packer's heap: a script drawing without end fills its movie's.
-        auto* mem = static_cast<Edge*>(G_AllocLocalOrGlobal(this, unsigned(cap * sizeof(Edge)), 0));
-        if (!mem) return false;
-        if (pEdges) {
-            std::memcpy(mem, pEdges, EdgeCount * sizeof(Edge));
-            GMemoryHeap::Free(pEdges);
-        }
-        pEdges = mem;
-        EdgesCapacity = cap;
-    }
-    pEdges[EdgeCount++] = e;
-    return true;
+    const uint32_t before = Edges.GetSize();
+    Edges.PushBack(e);
+    return Edges.GetSize() != before;
 }
 
 void GMvPathPacker::AddLineTo(int32_t dx, int32_t dy, unsigned bits)
@@ -281,7 +268,8 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
 {
     // An empty path has no valid record form (its count would read as a
     // count field or wrap the compact count); there is nothing to store.
-    if (!NewShape && EdgeCount == 0) return;
+    const uint32_t edgeCount = Edges.GetSize();
+    if (!NewShape && edgeCount == 0) return;
 
     uint8_t* rec = nullptr;
     if (NewShape) {
@@ -289,22 +277,22 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         if (rec) rec[0] = 0;
     } else {
         unsigned styleBits = BitLength(Fill0 | Fill1 | Line);
-        uint32_t values = LineCount + 2 * CurveCount + 1; // pairs, start included
-        if (styleBits <= 8 && CoordBits <= 16 && EdgeCount <= 4) {
-            rec = allocator->AllocPath(values * 4, 1, 2);
+        const uint64_t values = uint64_t(LineCount) + 2 * uint64_t(CurveCount) + 1; // pairs, start included
+        if (styleBits <= 8 && CoordBits <= 16 && edgeCount <= 4) {
+            rec = allocator->AllocPath(uint32_t(values * 4), 1, 2);
             if (rec) {
                 uint8_t mask = 0;
-                for (uint32_t i = 0; i < EdgeCount; ++i)
-                    if (!pEdges[i].Line) mask |= uint8_t(1u << i);
-                rec[0] = uint8_t(1 | ((EdgeCount - 1) << 1) | (mask << 3));
+                for (uint32_t i = 0; i < edgeCount; ++i)
+                    if (!Edges[i].Line) mask |= uint8_t(1u << i);
+                rec[0] = uint8_t(1 | ((edgeCount - 1) << 1) | (mask << 3));
                 rec[1] = uint8_t(Fill0);
                 rec[2] = uint8_t(Fill1);
                 rec[3] = uint8_t(Line);
                 uint8_t* p = AlignPtr(rec + 4, 2);
                 p = Store(p, int16_t(MoveX));
                 p = Store(p, int16_t(MoveY));
-                for (uint32_t i = 0; i < EdgeCount; ++i) {
-                    const Edge& e = pEdges[i];
+                for (uint32_t i = 0; i < edgeCount; ++i) {
+                    const Edge& e = Edges[i];
                     p = Store(p, int16_t(e.Cx));
                     p = Store(p, int16_t(e.Cy));
                     if (!e.Line) {
@@ -316,29 +304,30 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         } else {
             unsigned styleCode = styleBits <= 8 ? 1 : styleBits <= 16 ? 2 : 3;
             unsigned sw = StyleWidthOfCode[styleCode];
-            unsigned cw = (CoordBits > 16 || EdgeCount > 65535) ? 4 : 2;
+            unsigned cw = (CoordBits > 16 || edgeCount > 65535) ? 4 : 2;
             unsigned group = cw * 8;
-            uint32_t masks = (EdgeCount + group - 1) / group;
-            uint32_t dataSize = (EdgeCount > 15 ? cw : 0) + masks * cw + values * 2 * cw;
-            rec = allocator->AllocPath(dataSize, sw, cw);
+            uint64_t masks = (uint64_t(edgeCount) + group - 1) / group;
+            uint64_t dataSize = (edgeCount > 15 ? cw : 0) + masks * cw + values * 2 * cw;
+            // A record must fit a page's 32-bit size; a bigger path is dropped.
+            rec = dataSize <= MaxRecordBytes ? allocator->AllocPath(uint32_t(dataSize), sw, cw) : nullptr;
             if (rec) {
-                rec[0] = uint8_t((styleCode << 1) | (cw == 4 ? 8 : 0) | (EdgeCount <= 15 ? EdgeCount << 4 : 0));
+                rec[0] = uint8_t((styleCode << 1) | (cw == 4 ? 8 : 0) | (edgeCount <= 15 ? edgeCount << 4 : 0));
                 uint8_t* p = AlignPtr(rec + 1, sw);
                 p = StoreWidth(p, sw, Fill0);
                 p = StoreWidth(p, sw, Fill1);
                 p = StoreWidth(p, sw, Line);
                 p = AlignPtr(p, cw);
-                if (EdgeCount > 15) p = StoreWidth(p, cw, EdgeCount);
+                if (edgeCount > 15) p = StoreWidth(p, cw, edgeCount);
                 p = StoreWidth(p, cw, MoveX);
                 p = StoreWidth(p, cw, MoveY);
-                for (uint32_t g = 0; g < EdgeCount; g += group) {
-                    uint32_t end = std::min(EdgeCount, g + group);
+                for (uint32_t g = 0; g < edgeCount; g += group) {
+                    uint32_t end = std::min(edgeCount, g + group);
                     uint32_t mask = 0;
                     for (uint32_t i = g; i < end; ++i)
-                        if (!pEdges[i].Line) mask |= 1u << (i - g);
+                        if (!Edges[i].Line) mask |= 1u << (i - g);
                     p = StoreWidth(p, cw, mask);
                     for (uint32_t i = g; i < end; ++i) {
-                        const Edge& e = pEdges[i];
+                        const Edge& e = Edges[i];
                         p = StoreWidth(p, cw, e.Cx);
                         p = StoreWidth(p, cw, e.Cy);
                         if (!e.Line) {
@@ -358,7 +347,8 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         ++info->PathCount;
         if (NewShape) ++info->ShapeCount;
     }
-    EdgeCount = LineCount = CurveCount = 0;
+    Edges.Clear();
+    LineCount = CurveCount = 0;
     NewShape = false;
 }
 

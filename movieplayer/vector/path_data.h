@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "movieplayer/kernel/array_paged.h"
+
 // Compact in-memory outlines for shapes made at run time (glyphs, drawn
 // shapes, image rectangles): a page allocator, a packer that picks the
 // smallest record layout for each path, and iterators that read them back.
@@ -137,7 +139,6 @@ public:
     };
 
     GMvPathPacker() { Reset(); }
-    ~GMvPathPacker();
     GMvPathPacker(const GMvPathPacker&) = delete;
     GMvPathPacker& operator=(const GMvPathPacker&) = delete;
 
@@ -153,7 +154,7 @@ public:
     void ClosePath();
     void Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* info);
 
-    uint32_t GetEdgeCount() const { return EdgeCount; }
+    uint32_t GetEdgeCount() const { return Edges.GetSize(); }
     unsigned GetCoordBits() const { return CoordBits; }
 
     // Significant bits of v; the coordinate size of values is the bit length
@@ -170,9 +171,10 @@ private:
     bool pushEdge(const Edge& e);
     void updateBits(unsigned bits, unsigned valueBits);
 
-    Edge* pEdges = nullptr;
-    uint32_t EdgesSize = 0;
-    uint32_t EdgesCapacity = 0;
-    uint32_t EdgeCount = 0, CurveCount = 0, LineCount = 0;
+    // In pages on the packer's heap: a path that grows without end (a script
+    // drawing every frame) never holds an old and a new copy of its edges at
+    // once, and passes its heap's limit by one page at most.
+    GArrayPagedLH_POD<Edge, 10, 1024, 0> Edges;
+    uint32_t CurveCount = 0, LineCount = 0;
     uint8_t CoordBits = 0;
 };

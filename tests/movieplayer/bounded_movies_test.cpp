@@ -755,4 +755,58 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
     }
 }
 
+// What a movie draws counts against its limit at its real size: the process
+// grows by about the difference of two limits (the idle base cancels), so
+// drawn edges or styles held twice, or off the movie's heap, would show.
+TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
+{
+    // An onEnterFrame handler drawing 500,000 lines a frame into one path.
+    swfasm::Movie lines(8);
+    lines.Actions("push 'onEnterFrame'; function - {\n"
+                  " push 0; storeregister 1; pop\n"
+                  " next: push r1, 7, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  " push r1, 1; add2; storeregister 1; push 500000; less2; if next }\n"
+                  "setvariable")
+        .ShowFrame();
+    // One handler making new fill and line styles: each beginFill and each
+    // lineStyle of another colour adds a style to the drawing.
+    swfasm::Movie styles(8);
+    styles.Actions("push 'onEnterFrame'; function - {\n"
+                   " push 0; storeregister 1; pop\n"
+                   " next: push r1, 1, '_root'; getvariable; push 'beginFill'; callmethod; pop\n"
+                   " push r1, 1, 2, '_root'; getvariable; push 'lineStyle'; callmethod; pop\n"
+                   " push r1, 1; add2; storeregister 1; push 200000; less2; if next }\n"
+                   "setvariable")
+        .ShowFrame();
+    for (const swfasm::Movie* m : {&lines, &styles}) ASSERT_EQ(m->AsmError, "");
+    struct Row {
+        const char* name;
+        Bytes movie;
+        long bound;  // MiB the process may grow for 48 MiB more of limit
+    };
+    const Row rows[] = {
+        // Edges in pages: the limit and a half for the heap's rounding and
+        // the last page past the limit.
+        {"lines.swf", lines.Finish(), 72},
+        // A style array is one block, which grows by copying: the old and
+        // the new block at once, and under the address sanitizer the old
+        // ones held back from reuse. Styles kept off the movie's heap would
+        // never stop.
+        {"styles.swf", styles.Finish(), 192},
+    };
+    for (const Row& row : rows) {
+        long peak[2] = {};
+        const char* const limits[2] = {"16", "64"};
+        for (int i = 0; i < 2; ++i) {
+            const ToolRun run = RunMovieTool(row.name, row.movie, {"--memory-limit", limits[i], "--frames", "16"});
+            EXPECT_EQ(run.Status, 0) << row.name << "\n" << run.Err;
+            const std::string line = std::string("memory passed its limit of ") +
+                                     std::to_string(std::stoul(limits[i]) << 20) + " bytes";
+            EXPECT_EQ(Count(run.Err, line), 1u) << row.name << " at " << limits[i] << " MiB\n" << run.Err;
+            peak[i] = run.PeakMiB;
+        }
+        EXPECT_LT(peak[1] - peak[0], row.bound) << row.name << ": " << peak[0] << " MiB at 16, " << peak[1] << " at 64";
+    }
+}
+
 }  // namespace
