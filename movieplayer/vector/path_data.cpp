@@ -194,8 +194,7 @@ void GMvPathPacker::Reset()
 {
     Fill0 = Fill1 = Line = 0;
     MoveX = MoveY = LastX = LastY = 0;
-    // A cleared drawing gives its memory back.
-    Edges.ClearAndRelease();
+    freeEdges();
     CurveCount = LineCount = 0;
     CoordBits = 0;
     NewShape = false;
@@ -234,11 +233,47 @@ void GMvPathPacker::SetMoveTo(int32_t x, int32_t y, unsigned bits)
     updateBits(bits, bits ? 0 : CoordSize(x, y));
 }
 
+// Reads the blocks' edges in order.
+class GMvPathPacker::EdgeCursor {
+public:
+    explicit EdgeCursor(const EdgeBlock* first) : pBlock(first) {}
+    const Edge& Next()
+    {
+        // Every block holds at least one edge.
+        if (Index == pBlock->Count) pBlock = pBlock->pNext, Index = 0;
+        return pBlock->Data()[Index++];
+    }
+
+private:
+    const EdgeBlock* pBlock;
+    uint32_t Index = 0;
+};
+
 bool GMvPathPacker::pushEdge(const Edge& e)
 {
-    const uint32_t before = Edges.GetSize();
-    Edges.PushBack(e);
-    return Edges.GetSize() != before;
+    if (!pLastBlock || pLastBlock->Count == pLastBlock->Capacity) {
+        const uint32_t capacity = pLastBlock ? std::min(pLastBlock->Capacity * 2, MaxBlockEdges) : FirstBlockEdges;
+        // The count is 32 bits wide.
+        if (EdgeCount > 0xFFFFFFFFu - capacity) return false;
+        void* mem = G_AllocLocalOrGlobal(this, unsigned(sizeof(EdgeBlock) + capacity * sizeof(Edge)), 0);
+        if (!mem) return false;
+        auto* block = ::new (mem) EdgeBlock{nullptr, capacity, 0};
+        (pLastBlock ? pLastBlock->pNext : pFirstBlock) = block;
+        pLastBlock = block;
+    }
+    pLastBlock->Data()[pLastBlock->Count++] = e;
+    ++EdgeCount;
+    return true;
+}
+
+void GMvPathPacker::freeEdges()
+{
+    while (EdgeBlock* block = pFirstBlock) {
+        pFirstBlock = block->pNext;
+        GMemoryHeap::Free(block);
+    }
+    pLastBlock = nullptr;
+    EdgeCount = 0;
 }
 
 void GMvPathPacker::AddLineTo(int32_t dx, int32_t dy, unsigned bits)
@@ -268,7 +303,7 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
 {
     // An empty path has no valid record form (its count would read as a
     // count field or wrap the compact count); there is nothing to store.
-    const uint32_t edgeCount = Edges.GetSize();
+    const uint32_t edgeCount = EdgeCount;
     if (!NewShape && edgeCount == 0) return;
 
     uint8_t* rec = nullptr;
@@ -282,8 +317,9 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
             rec = allocator->AllocPath(uint32_t(values * 4), 1, 2);
             if (rec) {
                 uint8_t mask = 0;
+                EdgeCursor masks(pFirstBlock);
                 for (uint32_t i = 0; i < edgeCount; ++i)
-                    if (!Edges[i].Line) mask |= uint8_t(1u << i);
+                    if (!masks.Next().Line) mask |= uint8_t(1u << i);
                 rec[0] = uint8_t(1 | ((edgeCount - 1) << 1) | (mask << 3));
                 rec[1] = uint8_t(Fill0);
                 rec[2] = uint8_t(Fill1);
@@ -291,8 +327,9 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
                 uint8_t* p = AlignPtr(rec + 4, 2);
                 p = Store(p, int16_t(MoveX));
                 p = Store(p, int16_t(MoveY));
+                EdgeCursor edges(pFirstBlock);
                 for (uint32_t i = 0; i < edgeCount; ++i) {
-                    const Edge& e = Edges[i];
+                    const Edge& e = edges.Next();
                     p = Store(p, int16_t(e.Cx));
                     p = Store(p, int16_t(e.Cy));
                     if (!e.Line) {
@@ -320,14 +357,16 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
                 if (edgeCount > 15) p = StoreWidth(p, cw, edgeCount);
                 p = StoreWidth(p, cw, MoveX);
                 p = StoreWidth(p, cw, MoveY);
+                EdgeCursor edges(pFirstBlock);
                 for (uint32_t g = 0; g < edgeCount; g += group) {
                     uint32_t end = std::min(edgeCount, g + group);
                     uint32_t mask = 0;
+                    EdgeCursor groupEdges = edges;
                     for (uint32_t i = g; i < end; ++i)
-                        if (!Edges[i].Line) mask |= 1u << (i - g);
+                        if (!groupEdges.Next().Line) mask |= 1u << (i - g);
                     p = StoreWidth(p, cw, mask);
                     for (uint32_t i = g; i < end; ++i) {
-                        const Edge& e = Edges[i];
+                        const Edge& e = edges.Next();
                         p = StoreWidth(p, cw, e.Cx);
                         p = StoreWidth(p, cw, e.Cy);
                         if (!e.Line) {
@@ -347,7 +386,7 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         ++info->PathCount;
         if (NewShape) ++info->ShapeCount;
     }
-    Edges.Clear();
+    freeEdges();
     LineCount = CurveCount = 0;
     NewShape = false;
 }

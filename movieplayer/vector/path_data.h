@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "movieplayer/kernel/array_paged.h"
-
 // Compact in-memory outlines for shapes made at run time (glyphs, drawn
 // shapes, image rectangles): a page allocator, a packer that picks the
 // smallest record layout for each path, and iterators that read them back.
@@ -139,6 +137,7 @@ public:
     };
 
     GMvPathPacker() { Reset(); }
+    ~GMvPathPacker() { freeEdges(); }
     GMvPathPacker(const GMvPathPacker&) = delete;
     GMvPathPacker& operator=(const GMvPathPacker&) = delete;
 
@@ -154,7 +153,7 @@ public:
     void ClosePath();
     void Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* info);
 
-    uint32_t GetEdgeCount() const { return Edges.GetSize(); }
+    uint32_t GetEdgeCount() const { return EdgeCount; }
     unsigned GetCoordBits() const { return CoordBits; }
 
     // Significant bits of v; the coordinate size of values is the bit length
@@ -168,13 +167,25 @@ public:
     bool NewShape = false;
 
 private:
+    // Edges in a chain of blocks on the packer's heap, from a few edges up
+    // to a fixed size: a small path takes small blocks, and a path that grows
+    // without end (a script drawing every frame) never holds an old and a new
+    // copy of its edges, and passes its heap's limit by one block at most.
+    struct EdgeBlock {
+        EdgeBlock* pNext;
+        uint32_t Capacity, Count;
+        Edge* Data() { return reinterpret_cast<Edge*>(this + 1); }
+        const Edge* Data() const { return reinterpret_cast<const Edge*>(this + 1); }
+    };
+    static constexpr uint32_t FirstBlockEdges = 16, MaxBlockEdges = 1024;
+    class EdgeCursor;
+
     bool pushEdge(const Edge& e);
+    void freeEdges();
     void updateBits(unsigned bits, unsigned valueBits);
 
-    // In pages on the packer's heap: a path that grows without end (a script
-    // drawing every frame) never holds an old and a new copy of its edges at
-    // once, and passes its heap's limit by one page at most.
-    GArrayPagedLH_POD<Edge, 10, 1024, 0> Edges;
-    uint32_t CurveCount = 0, LineCount = 0;
+    EdgeBlock* pFirstBlock = nullptr;
+    EdgeBlock* pLastBlock = nullptr;
+    uint32_t EdgeCount = 0, CurveCount = 0, LineCount = 0;
     uint8_t CoordBits = 0;
 };

@@ -785,8 +785,8 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
         long bound;  // MiB the process may grow for 48 MiB more of limit
     };
     const Row rows[] = {
-        // Edges in pages: the limit and a half for the heap's rounding and
-        // the last page past the limit.
+        // Edges in blocks: the limit and a half for the heap's rounding and
+        // the last block past the limit.
         {"lines.swf", lines.Finish(), 72},
         // A style array is one block, which grows by copying: the old and
         // the new block at once, and under the address sanitizer the old
