@@ -303,8 +303,7 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
 {
     // An empty path has no valid record form (its count would read as a
     // count field or wrap the compact count); there is nothing to store.
-    const uint32_t edgeCount = EdgeCount;
-    if (!NewShape && edgeCount == 0) return;
+    if (!NewShape && EdgeCount == 0) return;
 
     uint8_t* rec = nullptr;
     if (NewShape) {
@@ -313,14 +312,14 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
     } else {
         unsigned styleBits = BitLength(Fill0 | Fill1 | Line);
         const uint64_t values = uint64_t(LineCount) + 2 * uint64_t(CurveCount) + 1; // pairs, start included
-        if (styleBits <= 8 && CoordBits <= 16 && edgeCount <= 4) {
+        if (styleBits <= 8 && CoordBits <= 16 && EdgeCount <= 4) {
             rec = allocator->AllocPath(uint32_t(values * 4), 1, 2);
             if (rec) {
                 uint8_t mask = 0;
                 EdgeCursor masks(pFirstBlock);
-                for (uint32_t i = 0; i < edgeCount; ++i)
+                for (uint32_t i = 0; i < EdgeCount; ++i)
                     if (!masks.Next().Line) mask |= uint8_t(1u << i);
-                rec[0] = uint8_t(1 | ((edgeCount - 1) << 1) | (mask << 3));
+                rec[0] = uint8_t(1 | ((EdgeCount - 1) << 1) | (mask << 3));
                 rec[1] = uint8_t(Fill0);
                 rec[2] = uint8_t(Fill1);
                 rec[3] = uint8_t(Line);
@@ -328,7 +327,7 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
                 p = Store(p, int16_t(MoveX));
                 p = Store(p, int16_t(MoveY));
                 EdgeCursor edges(pFirstBlock);
-                for (uint32_t i = 0; i < edgeCount; ++i) {
+                for (uint32_t i = 0; i < EdgeCount; ++i) {
                     const Edge& e = edges.Next();
                     p = Store(p, int16_t(e.Cx));
                     p = Store(p, int16_t(e.Cy));
@@ -341,25 +340,25 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         } else {
             unsigned styleCode = styleBits <= 8 ? 1 : styleBits <= 16 ? 2 : 3;
             unsigned sw = StyleWidthOfCode[styleCode];
-            unsigned cw = (CoordBits > 16 || edgeCount > 65535) ? 4 : 2;
+            unsigned cw = (CoordBits > 16 || EdgeCount > 65535) ? 4 : 2;
             unsigned group = cw * 8;
-            uint64_t masks = (uint64_t(edgeCount) + group - 1) / group;
-            uint64_t dataSize = (edgeCount > 15 ? cw : 0) + masks * cw + values * 2 * cw;
+            uint64_t masks = (uint64_t(EdgeCount) + group - 1) / group;
+            uint64_t dataSize = (EdgeCount > 15 ? cw : 0) + masks * cw + values * 2 * cw;
             // A record must fit a page's 32-bit size; a bigger path is dropped.
             rec = dataSize <= MaxRecordBytes ? allocator->AllocPath(uint32_t(dataSize), sw, cw) : nullptr;
             if (rec) {
-                rec[0] = uint8_t((styleCode << 1) | (cw == 4 ? 8 : 0) | (edgeCount <= 15 ? edgeCount << 4 : 0));
+                rec[0] = uint8_t((styleCode << 1) | (cw == 4 ? 8 : 0) | (EdgeCount <= 15 ? EdgeCount << 4 : 0));
                 uint8_t* p = AlignPtr(rec + 1, sw);
                 p = StoreWidth(p, sw, Fill0);
                 p = StoreWidth(p, sw, Fill1);
                 p = StoreWidth(p, sw, Line);
                 p = AlignPtr(p, cw);
-                if (edgeCount > 15) p = StoreWidth(p, cw, edgeCount);
+                if (EdgeCount > 15) p = StoreWidth(p, cw, EdgeCount);
                 p = StoreWidth(p, cw, MoveX);
                 p = StoreWidth(p, cw, MoveY);
                 EdgeCursor edges(pFirstBlock);
-                for (uint32_t g = 0; g < edgeCount; g += group) {
-                    uint32_t end = std::min(edgeCount, g + group);
+                for (uint32_t g = 0; g < EdgeCount; g += group) {
+                    uint32_t end = std::min(EdgeCount, g + group);
                     uint32_t mask = 0;
                     EdgeCursor groupEdges = edges;
                     for (uint32_t i = g; i < end; ++i)
