@@ -316,9 +316,9 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
             rec = allocator->AllocPath(uint32_t(values * 4), 1, 2);
             if (rec) {
                 uint8_t mask = 0;
-                EdgeCursor masks(pFirstBlock);
+                EdgeCursor kinds(pFirstBlock);
                 for (uint32_t i = 0; i < EdgeCount; ++i)
-                    if (!masks.Next().Line) mask |= uint8_t(1u << i);
+                    if (!kinds.Next().Line) mask |= uint8_t(1u << i);
                 rec[0] = uint8_t(1 | ((EdgeCount - 1) << 1) | (mask << 3));
                 rec[1] = uint8_t(Fill0);
                 rec[2] = uint8_t(Fill1);
