@@ -33,6 +33,17 @@ struct GAllocatorLH {
     }
 };
 
+// The heap that holds the container, or the global heap for a container in
+// none (on the stack, static).
+struct GAllocatorLocalOrGlobal {
+    void* Alloc(const void* owner, size_t size) const
+    {
+        if (size > 0xFFFFFFFFu) return nullptr;
+        if (GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(owner)) return heap->Alloc(unsigned(size));
+        return GMemory::pGlobalHeap ? GMemory::pGlobalHeap->Alloc(unsigned(size)) : nullptr;
+    }
+};
+
 // A heap given at construction.
 struct GAllocatorDH {
     GMemoryHeap* pHeap = nullptr;

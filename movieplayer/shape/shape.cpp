@@ -63,8 +63,12 @@ struct ShapeGridRef {
 
 template <class Cursor>
 bool PointTestPaths(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& pt, const GMvScale9GridInfo* grid,
-                    uint64_t* edges)
+                    const GMvCharacter* character, uint64_t* edges)
 {
+    // The stroke outlines take memory in proportion to the shape: a tested
+    // character's movie pays for them.
+    GMemoryHeap* strokerHeap = character ? GMemoryHeap::GetAllocHeap(character) : nullptr;
+    if (!strokerHeap) strokerHeap = GMemory::pGlobalHeap;
     const GMvLineStyle* lineStyles = nullptr;
     unsigned lineCount = 0;
     if (shape.HasStyles()) lineStyles = shape.GetLineStyles(&lineCount);
@@ -86,7 +90,8 @@ bool PointTestPaths(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p
         float x0 = start.X, y0 = start.Y;
         if (grid) grid->Transform(&x0, &y0);
         if (strokePath) {
-            if (!stroker) stroker.reset(new GMvRenderGenStroker);
+            if (!stroker) stroker.reset(new (strokerHeap) GMvRenderGenStroker);
+            if (!stroker) return parity;
             stroker->In.BeginPath(-1, -1, int(start.Line) - 1, x0, y0);
         }
         GMvPathData::EdgesIterator::Edge e;
@@ -175,7 +180,7 @@ bool DefPointTest(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p, 
     bool result = false;
     if (character && !grid.p && character->GetCachedHit(p, &result)) return result;
     uint64_t edges = 0;
-    result = PointTestPaths(c, shape, p, grid.p, &edges);
+    result = PointTestPaths(c, shape, p, grid.p, character, &edges);
     if (character) {
         character->SetCachedHit(p, result);
         character->PayForWork(edges);

@@ -22,8 +22,10 @@ class GMvRenderConfig;
 struct GMvDisplayContext;
 struct GMvDisplayParams;
 
-using GMvFillStyleArray = GArray<GMvFillStyle>;
-using GMvLineStyleArray = GArray<GMvLineStyle>;
+// On the heap of the shape that holds them: a movie's drawn styles count
+// against its memory limit.
+using GMvFillStyleArray = GArrayBase<GMvFillStyle, GAllocatorLocalOrGlobal>;
+using GMvLineStyleArray = GArrayBase<GMvLineStyle, GAllocatorLocalOrGlobal>;
 
 // The geometry of a vector drawing: paths with fill and line style indices,
 // bounds and identity. Concrete classes keep their paths either packed (made

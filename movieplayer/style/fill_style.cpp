@@ -362,10 +362,16 @@ void GMvFillStyle::SetLerp(const GMvFillStyle& start, const GMvFillStyle& end, f
 
 // GMvLineStyle
 
+GMemoryHeap* GMvLineStyle::ComplexFillHeap() const
+{
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+    return heap ? heap : GMemory::pGlobalHeap;
+}
+
 GMvLineStyle::GMvLineStyle(const GMvLineStyle& other)
     : Width(other.Width), Color(other.Color), StyleFlags(other.StyleFlags), MiterFactor(other.MiterFactor)
 {
-    if (other.pComplexFill) pComplexFill = new GMvFillStyle(*other.pComplexFill);
+    if (other.pComplexFill) pComplexFill = new (ComplexFillHeap()) GMvFillStyle(*other.pComplexFill);
 }
 
 GMvLineStyle& GMvLineStyle::operator=(const GMvLineStyle& other)
@@ -376,7 +382,7 @@ GMvLineStyle& GMvLineStyle::operator=(const GMvLineStyle& other)
     StyleFlags = other.StyleFlags;
     MiterFactor = other.MiterFactor;
     delete pComplexFill;
-    pComplexFill = other.pComplexFill ? new GMvFillStyle(*other.pComplexFill) : nullptr;
+    pComplexFill = other.pComplexFill ? new (ComplexFillHeap()) GMvFillStyle(*other.pComplexFill) : nullptr;
     return *this;
 }
 
@@ -419,12 +425,12 @@ void GMvLineStyle::Read(GMvStyleReader* reader, int tagType)
 
 GMvFillStyle* GMvLineStyle::CreateComplexFill()
 {
-    if (!pComplexFill) pComplexFill = new GMvFillStyle();
+    if (!pComplexFill) pComplexFill = new (ComplexFillHeap()) GMvFillStyle();
     return pComplexFill;
 }
 
 void GMvLineStyle::SetComplexFill(const GMvFillStyle& fill)
 {
     delete pComplexFill;
-    pComplexFill = new GMvFillStyle(fill);
+    pComplexFill = new (ComplexFillHeap()) GMvFillStyle(fill);
 }

@@ -162,6 +162,9 @@ public:
 
     GMvFillStyle* CreateComplexFill();
     void SetComplexFill(const GMvFillStyle& fill);
+    // The heap that holds the style (a drawn shape's is its movie's), where
+    // its own fill goes too; the global heap for a style in none.
+    GMemoryHeap* ComplexFillHeap() const;
 
     uint16_t Width = 0;
     GColor Color;

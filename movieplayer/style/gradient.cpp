@@ -17,11 +17,14 @@ GMvGradientImageResourceCreator GMvGradientImageResourceCreator::Instance;
 
 namespace {
 
-GMvGradientRecord* AllocRecords(unsigned count)
+// On the gradient's own heap (a movie's, for gradients its scripts make).
+GMvGradientRecord* AllocRecords(const void* owner, unsigned count)
 {
-    if (count == 0 || !GMemory::pGlobalHeap) return nullptr;
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(owner);
+    if (!heap) heap = GMemory::pGlobalHeap;
+    if (count == 0 || !heap) return nullptr;
     GAllocDebugInfo info{258};
-    void* p = GMemory::pGlobalHeap->Alloc(unsigned(count * sizeof(GMvGradientRecord)), &info);
+    void* p = heap->Alloc(unsigned(count * sizeof(GMvGradientRecord)), &info);
     if (!p) return nullptr;
     auto* records = static_cast<GMvGradientRecord*>(p);
     for (unsigned i = 0; i < count; ++i) new (records + i) GMvGradientRecord();
@@ -47,7 +50,7 @@ GMvGradientData::GMvGradientData(uint8_t fillType, uint16_t recordCount, bool li
     : LinearRGB(linearRGB ? 1 : 0), FillType(fillType)
 {
     // Without its array the count stays, so HasRecords tells the failure.
-    pRecords = AllocRecords(recordCount);
+    pRecords = AllocRecords(this, recordCount);
     RecordCount = recordCount;
 }
 
@@ -61,7 +64,7 @@ bool GMvGradientData::SetRecordCount(uint16_t count)
     if (count == RecordCount && HasRecords()) return true;
     GMvGradientRecord* records = nullptr;
     if (count) {
-        records = AllocRecords(count);
+        records = AllocRecords(this, count);
         if (!records) return false;
         const unsigned keep = pRecords ? std::min<unsigned>(RecordCount, count) : 0;
         for (unsigned i = 0; i < keep; ++i) records[i] = pRecords[i];

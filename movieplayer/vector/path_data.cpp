@@ -9,6 +9,8 @@
 namespace {
 
 constexpr unsigned StyleWidthOfCode[4] = {0, 1, 2, 4};
+// The largest record a page holds: its size must stay a 32-bit count.
+constexpr uint64_t MaxRecordBytes = 0x7FFFFFF0u;
 
 inline uintptr_t AlignUp(uintptr_t v, unsigned a)
 {
@@ -188,16 +190,12 @@ bool GMvPathAllocator::ReallocLastBlock(uint8_t* block, uint32_t oldSize, uint32
 // ---------------------------------------------------------------------------
 // Packer
 
-GMvPathPacker::~GMvPathPacker()
-{
-    if (pEdges) GMemoryHeap::Free(pEdges);
-}
-
 void GMvPathPacker::Reset()
 {
     Fill0 = Fill1 = Line = 0;
     MoveX = MoveY = LastX = LastY = 0;
-    EdgeCount = CurveCount = LineCount = 0;
+    freeEdges();
+    CurveCount = LineCount = 0;
     CoordBits = 0;
     NewShape = false;
 }
@@ -235,23 +233,47 @@ void GMvPathPacker::SetMoveTo(int32_t x, int32_t y, unsigned bits)
     updateBits(bits, bits ? 0 : CoordSize(x, y));
 }
 
+// Reads the blocks' edges in order.
+class GMvPathPacker::EdgeCursor {
+public:
+    explicit EdgeCursor(const EdgeBlock* first) : pBlock(first) {}
+    const Edge& Next()
+    {
+        // Every block holds at least one edge.
+        if (Index == pBlock->Count) pBlock = pBlock->pNext, Index = 0;
+        return pBlock->Data()[Index++];
+    }
+
+private:
+    const EdgeBlock* pBlock;
+    uint32_t Index = 0;
+};
+
 bool GMvPathPacker::pushEdge(const Edge& e)
 {
-    if (EdgeCount == EdgesCapacity) {
-        uint32_t size = EdgeCount + 1;
-        uint32_t cap = (size + size / 4 + 3) & ~3u;
-        // The packer's heap: a script drawing without end fills its movie's.
-        auto* mem = static_cast<Edge*>(G_AllocLocalOrGlobal(this, unsigned(cap * sizeof(Edge)), 0));
+    if (!pLastBlock || pLastBlock->Count == pLastBlock->Capacity) {
+        const uint32_t capacity = pLastBlock ? std::min(pLastBlock->Capacity * 2, MaxBlockEdges) : FirstBlockEdges;
+        // The count is 32 bits wide.
+        if (EdgeCount > 0xFFFFFFFFu - capacity) return false;
+        void* mem = G_AllocLocalOrGlobal(this, unsigned(sizeof(EdgeBlock) + capacity * sizeof(Edge)), 0);
         if (!mem) return false;
-        if (pEdges) {
-            std::memcpy(mem, pEdges, EdgeCount * sizeof(Edge));
-            GMemoryHeap::Free(pEdges);
-        }
-        pEdges = mem;
-        EdgesCapacity = cap;
+        auto* block = ::new (mem) EdgeBlock{nullptr, capacity, 0};
+        (pLastBlock ? pLastBlock->pNext : pFirstBlock) = block;
+        pLastBlock = block;
     }
-    pEdges[EdgeCount++] = e;
+    pLastBlock->Data()[pLastBlock->Count++] = e;
+    ++EdgeCount;
     return true;
+}
+
+void GMvPathPacker::freeEdges()
+{
+    while (EdgeBlock* block = pFirstBlock) {
+        pFirstBlock = block->pNext;
+        GMemoryHeap::Free(block);
+    }
+    pLastBlock = nullptr;
+    EdgeCount = 0;
 }
 
 void GMvPathPacker::AddLineTo(int32_t dx, int32_t dy, unsigned bits)
@@ -289,13 +311,14 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         if (rec) rec[0] = 0;
     } else {
         unsigned styleBits = BitLength(Fill0 | Fill1 | Line);
-        uint32_t values = LineCount + 2 * CurveCount + 1; // pairs, start included
+        const uint64_t values = uint64_t(LineCount) + 2 * uint64_t(CurveCount) + 1; // pairs, start included
         if (styleBits <= 8 && CoordBits <= 16 && EdgeCount <= 4) {
-            rec = allocator->AllocPath(values * 4, 1, 2);
+            rec = allocator->AllocPath(uint32_t(values * 4), 1, 2);
             if (rec) {
                 uint8_t mask = 0;
+                EdgeCursor kinds(pFirstBlock);
                 for (uint32_t i = 0; i < EdgeCount; ++i)
-                    if (!pEdges[i].Line) mask |= uint8_t(1u << i);
+                    if (!kinds.Next().Line) mask |= uint8_t(1u << i);
                 rec[0] = uint8_t(1 | ((EdgeCount - 1) << 1) | (mask << 3));
                 rec[1] = uint8_t(Fill0);
                 rec[2] = uint8_t(Fill1);
@@ -303,8 +326,9 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
                 uint8_t* p = AlignPtr(rec + 4, 2);
                 p = Store(p, int16_t(MoveX));
                 p = Store(p, int16_t(MoveY));
+                EdgeCursor edges(pFirstBlock);
                 for (uint32_t i = 0; i < EdgeCount; ++i) {
-                    const Edge& e = pEdges[i];
+                    const Edge& e = edges.Next();
                     p = Store(p, int16_t(e.Cx));
                     p = Store(p, int16_t(e.Cy));
                     if (!e.Line) {
@@ -318,9 +342,10 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
             unsigned sw = StyleWidthOfCode[styleCode];
             unsigned cw = (CoordBits > 16 || EdgeCount > 65535) ? 4 : 2;
             unsigned group = cw * 8;
-            uint32_t masks = (EdgeCount + group - 1) / group;
-            uint32_t dataSize = (EdgeCount > 15 ? cw : 0) + masks * cw + values * 2 * cw;
-            rec = allocator->AllocPath(dataSize, sw, cw);
+            uint64_t masks = (uint64_t(EdgeCount) + group - 1) / group;
+            uint64_t dataSize = (EdgeCount > 15 ? cw : 0) + masks * cw + values * 2 * cw;
+            // A record must fit a page's 32-bit size; a bigger path is dropped.
+            rec = dataSize <= MaxRecordBytes ? allocator->AllocPath(uint32_t(dataSize), sw, cw) : nullptr;
             if (rec) {
                 rec[0] = uint8_t((styleCode << 1) | (cw == 4 ? 8 : 0) | (EdgeCount <= 15 ? EdgeCount << 4 : 0));
                 uint8_t* p = AlignPtr(rec + 1, sw);
@@ -331,14 +356,16 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
                 if (EdgeCount > 15) p = StoreWidth(p, cw, EdgeCount);
                 p = StoreWidth(p, cw, MoveX);
                 p = StoreWidth(p, cw, MoveY);
+                EdgeCursor edges(pFirstBlock);
                 for (uint32_t g = 0; g < EdgeCount; g += group) {
                     uint32_t end = std::min(EdgeCount, g + group);
                     uint32_t mask = 0;
+                    EdgeCursor groupEdges = edges;
                     for (uint32_t i = g; i < end; ++i)
-                        if (!pEdges[i].Line) mask |= 1u << (i - g);
+                        if (!groupEdges.Next().Line) mask |= 1u << (i - g);
                     p = StoreWidth(p, cw, mask);
                     for (uint32_t i = g; i < end; ++i) {
-                        const Edge& e = pEdges[i];
+                        const Edge& e = edges.Next();
                         p = StoreWidth(p, cw, e.Cx);
                         p = StoreWidth(p, cw, e.Cy);
                         if (!e.Line) {
@@ -358,7 +385,8 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         ++info->PathCount;
         if (NewShape) ++info->ShapeCount;
     }
-    EdgeCount = LineCount = CurveCount = 0;
+    freeEdges();
+    LineCount = CurveCount = 0;
     NewShape = false;
 }
 

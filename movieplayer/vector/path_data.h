@@ -137,7 +137,7 @@ public:
     };
 
     GMvPathPacker() { Reset(); }
-    ~GMvPathPacker();
+    ~GMvPathPacker() { freeEdges(); }
     GMvPathPacker(const GMvPathPacker&) = delete;
     GMvPathPacker& operator=(const GMvPathPacker&) = delete;
 
@@ -167,12 +167,25 @@ public:
     bool NewShape = false;
 
 private:
+    // Edges in a chain of blocks on the packer's heap, from a few edges up
+    // to a fixed size: a small path takes small blocks, and a path that grows
+    // without end (a script drawing every frame) never holds an old and a new
+    // copy of its edges, and passes its heap's limit by one block at most.
+    struct EdgeBlock {
+        EdgeBlock* pNext;
+        uint32_t Capacity, Count;
+        Edge* Data() { return reinterpret_cast<Edge*>(this + 1); }
+        const Edge* Data() const { return reinterpret_cast<const Edge*>(this + 1); }
+    };
+    static constexpr uint32_t FirstBlockEdges = 16, MaxBlockEdges = 1024;
+    class EdgeCursor;
+
     bool pushEdge(const Edge& e);
+    void freeEdges();
     void updateBits(unsigned bits, unsigned valueBits);
 
-    Edge* pEdges = nullptr;
-    uint32_t EdgesSize = 0;
-    uint32_t EdgesCapacity = 0;
+    EdgeBlock* pFirstBlock = nullptr;
+    EdgeBlock* pLastBlock = nullptr;
     uint32_t EdgeCount = 0, CurveCount = 0, LineCount = 0;
     uint8_t CoordBits = 0;
 };

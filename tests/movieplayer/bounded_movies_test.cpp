@@ -785,12 +785,13 @@ long PeakAtLimit(const std::string& name, const Bytes& movie, int limitMiB, cons
 // What the player does not charge to a movie grows with what it charges, and
 // shows in the difference of the peaks at 16 and at 64 MiB, which the idle
 // process's size leaves out: 48 MiB more allowed, half as much again for the
-// heap's own slack and the sanitizers' (unlimited growth took gigabytes).
-void ExpectPeakNearTheLimit(const std::string& name, const Bytes& movie, const char* frames)
+// heap's own slack and the sanitizers' (unlimited growth took gigabytes),
+// unless the caller allows more.
+void ExpectPeakNearTheLimit(const std::string& name, const Bytes& movie, const char* frames, long boundMiB = 48 * 3 / 2)
 {
     const long peak16 = PeakAtLimit(name, movie, 16, frames);
     const long peak64 = PeakAtLimit(name, movie, 64, frames);
-    EXPECT_LT(peak64 - peak16, 48 * 3 / 2) << name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
+    EXPECT_LT(peak64 - peak16, boundMiB) << name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
 }
 
 // Builds s, a text of 1,024 characters, and then runs the given handler on
@@ -909,6 +910,49 @@ TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
     };
     const QuarantineOption quarantine;
     for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, row.frames);
+}
+
+// What a movie draws counts against its limit at its real size: the process
+// grows by about the difference of two limits (the idle base cancels), so
+// drawn edges or styles held twice, or off the movie's heap, would show.
+TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
+{
+    // An onEnterFrame handler drawing 500,000 lines a frame into one path.
+    swfasm::Movie lines(8);
+    lines.Actions("push 'onEnterFrame'; function - {\n"
+                  " push 0; storeregister 1; pop\n"
+                  " next: push r1, 7, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  " push r1, 1; add2; storeregister 1; push 500000; less2; if next }\n"
+                  "setvariable")
+        .ShowFrame();
+    // One handler making new fill and line styles: each beginFill and each
+    // lineStyle of another colour adds a style to the drawing.
+    swfasm::Movie styles(8);
+    styles.Actions("push 'onEnterFrame'; function - {\n"
+                   " push 0; storeregister 1; pop\n"
+                   " next: push r1, 1, '_root'; getvariable; push 'beginFill'; callmethod; pop\n"
+                   " push r1, 1, 2, '_root'; getvariable; push 'lineStyle'; callmethod; pop\n"
+                   " push r1, 1; add2; storeregister 1; push 200000; less2; if next }\n"
+                   "setvariable")
+        .ShowFrame();
+    for (const swfasm::Movie* m : {&lines, &styles}) ASSERT_EQ(m->AsmError, "");
+    struct Row {
+        const char* name;
+        Bytes movie;
+        long bound;  // MiB the process may grow for 48 MiB more of limit
+    };
+    const Row rows[] = {
+        // Edges in blocks: the limit and a half for the heap's rounding and
+        // the last block past the limit.
+        {"lines.swf", lines.Finish(), 72},
+        // A style array is one block, which grows by copying: the old and
+        // the new block at once, and under the address sanitizer the old
+        // ones held back from reuse. Styles kept off the movie's heap would
+        // never stop.
+        {"styles.swf", styles.Finish(), 192},
+    };
+    const QuarantineOption quarantine;
+    for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, "16", row.bound);
 }
 
 }  // namespace

@@ -342,7 +342,9 @@ void GMv_SpriteCreateGradient(const GASFnCall& fn, GMvFillStyle* fill)
     uint8_t type = 0x10;
     if (ArgEquals(fn, 0, "radial")) type = focal != 0.0f ? 0x13 : 0x12;
 
-    GMvGradientData* data = new GMvGradientData(type, n, linearRGB);
+    // Where the fill is, so that the movie's memory limit counts it.
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(fill);
+    GMvGradientData* data = new (heap ? heap : GMemory::pGlobalHeap) GMvGradientData(type, n, linearRGB);
     if (!data) return;
     if (!data->HasRecords()) {
         data->Release();

@@ -405,6 +405,17 @@ TEST_F(PathPacker, AllocatorShrinkAndPageSizeRules)
     EXPECT_EQ(alloc.GetDefaultPageSize(), 500);
 }
 
+// A drawn path may hold millions of edges: the packer keeps them in blocks
+// of its own, and one packer starts them afresh after each path.
+TEST_F(PathPacker, PathsOfThousandsOfEdgesReadBackInOrder)
+{
+    RefPath longPath = Lines(1, 0, 2, 5, 5, 2500);
+    for (size_t i = 0; i < longPath.Edges.size(); i += 7) longPath.Edges[i] = {true, 3, 4, -5, int32_t(i)};
+    const std::vector<RefPath> paths = {longPath, Lines(2, 0, 0, 0, 0, 3), longPath};
+    GMvPathAllocator alloc;
+    ExpectReadsBack(PackAll(alloc, paths), paths);
+}
+
 TEST_F(PathPacker, RandomPathsPackAndReadBack)
 {
     std::mt19937 rng(65);
