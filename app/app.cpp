@@ -89,7 +89,9 @@ void DestroyAppInstance(AppInterface*)
 cApp::cApp(const cClock& clock, const sAppParts& parts)
     : AppInterfaceT(clock, parts.mProfileManager, parts.mInputThread),
       mLoadTaskManager(parts.mLoadTaskManager),
+      mMakeBootJob(parts.mMakeBootJob),
       mFrontEnd(parts.mFrontEnd),
+      mMakeGame(parts.mMakeGame),
       mScriptedMenuTimer(clock),
       mMakeSandbox(parts.mMakeSandbox),
       mRenderer(parts.mRenderer),
@@ -99,6 +101,8 @@ cApp::cApp(const cClock& clock, const sAppParts& parts)
 
 cApp::~cApp()
 {
+    // Before the members: the game calls its host, which goes with them.
+    delete mGame;
     if (UnlockManager::s_instance == mUnlockManager.get()) UnlockManager::s_instance = nullptr;
     delete mSignInCommand;
     delete mStorageDeviceCommand;
@@ -223,7 +227,7 @@ void cApp::TransitionBooting()
     PostMessage(sMessage(MSG_ShowIntro));
 
     mLoadTaskManager->BeginTaskBatch();
-    mBootJob = ThreadManager::MakeJob<LoadBaseDraskResources>();
+    mBootJob = mMakeBootJob ? mMakeBootJob() : ThreadManager::MakeJob<LoadBaseDraskResources>();
     mLoadTaskManager->SubmitJob(mBootJob);
     QGraphics::DrawLoadingScreen();
 
@@ -578,7 +582,8 @@ bool cApp::UpdateLoadingStage2()
     mRenderBuffer.Reset();
 
     mGameHost = std::make_unique<cAppGameHost>(*this, mStartParams, mScriptedInput.get());
-    mGame = new Sim::LocalGame(mStartParams, mGameHost.get());
+    mGame = mMakeGame ? mMakeGame(mStartParams, mGameHost.get()).release()
+                      : new Sim::LocalGame(mStartParams, mGameHost.get());
     mGameEndHandled = false;
     mAppState = STATE_IN_GAME;
     for (const std::string& name : costumes) {

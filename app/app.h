@@ -38,7 +38,7 @@ public:
     std::string GetDescription() override { return "Load Base Drask Resources"; }
 
     // The unlock definitions; the application takes them over once the boot batch has loaded.
-    std::unique_ptr<UnlockManager> TakeUnlockManager() { return std::move(mUnlockManager); }
+    virtual std::unique_ptr<UnlockManager> TakeUnlockManager() { return std::move(mUnlockManager); }
 
     // True once the job has tried its data mounts (whatever came of them):
     // the front end's movies are read from those folders.
@@ -72,6 +72,10 @@ struct sAppParts {
     Input::cInputThreadInterface* mInputThread = nullptr;
     // Makes the sandbox each time its view is turned on.
     std::function<std::unique_ptr<SandboxThread>()> mMakeSandbox{};
+    // Makes the job that each boot runs on a worker.
+    std::function<std::shared_ptr<LoadBaseDraskResources>()> mMakeBootJob{};
+    // Makes each game that a finished level load starts; the host outlives the game.
+    std::function<std::unique_ptr<Sim::cGame>(const sDraskSimStartParams&, Sim::cGameHost*)> mMakeGame{};
 };
 
 class cApp : public AppInterfaceT<cApp> {
@@ -141,8 +145,6 @@ public:
     uint32_t GetSignInMask() const { return mSignInMask; }
 
 private:
-    friend class cAppTestPeer;
-
     void TransitionBooting();
     bool UpdateBootingState();
     bool UpdateLoadingStage1();
@@ -171,12 +173,14 @@ private:
     LoadTaskManager* mLoadTaskManager = nullptr;
     std::unique_ptr<LoadTaskManager> mOwnedLoadTaskManager;
     std::shared_ptr<LoadBaseDraskResources> mBootJob;
+    std::function<std::shared_ptr<LoadBaseDraskResources>()> mMakeBootJob;
     UIFrontEnd* mFrontEnd = nullptr;
     std::unique_ptr<UIFrontEnd> mOwnedFrontEnd;
     std::unique_ptr<cGMVManager> mGMVManager;
     // Draws the debug views' labels through the movie player while it runs.
     std::unique_ptr<UI::UITextRenderer> mUITextRenderer;
-    Sim::cGame* mGame = nullptr;
+    Sim::cGame* mGame = nullptr;  // owned
+    std::function<std::unique_ptr<Sim::cGame>(const sDraskSimStartParams&, Sim::cGameHost*)> mMakeGame;
     // What the running game sees of the application; replaced with every game.
     std::unique_ptr<cAppGameHost> mGameHost;
     std::unique_ptr<cScriptedInput> mScriptedInput;

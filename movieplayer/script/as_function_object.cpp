@@ -4,13 +4,12 @@
 #include <climits>
 
 #include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_function_call.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_super_object.h"
 
-namespace {
-
-constexpr uint16_t MaxNestedCalls = 255;
+namespace GASFunctionCall {
 
 // Whether one more call would nest too deep. Movies rely on the whole
 // running action block ending there, not only the call: every execution
@@ -29,22 +28,17 @@ __attribute__((noinline)) bool CallDepthReachedSlow(GASEnvironment* env)
     return true;
 }
 
-inline bool CallDepthReached(GASEnvironment* env)
-{
-    return env->CallNesting >= MaxNestedCalls && CallDepthReachedSlow(env);
-}
+}  // namespace GASFunctionCall
+
+using GASFunctionCall::CallDepthReached;
+using GASFunctionCall::FileRegister;
+
+namespace {
 
 GMemoryHeap* ScriptHeapOf(GASEnvironment* env)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     return gc ? gc->GetStringManager()->GetHeap() : nullptr;
-}
-
-// Register n of a call's count registers, the last ones of the file; end
-// is one past its register 0, taken since the file last grew.
-inline GASValue* FileRegister(GASEnvironment* env, GASValue* end, unsigned n, unsigned count)
-{
-    return n < count ? end - 1 - n : env->BadLocalRegister(n, count);
 }
 
 template <class T, class... A>
@@ -88,10 +82,15 @@ GMvASCharacter* GASAsFunctionObject::GetTargetCharacter() const
 
 GASEnvironment* GASAsFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
+    return DefiningEnvironment(fn.Env, target);
+}
+
+GASEnvironment* GASAsFunctionObject::DefiningEnvironment(GASEnvironment* callerEnv, GPtr<GMvASCharacter>* target)
+{
     GMvASCharacter* ch = GetTargetCharacter();
-    GASEnvironment* env = ch && fn.Env ? fn.Env->GetCharacterEnvironment(ch) : nullptr;
+    GASEnvironment* env = ch && callerEnv ? callerEnv->GetCharacterEnvironment(ch) : nullptr;
     if (target) *target = ch;
-    return env ? env : fn.Env;
+    return env ? env : callerEnv;
 }
 
 GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env)
@@ -105,66 +104,27 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
     return heap ? GASObject::NewWithTable(heap, env->GetSC(), prototype) : new GASObject(env->GetSC(), prototype);
 }
 
-GASEnvironment* GASAsFunctionObject::Version5CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+GASEnvironment* GASAsFunctionObject::Version5CallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                                             GPtr<GMvASCharacter>* target)
 {
-    GMvASCharacter* clip = fn.ThisPtr ? fn.ThisPtr->ToASCharacter() : nullptr;
-    if (!clip && fn.ThisPtr)
-        if (GASObject* o = fn.ThisPtr->ToASObject()) clip = o->GetASCharacter();
-    GASEnvironment* env = clip ? fn.Env->GetCharacterEnvironment(clip) : nullptr;
-    if (!env || (env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget()))) return fn.Env;
+    GMvASCharacter* clip = thisPtr ? thisPtr->ToASCharacter() : nullptr;
+    if (!clip && thisPtr)
+        if (GASObject* o = thisPtr->ToASObject()) clip = o->GetASCharacter();
+    GASEnvironment* env = clip ? callerEnv->GetCharacterEnvironment(clip) : nullptr;
+    if (!env || (env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget()))) return callerEnv;
     if (target) *target = clip;
     return env;
 }
 
-// Inline: every call goes through these.
-__attribute__((always_inline)) inline GASEnvironment* GASAsFunctionObject::CallEnvironment(
-    const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+GASEnvironment* GASAsFunctionObject::DefinedCallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                                            GPtr<GMvASCharacter>* target)
 {
-    // Without a defining character (the target stays null) it is the caller's.
-    if (!(pMovieRoot && pTargetHandle)) return fn.Env;
-    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
-    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
+    GASEnvironment* env = DefiningEnvironment(callerEnv, target);
+    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = callerEnv;
     // Version 5 functions keep no defining clip: they run on the clip they
     // are a method of, else on the caller's target.
-    if (env && fn.Env && env->GetVersion() < 6) return Version5CallEnvironment(fn, target);
+    if (env && callerEnv && env->GetVersion() < 6) return Version5CallEnvironment(callerEnv, thisPtr, target);
     return env;
-}
-
-inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
-{
-    const int nargs = fn.NArgs < 0 ? 0 : fn.NArgs;
-    return std::min(nargs, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
-}
-
-__attribute__((always_inline)) inline void GASAsFunctionObject::ArgumentsToRegisters(GASEnvironment* env,
-                                                                                  const GASFnCall& fn, unsigned count)
-{
-    const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
-    GASValue* end = env->LocalRegisterEnd();
-    for (int i = 0; i < passed; ++i) {
-        GASValue* reg = FileRegister(env, end, unsigned(Args[size_t(i)].Register), count);
-        if (const GASValue* v = fn.Arg(i))
-            *reg = *v;
-        else
-            reg->SetUndefined();
-    }
-}
-
-inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount,
-                                             GASValue* stackRegisters)
-{
-    GASActionBuffer* buffer = pActionBuffer.GetPtr();
-    if (!buffer) return;
-    if (!buffer->IsCurrent(BodyRange)) BodyRange = buffer->ClampRange(StartPc, Length);
-    // Functions came with version 5: a body in a version 4 movie runs by the
-    // version 5 rules, its caller's code by its own again afterwards.
-    const unsigned version = env->GetVersion();
-    const bool raise = version >= 1 && version <= 4;
-    if (raise) [[unlikely]]
-        env->SetVersion(5);
-    buffer->ExecuteRange(env, BodyRange, result, BodyWithStack, ExecType, registerCount, stackRegisters);
-    if (raise) [[unlikely]]
-        env->SetVersion(version);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
@@ -192,113 +152,10 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     --env->CallNesting;
 }
 
-inline bool GASAsFunctionObject::TakeArgumentsInPlace(GASEnvironment* env, const GASFnCall& fn, RegisterCall* call)
-{
-    // Only the caller's own stack, with the first argument on top and every
-    // parameter given: a missing one would read the caller's values.
-    // With the first argument on top, the stack holds FirstArgBottomIndex + 1
-    // values.
-    const unsigned count = LocalRegisterCount;
-    const int top = env->GetTopIndex();
-    if (env != fn.Env || fn.FirstArgBottomIndex != top || std::min(fn.NArgs, top + 1) < int(count) - 1) return false;
-    // Register n is the slot n below register 0: all on one page.
-    GASValue* zero = env->PushSlotOnPage(count - 1);
-    if (!zero) return false;
-    call->StackRegisters = zero + 1;
-    return true;
-}
 
-// Inline: both register-only call paths start and end with these.
-__attribute__((always_inline)) inline bool GASAsFunctionObject::EnterRegisterCall(const GASFnCall& fn,
-                                                                               GASLocalFrame* frame, GASValue* holder,
-                                                                               bool argsOwned, RegisterCall* call,
-                                                                               GPtr<GMvASCharacter>* target)
-{
-    GASEnvironment* env = CallEnvironment(fn, target);
-    if (!env || CallDepthReached(env)) return false;
-    call->Env = env;
-    ++env->CallNesting;
-    // The code may drop the last reference to the function it runs: the
-    // call stack's entry holds it (with the holder's count when there is
-    // one), or the call when there was none (LeaveRegisterCall lets go).
-    call->Pushed = holder ? env->PushCall(this, holder) : env->PushCall(this);
-    if (!call->Pushed) AddRef();
-    // Nothing goes into the frame by name: without a defining frame it is
-    // made only when needed.
-    if (frame) [[unlikely]] {
-        call->Frames = env->GetLocalFrameCount();
-        call->NewFrame = env->PushCallFrame(frame);
-    } else {
-        call->Frames = env->PushLazyCallFrame().Counts;
-    }
-    // A body run without its call stack entry reads past its own registers
-    // into the file: it keeps them there.
-    if (argsOwned && ArgsInPlace && call->Pushed && TakeArgumentsInPlace(env, fn, call)) [[likely]]
-        return true;
-    env->GrowLocalRegisters(LocalRegisterCount);
-    // A body without parameters leaves the caller's stack unread.
-    if (!Args.empty()) ArgumentsToRegisters(env, fn, LocalRegisterCount);
-    return true;
-}
 
-__attribute__((always_inline)) inline void GASAsFunctionObject::PopRegisterFrame(const GASFnCall& fn,
-                                                                              const RegisterCall& call,
-                                                                              GASLocalFrame* frame)
-{
-    GASEnvironment* env = call.Env;
-    if (frame) [[unlikely]]
-        env->PopCallFrame(unsigned(call.Frames), call.NewFrame);
-    else
-        env->PopLazyCallFrame(GASEnvironment::LazyFrameMark{call.Frames});
-    if (!call.StackRegisters) {
-        env->ShrinkLocalRegisters(LocalRegisterCount);
-        return;
-    }
-    // Register 0, pushed right above the first argument, goes; the
-    // arguments stay for the caller to drop. The body mostly leaves nothing
-    // above it: the top is then register 0's slot itself (slots never move,
-    // and nothing the body runs pops below it).
-    if (&env->StackTop() == call.StackRegisters - 1) [[likely]]
-        return env->DropSlotOnPage();
-    const int above = env->GetTopIndex() - (fn.FirstArgBottomIndex + 1);
-    if (above > 0) env->Drop(unsigned(above) + 1);
-}
 
-__attribute__((always_inline)) inline void GASAsFunctionObject::LeaveRegisterCall(const RegisterCall& call)
-{
-    GASEnvironment* env = call.Env;
-    // Either may let go of the function's last reference: nothing of it is
-    // read after.
-    if (call.Pushed)
-        env->PopCall();
-    else
-        Release();
-    --env->CallNesting;
-}
 
-void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder, bool argsOwned)
-{
-    GPtr<GMvASCharacter> target;
-    RegisterCall call;
-    if (!EnterRegisterCall(fn, frame, holder, argsOwned, &call, &target)) return;
-    GASEnvironment* env = call.Env;
-    const unsigned count = LocalRegisterCount;
-    // Registers taken in place preload nothing (ArgsInPlace).
-    if (!call.StackRegisters &&
-        (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal))) {
-        unsigned next = 1;
-        // A plain body suppresses this: a preload only takes the register.
-        if (Function2Flags & Flag_PreloadThis) ++next;
-        PreloadTargetRegisters(env, next);
-    }
-
-    ExecuteBody(env, fn.Result, call.Pushed ? int(count) : -1, call.StackRegisters);
-
-    // Nothing was made that the frame must forget: this and super are
-    // suppressed.
-    PopRegisterFrame(fn, call, frame);
-    LeaveRegisterCall(call);
-}
 
 // Inline: TakeSuper's end, for a base constructor held in place or made.
 __attribute__((always_inline)) inline void GASAsFunctionObject::SuperOn(GASEnvironment* env, GASObject* base,

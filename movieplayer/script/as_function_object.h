@@ -55,12 +55,8 @@ public:
     // count may be handed to the call, leaving it without one. The
     // arguments are the caller's operands, which it drops unread once the
     // call returns: the body may take them in place as its registers.
-    bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr)
-    {
-        if (!IsPlainCall(fn)) return false;
-        InvokePlain(fn, frame, holder, true);
-        return true;
-    }
+    // Inline (as_function_call.h): the interpreter's calls by name run it.
+    inline bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
     // Invoke for a call on super, the call's this, which the caller holds
     // through it (super(...) does): a register body neither holds it again
     // nor asks its type. fn's this is super: never a plain call.
@@ -174,7 +170,8 @@ private:
     // Inline: the interpreter's calls ask it.
     bool IsPlainCall(const GASFnCall& fn) const { return PlainBody && !(fn.ThisPtr && fn.ThisPtr->IsSuper()); }
     // argsOwned: the caller gives up its arguments (InvokeIfPlain).
-    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr, bool argsOwned = false);
+    inline void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr,
+                            bool argsOwned = false);
     // A call of a register body (this may be a super object): Invoke's
     // work without the frame made up front, names or "arguments".
     // heldSuper (may be null): the call's this, a super object the caller
@@ -199,7 +196,14 @@ private:
     // The environment a call runs in: the defining clip's, or the caller's
     // once that clip is gone or unloaded; null when there is none.
     GASEnvironment* CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
-    static GASEnvironment* Version5CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
+    // Its work for a function with a defining character, called from
+    // callerEnv on thisPtr (may be null); GetEnvironment's part, which
+    // takes no call record.
+    GASEnvironment* DefinedCallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                           GPtr<GMvASCharacter>* target);
+    GASEnvironment* DefiningEnvironment(GASEnvironment* callerEnv, GPtr<GMvASCharacter>* target);
+    static GASEnvironment* Version5CallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                                   GPtr<GMvASCharacter>* target);
     // The arguments on the caller's stack: never more than it holds.
     static int ArgumentsOnStack(const GASFnCall& fn);
     // A register-only body's parameters from the caller's stack, within its

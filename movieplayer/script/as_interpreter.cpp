@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "movieplayer/script/as_function_call.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_interpreter_fast.h"
@@ -63,14 +64,21 @@ inline int CallArgumentCount(GASEnvironment* env, const GASValue* countValue, in
 // Byte-code functions most often take their plain path: asked directly,
 // without Invoke's frame. holder (may be null): the function value that
 // function lies in, which the plain path may take its count from.
-inline void InvokeCallee(GASEnvironment* env, const GASFunctionRefBase& function, GASValue* result,
-                         const GASValue& owner, int nargs, int firstArg, GASValue* holder = nullptr)
+// Inline: the plain path's call record then stays in registers; Invoke,
+// which takes its address, gets a record of its own.
+__attribute__((always_inline)) inline void InvokeCallee(GASEnvironment* env, const GASFunctionRefBase& function,
+                                                        GASValue* result, const GASValue& owner, int nargs,
+                                                        int firstArg, GASValue* holder = nullptr)
 {
-    GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
+    GASObjectInterface* const thisPtr = CallThis(env, owner);
     GASFunctionObject* f = function.Function;
     GASLocalFrame* frame = function.pLocalFrame;
-    if (!f->IsAsFunction() || !static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, frame, holder))
-        f->Invoke(call, frame, nullptr);
+    if (f->IsAsFunction()) {
+        const GASFnCall call(result, thisPtr, env, nargs, firstArg);
+        if (static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, frame, holder)) return;
+    }
+    const GASFnCall call(result, thisPtr, env, nargs, firstArg);
+    f->Invoke(call, frame, nullptr);
 }
 
 // A callee that holds no function, told when action errors are on.

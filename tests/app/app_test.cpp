@@ -26,13 +26,14 @@
 #include "foundation/command_line.h"
 #include "foundation/log.h"
 #include "foundation/timer.h"
+#include "graphics/level_vertex_buffers.h"
 #include "level/level_data_manager.h"
 #include "platform/store_client.h"
 #include "render/renderer.h"
 #include "stategraph/state_graph_manager.h"
 #include "support/display.h"
 
-#include "tests/app/app_test_peer.h"
+#include "tests/app/app_driver.h"
 
 namespace gfxtest_storage {
 
@@ -69,6 +70,12 @@ struct FakeClock final : cClock {
 class RecordingRenderer : public Rendering::cDraskRenderer {
 public:
     RecordingRenderer() : cDraskRenderer(60.0f) {}
+    // As the preload of a level with one tile: the device's pool starts
+    // loading it, and the load is in once the next scene begins.
+    void PreloadLevelTiles(Sim::LevelData*, const std::string&) override
+    {
+        if (mPreloadATile) QGraphics::CacheLevelTile("tiles/none.dds", 7, 0, 0, 0);
+    }
     int Update(float dt, const Replay::sReplayPacket* packet) override
     {
         dts.push_back(dt);
@@ -79,11 +86,15 @@ public:
     std::vector<float> dts;
     std::vector<const Replay::sReplayPacket*> packets;
     std::vector<uint32_t> steps;  // the step count the packet carried
+    bool mPreloadATile = false;
 };
 
 class RecordingGame : public Sim::LocalGame {
 public:
-    explicit RecordingGame(int phase = PHASE_RUNNING) : LocalGame(sDraskSimStartParams()) { mGamePhase = phase; }
+    RecordingGame(const sDraskSimStartParams& params, Sim::cGameHost* host) : LocalGame(params, host)
+    {
+        mGamePhase = PHASE_RUNNING;
+    }
     void Update(float dt, Replay::sDraskReplayPacket* packet) override
     {
         ++updates;
@@ -110,25 +121,108 @@ std::function<std::unique_ptr<SandboxThread>()> MakeRecordingSandbox(RecordingSa
     };
 }
 
-// Keeps the application's borrowed fakes away from its destructor.
-class AppLoop : public ::testing::Test {
+// The application's game maker; `made` shows the latest game.
+std::function<std::unique_ptr<Sim::cGame>(const sDraskSimStartParams&, Sim::cGameHost*)> MakeRecordingGame(
+    RecordingGame*& made)
+{
+    return [&made](const sDraskSimStartParams& params, Sim::cGameHost* host) {
+        auto game = std::make_unique<RecordingGame>(params, host);
+        made = game.get();
+        return game;
+    };
+}
+
+// A level cache whose loads succeed, with one campaign of two levels.
+class FakeLevels : public cDraskLevelDataManager {
+public:
+    std::shared_ptr<JobInterface> LoadLevelThreaded(const char*, const char*, bool) override
+    {
+        return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
+    }
+    std::shared_ptr<JobInterface> UnloadLevelThreaded(const char* name) override
+    {
+        unloaded.push_back(name);
+        return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
+    }
+    bool UnloadLevel(const char* name) override
+    {
+        unloaded.push_back(name);
+        return true;
+    }
+    bool LoadLevel(const char* name, const char*, bool) override
+    {
+        loaded.push_back(name);
+        return true;
+    }
+    bool GetCampaign(const char* name, sCampaignDesc& out) override
+    {
+        if (std::string(name) != "main") return false;
+        out.mName = "main";
+        out.mLevels.assign(2, {});
+        out.mLevels[0].mLevel = "one";
+        out.mLevels[0].mNext = "two";
+        out.mLevels[1].mLevel = "two";
+        return true;
+    }
+    std::vector<std::string> loaded;
+    std::vector<std::string> unloaded;
+};
+
+// The job system and a level cache whose loads succeed: what a boot and a
+// level load need.
+class LoadingTest : public ::testing::Test {
 protected:
-    AppLoop() : mPeer(mApp) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(ThreadManager::Initialize());
+        cDraskLevelDataManager::s_instance = &mLevels;
+    }
     void TearDown() override
     {
-        mPeer.SetGame(nullptr);
+        ThreadManager::Finalize();
+        cDraskLevelDataManager::s_instance = nullptr;
+    }
+
+    FakeLevels mLevels;
+};
+
+// Frames of an application that boots and starts its games as the program
+// does. The clock moves only when a test says, so no frame on the way there
+// steps or renders.
+class AppLoop : public LoadingTest {
+protected:
+    void SetUp() override
+    {
+        LoadingTest::SetUp();
+        mApp.GetMessageQueue().AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
     }
     void Frame(uint32_t ms)
     {
         gNowMs += ms;
         EXPECT_TRUE(mApp.AppUpdate());
     }
+    // Boots and starts a game; null when it did not start.
+    RecordingGame* StartGame()
+    {
+        app_test::Boot(mApp);
+        EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
+        app_test::StartGame(mApp);
+        EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
+        EXPECT_TRUE(mRenderer.dts.empty());
+        return mGame && mApp.GetGame() == mGame ? mGame : nullptr;
+    }
 
     FakeClock mClock;
     RecordingRenderer mRenderer;
+    LoadTaskManager mLoads{mClock};
     RecordingSandbox* mSandbox = nullptr;
-    cApp mApp{mClock, {.mRenderer = &mRenderer, .mMakeSandbox = MakeRecordingSandbox(mSandbox)}};
-    cAppTestPeer mPeer;
+    RecordingGame* mGame = nullptr;
+    cApp mApp{mClock,
+              {.mRenderer = &mRenderer,
+               .mLoadTaskManager = &mLoads,
+               .mMakeSandbox = MakeRecordingSandbox(mSandbox),
+               .mMakeBootJob = [] { return std::make_shared<app_test::TestBootJob>(); },
+               .mMakeGame = MakeRecordingGame(mGame)}};
 };
 
 TEST_F(AppLoop, TheStepIsTheFloatSixtieth)
@@ -142,59 +236,55 @@ TEST_F(AppLoop, TheStepIsTheFloatSixtieth)
 
 TEST_F(AppLoop, PlayTakesWholeStepsAndCarriesTheRest)
 {
-    RecordingGame game;
-    mPeer.SetGame(&game);
-    mPeer.SetState(cApp::STATE_IN_GAME);
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
 
     Frame(20);  // 0.02 s: one step, 0.00333 s carried
-    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(game->updates, 1);
     ASSERT_EQ(mRenderer.packets.size(), 1u);
     EXPECT_NE(mRenderer.packets[0], nullptr);
     EXPECT_NEAR(mApp.GetTimeRemainder(), 0.02 - 1.0 / 60.0, 1e-6);
 
     Frame(10);  // 0.01333 s due: nothing, not even a render
-    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(game->updates, 1);
     EXPECT_EQ(mRenderer.packets.size(), 1u);
     Frame(10);  // 0.02333 s due: one step
-    EXPECT_EQ(game.updates, 2);
+    EXPECT_EQ(game->updates, 2);
     EXPECT_EQ(mRenderer.packets.size(), 2u);
 }
 
 TEST_F(AppLoop, TwoShortFramesMakeOneStep)
 {
-    RecordingGame game;
-    mPeer.SetGame(&game);
-    mPeer.SetState(cApp::STATE_IN_GAME);
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
     Frame(10);
-    EXPECT_EQ(game.updates, 0);
+    EXPECT_EQ(game->updates, 0);
     EXPECT_TRUE(mRenderer.packets.empty());
     Frame(10);
-    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(game->updates, 1);
     EXPECT_EQ(mRenderer.packets.size(), 1u);
 }
 
 TEST_F(AppLoop, AStallTakesOneStepAndDropsTheBacklog)
 {
-    RecordingGame game;
-    mPeer.SetGame(&game);
-    mPeer.SetState(cApp::STATE_IN_GAME);
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
     Frame(5000);  // cut to 1 s: 59 due steps, more than 10
-    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(game->updates, 1);
     EXPECT_EQ(mRenderer.packets.size(), 1u);
     EXPECT_EQ(mApp.GetTimeRemainder(), 0.0f);
 
     Frame(184);  // 11 due steps: also collapses into one
-    EXPECT_EQ(game.updates, 2);
+    EXPECT_EQ(game->updates, 2);
     EXPECT_EQ(mApp.GetTimeRemainder(), 0.0f);
 }
 
 TEST_F(AppLoop, TenDueStepsAllRunAndRenderOnceWithTheLastPacket)
 {
-    RecordingGame game;
-    mPeer.SetGame(&game);
-    mPeer.SetState(cApp::STATE_IN_GAME);
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
     Frame(167);  // 10.02 steps
-    EXPECT_EQ(game.updates, 10);
+    EXPECT_EQ(game->updates, 10);
     ASSERT_EQ(mRenderer.steps.size(), 1u);
     EXPECT_EQ(mRenderer.steps[0], 10u);  // the packet of the tenth step
     EXPECT_FLOAT_EQ(mRenderer.dts[0], 1.0f / 60.0f);
@@ -204,26 +294,26 @@ TEST_F(AppLoop, TenDueStepsAllRunAndRenderOnceWithTheLastPacket)
 // shows its packet, and the steps not run are carried, not lost.
 TEST_F(AppLoop, AStepObserverEndsTheFrameAtItsStepAndCarriesTheRest)
 {
-    RecordingGame game;
-    mPeer.SetGame(&game);
-    mPeer.SetState(cApp::STATE_IN_GAME);
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
     int asked = 0;
     mApp.SetStepObserver([&] { return ++asked == 3; });
     Frame(110);  // 6.6 due steps: the observer stops after the third
-    EXPECT_EQ(game.updates, 3);
+    EXPECT_EQ(game->updates, 3);
     EXPECT_EQ(asked, 3);
     ASSERT_EQ(mRenderer.steps.size(), 1u);
     EXPECT_EQ(mRenderer.steps[0], 3u);
     EXPECT_NEAR(mApp.GetTimeRemainder(), 0.11 - 3.0 * double(1.0f / 60.0f), 1e-6);
     Frame(0);  // the three carried steps
-    EXPECT_EQ(game.updates, 6);
+    EXPECT_EQ(game->updates, 6);
     ASSERT_EQ(mRenderer.steps.size(), 2u);
     EXPECT_EQ(mRenderer.steps[1], 6u);
 }
 
 TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
 {
-    mPeer.SetState(cApp::STATE_FRONT_END);
+    app_test::Boot(mApp);
+    ASSERT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
     Frame(500);  // 29 due steps: one update without a packet
     ASSERT_EQ(mRenderer.packets.size(), 1u);
     EXPECT_EQ(mRenderer.packets[0], nullptr);
@@ -234,29 +324,61 @@ TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
     EXPECT_EQ(mRenderer.packets.size(), 1u);
     Frame(5);
     EXPECT_EQ(mRenderer.packets.size(), 2u);
+}
 
-    // A running game outside play is not stepped, only its messages are dispatched.
-    RecordingGame game(Sim::cGame::PHASE_RUNNING);
-    int dispatched = 0;
-    game.GetMessageQueue().AddListener([&](const sMessage&) { ++dispatched; });
-    game.PostMessage(sMessage(MSG_InGameScreenReady));
-    mPeer.SetGame(&game);
+// A restart keeps the running game until the new start's level tiles are
+// in: meanwhile the game is outside play, not stepped, but its messages are
+// dispatched.
+TEST_F(AppLoop, WhileARestartsTilesLoadTheOldGameHearsItsMessagesUnstepped)
+{
+    DRASK_REQUIRE_DISPLAY();
+    gfxtest_storage::Memory storage;
+    QGraphics::SetSettingsStorage(&storage);
+    QGraphics::ResetDisplayState();
+    ASSERT_TRUE(QGraphics::DoSDLInit());
+    QGraphics::m_WindowedMode = 1;
+    QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{640, 360, PixelFormat::Default};
+    ASSERT_EQ(QGraphics::CreateDevice(), 0u);
+
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
+    mRenderer.mPreloadATile = true;
+    mApp.PostMessage(sMessage(MSG_RestartGame));
+    Frame(0);
+    ASSERT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
+    ASSERT_TRUE(QGraphics::IsLoading());
+    ASSERT_EQ(mApp.GetGame(), game);
+
+    std::vector<int32_t> heard;
+    game->GetMessageQueue().AddListener([&](const sMessage& m) { heard.push_back(m.mType); });
+    game->PostMessage(sMessage(MSG_InGameScreenReady));
     Frame(20);
-    EXPECT_EQ(game.updates, 0);
-    EXPECT_EQ(dispatched, 1);
-    EXPECT_EQ(mRenderer.packets.back(), nullptr);
+    EXPECT_EQ(game->updates, 0);
+    EXPECT_EQ(heard, std::vector<int32_t>{MSG_InGameScreenReady});
+    ASSERT_EQ(mRenderer.packets.size(), 1u);
+    EXPECT_EQ(mRenderer.packets[0], nullptr);
+
+    // Once the tile is in, the next frame starts the new game.
+    for (int i = 0; i < 5000 && QGraphics::IsLoading(); ++i) {
+        QGraphics::RunBeginSceneHooks();
+        if (QGraphics::IsLoading()) cThread::Sleep(1);
+    }
+    Frame(0);
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
+    QGraphics::DestroyDevice();
+    QGraphics::SetSettingsStorage(nullptr);
+    QGraphics::ResetDisplayState();
 }
 
 TEST_F(AppLoop, TheSandboxTakesTheGamesPlace)
 {
-    RecordingGame game;
-    mPeer.SetGame(&game);
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
     mApp.ToggleSandbox();
-    mPeer.SetState(cApp::STATE_IN_GAME);
     Frame(40);
     ASSERT_NE(mSandbox, nullptr);
     EXPECT_EQ(mSandbox->updates, 2);
-    EXPECT_EQ(game.updates, 0);
+    EXPECT_EQ(game->updates, 0);
 }
 
 // Records the profile manager calls that this platform answers with nothing.
@@ -275,18 +397,14 @@ public:
 };
 
 // Message relay and the application-level commands.
-class AppMessages : public ::testing::Test {
+class AppMessages : public LoadingTest {
 protected:
-    AppMessages() : mPeer(mApp) {}
     void SetUp() override
     {
+        LoadingTest::SetUp();
         mApp.GetMessageQueue().AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
         mRenderer.GetMessageQueue()->AddListener([this](const sMessage& m) { renderer.push_back(m.mType); });
         mFrontEnd.GetMessageQueue()->AddListener([this](const sMessage& m) { frontEnd.push_back(m.mType); });
-    }
-    void TearDown() override
-    {
-        mPeer.SetGame(nullptr);
     }
     void Dispatch()
     {
@@ -308,20 +426,33 @@ protected:
                .mFrontEnd = &mFrontEnd,
                .mLoadTaskManager = &mLoads,
                .mProfileManager = &mProfiles,
-               .mMakeSandbox = MakeRecordingSandbox(mSandbox)}};
-    cAppTestPeer mPeer;
+               .mMakeSandbox = MakeRecordingSandbox(mSandbox),
+               .mMakeBootJob = [this] { return mBootJob; }}};
+    // What the boot runs: one that loads nothing and succeeds, unless a test says otherwise.
+    std::shared_ptr<LoadBaseDraskResources> mBootJob = std::make_shared<app_test::TestBootJob>();
     std::vector<int32_t> renderer;
     std::vector<int32_t> frontEnd;
 };
 
 TEST_F(AppMessages, EveryMessageReachesRendererAndFrontEndOnceAndTheGameOnlyInPlay)
 {
-    RecordingGame* game = new RecordingGame();
+    app_test::Boot(mApp);
+    app_test::StartGame(mApp);
+    Sim::cGame* game = mApp.GetGame();
+    ASSERT_NE(game, nullptr);
     std::vector<int32_t> toGame;
     game->GetMessageQueue().AddListener([&](const sMessage& m) { toGame.push_back(m.mType); });
-    mPeer.SetGame(game);
 
-    mPeer.SetState(cApp::STATE_FRONT_END);
+    // A restart leaves play until the next frame, its game still there.
+    mApp.PostMessage(sMessage(MSG_RestartGame));
+    Dispatch();
+    Dispatch();  // what the restart posted
+    game->ProcessMessages();
+    ASSERT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
+    ASSERT_EQ(mApp.GetGame(), game);
+    renderer.clear();
+    frontEnd.clear();
+    toGame.clear();
     mApp.PostMessage(sMessage(MSG_PlaySound));
     mApp.PostMessage(sMessage(MSG_SignInChanged));  // handled here too
     Dispatch();
@@ -330,7 +461,15 @@ TEST_F(AppMessages, EveryMessageReachesRendererAndFrontEndOnceAndTheGameOnlyInPl
     EXPECT_EQ(frontEnd, renderer);
     EXPECT_TRUE(toGame.empty());
 
-    mPeer.SetState(cApp::STATE_IN_GAME);
+    // The next frame starts the restarted game: in play again.
+    ASSERT_TRUE(mApp.AppUpdate());
+    ASSERT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
+    game = mApp.GetGame();
+    ASSERT_NE(game, nullptr);
+    Dispatch();  // the in-game screen's message
+    game->ProcessMessages();
+    renderer.clear();
+    game->GetMessageQueue().AddListener([&](const sMessage& m) { toGame.push_back(m.mType); });
     mApp.PostMessage(sMessage(MSG_PlayMusic));
     Dispatch();
     game->ProcessMessages();
@@ -341,10 +480,8 @@ TEST_F(AppMessages, EveryMessageReachesRendererAndFrontEndOnceAndTheGameOnlyInPl
     Dispatch();
     game->ProcessMessages();
     EXPECT_EQ(toGame, std::vector<int32_t>{MSG_PlayMusic});  // the sandbox got it instead
-    EXPECT_EQ(renderer.size(), 4u);
+    EXPECT_EQ(renderer, (std::vector<int32_t>{MSG_PlayMusic, MSG_ScreenSize}));
     mApp.ToggleSandbox();
-    mPeer.SetGame(nullptr);
-    delete game;
 }
 
 TEST_F(AppMessages, QuitEndsTheLoopAfterTheFrame)
@@ -472,19 +609,22 @@ TEST_F(AppMessages, ChooseSaveDeviceAsksForTheOnlyPlayersDevice)
         {{0, 1}, {}},  // two players: nobody is asked
         {{}, {}},
     };
+    app_test::Boot(mApp);
     for (const Case& c : cases) {
-        sDraskSimStartParams params;
+        auto& players = mApp.GetStartParams().mPlayers;
+        players.clear();
         for (int controller : c.controllers) {
-            params.mPlayers.emplace_back();
-            params.mPlayers.back().mControllerIndex = controller;
+            players.emplace_back();
+            players.back().mControllerIndex = controller;
         }
-        Sim::LocalGame game(params);
-        mPeer.SetGame(&game);
+        app_test::StartGame(mApp);
+        ASSERT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
         mProfiles.calls.clear();
         mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));
         Dispatch();
         EXPECT_EQ(mProfiles.calls, c.calls) << c.controllers.size() << " players";
-        mPeer.SetGame(nullptr);
+        mApp.PostMessage(sMessage(MSG_EndGame));
+        app_test::RunFramesUntil(mApp, [&] { return mApp.GetAppState() == cApp::STATE_FRONT_END; });
     }
 }
 
@@ -510,7 +650,8 @@ TEST_F(AppMessages, TheSameGraphicsModeChangesNothingAndAsksNothing)
 
 TEST_F(AppMessages, RestartAndEndOutsidePlayChangeNothing)
 {
-    mPeer.SetState(cApp::STATE_FRONT_END);
+    app_test::Boot(mApp);
+    ASSERT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
     mApp.PostMessage(sMessage(MSG_RestartGame));
     mApp.PostMessage(sMessage(MSG_EndGame));
     Dispatch();
@@ -596,42 +737,6 @@ TEST(AppOptionsTest, SwitchesComeFromTheCommandLineStore)
     EXPECT_EQ(AppOptions::GetOptions(), AppOptions::GetOptions());
 }
 
-// A level cache whose loads succeed, with one campaign of two levels.
-class FakeLevels : public cDraskLevelDataManager {
-public:
-    std::shared_ptr<JobInterface> LoadLevelThreaded(const char*, const char*, bool) override
-    {
-        return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
-    }
-    std::shared_ptr<JobInterface> UnloadLevelThreaded(const char* name) override
-    {
-        unloaded.push_back(name);
-        return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
-    }
-    bool UnloadLevel(const char* name) override
-    {
-        unloaded.push_back(name);
-        return true;
-    }
-    bool LoadLevel(const char* name, const char*, bool) override
-    {
-        loaded.push_back(name);
-        return true;
-    }
-    bool GetCampaign(const char* name, sCampaignDesc& out) override
-    {
-        if (std::string(name) != "main") return false;
-        out.mName = "main";
-        out.mLevels.assign(2, {});
-        out.mLevels[0].mLevel = "one";
-        out.mLevels[0].mNext = "two";
-        out.mLevels[1].mLevel = "two";
-        return true;
-    }
-    std::vector<std::string> loaded;
-    std::vector<std::string> unloaded;
-};
-
 // The lines logged so far. Load jobs log from the workers while the test
 // reads: the lines are read as a copy taken under the lock.
 class LoggedLines {
@@ -675,37 +780,30 @@ protected:
         AppMessages::SetUp();
         db::LogSystem::s_instance = new db::LogSystem();
         db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&mLog), false);
-        ASSERT_TRUE(ThreadManager::Initialize());
-        cDraskLevelDataManager::s_instance = &mLevels;
         StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
     }
     void TearDown() override
     {
-        ThreadManager::Finalize();
-        cDraskLevelDataManager::s_instance = nullptr;
+        AppMessages::TearDown();  // the workers stop before the log goes
         delete StateGraph::cStateGraphManager::s_instance;
         StateGraph::cStateGraphManager::s_instance = nullptr;
         delete db::LogSystem::s_instance;
         db::LogSystem::s_instance = nullptr;
-        AppMessages::TearDown();
     }
-    // Runs frames until the state changes; the loads run on the workers.
+    // Runs frames until the state changes.
     void PollUntilStateLeaves(int state)
     {
-        for (int i = 0; i < 5000 && mApp.GetAppState() == state; ++i) {
-            mApp.AppUpdate();
-            if (mApp.GetAppState() == state) cThread::Sleep(1);
-        }
+        app_test::RunFramesUntil(mApp, [&] { return mApp.GetAppState() != state; });
         ASSERT_NE(mApp.GetAppState(), state);
     }
 
-    FakeLevels mLevels;
     LoggedLines mLog;
 };
 
 TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
 {
-    mPeer.SetState(cApp::STATE_FRONT_END);
+    app_test::Boot(mApp);
+    ASSERT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
     mApp.GetStartParams().mCampaign = "main";
     mApp.GetStartParams().mLevelName = "one";
     mApp.GetStartParams().mDifficulty = 2;
@@ -768,7 +866,8 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
 
 TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
 {
-    // Nothing is mounted: the boot resources cannot load.
+    // The real boot job, with nothing mounted: the boot resources cannot load.
+    mBootJob = std::make_shared<LoadBaseDraskResources>();
     mApp.PreBoot();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);
     PollUntilStateLeaves(cApp::STATE_BOOTING);
@@ -796,24 +895,35 @@ TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
 // earlier, it waits for them.
 TEST_F(AppStates, TheTitleWaitsForTheBootMounts)
 {
-    mPeer.SetState(cApp::STATE_BOOTING);
-    auto job = std::make_shared<LoadBaseDraskResources>();
-    mPeer.SetBootJob(job);
-    mApp.PostMessage(sMessage(MSG_ShowTitle));
+    auto job = std::make_shared<app_test::TestBootJob>(true);
+    mBootJob = job;
+    // A job left waiting would hold up the workers' end.
+    struct Release {
+        app_test::TestBootJob& job;
+        ~Release() { job.Allow(2); }
+    } release{*job};
+    mApp.PreBoot();
     Dispatch();
-    mPeer.UpdateBootingState();
+    ASSERT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowIntro}));
+    frontEnd.clear();
+    renderer.clear();
+
+    mApp.PostMessage(sMessage(MSG_ShowTitle));
+    ASSERT_TRUE(mApp.AppUpdate());
     Dispatch();
     EXPECT_TRUE(frontEnd.empty());
     EXPECT_TRUE(renderer.empty());
 
-    job->Execute();  // no file system here: the mounts are tried and fail
-    mPeer.UpdateBootingState();
+    job->Allow(1);  // no file system here: the mounts are tried and fail
+    for (int i = 0; i < 5000 && !job->MountsDone(); ++i) cThread::Sleep(1);
+    ASSERT_TRUE(job->MountsDone());
+    ASSERT_TRUE(mApp.AppUpdate());
     Dispatch();
     EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowTitle}));
-    mPeer.UpdateBootingState();
+    ASSERT_TRUE(mApp.AppUpdate());
     Dispatch();
     EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowTitle}));
-    mPeer.SetBootJob(nullptr);
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);  // the job has yet to end
 }
 
 TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
@@ -822,7 +932,8 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
         bool LoadLevel(const char*, const char*, bool) override { return false; }
     } failing;
     cDraskLevelDataManager::s_instance = &failing;
-    mPeer.SetState(cApp::STATE_FRONT_END);
+    app_test::Boot(mApp);
+    ASSERT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
     mApp.GetStartParams().mLevelName = "one";
     mApp.PostMessage(sMessage(MSG_StartGame));
     Dispatch();

@@ -5,12 +5,13 @@
 
 #include <memory>
 
+#include "app/load_tasks.h"
 #include "app/profile/profile_manager.h"
 #include "foundation/hash.h"
 #include "sim/drask_game_item.h"
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
-#include "tests/app/app_test_peer.h"
+#include "tests/app/app_driver.h"
 #include "tests/app/profile/profile_test_helpers.h"
 
 using namespace ProfileQuery;
@@ -315,17 +316,24 @@ TEST_F(UpdateAfterGame, CompletedGameRecordsTimesUnlockAndEquipment)
 // definitions away from the game.
 TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
 {
-    auto owned = std::make_unique<UnlockManager>(mUnlocks->GetUnlocks());
-    cAppTestPeer peer(*mApp);
-    peer.AdoptUnlockManager(std::move(owned));
-    UnlockManager* published = mApp->GetUnlockManager();
+    // An application that takes the definitions over at the end of its boot.
+    LoadTaskManager loads;
+    cApp app(cClock::System(), {.mLoadTaskManager = &loads, .mMakeBootJob = [this] {
+                                    return std::make_shared<app_test::TestBootJob>(
+                                        false, std::make_unique<UnlockManager>(mUnlocks->GetUnlocks()));
+                                }});
+    ASSERT_TRUE(ThreadManager::Initialize());
+    app_test::Boot(app);
+    ThreadManager::Finalize();
+    UnlockManager* published = app.GetUnlockManager();
+    ASSERT_NE(published, nullptr);
     ASSERT_EQ(UnlockManager::s_instance, published);
 
-    mApp->SetSignInCMD(new MenuCommand());
-    mApp->ResetSignInCMD();
-    mApp->SetSignInCMD(new MenuCommand());
-    mApp->SetSelectStorageDeviceCMD(new MenuCommand());
-    mApp->ResetSelectStorageDeviceCMD();
+    app.SetSignInCMD(new MenuCommand());
+    app.ResetSignInCMD();
+    app.SetSignInCMD(new MenuCommand());
+    app.SetSelectStorageDeviceCMD(new MenuCommand());
+    app.ResetSelectStorageDeviceCMD();
     EXPECT_EQ(UnlockManager::s_instance, published);
 
     CreateProfileManager("anna");
