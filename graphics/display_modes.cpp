@@ -211,7 +211,7 @@ bool DecodeGraphicsSettings(const std::vector<char>& bytes, GraphicsSettingsReco
 void EnumerateMonitorAdapters(std::vector<MonitorAdapter>& adapters)
 {
     adapters.clear();
-    adapters.push_back(MonitorAdapter{0, kMonitorAdapterName});
+    adapters.emplace_back().name = kMonitorAdapterName;
 }
 
 void EnumerateModes(const MonitorAdapter&, PixelFormat::Type, std::vector<DisplayModeT>& modes)

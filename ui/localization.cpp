@@ -306,7 +306,7 @@ bool LocalizationManager::Load(const char* langVariable)
         mStrings.clear();
         mReportedMissing.clear();
     }
-    const std::string configPath = std::string(kFolder) + kConfigName;
+    const std::string configPath = std::string(kFolder).append(kConfigName);
     std::vector<char> bytes;
     LocalizationConfig config;
     if (!LoadFile(configPath.c_str(), bytes) || !ParseConfig(bytes.data(), bytes.size(), config)) {

@@ -351,7 +351,7 @@ TEST(Serializer, MetadataLimits)
     FileWriter out("");
     SerializerHelper::DumpMetaData(out, data, meta);
     std::string text(out.GetBinaryWriter().GetData(), out.GetBinaryWriter().GetDataSize());
-    EXPECT_EQ(text, std::string(longName, 32) + " = \x01 < 01 >\n");
+    EXPECT_EQ(text, std::string(longName, 32).append(" = \x01 < 01 >\n"));
 
     // Nesting deeper than 20 levels is indented by 20 tabs.
     meta.Clear();

@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/gl_movie_fixture.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/renderer/render_config.h"
-#include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/textfields/draw_text_manager.h"
 
 namespace gl2test {
@@ -24,15 +23,18 @@ TEST_F(DrawTextGL, HgAt24PixelsMatchesFreeType)
     ASSERT_TRUE(std::ifstream(DrawTextGLFontPath).good()) << "fonts-dejavu-core is not installed";
     Renderer = MakeRenderer();
     ASSERT_NE(Renderer, nullptr);
-    GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, 0));
-    GPtr<GMvMeshCacheManager> meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
-    GPtr<GMvFontProviderFT2> fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    fonts->MapFontToFile("Plainface", 0, DrawTextGLFontPath);
-    GMvLoader loader(nullptr, nullptr, nullptr, nullptr);
-    GPtr<GMvDrawTextManager> manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(&loader));
-    manager->SetState(GMvRenderConfig::StateTypeNumber, config.GetPtr());
-    manager->SetState(GMvMeshCacheManager::StateTypeNumber, meshes.GetPtr());
-    manager->SetState(GMvState_FontProvider, fonts.GetPtr());
+    // The player's set-up serving one face under a name of its own: the
+    // manager takes its render configuration, caches and fonts from it.
+    GMvPlayerConfig setup;
+    setup.FontName = "Plainface";
+    setup.FontFile = DrawTextGLFontPath;
+    setup.FontAliases.clear();
+    setup.SystemFonts = false;
+    setup.Sound = GMvPlayerConfig::SoundKind::None;
+    std::unique_ptr<GMvPlayerLoader> player = GMvCreatePlayerLoader(setup);
+    ASSERT_NE(player, nullptr);
+    player->SetRenderConfig(GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, 0)).GetPtr());
+    GPtr<GMvDrawTextManager> manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(player.get()));
 
     auto params = std::make_unique<GMvDrawTextManager::TextParams>();
     params->FontName = "Plainface";

@@ -10,15 +10,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphics/gl_functions.h"
-#include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/renderer/gl2/gl2_renderer.h"
 #include "movieplayer/renderer/render_config.h"
-#include "movieplayer/style/mesh_cache.h"
 #include "tests/support/display.h"
 #include "ui/ui_text_renderer.h"
 
@@ -125,13 +125,15 @@ TEST_F(UITextRendererGL, LabelsLandAtTheirPositionsInTheVirtualScreen)
     ASSERT_TRUE(renderer->SetDependentVideoMode());
     GPtr<GRendererOGL2Impl> rendererRef = GPtr<GRendererOGL2Impl>::Adopt(renderer);
     GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer, 0));
-    GPtr<GMvMeshCacheManager> meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
-    GPtr<GMvFontProviderFT2> fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    UI::UITextRenderer::MapFonts(*fonts);
     {
-        GMvLoader loader(nullptr, nullptr, nullptr, nullptr);
-        loader.SetState(GMvMeshCacheManager::StateTypeNumber, meshes.GetPtr());
-        UI::UITextRenderer text(&loader, config.GetPtr(), fonts.GetPtr());
+        // The player's set-up as the game starts it without its sound, and
+        // the text renderer made from it as the game makes it.
+        GMvPlayerConfig setup;
+        setup.Sound = GMvPlayerConfig::SoundKind::None;
+        std::unique_ptr<GMvPlayerLoader> player = GMvCreatePlayerLoader(setup);
+        ASSERT_NE(player, nullptr);
+        player->SetRenderConfig(config.GetPtr());
+        UI::UITextRenderer text(player.get(), config.GetPtr(), player->GetFontProvider());
         TextRenderer::Install(&text);
 
         glClearColor(0, 0, 0, 1);

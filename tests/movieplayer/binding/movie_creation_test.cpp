@@ -327,6 +327,7 @@ TEST_F(MovieCreationTest, ConcurrentRequestsShareOneLoad)
 TEST_F(MovieCreationTest, LoaderAddsItsDefaultFlags)
 {
     Add("ui/plain.swf", Tags().ShowFrame().Movie(Signature::FWS));
+    // A bare loader: its own configuration is what is tested.
     GMvLoader::LoaderConfig config;
     config.DefaultLoadFlags = 0x80000;
     config.Opener = Opener.GetPtr();

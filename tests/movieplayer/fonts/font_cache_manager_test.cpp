@@ -367,7 +367,8 @@ TEST_F(FontCacheManager, LoaderMakerBuildsAStateOfType18)
     state->Release();
 
     // A loader given the maker installs one; without it there is none, and
-    // text drawing makes its own.
+    // text drawing makes its own. Bare loaders: their configuration is what
+    // is tested, and the fonts lie below the player's set-up.
     GMvLoader::LoaderConfig config;
     config.CreateFontCacheManager = &GMvFontCacheManager::CreateForLoader;
     GMvLoader loader(config);

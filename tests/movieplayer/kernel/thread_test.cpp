@@ -74,6 +74,7 @@ public:
 TEST_F(GThreadTest, ExitEndsTheRunFromInside)
 {
     auto* thread = new ExitingThread();
+    ASSERT_NE(thread, nullptr);
     thread->AddRef();
     ASSERT_TRUE(thread->Start());
     EXPECT_TRUE(thread->Wait());

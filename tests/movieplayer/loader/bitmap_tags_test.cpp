@@ -93,7 +93,10 @@ std::vector<uint8_t> DecodeJpeg(const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> Id(uint16_t id, const std::vector<uint8_t>& rest)
 {
-    std::vector<uint8_t> out = {uint8_t(id), uint8_t(id >> 8)};
+    std::vector<uint8_t> out;
+    out.reserve(2 + rest.size());
+    out.push_back(uint8_t(id));
+    out.push_back(uint8_t(id >> 8));
     out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }

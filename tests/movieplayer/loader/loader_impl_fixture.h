@@ -6,7 +6,8 @@
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream_fixture.h"
 
-// A loader implementation over a resource library, logging into a recording log.
+// A loader implementation over a resource library, logging into a recording
+// log; bare, since the loader itself is under test.
 class LoaderImplTest : public GameHeapTest {
 protected:
     void SetUp() override

@@ -137,7 +137,7 @@ TEST_F(OpenerTest, DefaultLogCutsLongMessages)
     std::ifstream in(name);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(name);
-    EXPECT_EQ(all, std::string(2047, 'x') + "short 7\n");
+    EXPECT_EQ(all, std::string(2047, 'x').append("short 7\n"));
 }
 
 namespace {

@@ -1,3 +1,5 @@
+// State bags and the loader that fills them; the loaders are bare, since the
+// loader itself is under test.
 #include "movieplayer/loader/load_fixture.h"
 #include "movieplayer/loader/text_clipboard.h"
 #include "movieplayer/loader/text_key_map.h"

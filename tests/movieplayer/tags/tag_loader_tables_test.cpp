@@ -128,6 +128,8 @@ TEST_F(TagLoaderTables, EverySlotHoldsItsLoader)
 
 TEST_F(TagLoaderTables, InstalledTablesAnswerTheLoaderCheck)
 {
+    // A bare loader: installing the tables on one is what is tested, and the
+    // tag loaders lie below the player's set-up.
     GMvLoader loader(nullptr, nullptr, nullptr, nullptr);
     GMvInstallTagLoaders(&loader);
     ASSERT_NE(loader.GetLoaderImpl(), nullptr);

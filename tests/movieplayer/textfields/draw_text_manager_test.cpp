@@ -70,6 +70,7 @@ protected:
     {
         TextHeapTest::SetUp();
         Log = GPtr<DrawTextLogRecorder>::Adopt(new DrawTextLogRecorder);
+        // A bare loader: the text fields lie below the player's set-up.
         Loader = std::make_unique<GMvLoader>(nullptr, nullptr, nullptr, nullptr);
         Loader->SetState(GMvState_Log, Log.GetPtr());
         Fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
