@@ -55,6 +55,35 @@ public:
     std::map<std::string, std::vector<char>> mFiles;
 };
 
+// A window of the given size on graphics set up afresh, its settings in
+// memory; closed and the display state reset when it goes.
+class Window {
+public:
+    Window(uint32_t width, uint32_t height)
+    {
+        QGraphics::SetSettingsStorage(&mStorage);
+        QGraphics::ResetDisplayState();
+        if (!QGraphics::DoSDLInit()) return;
+        QGraphics::m_WindowedMode = 1;
+        QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{width, height, PixelFormat::Default};
+        mOpen = QGraphics::CreateDevice() == 0u;
+    }
+    ~Window()
+    {
+        if (mOpen) QGraphics::DestroyDevice();
+        QGraphics::SetSettingsStorage(nullptr);
+        QGraphics::ResetDisplayState();
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    bool IsOpen() const { return mOpen; }
+    Memory& Storage() { return mStorage; }
+
+private:
+    Memory mStorage;
+    bool mOpen = false;
+};
+
 }  // namespace gfxtest_storage
 
 namespace {
@@ -332,13 +361,8 @@ TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
 TEST_F(AppLoop, WhileARestartsTilesLoadTheOldGameHearsItsMessagesUnstepped)
 {
     DRASK_REQUIRE_DISPLAY();
-    gfxtest_storage::Memory storage;
-    QGraphics::SetSettingsStorage(&storage);
-    QGraphics::ResetDisplayState();
-    ASSERT_TRUE(QGraphics::DoSDLInit());
-    QGraphics::m_WindowedMode = 1;
-    QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{640, 360, PixelFormat::Default};
-    ASSERT_EQ(QGraphics::CreateDevice(), 0u);
+    gfxtest_storage::Window window(640, 360);
+    ASSERT_TRUE(window.IsOpen());
 
     RecordingGame* game = StartGame();
     ASSERT_NE(game, nullptr);
@@ -365,9 +389,6 @@ TEST_F(AppLoop, WhileARestartsTilesLoadTheOldGameHearsItsMessagesUnstepped)
     }
     Frame(0);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
-    QGraphics::DestroyDevice();
-    QGraphics::SetSettingsStorage(nullptr);
-    QGraphics::ResetDisplayState();
 }
 
 TEST_F(AppLoop, TheSandboxTakesTheGamesPlace)
@@ -1015,13 +1036,9 @@ TEST(EventPump, WindowCloseAndFocusReachTheApplication)
 TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
 {
     DRASK_REQUIRE_DISPLAY();
-    gfxtest_storage::Memory storage;
-    QGraphics::SetSettingsStorage(&storage);
-    QGraphics::ResetDisplayState();
-    ASSERT_TRUE(QGraphics::DoSDLInit());
-    QGraphics::m_WindowedMode = 1;
-    QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{1024, 576, PixelFormat::Default};
-    ASSERT_EQ(QGraphics::CreateDevice(), 0u);
+    gfxtest_storage::Window window(1024, 576);
+    ASSERT_TRUE(window.IsOpen());
+    gfxtest_storage::Memory& storage = window.Storage();
     ASSERT_FALSE(QGraphics::IsFullscreen());
     const QGraphics::MonitorAdapter adapter = QGraphics::GetCurrentMonitorAdapter();
     const QGraphics::DisplayModeT before = QGraphics::GetCurrentDisplayMode();
@@ -1073,9 +1090,6 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
     frontEnd.CancelErrorDialogs(-1);
     ASSERT_TRUE(app.SetGraphicsMode(adapter, before, native, false));
     frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
-    QGraphics::DestroyDevice();
-    QGraphics::SetSettingsStorage(nullptr);
-    QGraphics::ResetDisplayState();
 }
 
 }  // namespace

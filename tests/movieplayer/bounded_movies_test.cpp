@@ -708,32 +708,53 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
+// Clips made in a frame script's endless loop.
+Bytes EndlessClipsMovie()
 {
-    // Clips made in a frame script's endless loop.
     swfasm::Movie clips(6);
     clips.Actions("push 0; storeregister 1; pop\n"
                   "next: push r1, 'm', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
                   "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
         .ShowFrame();
     clips.Actions("stop").ShowFrame();
-    // An onEnterFrame handler drawing 100,000 lines a frame into one path.
-    swfasm::Movie lines(8);
-    lines.Actions("push 'onEnterFrame'; function - {\n"
-                  " push 0; storeregister 1; pop\n"
-                  " next: push r1, 7, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
-                  " push r1, 1; add2; storeregister 1; push 100000; less2; if next }\n"
-                  "setvariable")
-        .ShowFrame();
-    // 0 ms intervals that each set another: the timers double every frame.
+    EXPECT_EQ(clips.AsmError, "");
+    return clips.Finish();
+}
+
+// 0 ms intervals that each set another: the timers double every frame.
+Bytes DoublingIntervalsMovie()
+{
     swfasm::Movie intervals(6);
     intervals.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
                       "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
         .ShowFrame();
     intervals.Actions("stop").ShowFrame();
+    EXPECT_EQ(intervals.AsmError, "");
+    return intervals.Finish();
+}
+
+// An onEnterFrame handler drawing the given number of lines a frame into one
+// path.
+Bytes LinesMovie(int perFrame)
+{
+    swfasm::Movie lines(8);
+    lines.Actions("push 'onEnterFrame'; function - {\n"
+                  " push 0; storeregister 1; pop\n"
+                  " next: push r1, 7, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  " push r1, 1; add2; storeregister 1; push " +
+                  std::to_string(perFrame) +
+                  "; less2; if next }\n"
+                  "setvariable")
+        .ShowFrame();
+    EXPECT_EQ(lines.AsmError, "");
+    return lines.Finish();
+}
+
+TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
+{
     swfasm::Movie idle(6);
     idle.Actions("stop").ShowFrame();
-    for (const swfasm::Movie* m : {&clips, &lines, &intervals, &idle}) ASSERT_EQ(m->AsmError, "");
+    ASSERT_EQ(idle.AsmError, "");
 
     const ToolRun base = RunMovieTool("idle.swf", idle.Finish(), {"--frames", "2"});
     ASSERT_EQ(base.Status, 0) << base.Err;
@@ -743,9 +764,9 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
         const char* frames;
     };
     const Row rows[] = {
-        {"clips.swf", clips.Finish(), "3"},
-        {"lines.swf", lines.Finish(), "12"},
-        {"intervals.swf", intervals.Finish(), "30"},
+        {"clips.swf", EndlessClipsMovie(), "3"},
+        {"lines.swf", LinesMovie(100000), "12"},
+        {"intervals.swf", DoublingIntervalsMovie(), "30"},
     };
     for (const Row& row : rows) {
         const ToolRun run = RunMovieTool(row.name, row.movie, {"--memory-limit", "8", "--frames", row.frames});
@@ -870,17 +891,6 @@ TEST(BoundedMovieRuns, TextIsChargedToTheMemoryLimitAtItsSize)
 
 TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
 {
-    swfasm::Movie clips(6);
-    clips.Actions("push 0; storeregister 1; pop\n"
-                  "next: push r1, 'm', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
-                  "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
-        .ShowFrame();
-    clips.Actions("stop").ShowFrame();
-    swfasm::Movie intervals(6);
-    intervals.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
-                      "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
-        .ShowFrame();
-    intervals.Actions("stop").ShowFrame();
     // onClipEvent(enterFrame) { duplicateMovieClip(this, "d" + _root.n, _root.n++) }:
     // the copies keep the handler, so the clips double every frame.
     swfasm::Movie duplicates(6);
@@ -896,7 +906,7 @@ TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
         "push '_root'; getvariable; push 'n'; getmember; clonesprite\n"
         "push '_root'; getvariable; push 'n', '_root'; getvariable; push 'n'; getmember; push 1; add2; setmember");
     duplicates.Actions("push '_root'; getvariable; push 'n', 10; setmember").PlaceObject2(clip).ShowFrame();
-    for (const swfasm::Movie* m : {&clips, &intervals, &duplicates}) ASSERT_EQ(m->AsmError, "");
+    ASSERT_EQ(duplicates.AsmError, "");
 
     struct Row {
         const char* name;
@@ -904,8 +914,8 @@ TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
         const char* frames;
     };
     const Row rows[] = {
-        {"clips.swf", clips.Finish(), "3"},
-        {"intervals.swf", intervals.Finish(), "30"},
+        {"clips.swf", EndlessClipsMovie(), "3"},
+        {"intervals.swf", DoublingIntervalsMovie(), "30"},
         {"duplicates.swf", duplicates.Finish(), "40"},
     };
     const QuarantineOption quarantine;
@@ -917,14 +927,6 @@ TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
 // drawn edges or styles held twice, or off the movie's heap, would show.
 TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
 {
-    // An onEnterFrame handler drawing 500,000 lines a frame into one path.
-    swfasm::Movie lines(8);
-    lines.Actions("push 'onEnterFrame'; function - {\n"
-                  " push 0; storeregister 1; pop\n"
-                  " next: push r1, 7, 2, '_root'; getvariable; push 'lineTo'; callmethod; pop\n"
-                  " push r1, 1; add2; storeregister 1; push 500000; less2; if next }\n"
-                  "setvariable")
-        .ShowFrame();
     // One handler making new fill and line styles: each beginFill and each
     // lineStyle of another colour adds a style to the drawing.
     swfasm::Movie styles(8);
@@ -935,7 +937,7 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
                    " push r1, 1; add2; storeregister 1; push 200000; less2; if next }\n"
                    "setvariable")
         .ShowFrame();
-    for (const swfasm::Movie* m : {&lines, &styles}) ASSERT_EQ(m->AsmError, "");
+    ASSERT_EQ(styles.AsmError, "");
     struct Row {
         const char* name;
         Bytes movie;
@@ -944,7 +946,7 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
     const Row rows[] = {
         // Edges in blocks: the limit and a half for the heap's rounding and
         // the last block past the limit.
-        {"lines.swf", lines.Finish(), 72},
+        {"lines.swf", LinesMovie(500000), 72},
         // A style array is one block, which grows by copying: the old and
         // the new block at once, and under the address sanitizer the old
         // ones held back from reuse. Styles kept off the movie's heap would
