@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -679,12 +680,27 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child runs with a small sanitizer quarantine: freed blocks held
+    // there grow with the work a run does, not with what it keeps. Set in
+    // the child's environment alone: this process's sanitizer reads its own.
+    std::vector<std::string> vars;
+    std::string sanitizer = "ASAN_OPTIONS=quarantine_size_mb=1";
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+            sanitizer = std::string(*e) + ":quarantine_size_mb=1";
+        else
+            vars.emplace_back(*e);
+    }
+    vars.push_back(sanitizer);
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open("/dev/null", O_WRONLY);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     EXPECT_GT(pid, 0);
@@ -779,17 +795,6 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
     }
 }
 
-// The address sanitizer's quarantine holds freed blocks, which grow with
-// the work a run does, not with what it keeps: the children keep little.
-struct QuarantineOption {
-    QuarantineOption() : Saved(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "")
-    {
-        setenv("ASAN_OPTIONS", (Saved.empty() ? Saved : Saved + ":").append("quarantine_size_mb=1").c_str(), 1);
-    }
-    ~QuarantineOption() { Saved.empty() ? unsetenv("ASAN_OPTIONS") : setenv("ASAN_OPTIONS", Saved.c_str(), 1); }
-    std::string Saved;
-};
-
 // Runs a movie through movie_run at a limit of the given MiB: it exits
 // normally having logged one error, the limit's line. Gives its peak in MiB.
 long PeakAtLimit(const std::string& name, const Bytes& movie, int limitMiB, const char* frames)
@@ -877,7 +882,6 @@ TEST(BoundedMovieRuns, TextIsChargedToTheMemoryLimitAtItsSize)
     ASSERT_EQ(fields.AsmError, "");
     ASSERT_EQ(oneText.AsmError, "");
 
-    const QuarantineOption quarantine;
     // What the larger limit lets the movie make took the process about what
     // it was charged: the text, its formats and lines and the characters that
     // hold them. (With half of each field uncharged the fields grew the
@@ -918,7 +922,6 @@ TEST(BoundedMovieRuns, EndlessMakersPeakNearTheirMemoryLimit)
         {"intervals.swf", DoublingIntervalsMovie(), "30"},
         {"duplicates.swf", duplicates.Finish(), "40"},
     };
-    const QuarantineOption quarantine;
     for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, row.frames);
 }
 
@@ -953,7 +956,6 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
         // never stop.
         {"styles.swf", styles.Finish(), 192},
     };
-    const QuarantineOption quarantine;
     for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, "16", row.bound);
 }
 
