@@ -142,6 +142,8 @@ bool GASLoadVarsProto::LoadVariables(GASEnvironment* env, GASObjectInterface* ta
 {
     if (!text || length == 0) return false;
     if (!env || !target) return true;
+    // A script decoding text pays for each character, as for a field's.
+    if (GASGlobalContext* gc = env->GetGC()) gc->GetExecutionGuard().PayForWork(GASExecutionGuard::TextWork(length));
     GASStringContext* sc = env->GetSC();
     // Split before unescaping, so an escaped '&' or '=' stays in its value
     // and toString's output reads back as it was written.
@@ -227,6 +229,9 @@ void GASLoadVarsProto::ToString(const GASFnCall& fn)
         std::vector<std::pair<GASString, GASValue>> Pairs;
     } visitor;
     self->VisitMembers(fn.Env->GetSC(), &visitor, 0);
+    // Each member converted and escaped is an action's work at least.
+    if (GASGlobalContext* gc = fn.Env->GetGC())
+        gc->GetExecutionGuard().PayForWork(uint64_t(visitor.Pairs.size()) * GASExecutionGuard::WorkPerAction);
     GString out;
     // Newest first, as for-in lists them; a getter gives its value, and an
     // error it throws ends the call and reaches the caller.
