@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include "movieplayer/authored_movie_forms.h"
+#include "movieplayer/hostclasses/shared_object.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/movie/headless_run.h"
@@ -577,6 +578,49 @@ TEST_F(BoundedLoops, ArrayLoopsPayForTheElementsTheyWalk)
         const int turns = TurnsWithinBudget(row.setup, row.turn, row.what);
         EXPECT_GE(turns, row.least) << row.what;
         EXPECT_LE(turns, row.most) << row.what;
+    }
+}
+
+// A store that keeps nothing: a flush walks the data all the same.
+class DiscardingStore : public GMvSharedObjectStorage {
+public:
+    class Writer : public GMvSharedObjectVisitor {
+    public:
+        void Begin() override {}
+        void PushObject(const GString&) override {}
+        void PushArray(const GString&) override {}
+        void AddProperty(const GString&, const GString&, GMvValue::ValueType) override {}
+        void PopObject() override {}
+        void PopArray() override {}
+        void End() override {}
+    };
+    bool ReadObject(const GString&, const GString&, GMvSharedObjectVisitor* loader, GMvFileOpenerBase*) override
+    {
+        loader->Begin();
+        loader->End();
+        return true;
+    }
+    GMvSharedObjectVisitor* OpenObjectWriter(const GString&, const GString&, GMvFileOpenerBase*) override
+    {
+        return new Writer;
+    }
+};
+
+// Measuring or writing out a shared object's 4 Ki members pays for each.
+TEST_F(BoundedLoops, SharedObjectLoopsPayForTheMembersTheyWalk)
+{
+    GPtr<DiscardingStore> store = GPtr<DiscardingStore>::Adopt(new DiscardingStore);
+    Impl->SetState(GMvSharedObjectStorage::StateTypeNumber, store.GetPtr());
+    const char* const setup =
+        "push 'so', 'big', 1, 'SharedObject'; getvariable; push 'getLocal'; callmethod; setvariable\n"
+        "push 'd', 'so'; getvariable; push 'data'; getmember; setvariable; push 0; storeregister 1; pop\n"
+        "fill: push 'd'; getvariable; push r1, r1; setmember\n"
+        "push r1, 1; add2; storeregister 1; push 4096; less2; if fill";
+    for (const char* method : {"getSize", "flush"}) {
+        const std::string turn = std::string("push 0, 'so'; getvariable; push '") + method + "'; callmethod; pop";
+        const int turns = TurnsWithinBudget(setup, turn.c_str(), method);
+        EXPECT_GE(turns, 10) << method;
+        EXPECT_LE(turns, 100) << method;
     }
 }
 
