@@ -529,6 +529,11 @@ TEST_F(BoundedLoops, TextFieldLoopsPayForTheCharactersTheyProcess)
          "push 's'; getvariable; push 1, 'tf'; getvariable; push 'getTextExtent'; callmethod; pop", 60},
         {"text decoded as variables", "push 'lv', 0, 'LoadVars'; newobject; setvariable",
          "push 's'; getvariable; push 1, 'lv'; getvariable; push 'decode'; callmethod; pop", 120},
+        {"variables written out as text",
+         "push 'lv', 0, 'LoadVars'; newobject; setvariable; push 0; storeregister 1; pop\n"
+         "fill: push 'lv'; getvariable; push r1, 'ab cd'; setmember\n"
+         "push r1, 1; add2; storeregister 1; push 512; less2; if fill",
+         "push 0, 'lv'; getvariable; push 'toString'; callmethod; pop", 100},
         {"text parsed as a style sheet",
          "push 'css', 0, 'TextField'; getvariable; push 'StyleSheet'; newmethod; setvariable",
          "push 's'; getvariable; push 1, 'css'; getvariable; push 'parseCSS'; callmethod; pop", 120},
