@@ -959,4 +959,28 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
     for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, "16", row.bound);
 }
 
+TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
+{
+    // 16 MiB of spaces, kept, and escaped to 48 MiB, kept: the result is
+    // made once, in the movie's memory. (Built beside it first and copied
+    // twice, it grew the process by 2.3 times the result.)
+    const std::string makeText = "push 'c', ' '; setvariable; push 0; storeregister 1; pop\n"
+                                 "grow: push 'c', 'c'; getvariable; push 'c'; getvariable; add2; setvariable\n"
+                                 "push r1, 1; add2; storeregister 1; push 24; less2; if grow\n";
+    swfasm::Movie text(7), escaped(7);
+    text.Actions(makeText).ShowFrame();
+    escaped.Actions(makeText + "push 'e', 'c'; getvariable; push 1, 'escape'; callfunction; setvariable")
+        .ShowFrame();
+    ASSERT_EQ(text.AsmError, "");
+    ASSERT_EQ(escaped.AsmError, "");
+    const ToolRun base = RunMovieTool("text.swf", text.Finish(), {"--frames", "1"});
+    const ToolRun run = RunMovieTool("escaped.swf", escaped.Finish(), {"--frames", "1"});
+    ASSERT_EQ(base.Status, 0) << base.Err;
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    // Grown by the result (it was made), but not by copies of it.
+    const long grown = run.PeakMiB - base.PeakMiB;
+    EXPECT_GT(grown, 48 * 3 / 4) << base.PeakMiB << " MiB without the escape, " << run.PeakMiB << " with it";
+    EXPECT_LT(grown, 48 * 3 / 2) << base.PeakMiB << " MiB without the escape, " << run.PeakMiB << " with it";
+}
+
 }  // namespace
