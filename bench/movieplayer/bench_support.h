@@ -34,11 +34,11 @@ public:
 };
 
 // A game-like host that keeps the blocks given back to it and hands them out
-// again to requests of the same size, as memory stays with a game that keeps
-// its heap. A run on such a host after a first one of the same work does not
-// wait for the system to fault fresh pages in, which on this machine costs
-// tens of microseconds a page, varying from run to run: a benchmark of the
-// work's growth would otherwise measure the page faults of its large run.
+// again to requests of the same size. A run on such a host after a first one
+// of the same work does not wait for the system to fault fresh pages in,
+// which on this machine costs tens of microseconds a page, varying from run
+// to run: a benchmark of the work's growth would otherwise measure the page
+// faults of its large run.
 class KeptBlocksHost : public GameLikeHost {
 public:
     KeptBlocksHost() = default;
