@@ -38,10 +38,6 @@ int UrlHexValue(unsigned char c)
     return -1;
 }
 
-}  // namespace
-
-namespace {
-
 // Each rule gives its output bytes one at a time to put: the same walk sizes
 // the result and then writes it, straight into the string that keeps it.
 template <class Put>
