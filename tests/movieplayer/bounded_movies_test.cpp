@@ -847,11 +847,12 @@ TEST_F(BoundedMovies, NameLookupsFollowRenamesRemovalsSwapsAndDuplicates)
 }
 
 // tools/movie_run, built beside the test program, playing a movie in a
-// process of its own: how it exited, what it wrote on the standard error and
-// its peak resident size.
+// process of its own: how it exited, what it wrote on the standard output
+// and error and its peak resident size (never below this process's size
+// when it forked).
 struct ToolRun {
     int Status = -1;  // the exit status; -1 when it did not exit normally
-    std::string Err;
+    std::string Out, Err;
     long PeakMiB = 0;
 };
 
@@ -864,6 +865,7 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     const std::string path = testing::TempDir() + "bounded_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    const std::string outPath = path + ".out";
     const std::string errPath = path + ".err";
     args.insert(args.begin(), tool);
     args.push_back(path);
@@ -887,7 +889,7 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open("/dev/null", O_WRONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
         execve(argv[0], argv.data(), envp.data());
@@ -900,9 +902,11 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
     if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
     run.PeakMiB = usage.ru_maxrss / 1024;
-    std::ifstream errFile(errPath);
+    std::ifstream outFile(outPath), errFile(errPath);
+    run.Out.assign(std::istreambuf_iterator<char>(outFile), std::istreambuf_iterator<char>());
     run.Err.assign(std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>());
     std::remove(path.c_str());
+    std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return run;
 }
@@ -1147,6 +1151,35 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
         {"styles.swf", styles.Finish(), 192},
     };
     for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, "16", row.bound);
+}
+
+TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
+{
+    // 32 MiB of spaces, kept, and escaped to 96 MiB, kept: the result is
+    // made once, in the movie's memory. (Built beside it first and copied
+    // twice, it grew the process by more than twice the result. A child's
+    // peak counts from this process's size when it forked: the texts are
+    // large enough to stand above it.)
+    const std::string makeText = "push 'c', ' '; setvariable; push 0; storeregister 1; pop\n"
+                                 "grow: push 'c', 'c'; getvariable; push 'c'; getvariable; add2; setvariable\n"
+                                 "push r1, 1; add2; storeregister 1; push 25; less2; if grow\n";
+    // The escape has a frame's script budget of its own.
+    swfasm::Movie text(7), escaped(7);
+    text.Actions(makeText).ShowFrame();
+    text.Actions("stop").ShowFrame();
+    escaped.Actions(makeText).ShowFrame();
+    escaped.Actions("push 'e', 'c'; getvariable; push 1, 'escape'; callfunction; setvariable\n"
+                    "push 'e'; getvariable; stringlength; trace; stop")
+        .ShowFrame();
+    ASSERT_EQ(text.AsmError, "");
+    ASSERT_EQ(escaped.AsmError, "");
+    const ToolRun base = RunMovieTool("text.swf", text.Finish(2), {"--frames", "2"});
+    const ToolRun run = RunMovieTool("escaped.swf", escaped.Finish(2), {"--frames", "2"});
+    ASSERT_EQ(base.Status, 0) << base.Err;
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "100663296\n") << run.Err;
+    EXPECT_LT(run.PeakMiB - base.PeakMiB, 96 * 3 / 2)
+        << base.PeakMiB << " MiB without the escape, " << run.PeakMiB << " with it";
 }
 
 }  // namespace
