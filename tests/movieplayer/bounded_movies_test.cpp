@@ -3,7 +3,6 @@
 // player bounds its work and memory, logs why, and never crashes or hangs.
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -34,12 +33,26 @@ namespace {
 using Lines = std::vector<std::string>;
 using swfasm::Bytes;
 
-// The process's peak resident size so far, in MiB.
+// This process's peak resident size since the last StartPeak, in MiB.
 long PeakMiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    ADD_FAILURE() << "no VmHWM in /proc/self/status";
+    return 0;
+}
+
+// Measures this process's peak afresh from its size now, which it gives in
+// MiB. The peak kept since the process started would hide any growth below
+// what an earlier test in the process reached.
+long StartPeak()
+{
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+    reset.close();
+    EXPECT_TRUE(reset) << "cannot reset the peak resident size";
+    return PeakMiB();
 }
 
 class BoundedMovies : public MovieRunnerTest<> {
@@ -283,7 +296,7 @@ TEST_F(BoundedMovies, EndlessObjectCreationStopsAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     for (int frame = 0; frame < 12; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
@@ -348,7 +361,7 @@ TEST_F(BoundedMovies, TheDefaultImageBudgetBoundsAMovieOfHugeBitmaps)
     for (uint16_t id = 1; id <= 12; ++id) bitmaps.Define(m, id);
     m.ShowFrame();
     Log->Others.clear();
-    const long before = PeakMiB();
+    const long before = StartPeak();
     ASSERT_TRUE(Load(m.Finish()));
     EXPECT_EQ(Logged("refused"), 7u) << Others();
     EXPECT_EQ(Logged("bitmap 6 of 4096 x 4096 pixels refused"), 1u) << Others();
@@ -395,7 +408,7 @@ TEST_F(BoundedMovies, EndlessClipCreationWithoutABudgetStopsAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     Guard().Budget = 0;
     Guard().FrameBudget = 0;
@@ -648,7 +661,7 @@ TEST_F(BoundedHostMovies, IntervalsThatSetIntervalsStopAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     for (int frame = 0; frame < 22; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
