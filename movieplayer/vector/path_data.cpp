@@ -1,6 +1,7 @@
 #include "movieplayer/vector/path_data.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -194,7 +195,7 @@ void GMvPathPacker::Reset()
 {
     Fill0 = Fill1 = Line = 0;
     MoveX = MoveY = LastX = LastY = 0;
-    freeEdges();
+    clearEdges();
     CurveCount = LineCount = 0;
     CoordBits = 0;
     NewShape = false;
@@ -202,12 +203,7 @@ void GMvPathPacker::Reset()
 
 unsigned GMvPathPacker::BitLength(uint64_t v)
 {
-    unsigned n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
+    return unsigned(std::bit_width(v));
 }
 
 unsigned GMvPathPacker::CoordSize(int32_t a, int32_t b)
@@ -273,6 +269,21 @@ void GMvPathPacker::freeEdges()
         GMemoryHeap::Free(block);
     }
     pLastBlock = nullptr;
+    EdgeCount = 0;
+}
+
+void GMvPathPacker::clearEdges()
+{
+    // The first, smallest block stays for the next path: one packer packs
+    // many short paths (a glyph's contours) without a heap call each.
+    EdgeBlock* first = pFirstBlock;
+    if (first) {
+        pFirstBlock = first->pNext;
+        freeEdges();
+        first->pNext = nullptr;
+        first->Count = 0;
+        pFirstBlock = pLastBlock = first;
+    }
     EdgeCount = 0;
 }
 
@@ -385,7 +396,7 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         ++info->PathCount;
         if (NewShape) ++info->ShapeCount;
     }
-    freeEdges();
+    clearEdges();
     LineCount = CurveCount = 0;
     NewShape = false;
 }

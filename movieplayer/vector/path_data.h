@@ -182,6 +182,8 @@ private:
 
     bool pushEdge(const Edge& e);
     void freeEdges();
+    // No edges, the first block kept.
+    void clearEdges();
     void updateBits(unsigned bits, unsigned valueBits);
 
     EdgeBlock* pFirstBlock = nullptr;
