@@ -143,8 +143,11 @@ bool LoadBaseDraskResources::LoadAssets()
         if (AppInterface* app = GetAppInstance()) app->PostMessage(message);
     });
     cDraskLevelDataManager::s_instance = new cDraskLevelDataManager(&levelServices);
-    const bool campaigns = Util::FileExists("campaigns.lua");
-    if (!campaigns) db::Log(db::GAME_ID, "cDraskLevelDataManager: campaigns.lua is missing");
+    // A list that does not load leaves a title whose Start does nothing.
+    const bool campaigns = cDraskLevelDataManager::s_instance->CampaignsLoaded();
+    if (!campaigns)
+        db::Log(db::GAME_ID, Util::FileExists("campaigns.lua") ? "cDraskLevelDataManager: campaigns.lua cannot be read"
+                                                               : "cDraskLevelDataManager: campaigns.lua is missing");
     ok = campaigns && ok;
 
     if (Sim::cAttributesManager* attributes = Sim::cAttributesManager::s_instance) {

@@ -7,8 +7,8 @@
 
 cDraskLevelDataManager::cDraskLevelDataManager(Sim::LevelLoadServices* services) : mServices(services)
 {
-    // Without the file the game simply offers no campaigns.
-    mCampaigns.LoadCampaignDefinitions();
+    // Without the file the list is empty; the boot decides what that means.
+    LoadCampaignDefinitions();
 }
 
 cDraskLevelDataManager::~cDraskLevelDataManager()

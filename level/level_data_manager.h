@@ -41,7 +41,9 @@ public:
     virtual std::shared_ptr<Sim::LevelData> GetLevelByHash(unsigned int hash);
     // Reads "campaigns.lua" again into the campaign list; false only when the
     // file does not load (the list is then empty).
-    bool LoadCampaignDefinitions() { return mCampaigns.LoadCampaignDefinitions(); }
+    bool LoadCampaignDefinitions() { return mCampaignsLoaded = mCampaigns.LoadCampaignDefinitions(); }
+    // Whether the last read of "campaigns.lua" loaded it.
+    bool CampaignsLoaded() const { return mCampaignsLoaded; }
     // The campaign definitions, in file order.
     virtual std::vector<sCampaignDesc> GetCampaigns() const { return mCampaigns.GetCampaigns(); }
     // Copies the campaign of that name; false when there is none.
@@ -62,6 +64,7 @@ private:
     Sim::LevelLoadServices* mServices;
     std::string mArchiveRoot = "../data-pc/levels/";
     cCampaignList mCampaigns;
+    bool mCampaignsLoaded = false;
 };
 
 // Loads a level on a loader worker.

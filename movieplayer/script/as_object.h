@@ -1311,13 +1311,14 @@ private:
     void SetCountsWord(uint64_t word) { Counts = std::bit_cast<FrameCounts>(word); }
     // One more entry, a lazy one, as a word.
     static constexpr uint64_t LazyFrameStep() { return std::bit_cast<uint64_t>(FrameCounts{1, 1}); }
-    std::vector<LocalFrameEntry> LocalFrames;
+    // On the heap that holds the environment, the movie's, as its other parts.
+    std::vector<LocalFrameEntry, GHolderHeapAllocator<LocalFrameEntry>> LocalFrames;
     void RecountFrames() { Counts.Frames = unsigned(LocalFrames.size()) + Counts.Lazy; }
     // Frames of calls that nothing else held when the calls ended, emptied,
     // for the next calls to take rather than make (a few: nested calls end
     // one after another).
     static constexpr unsigned MaxSpareFrames = 8;
-    std::vector<GPtr<GASLocalFrame>> SpareFrames;
+    std::vector<GPtr<GASLocalFrame>, GHolderHeapAllocator<GPtr<GASLocalFrame>>> SpareFrames;
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
     std::vector<TryDescr> TryBlocks;
 };

@@ -301,7 +301,8 @@ fs::path CopyOfTheGame(const fs::path& root)
 }
 
 // Damaged data the game cannot do without shows the failure dialog instead
-// of a title whose Start loads a broken level; the dialog's OK ends the game.
+// of a title whose Start loads a broken level or does nothing; the dialog's OK
+// ends the game.
 TEST_F(EndToEnd, DamagedDataShowsTheFailureDialogAndStartsNoLevel)
 {
     const struct {
@@ -310,6 +311,7 @@ TEST_F(EndToEnd, DamagedDataShowsTheFailureDialogAndStartsNoLevel)
         const char* logged;
     } cases[] = {
         {"a character file cut short", "data/attributes/characters/drask.lua", "Application load failed!"},
+        {"a campaign list cut short", "data/campaigns.lua", "campaigns.lua cannot be read"},
         {"no title movie", "data/ui/title.gmv", "FrontEnd: title screen (no movie)"},
     };
     for (const auto& c : cases) {

@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include "movieplayer/authored_movie_forms.h"
+#include "movieplayer/hostclasses/shared_object.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/movie/headless_run.h"
@@ -439,6 +440,195 @@ TEST_F(BoundedMovies, ShapeHitTestsInALoopPayForTheEdgesTheyWalk)
     EXPECT_EQ(Log->Traces[1], "true");
 }
 
+// A frame that runs setup, then repeats turn until its budget of 250,000
+// actions stops it: the turns it ran, or -1 (a test failure) when it did
+// not stop with the budget's one line. The player has its text fields and
+// fonts, as the game's has.
+class BoundedLoops : public BoundedMovies {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Log = GPtr<MovieTraceLog>::Adopt(new MovieTraceLog);
+        Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>(Opener.GetPtr());
+        config.Log = GPtr<GMvLog>(Log.GetPtr());
+        Player = GMvCreatePlayerLoader(config);
+        ASSERT_TRUE(Player);
+        Impl = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
+        Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());
+    }
+    int TurnsWithinBudget(const std::string& setup, const char* turn, const char* what)
+    {
+        swfasm::Movie m(8);
+        m.Actions(setup + "\npush 'n', 0; setvariable\nturn: " + turn +
+                  "\npush 'n', 'n'; getvariable; push 1; add2; setvariable; jump turn")
+            .ShowFrame();
+        m.Actions("push 'n'; getvariable; trace; stop").ShowFrame();
+        EXPECT_EQ(m.AsmError, "") << what;
+        Log->Traces.clear();
+        Log->Others.clear();
+        Root = nullptr;
+        Start(m.Finish());
+        if (!Root) return -1;
+        Guard().Budget = 250000;
+        for (int frame = 0; frame < 2; ++frame) Root->Advance(1.0f / 12, 0);
+        // Stopped by its actions or by its strings' bytes, one line either way.
+        EXPECT_EQ(Logged("budget of 250000 actions") + Logged("ran 250000 actions"), 1u) << what << "\n" << Others();
+        EXPECT_EQ(Log->Traces.size(), 1u) << what << "\n" << Others();
+        return Log->Traces.size() == 1 ? std::stoi(Log->Traces[0]) : -1;
+    }
+};
+
+// Loops that hand a text field its whole text, read it back, restyle it
+// or have it laid out, or parse text, each turn over 4 Ki characters:
+// the budget pays for every character, so few turns run where, paying
+// only for the strings made, thousands did.
+TEST_F(BoundedLoops, TextFieldLoopsPayForTheCharactersTheyProcess)
+{
+    const char* const prologue =
+        "push 0, 0, 100, 100, 1, 't', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n"
+        "push 't'; getvariable; push 'multiline', true; setmember\n"
+        "push 't'; getvariable; push 'wordWrap', true; setmember\n"
+        "push 's', 'ab cd\\nef'; setvariable; push 0; storeregister 1; pop\n"
+        "grow: push 's', 's'; getvariable; push 's'; getvariable; add2; setvariable\n"
+        "push r1, 1; add2; storeregister 1; push 9; less2; if grow\n"
+        "push 'tf', 0, 'TextFormat'; newobject; setvariable\n";
+    struct Row {
+        const char* what;
+        const char* setup;
+        const char* turn;
+        int most;  // about twice the turns that paying allows
+    };
+    const Row rows[] = {
+        {"text set and measured", "",
+         "push 't'; getvariable; push 'text', 's'; getvariable; setmember\n"
+         "push 't'; getvariable; push 'textWidth'; getmember; pop",
+         60},
+        {"text read back", "push 't'; getvariable; push 'text', 's'; getvariable; setmember",
+         "push 't'; getvariable; push 'text'; getmember; pop", 120},
+        {"text joined onto itself", "",
+         "push 't'; getvariable; push 'text'; push 't'; getvariable; push 'text'; getmember; "
+         "push 's'; getvariable; add2; setmember",
+         12},
+        {"HTML set and read back", "push 't'; getvariable; push 'html', true; setmember",
+         "push 't'; getvariable; push 'htmlText', 's'; getvariable; setmember\n"
+         "push 't'; getvariable; push 'htmlText'; getmember; pop",
+         12},
+        {"selection replaced before the text",
+         "push 't'; getvariable; push 'type', 'input'; setmember\n"
+         "push 't'; getvariable; push 'text', 's'; getvariable; setmember",
+         "push '-', 1, 't'; getvariable; push 'replaceSel'; callmethod; pop", 60},
+        {"text restyled and its format read",
+         "push 't'; getvariable; push 'text', 's'; getvariable; setmember",
+         "push 'tf'; getvariable; push 4096, 0, 3, 't'; getvariable; push 'setTextFormat'; callmethod; pop\n"
+         "push 4096, 0, 2, 't'; getvariable; push 'getTextFormat'; callmethod; pop",
+         60},
+        {"text measured by a format", "",
+         "push 's'; getvariable; push 1, 'tf'; getvariable; push 'getTextExtent'; callmethod; pop", 60},
+        {"text decoded as variables", "push 'lv', 0, 'LoadVars'; newobject; setvariable",
+         "push 's'; getvariable; push 1, 'lv'; getvariable; push 'decode'; callmethod; pop", 120},
+        {"variables written out as text",
+         "push 'lv', 0, 'LoadVars'; newobject; setvariable; push 0; storeregister 1; pop\n"
+         "fill: push 'lv'; getvariable; push r1, 'ab cd'; setmember\n"
+         "push r1, 1; add2; storeregister 1; push 512; less2; if fill",
+         "push 0, 'lv'; getvariable; push 'toString'; callmethod; pop", 100},
+        {"text parsed as a style sheet",
+         "push 'css', 0, 'TextField'; getvariable; push 'StyleSheet'; newmethod; setvariable",
+         "push 's'; getvariable; push 1, 'css'; getvariable; push 'parseCSS'; callmethod; pop", 120},
+    };
+    for (const Row& row : rows) {
+        const int turns = TurnsWithinBudget(std::string(prologue) + row.setup, row.turn, row.what);
+        EXPECT_GE(turns, row.most / 8) << row.what;
+        EXPECT_LE(turns, row.most) << row.what;
+    }
+}
+
+// Array calls that move, reverse, sort or convert many elements in one go
+// pay for each: the loop stops after few calls, or within the first one
+// for a conversion that would branch without end.
+TEST_F(BoundedLoops, ArrayLoopsPayForTheElementsTheyWalk)
+{
+    const char* const numbers = "push 'a', 0; initarray; setvariable; push 0; storeregister 1; pop\n"
+                                "fill: push r1, 1, 'a'; getvariable; push 'push'; callmethod; pop\n"
+                                "push r1, 1; add2; storeregister 1; push 4096; less2; if fill";
+    const char* const holes = "push 'a', 65536, 1, 'Array'; newobject; setvariable";
+    struct Row {
+        const char* what;
+        const char* setup;
+        const char* turn;
+        int least, most;
+    };
+    const Row rows[] = {
+        {"reversed", holes, "push 0, 'a'; getvariable; push 'reverse'; callmethod; pop", 20, 120},
+        {"an element put before the others and taken again", holes,
+         "push 1, 1, 'a'; getvariable; push 'unshift'; callmethod; pop\n"
+         "push 0, 'a'; getvariable; push 'shift'; callmethod; pop",
+         10, 60},
+        {"spliced at the start", holes, "push 7, 1, 0, 3, 'a'; getvariable; push 'splice'; callmethod; pop", 10, 60},
+        {"sorted as text", numbers, "push 0, 'a'; getvariable; push 'sort'; callmethod; pop", 1, 10},
+        {"sorted as numbers", numbers, "push 16, 1, 'a'; getvariable; push 'sort'; callmethod; pop", 4, 80},
+        {"joined", numbers, "push 0, 'a'; getvariable; push 'join'; callmethod; pop", 10, 100},
+        {"holding itself, made text",
+         "push 'a', 0; initarray; setvariable; push 'a'; getvariable; push 1, 'a'; getvariable; "
+         "push 'push'; callmethod; pop",
+         "push 0, 'a'; getvariable; push 'toString'; callmethod; pop", 200, 2000},
+        {"holding itself twice, joined",
+         "push 'a', 0; initarray; setvariable; push 'a'; getvariable; push 'a'; getvariable; "
+         "push 2, 'a'; getvariable; push 'push'; callmethod; pop",
+         "push 0, 'a'; getvariable; push 'join'; callmethod; pop", 0, 0},
+    };
+    for (const Row& row : rows) {
+        const int turns = TurnsWithinBudget(row.setup, row.turn, row.what);
+        EXPECT_GE(turns, row.least) << row.what;
+        EXPECT_LE(turns, row.most) << row.what;
+    }
+}
+
+// A store that keeps nothing: a flush walks the data all the same.
+class DiscardingStore : public GMvSharedObjectStorage {
+public:
+    class Writer : public GMvSharedObjectVisitor {
+    public:
+        void Begin() override {}
+        void PushObject(const GString&) override {}
+        void PushArray(const GString&) override {}
+        void AddProperty(const GString&, const GString&, GMvValue::ValueType) override {}
+        void PopObject() override {}
+        void PopArray() override {}
+        void End() override {}
+    };
+    bool ReadObject(const GString&, const GString&, GMvSharedObjectVisitor* loader, GMvFileOpenerBase*) override
+    {
+        loader->Begin();
+        loader->End();
+        return true;
+    }
+    GMvSharedObjectVisitor* OpenObjectWriter(const GString&, const GString&, GMvFileOpenerBase*) override
+    {
+        return new Writer;
+    }
+};
+
+// Measuring or writing out a shared object's 4 Ki members pays for each.
+TEST_F(BoundedLoops, SharedObjectLoopsPayForTheMembersTheyWalk)
+{
+    GPtr<DiscardingStore> store = GPtr<DiscardingStore>::Adopt(new DiscardingStore);
+    Impl->SetState(GMvSharedObjectStorage::StateTypeNumber, store.GetPtr());
+    const char* const setup =
+        "push 'so', 'big', 1, 'SharedObject'; getvariable; push 'getLocal'; callmethod; setvariable\n"
+        "push 'd', 'so'; getvariable; push 'data'; getmember; setvariable; push 0; storeregister 1; pop\n"
+        "fill: push 'd'; getvariable; push r1, r1; setmember\n"
+        "push r1, 1; add2; storeregister 1; push 4096; less2; if fill";
+    for (const char* method : {"getSize", "flush"}) {
+        const std::string turn = std::string("push 0, 'so'; getvariable; push '") + method + "'; callmethod; pop";
+        const int turns = TurnsWithinBudget(setup, turn.c_str(), method);
+        EXPECT_GE(turns, 10) << method;
+        EXPECT_LE(turns, 100) << method;
+    }
+}
+
 // With the host classes (interval timers) too.
 class BoundedHostMovies : public BoundedMovies {
 protected:
@@ -527,8 +717,8 @@ TEST_F(BoundedPlayerMovies, AStyleSheetPastTheTextLimitIsRefusedWhole)
 
 TEST_F(BoundedPlayerMovies, ReplacingTextInALoopPaysForTheCharactersItMoves)
 {
-    // Each call moves 8 Ki characters, 512 actions' worth: the default
-    // budget of ten million actions allows some 20,000 calls, where unpaid
+    // Each call moves 8 Ki characters, an action's worth each: the default
+    // budget of ten million actions allows some 1,200 calls, where unpaid
     // it would allow 600,000.
     swfasm::Movie m(8);
     m.Actions("push 100, 100, 0, 0, 1, 't', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n"
@@ -546,8 +736,8 @@ TEST_F(BoundedPlayerMovies, ReplacingTextInALoopPaysForTheCharactersItMoves)
     EXPECT_EQ(Logged("script ran 10000000 actions without finishing"), 1u) << AllErrors();
     ASSERT_EQ(traces.size(), 2u) << AllErrors();
     const int calls = std::stoi(traces[0]);
-    EXPECT_GT(calls, 10000);
-    EXPECT_LT(calls, 25000);
+    EXPECT_GT(calls, 600);
+    EXPECT_LT(calls, 1500);
     EXPECT_EQ(traces[1], "8192");
 }
 

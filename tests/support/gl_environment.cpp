@@ -19,6 +19,22 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libLLVM\n";
 }
 
+// The address sanitizer's runtime guesses where a loaded module's thread-local
+// block begins and ends from the 16 bytes before it when the block starts 16
+// bytes past a page, a header that this C library no longer writes: there it
+// finds its own record of the allocation and, at exit, the leak check scans
+// from a small number to far beyond, and its stopping thread dies of it. The
+// GL driver's libraries keep such blocks, and one lands there by chance (a
+// group of tests then failed at exit after passing, every run of a whole
+// ctest). Without the guess nothing is lost: those blocks are allocated by
+// the loader, which the leak check counts as reachable and scans anyway.
+// (tests/support/dynamic_tls_exit_main.cpp places a block there on purpose.)
+// ASAN_OPTIONS still overrides this.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 // Interposes the loader's dlclose for the whole test process: the driver loads
 // some objects again with each new device, so pinning what is loaded at one
 // moment is not enough.
