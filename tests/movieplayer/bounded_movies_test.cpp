@@ -1182,22 +1182,36 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
                    "setvariable")
         .ShowFrame();
     ASSERT_EQ(styles.AsmError, "");
-    struct Row {
-        const char* name;
-        Bytes movie;
-        long bound;  // MiB the process may grow for 48 MiB more of limit
+    // One handler filling with a linear gradient of two records over and
+    // over: each call adds a fill style and its gradient.
+    swfasm::Movie gradients(8);
+    gradients
+        .Actions(
+            "push 'c', 255, 16711680, 2; initarray; setvariable\n"
+            "push 'a', 100, 100, 2; initarray; setvariable\n"
+            "push 'q', 255, 0, 2; initarray; setvariable\n"
+            "push 'm', 'matrixType', 'box', 'x', 0, 'y', 0, 'w', 100, 'h', 100, 'r', 0, 6; initobject;"
+            " setvariable\n"
+            "push 'onEnterFrame'; function - {\n"
+            " push 0; storeregister 1; pop\n"
+            " next: push 'm'; getvariable; push 'q'; getvariable; push 'a'; getvariable; push 'c';"
+            " getvariable; push 'linear', 5, '_root'; getvariable; push 'beginGradientFill'; callmethod; pop\n"
+            " push r1, 1; add2; storeregister 1; push 100000; less2; if next }\n"
+            "setvariable")
+        .ShowFrame();
+    ASSERT_EQ(gradients.AsmError, "");
+    // Edges and styles grow in blocks of their own size: the process grows
+    // by the limit and a half at most for the heap's rounding and the last
+    // block past the limit. Styles in one block growing by copying held the
+    // old and the new block at once and left freed blocks the next could
+    // not use (two to three times the limit); styles kept off the movie's
+    // heap would never stop.
+    const std::pair<const char*, Bytes> rows[] = {
+        {"lines.swf", LinesMovie(500000)},
+        {"styles.swf", styles.Finish()},
+        {"gradients.swf", gradients.Finish()},
     };
-    const Row rows[] = {
-        // Edges in blocks: the limit and a half for the heap's rounding and
-        // the last block past the limit.
-        {"lines.swf", LinesMovie(500000), 72},
-        // A style array is one block, which grows by copying: the old and
-        // the new block at once, and under the address sanitizer the old
-        // ones held back from reuse. Styles kept off the movie's heap would
-        // never stop.
-        {"styles.swf", styles.Finish(), 192},
-    };
-    for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, "16", row.bound);
+    for (const auto& [name, movie] : rows) ExpectPeakNearTheLimit(name, movie, "16");
 }
 
 TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
