@@ -192,9 +192,8 @@ void Run(const uint8_t* data, size_t size)
         def->Read(&reader, tag, length, true, &alloc);
         CHECK(reader.Stream.Tell() >= 0);
         const GMvConstShapeWithStyles& shape = def->GetConstShape();
-        unsigned fills = 0, lines = 0;
-        shape.GetFillStyles(&fills);
-        shape.GetLineStyles(&lines);
+        const unsigned fills = shape.GetFillStyles().GetSize();
+        const unsigned lines = shape.GetLineStyles().GetSize();
         CHECK(fills + lines <= bodySize);
         CHECK(shape.GetMaxStrokeExtent() >= 1.0f);
         Exercise(shape, bodySize);
