@@ -33,6 +33,39 @@ public:
     }
 };
 
+// A game-like host that keeps the blocks given back to it and hands them out
+// again to requests of the same size. A run on such a host after a first one
+// of the same work does not wait for the system to fault fresh pages in,
+// which on this machine costs tens of microseconds a page, varying from run
+// to run: a benchmark of the work's growth would otherwise measure the page
+// faults of its large run.
+class KeptBlocksHost : public GameLikeHost {
+public:
+    KeptBlocksHost() = default;
+    KeptBlocksHost(const KeptBlocksHost&) = delete;
+    KeptBlocksHost& operator=(const KeptBlocksHost&) = delete;
+    ~KeptBlocksHost() override
+    {
+        for (const auto& [size, p] : Kept) GameLikeHost::Free(p, size, 0);
+    }
+    void* Alloc(unsigned size, unsigned align) override
+    {
+        const auto it = Kept.find(size);
+        if (it == Kept.end()) return GameLikeHost::Alloc(size, align);
+        void* p = it->second;
+        Kept.erase(it);
+        return p;
+    }
+    bool Free(void* p, unsigned size, unsigned) override
+    {
+        Kept.emplace(size, p);
+        return true;
+    }
+
+private:
+    std::multimap<unsigned, void*> Kept;
+};
+
 inline GMemoryHeap::HeapDesc GameDesc()
 {
     GMemoryHeap::HeapDesc d;
@@ -45,10 +78,12 @@ inline GMemoryHeap::HeapDesc GameDesc()
     return d;
 }
 
-// The movie heaps for the life of one benchmark.
+// The movie heaps for the life of one benchmark, on a host of their own or
+// on one that outlives them.
 struct MovieMemory {
     GameLikeHost Host;
     MovieMemory() { GSystem::Init(GameDesc(), &Host); }
+    explicit MovieMemory(GSysAlloc* host) { GSystem::Init(GameDesc(), host); }
     ~MovieMemory() { GSystem::Destroy(); }
     MovieMemory(const MovieMemory&) = delete;
     MovieMemory& operator=(const MovieMemory&) = delete;

@@ -56,7 +56,7 @@ struct Scene {
     }
     unsigned Fringe()
     {
-        Gen->EdgeAAGen.ProcessAndSortEdges(Gen->Tessellator, nullptr, 0, -10.0f, GEdgeAA::AA_Fill, 0);
+        Gen->EdgeAAGen.ProcessAndSortEdges(Gen->Tessellator, GMvStyleView<GMvFillStyle>(), -10.0f, GEdgeAA::AA_Fill, 0);
         Gen->VertexArray.Resize(0);
         Mesh.Clear();
         Gen->EdgeAAGen.GenerateSolidMesh(Gen->VertexArray, Mesh, 0.1f);

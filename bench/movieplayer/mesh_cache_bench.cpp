@@ -62,10 +62,8 @@ struct Scene {
         Line.Color = GColor(20, 20, 200);
         MakeShape(Outline);
         Params.pContext = &Context;
-        Params.pFillStyles = &Fill;
-        Params.FillStylesNum = 1;
-        Params.pLineStyles = &Line;
-        Params.LineStylesNum = 1;
+        Params.FillStyles = GMvStyleView<GMvFillStyle>(&Fill, 1);
+        Params.LineStyles = GMvStyleView<GMvLineStyle>(&Line, 1);
     }
     ~Scene()
     {
@@ -75,7 +73,7 @@ struct Scene {
     {
         GMvMeshSet* set = new (Manager->GetHeap()) GMvMeshSet(20, 20, false, true);
         set->SetShapeBounds({-2400, -2400, 2400, 2400}, 40);
-        set->AddTessellatedShape(Outline, &Fill, 1, &Context, *Config);
+        set->AddTessellatedShape(Outline, GMvStyleView<GMvFillStyle>(&Fill, 1), &Context, *Config);
         return set;
     }
     // One display as the shape display does it: look up, build on a miss.

@@ -1,12 +1,18 @@
 // Script work that must stay in proportion to its size, each played through
 // CreateMovie and the first frame of a movie from the tests' assembler, a
-// large run against a small one in the same run (best of three each):
-// - 40,000 clips made by createEmptyMovieClip in one frame against 4,000:
-//   the ratio of the times over 10 (name lookups that walked the children,
-//   or each clip's own queued work walking what the others left queued,
-//   made it grow with the square); goal at most 2;
-// - escape and unescape of 16 MiB of text against 1 MiB: the ratio of the
-//   times over 16; goal at most 2. The 16 MiB run is printed in seconds.
+// large run against as many small ones in a row as make up its size:
+// - 40,000 clips made by createEmptyMovieClip in one frame against ten runs
+//   of 4,000 (name lookups that walked the children, or each clip's own
+//   queued work walking what the others left queued, made it grow with the
+//   square); goal at most 2;
+// - escape and unescape of 16 MiB of text against sixteen runs of 1 MiB;
+//   goal at most 2.
+// The small and large sides alternate, each keeping its best of ten after
+// an untimed first round, on heaps whose host keeps the blocks given back to
+// it: every timed run works in memory that is already faulted in. On fresh
+// memory the large runs measured this machine's page faults, whose cost
+// varies tenfold from run to run, rather than the work, whose instruction
+// count grows in proportion to the size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,40 +52,68 @@ public:
     std::map<std::string, std::vector<uint8_t>> Files;
 };
 
-// Seconds to load the program's movie and play its first frame; the best of
-// three, each a movie of its own.
-double BestRun(const std::string& program)
+std::vector<uint8_t> Assemble(const std::string& program)
 {
     std::string error;
-    const std::vector<uint8_t> bytes = swfasm::ProgramMovie(program, 7, &error);
+    std::vector<uint8_t> bytes = swfasm::ProgramMovie(program, 7, &error);
     if (!error.empty()) {
         std::fprintf(stderr, "program does not assemble: %s\n", error.c_str());
         std::exit(1);
     }
+    return bytes;
+}
+
+// Seconds to load the movie and play its first frame, a movie of its own on
+// a fresh heap of the host; the heap's teardown is not timed.
+double TimedRun(const std::vector<uint8_t>& bytes, GSysAlloc* host)
+{
     static int count = 0;
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        bench::MovieMemory memory;
-        GPtr<NamedMovies> opener = GPtr<NamedMovies>::Adopt(new NamedMovies);
-        GMvPlayerConfig config;
-        config.Opener = opener.GetPtr();
-        config.Classes = &GMvPlayerClassTable();
-        config.Fonts = false;
-        config.SystemFonts = false;
-        config.Sound = GMvPlayerConfig::SoundKind::None;
-        std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
-        if (!loader) std::exit(1);
-        const std::string name = "bounds" + std::to_string(++count) + ".swf";
-        opener->Files[name] = bytes;
-        const auto start = std::chrono::steady_clock::now();
-        GPtr<GMvMovieDefImpl> def =
-            GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(name.c_str(), GMvLoader::LoadSynchronous));
-        if (!def) std::exit(1);
-        GMvMovieDef::MemoryParams params;
-        params.Desc.Limit = 0;  // the runs measure time, not the limit
-        GPtr<GMvMovie> root = GPtr<GMvMovie>::Adopt(def->CreateInstance(params, true));
-        if (!root) std::exit(1);
-        best = std::min(best, bench::SecondsSince(start));
+    bench::MovieMemory memory(host);
+    GPtr<NamedMovies> opener = GPtr<NamedMovies>::Adopt(new NamedMovies);
+    GMvPlayerConfig config;
+    config.Opener = opener.GetPtr();
+    config.Classes = &GMvPlayerClassTable();
+    config.Fonts = false;
+    config.SystemFonts = false;
+    config.Sound = GMvPlayerConfig::SoundKind::None;
+    std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
+    if (!loader) std::exit(1);
+    const std::string name = "bounds" + std::to_string(++count) + ".swf";
+    opener->Files[name] = bytes;
+    const auto start = std::chrono::steady_clock::now();
+    GPtr<GMvMovieDefImpl> def =
+        GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(name.c_str(), GMvLoader::LoadSynchronous));
+    if (!def) std::exit(1);
+    GMvMovieDef::MemoryParams params;
+    params.Desc.Limit = 0;  // the runs measure time, not the limit
+    GPtr<GMvMovie> root = GPtr<GMvMovie>::Adopt(def->CreateInstance(params, true));
+    if (!root) std::exit(1);
+    return bench::SecondsSince(start);
+}
+
+struct Sides {
+    double Small = 1e30;  // `repeats` small runs in a row
+    double Large = 1e30;
+};
+
+// The small program run `repeats` times in a row against the large one run
+// once, so that both sides take about as long and a busy machine interrupts
+// them alike; the two alternate, and each keeps its best of ten after an
+// untimed first round.
+Sides BestTimes(const std::string& smallProgram, int repeats, const std::string& largeProgram)
+{
+    constexpr int TimedRounds = 10;
+    const std::vector<uint8_t> small = Assemble(smallProgram);
+    const std::vector<uint8_t> large = Assemble(largeProgram);
+    bench::KeptBlocksHost host;
+    Sides best;
+    for (int round = 0; round <= TimedRounds; ++round) {
+        double smalls = 0;
+        for (int i = 0; i < repeats; ++i) smalls += TimedRun(small, &host);
+        const double one = TimedRun(large, &host);
+        if (round == 0) continue;
+        best.Small = std::min(best.Small, smalls);
+        best.Large = std::min(best.Large, one);
     }
     return best;
 }
@@ -106,12 +140,11 @@ std::string EscapeProgram(int doublings)
 void BM_ClipsMadeByScript(benchmark::State& state)
 {
     for (auto _ : state) {
-        const double small = BestRun(ClipProgram(4000));
-        const double large = BestRun(ClipProgram(40000));
-        const double ratio = large / (10 * small);
+        const Sides t = BestTimes(ClipProgram(4000), 10, ClipProgram(40000));
+        const double ratio = t.Large / t.Small;
         state.counters["large_vs_10_small"] = ratio;
-        std::printf("clips: 4,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (goal %.1f)\n", small, large, ratio,
-                    ClipGoal);
+        std::printf("clips: 10 x 4,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (goal %.1f)\n", t.Small, t.Large,
+                    ratio, ClipGoal);
         bench::CheckGoal(state, "clips made by script", ratio, ClipGoal);
     }
 }
@@ -120,12 +153,11 @@ BENCHMARK(BM_ClipsMadeByScript)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_EscapeLongText(benchmark::State& state)
 {
     for (auto _ : state) {
-        const double small = BestRun(EscapeProgram(16));  // 1 MiB
-        const double large = BestRun(EscapeProgram(20));  // 16 MiB
-        const double ratio = large / (16 * small);
+        const Sides t = BestTimes(EscapeProgram(16), 16, EscapeProgram(20));  // 1 MiB, 16 MiB
+        const double ratio = t.Large / t.Small;
         state.counters["large_vs_16_small"] = ratio;
-        std::printf("escape: 1 MiB in %.3f s, 16 MiB in %.3f s, ratio %.2f (goal %.1f)\n", small, large, ratio,
-                    EscapeGoal);
+        std::printf("escape: 16 x 1 MiB in %.3f s, 16 MiB in %.3f s, ratio %.2f (goal %.1f)\n", t.Small, t.Large,
+                    ratio, EscapeGoal);
         bench::CheckGoal(state, "escape of long text", ratio, EscapeGoal);
     }
 }

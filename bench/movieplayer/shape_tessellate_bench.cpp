@@ -57,7 +57,7 @@ struct Scene {
     {
         GMvMeshSet* set = new (Manager->GetHeap()) GMvMeshSet(20, 20, true, false);
         set->SetShapeBounds({-24000, -24000, 24000, 24000}, 0);
-        set->AddTessellatedShape(shape, &Fill, 1, &Context, *Config);
+        set->AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(&Fill, 1), &Context, *Config);
         const unsigned vertices = set->GetVertexArray().GetSize();
         delete set;
         return vertices;

@@ -156,10 +156,18 @@ bool ArraySortItemsBounded(T* items, long start, long end, const Less& lessItems
 // input), the slice is finished by the bounded sort instead; a comparator
 // that keeps contradicting itself stops a partition after as many swaps as
 // it has items. False when either happened to a comparator.
+// The running script pays for the comparisons a sort made, each worth
+// units of work: a sort of many items is one call that does much.
 template <class T, class Compare>
-bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Compare& compare)
+bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Compare& compareItems, GASEnvironment* env,
+                        unsigned units)
 {
     if (end <= start || end - start <= 1) return true;
+    uint64_t comparisons = 0;
+    auto compare = [&](const T& a, const T& b) {
+        ++comparisons;
+        return compareItems(a, b);
+    };
     const int maxDepth = 2 * int(std::bit_width(end - start)) + 32;
     struct Slice {
         long Low, High;  // inclusive
@@ -193,6 +201,7 @@ bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Compare& c
         pending.push_back({j + 1, hi, slice.Depth + 1});
         pending.push_back({lo, j - 1, slice.Depth + 1});
     }
+    if (GASGlobalContext* gc = env ? env->GetGC() : nullptr) gc->GetExecutionGuard().PayForWork(comparisons * units);
     return consistent;
 }
 
@@ -206,8 +215,11 @@ struct ArraySortKeyed {
 template <class Functor>
 bool G_QuickSortSlicedSafe(GASValue** slots, unsigned start, unsigned end, const Functor& functor)
 {
-    return ArraySortItemsSafe(slots, start, end,
-                              [&](const GASValue* a, const GASValue* b) { return functor.Compare(a, b); });
+    // A comparison converts values or runs the script's function: an
+    // action's work at least.
+    return ArraySortItemsSafe(
+        slots, start, end, [&](const GASValue* a, const GASValue* b) { return functor.Compare(a, b); },
+        functor.GetEnvironment(), GASExecutionGuard::WorkPerAction);
 }
 
 bool GASArraySortFunctor::SortNumberSlots(GASValue** slots, unsigned count, bool* completed) const
@@ -221,9 +233,10 @@ bool GASArraySortFunctor::SortNumberSlots(GASValue** slots, unsigned count, bool
     }
     // Compare's numeric rule: NaN is neither before nor after anything.
     const int sign = (Flags & GASArraySort_Descending) ? -1 : 1;
-    *completed = ArraySortItemsSafe(keyed.data(), 0, count, [sign](const ArraySortKeyed& a, const ArraySortKeyed& b) {
-        return sign * ((a.Key > b.Key) - (a.Key < b.Key));
-    });
+    *completed = ArraySortItemsSafe(
+        keyed.data(), 0, count,
+        [sign](const ArraySortKeyed& a, const ArraySortKeyed& b) { return sign * ((a.Key > b.Key) - (a.Key < b.Key)); },
+        Env, 1);
     for (unsigned i = 0; i < count; ++i) slots[i] = keyed[i].Slot;
     return true;
 }

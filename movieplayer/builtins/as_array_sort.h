@@ -38,6 +38,7 @@ public:
     // *completed tells whether the sort ran to its end. No script runs
     // during it, so it may permute an array's own slots.
     bool SortNumberSlots(GASValue** slots, unsigned count, bool* completed) const;
+    GASEnvironment* GetEnvironment() const { return Env; }
 
 private:
     GASObjectInterface* ThisObject;
@@ -52,6 +53,7 @@ public:
                           const std::vector<int>& fieldFlags, GASEnvironment* env);
     int Compare(const GASValue* a, const GASValue* b) const;
     bool SortSlots(GASValue** slots, unsigned count) const;
+    GASEnvironment* GetEnvironment() const { return Env; }
 
 private:
     const std::vector<GASString>* FieldNames;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "movieplayer/display/style_view.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/renderer/renderer.h"
 
@@ -64,11 +65,9 @@ class GMvLineStyle;
 // The parameters of one display call of a shape's mesh set.
 struct GMvDisplayParams {
     GMvDisplayContext* pContext = nullptr;
-    const GMvFillStyle* pFillStyles = nullptr;
-    const GMvLineStyle* pLineStyles = nullptr;
+    GMvStyleView<GMvFillStyle> FillStyles;
+    GMvStyleView<GMvLineStyle> LineStyles;
     GMatrix2D Mat;
     GRenderer::Cxform Cx;
     GRenderer::BlendType Blend = GRenderer::Blend_None;
-    unsigned FillStylesNum = 0;
-    unsigned LineStylesNum = 0;
 };

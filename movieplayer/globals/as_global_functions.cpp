@@ -193,14 +193,28 @@ void GAS_GlobalIsFinite(const GASFnCall& fn)
 
 // Escapes
 
+// escape and unescape write their results straight into the new string:
+// a long text's result is not first built and copied on the side.
+template <class Routine>
+void GlobalUrlEscapeCall(const GASFnCall& fn, Routine routine)
+{
+    if (!fn.Result) return;
+    fn.Result->SetUndefined();
+    if (fn.NArgs != 1 || !fn.Env) return;
+    GASStringManager* strings = fn.Env->GetSC()->GetStringManager();
+    if (!strings) return;
+    const GASString text = GlobalArg(fn, 0).ToString(fn.Env);
+    fn.Result->SetString(routine(strings, text.ToCStr(), text.GetSize()));
+}
+
 void GAS_GlobalEscape(const GASFnCall& fn)
 {
-    GlobalEscapeCall(fn, &GASUrlEscape::Escape);
+    GlobalUrlEscapeCall(fn, &GASUrlEscape::EscapeString);
 }
 
 void GAS_GlobalUnescape(const GASFnCall& fn)
 {
-    GlobalEscapeCall(fn, &GASUrlEscape::Unescape);
+    GlobalUrlEscapeCall(fn, &GASUrlEscape::UnescapeString);
 }
 
 void GAS_GlobalEscapeSpecialHTML(const GASFnCall& fn)

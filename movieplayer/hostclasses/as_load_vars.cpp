@@ -142,6 +142,8 @@ bool GASLoadVarsProto::LoadVariables(GASEnvironment* env, GASObjectInterface* ta
 {
     if (!text || length == 0) return false;
     if (!env || !target) return true;
+    // A script decoding text pays for each character, as for a field's.
+    if (GASGlobalContext* gc = env->GetGC()) gc->GetExecutionGuard().PayForWork(GASExecutionGuard::TextWork(length));
     GASStringContext* sc = env->GetSC();
     // Split before unescaping, so an escaped '&' or '=' stays in its value
     // and toString's output reads back as it was written.
@@ -227,7 +229,17 @@ void GASLoadVarsProto::ToString(const GASFnCall& fn)
         std::vector<std::pair<GASString, GASValue>> Pairs;
     } visitor;
     self->VisitMembers(fn.Env->GetSC(), &visitor, 0);
-    GString out;
+    // Each member converted and escaped is an action's work at least.
+    if (GASGlobalContext* gc = fn.Env->GetGC())
+        gc->GetExecutionGuard().PayForWork(uint64_t(visitor.Pairs.size()) * GASExecutionGuard::WorkPerAction);
+    // Pieces are escaped apart and gathered in one growing buffer:
+    // appending to a string copies all of it each time.
+    std::string out;
+    auto append = [&out](const GASString& text) {
+        GString escaped;
+        GASUrlEscape::Escape(text.ToCStr(), text.GetSize(), &escaped);
+        out.append(escaped.ToCStr(), escaped.GetSize());
+    };
     // Newest first, as for-in lists them; a getter gives its value, and an
     // error it throws ends the call and reaches the caller.
     for (auto it = visitor.Pairs.rbegin(); it != visitor.Pairs.rend(); ++it) {
@@ -238,16 +250,18 @@ void GASLoadVarsProto::ToString(const GASFnCall& fn)
             fn.Env->GetMember(self, name, &value);
             if (fn.Env->IsExceptionPending()) return;
         }
-        GASUrlEscape::Escape(name.ToCStr(), name.GetSize(), &out);
-        out.AppendString("=", 1);
+        append(name);
+        out.push_back('=');
         const GASString text = value.ToString(fn.Env);
         if (fn.Env->IsExceptionPending()) return;
-        GASUrlEscape::Escape(text.ToCStr(), text.GetSize(), &out);
-        out.AppendString("&", 1);
+        append(text);
+        out.push_back('&');
     }
-    const unsigned size = out.GetSize();
-    if (fn.Result)
-        fn.Result->SetString(fn.Env->GetSC()->CreateString(out.ToCStr(), size > 0 ? size - 1 : 0));
+    // And each character escaped, as a field pays for its text.
+    if (GASGlobalContext* gc = fn.Env->GetGC()) gc->GetExecutionGuard().PayForWork(GASExecutionGuard::TextWork(out.size()));
+    // Without its last "&"; a text past what a string holds is none.
+    const size_t size = out.empty() || out.size() > 0xFFFFFFFFu ? 0 : out.size() - 1;
+    if (fn.Result) fn.Result->SetString(fn.Env->GetSC()->CreateString(out.data(), unsigned(size)));
 }
 
 void GASLoadVarsProto::DefaultOnData(const GASFnCall& fn)

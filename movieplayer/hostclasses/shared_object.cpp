@@ -73,6 +73,14 @@ double LeadingNumber(const char* text, size_t length)
     return r.ec == std::errc() ? v : 0.0;
 }
 
+// Each member a script has written out or measured is an action's work at
+// least: a loop of flushes or sizes of much data must meet its budget.
+void PayForMember(GASEnvironment* env)
+{
+    if (GASGlobalContext* gc = env ? env->GetGC() : nullptr)
+        gc->GetExecutionGuard().PayForWork(GASExecutionGuard::WorkPerAction);
+}
+
 // Hands the members of one object to a writer; nested objects recurse, each
 // written once at its first occurrence.
 class SharedObjectDataWriter : public GASObjectInterface::MemberVisitor {
@@ -80,6 +88,7 @@ public:
     SharedObjectDataWriter(GASEnvironment* env, GMvSharedObjectVisitor* target) : pEnv(env), pTarget(target) {}
     void Visit(const GASString& name, const GASValue& value, uint8_t) override
     {
+        PayForMember(pEnv);
         const GString n(name.ToCStr(), name.GetSize());
         switch (value.GetType()) {
             case GASValue::UNDEFINED:
@@ -144,6 +153,7 @@ public:
     explicit SharedObjectSizeEstimator(GASEnvironment* env) : pEnv(env) {}
     void Visit(const GASString& name, const GASValue& value, uint8_t) override
     {
+        PayForMember(pEnv);
         Total += int64_t(name.GetSize());
         if (value.IsNumber()) {
             Total += 4;

@@ -423,6 +423,7 @@ void GASArrayObject::RemoveElements(int index, int count)
     const int length = GetElementCount();
     if (length == 0 || index < 0 || count <= 0 || index >= length) return;
     count = std::min(count, length - index);
+    PayForWork(uint64_t(length - index));
     FreeSlots(size_t(index), size_t(index) + size_t(count));
     Slots.Erase(size_t(index), size_t(count));
     ShrinkIfSparse();
@@ -434,12 +435,14 @@ bool GASArrayObject::InsertEmpty(int index, int count)
     const int64_t n = int64_t(Slots.size()) + count;
     if (!CheckLength(n) || !Grow(n)) return false;
     index = std::clamp(index, 0, GetElementCount());
+    PayForWork(uint64_t(GetElementCount() - index) + uint64_t(count));
     Slots.InsertHoles(size_t(index), size_t(count));
     return true;
 }
 
 void GASArrayObject::Reverse()
 {
+    PayForWork(Slots.size());
     std::reverse(Slots.begin(), Slots.end());
 }
 
@@ -520,6 +523,11 @@ bool GASArrayObject::JoinToString(GASEnvironment* env, std::string* out, const c
     ArrayTextBudget& budget = CurrentTextBudget;
     // Indexed each time: an element's toString may change this array.
     for (int i = 0; i < GetElementCount(); ++i) {
+        // Each element's text is an action's work at least: a number's
+        // formatting, a nested array's or object's conversion. A script
+        // whose budget that spends stops, with the budget's own line.
+        PayForWork(GASExecutionGuard::WorkPerAction);
+        if (pGuard && pGuard->IsSpent()) budget.Spent = true;
         if (!budget.Spent && ++budget.Work > TextConversionBudget) {
             budget.Spent = true;
             if (GMvLog* log = LogOf(env))

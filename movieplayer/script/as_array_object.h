@@ -322,6 +322,12 @@ private:
     void ShrinkIfSparse();
     void FreeSlots(size_t from, size_t to);
     GMvLog* LogOf(const GASEnvironment* env) const;
+    // A running script pays for the slots one call moves and the elements
+    // it converts to text, however few it adds.
+    void PayForWork(uint64_t units) const
+    {
+        if (pGuard) pGuard->PayForWork(units);
+    }
 
     GMvLog* pLog = nullptr;               // not owned
     GASExecutionGuard* pGuard = nullptr;  // its global context's; not held

@@ -94,6 +94,13 @@ struct GASExecutionGuard {
     // moved, edges tested.
     static constexpr unsigned WorkPerAction = 16;
 
+    // Work units a character of text costs that a built-in decodes, parses
+    // or lays out for a script (a text field's text set, read back,
+    // restyled or laid out; style sheets; variables decoded): that takes
+    // far more a character than the string bytes the script pays for.
+    static constexpr unsigned WorkPerTextCharacter = 16;
+    static constexpr uint64_t TextWork(uint64_t characters) { return characters * WorkPerTextCharacter; }
+
     // Pays for the work a built-in call just did, so that a script calling
     // it in a loop meets its budget as soon as one running as many actions
     // would. The running execution then stops with its ordinary line.
@@ -103,6 +110,10 @@ struct GASExecutionGuard {
         const uint64_t cost = units / WorkPerAction;
         ActionsLeft = cost < ActionsLeft ? ActionsLeft - cost : 1;
     }
+
+    // The running execution's budget is spent: a built-in whose one call
+    // could go on for long stops its work.
+    bool IsSpent() const { return Depth > 0 && Budget != 0 && ActionsLeft <= 1; }
 
     // Pays for bytes a script's string or array takes now; false, with the
     // budget spent so that the running executions stop at their next

@@ -1004,6 +1004,11 @@ public:
     bool GetVariable(const GASString& name, GASValue* result, WithScopes withStack, GMvASCharacter** newTarget,
                      GASValue* owner, unsigned excludeFlags = 0);
     bool GetVariable(const GASString& name, GASValue* out) { return GetVariable(name, out, {}, nullptr, nullptr); }
+    // The same read of a name or path given as text, outside any with scope
+    // (the host's): a path is walked from its text, only its segments made
+    // strings.
+    bool GetVariable(std::string_view text, GASValue* result, GMvASCharacter** newTarget, GASValue* owner,
+                     unsigned excludeFlags);
     // Its second half, for callers that made the raw lookup themselves: a
     // property's getter or a __resolve handler applied to what was found.
     // One bit test for the two tags: every lookup asks.
@@ -1268,6 +1273,10 @@ private:
     // The rest of PopLazyCallFrame.
     void PopLazyCallFrameSlow(unsigned count);
     bool TargetNeedsTermination(int execType) const;
+    // FindAndGetVariableRaw's path branch, and FindVariable's walk, on the
+    // path's text (params.Name is not read).
+    bool ReadPath(std::string_view text, const GetVarParams& params);
+    bool WalkPath(std::string_view text, const GetVarParams& params, bool onlyTargets, GASString* lastName);
 
     GASGlobalContext* pGlobalContext;
     GMvMovieRoot* pRoot;
@@ -1302,13 +1311,14 @@ private:
     void SetCountsWord(uint64_t word) { Counts = std::bit_cast<FrameCounts>(word); }
     // One more entry, a lazy one, as a word.
     static constexpr uint64_t LazyFrameStep() { return std::bit_cast<uint64_t>(FrameCounts{1, 1}); }
-    std::vector<LocalFrameEntry> LocalFrames;
+    // On the heap that holds the environment, the movie's, as its other parts.
+    std::vector<LocalFrameEntry, GHolderHeapAllocator<LocalFrameEntry>> LocalFrames;
     void RecountFrames() { Counts.Frames = unsigned(LocalFrames.size()) + Counts.Lazy; }
     // Frames of calls that nothing else held when the calls ended, emptied,
     // for the next calls to take rather than make (a few: nested calls end
     // one after another).
     static constexpr unsigned MaxSpareFrames = 8;
-    std::vector<GPtr<GASLocalFrame>> SpareFrames;
+    std::vector<GPtr<GASLocalFrame>, GHolderHeapAllocator<GPtr<GASLocalFrame>>> SpareFrames;
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
     std::vector<TryDescr> TryBlocks;
 };

@@ -444,6 +444,17 @@ GASStringNode* GASStringManager::CreateStringNode(const char* a, unsigned la, co
     return AdoptTextBuffer(buffer, unsigned(total));
 }
 
+GASStringNode* GASStringManager::CreateStringNode(const GString::InitStruct& src, uint64_t length)
+{
+    if (length == 0) return pEmptyStringNode;
+    if (length >= 0xFFFFFFFFu || !PayForString(length)) return Fail();
+    char* buffer = AllocTextBuffer(unsigned(length));
+    if (!buffer) return Fail();
+    src.InitString(buffer, unsigned(length));
+    buffer[length] = 0;
+    return AdoptTextBuffer(buffer, unsigned(length));
+}
+
 GASStringNode* GASStringManager::AdoptTextBuffer(char* buffer, unsigned length)
 {
     if (length == 0) {

@@ -78,6 +78,9 @@ public:
     // The joined bytes of two or three runs, without a temporary string.
     GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb);
     GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb, const char* c, unsigned lc);
+    // Interns the length bytes that src writes straight into the new text's
+    // buffer, for a text made byte by byte without a copy on the side.
+    GASStringNode* CreateStringNode(const GString::InitStruct& src, uint64_t length);
     GASString CreateString(const GString& s) { return GASString(CreateStringNode(s.ToCStr(), s.GetSize())); }
     GASString CreateString(const char* text) { return GASString(CreateStringNode(text)); }
     GASString CreateString(const char* text, unsigned length) { return GASString(CreateStringNode(text, length)); }

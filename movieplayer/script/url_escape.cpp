@@ -1,10 +1,10 @@
 #include "movieplayer/script/url_escape.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 #include "movieplayer/kernel/gstring.h"
+#include "movieplayer/script/as_string_manager.h"
 
 namespace {
 
@@ -38,26 +38,117 @@ int UrlHexValue(unsigned char c)
     return -1;
 }
 
+// Each rule gives its output bytes one at a time to put: the same walk sizes
+// the result and then writes it, straight into the string that keeps it.
+template <class Put>
+void EscapeBytes(const char* text, unsigned length, const unsigned* mask, Put&& put)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (unsigned i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 128 && (mask[c / 32] & UrlMaskBit(c))) {
+            put(char(c));
+        } else {
+            put('%');
+            put(hex[c >> 4]);
+            put(hex[c & 15]);
+        }
+    }
+}
+
+// Both decodings share one walk; form values differ only in "+" and in
+// keeping what does not decode to a non-zero byte.
+template <class Put>
+void UnescapeBytes(const char* text, unsigned length, bool formValue, Put&& put)
+{
+    for (unsigned i = 0; i < length;) {
+        if (text[i] != '%') {
+            put(formValue && text[i] == '+' ? ' ' : text[i]);
+            ++i;
+            continue;
+        }
+        const int high = length - i >= 3 ? UrlHexValue(static_cast<unsigned char>(text[i + 1])) : -1;
+        const int low = length - i >= 3 ? UrlHexValue(static_cast<unsigned char>(text[i + 2])) : -1;
+        if (formValue) {
+            if (high < 0 || low < 0 || high * 16 + low == 0) {
+                put(text[i++]);
+                continue;
+            }
+            put(char(high * 16 + low));
+            i += 3;
+            continue;
+        }
+        // Fewer than two bytes after the "%": the sequence is dropped.
+        if (length - i < 3) break;
+        if (high >= 0 && low >= 0) put(char(high * 16 + low));
+        i += 3;
+    }
+}
+
+// One rule over one text; Size is its result's length, counted on making.
+// The text must not change until the result is written.
+class UrlResult final : public GString::InitStruct {
+public:
+    UrlResult(const char* text, unsigned length, const unsigned* mask, bool formValue)
+        : Text(text), Length(text ? length : 0), Mask(mask), FormValue(formValue)
+    {
+        Walk([this](char) { ++Size; });
+    }
+    void InitString(char* buffer, unsigned size) const override
+    {
+        char* const end = buffer + size;
+        Walk([&buffer, end](char c) {
+            if (buffer != end) *buffer++ = c;
+        });
+    }
+    uint64_t Size = 0;
+
+private:
+    template <class Put>
+    void Walk(Put&& put) const
+    {
+        if (Mask)
+            EscapeBytes(Text, Length, Mask, put);
+        else
+            UnescapeBytes(Text, Length, FormValue, put);
+    }
+    const char* Text;
+    unsigned Length;
+    const unsigned* Mask;  // null: unescape
+    bool FormValue;
+};
+
+// Appends the result to out in one new block; a string that would pass the
+// longest a string may be is left as it was, as appending leaves it.
+void AppendResult(const UrlResult& result, GString* out)
+{
+    if (!out || result.Size == 0) return;
+    const unsigned head = out->GetSize();
+    if (head + result.Size > 0x7FFFFFFFu) return;
+    struct Joined final : GString::InitStruct {
+        Joined(const GString& h, const UrlResult& t) : Head(h), Tail(t) {}
+        void InitString(char* buffer, unsigned size) const override
+        {
+            memcpy(buffer, Head.ToCStr(), Head.GetSize());
+            Tail.InitString(buffer + Head.GetSize(), size - Head.GetSize());
+        }
+        const GString& Head;
+        const UrlResult& Tail;
+    };
+    out->AssignString(Joined(*out, result), unsigned(head + result.Size));
+}
+
+GASString InternResult(GASStringManager* strings, const UrlResult& result)
+{
+    return GASString(strings->CreateStringNode(result, result.Size));
+}
+
 }  // namespace
 
 void GASUrlEscape::EscapeWithMask(const char* text, unsigned length, GString* out, const unsigned* mask)
 {
-    if (!out || !mask || (!text && length)) return;
-    static constexpr char hex[] = "0123456789ABCDEF";
-    // One growing buffer, appended once: appending piece by piece to the
-    // string copies all of it each time.
-    std::string result;
-    result.reserve(length);
-    for (unsigned i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 128 && (mask[c / 32] & UrlMaskBit(c))) {
-            result.push_back(char(c));
-        } else {
-            const char escaped[3] = {'%', hex[c >> 4], hex[c & 15]};
-            result.append(escaped, 3);
-        }
-    }
-    if (!result.empty()) out->AppendString(result.data(), int(std::min<size_t>(result.size(), INT32_MAX)));
+    if (!mask) return;
+    AppendResult(UrlResult(text, length, mask, false), out);
 }
 
 void GASUrlEscape::Escape(const char* text, unsigned length, GString* out)
@@ -70,48 +161,22 @@ void GASUrlEscape::EscapePath(const char* text, unsigned length, GString* out)
     EscapeWithMask(text, length, out, EscapeMasks().Path);
 }
 
-namespace {
-
-// Both decodings share one loop; form values differ only in "+" and in
-// keeping what does not decode to a non-zero byte.
-void UnescapeBytes(const char* text, unsigned length, GString* out, bool formValue)
-{
-    if (!out || (!text && length)) return;
-    std::string result;
-    result.reserve(length);
-    for (unsigned i = 0; i < length;) {
-        if (text[i] != '%') {
-            result.push_back(formValue && text[i] == '+' ? ' ' : text[i]);
-            ++i;
-            continue;
-        }
-        const int high = length - i >= 3 ? UrlHexValue(static_cast<unsigned char>(text[i + 1])) : -1;
-        const int low = length - i >= 3 ? UrlHexValue(static_cast<unsigned char>(text[i + 2])) : -1;
-        if (formValue) {
-            if (high < 0 || low < 0 || high * 16 + low == 0) {
-                result.push_back(text[i++]);
-                continue;
-            }
-            result.push_back(char(high * 16 + low));
-            i += 3;
-            continue;
-        }
-        // Fewer than two bytes after the "%": the sequence is dropped.
-        if (length - i < 3) break;
-        if (high >= 0 && low >= 0) result.push_back(char(high * 16 + low));
-        i += 3;
-    }
-    if (!result.empty()) out->AppendString(result.data(), int(result.size()));
-}
-
-}  // namespace
-
 void GASUrlEscape::Unescape(const char* text, unsigned length, GString* out)
 {
-    UnescapeBytes(text, length, out, false);
+    AppendResult(UrlResult(text, length, nullptr, false), out);
 }
 
 void GASUrlEscape::UnescapeFormValue(const char* text, unsigned length, GString* out)
 {
-    UnescapeBytes(text, length, out, true);
+    AppendResult(UrlResult(text, length, nullptr, true), out);
+}
+
+GASString GASUrlEscape::EscapeString(GASStringManager* strings, const char* text, unsigned length)
+{
+    return InternResult(strings, UrlResult(text, length, EscapeMasks().Plain, false));
+}
+
+GASString GASUrlEscape::UnescapeString(GASStringManager* strings, const char* text, unsigned length)
+{
+    return InternResult(strings, UrlResult(text, length, nullptr, false));
 }

@@ -3,6 +3,8 @@
 // The byte-level URL escapes behind the script functions escape and
 // unescape, which loading URL-encoded variables shares.
 
+class GASString;
+class GASStringManager;
 class GString;
 
 // Percent escapes over bytes; each appends to out.
@@ -22,4 +24,9 @@ struct GASUrlEscape {
     // space, and a "%" without two hex digits, or one that would give a zero
     // byte, stays as it is (text from files must not shorten or cut itself).
     static void UnescapeFormValue(const char* text, unsigned length, GString* out);
+    // Escape's and Unescape's results interned as they are written, with no
+    // copy on the side; the empty string (a failure the manager counts) when
+    // the movie cannot pay for them.
+    static GASString EscapeString(GASStringManager* strings, const char* text, unsigned length);
+    static GASString UnescapeString(GASStringManager* strings, const char* text, unsigned length);
 };

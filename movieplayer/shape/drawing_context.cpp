@@ -220,7 +220,7 @@ void GMvDrawingContext::Display(GMvDisplayContext& context, const GMatrix2D& mat
     params.Mat = matrix;
     params.Cx = cxform;
     params.Blend = blend;
-    static_cast<const GMvShapeBase*>(pShape)->GetFillAndLineStyles(&params);
+    pShape->GetFillAndLineStyles(&params);
     pShape->Display(params, isMask, nullptr);
 }
 

@@ -343,7 +343,7 @@ void GMvMorphCharacterDef::Display(GMvDisplayContext& context, const GMvCharacte
         params.Cx.Concatenate(character->Cxform);
         params.Blend = character->GetBlendMode();
     }
-    static_cast<const GMvShapeBase&>(Shape).GetFillAndLineStyles(&params);
+    Shape.GetFillAndLineStyles(&params);
     const float scale = params.Mat.GetMaxScale() * context.PixelScale;
     if (!(std::fabs(scale) >= 1e-6f)) return;
 

@@ -69,10 +69,10 @@ bool PointTestPaths(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p
     // character's movie pays for them.
     GMemoryHeap* strokerHeap = character ? GMemoryHeap::GetAllocHeap(character) : nullptr;
     if (!strokerHeap) strokerHeap = GMemory::pGlobalHeap;
-    const GMvLineStyle* lineStyles = nullptr;
-    unsigned lineCount = 0;
-    if (shape.HasStyles()) lineStyles = shape.GetLineStyles(&lineCount);
-    const bool strokes = shape.HasStyles() && lineCount > 0;
+    const GMvStyleView<GMvLineStyle> lineStyles =
+        shape.HasStyles() ? shape.GetLineStyles() : GMvStyleView<GMvLineStyle>();
+    const unsigned lineCount = lineStyles.GetSize();
+    const bool strokes = lineCount > 0;
     const float px = pt.x, py = pt.y;
     bool parity = false;
     std::unique_ptr<GMvRenderGenStroker, void (*)(GMvRenderGenStroker*)> stroker(
@@ -130,7 +130,7 @@ bool PointTestPaths(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p
         const GCompoundShape::SPath& path = in.GetPath(i);
         // A line index past the shape's styles strokes nothing.
         if (path.LineStyle < 0 || unsigned(path.LineStyle) >= lineCount) continue;
-        const GMvLineStyle& style = lineStyles[path.LineStyle];
+        const GMvLineStyle& style = lineStyles[unsigned(path.LineStyle)];
         GStroker& s = stroker->Stroker;
         if (style.GetWidth() < 20) {
             s.Width = s.WidthAbs = 10.0f;
@@ -391,7 +391,8 @@ GMvShapeBase::~GMvShapeBase()
 
 void GMvShapeBase::GetFillAndLineStyles(GMvDisplayParams* params) const
 {
-    GetFillAndLineStyles(&params->pFillStyles, &params->FillStylesNum, &params->pLineStyles, &params->LineStylesNum);
+    params->FillStyles = GetFillStyles();
+    params->LineStyles = GetLineStyles();
 }
 
 // ---- packed shapes ----
@@ -460,28 +461,9 @@ GMvShapeWithStyles::GMvShapeWithStyles()
 
 GMvShapeWithStyles::~GMvShapeWithStyles()
 {
-    while (LineStyles.GetSize()) LineStyles.PopBack();
-    while (FillStyles.GetSize()) FillStyles.PopBack();
+    LineStyles.Clear();
+    FillStyles.Clear();
     ImageAllocator.Clear();
-}
-
-const GMvFillStyle* GMvShapeWithStyles::GetFillStyles(unsigned* count) const
-{
-    *count = FillStyles.GetSize();
-    return *count ? FillStyles.GetDataPtr() : nullptr;
-}
-
-const GMvLineStyle* GMvShapeWithStyles::GetLineStyles(unsigned* count) const
-{
-    *count = LineStyles.GetSize();
-    return *count ? LineStyles.GetDataPtr() : nullptr;
-}
-
-void GMvShapeWithStyles::GetFillAndLineStyles(const GMvFillStyle** fills, unsigned* fillCount,
-                                              const GMvLineStyle** lines, unsigned* lineCount) const
-{
-    *fills = GetFillStyles(fillCount);
-    *lines = GetLineStyles(lineCount);
 }
 
 // ---- shapes over movie records ----
@@ -565,23 +547,4 @@ void GMvConstShapeWithStyles::freeStyles()
     pFillStyles = nullptr;
     pLineStyles = nullptr;
     FillStylesNum = LineStylesNum = 0;
-}
-
-const GMvFillStyle* GMvConstShapeWithStyles::GetFillStyles(unsigned* count) const
-{
-    *count = FillStylesNum;
-    return pFillStyles;
-}
-
-const GMvLineStyle* GMvConstShapeWithStyles::GetLineStyles(unsigned* count) const
-{
-    *count = LineStylesNum;
-    return pLineStyles;
-}
-
-void GMvConstShapeWithStyles::GetFillAndLineStyles(const GMvFillStyle** fills, unsigned* fillCount,
-                                                   const GMvLineStyle** lines, unsigned* lineCount) const
-{
-    *fills = GetFillStyles(fillCount);
-    *lines = GetLineStyles(lineCount);
 }

@@ -7,6 +7,7 @@
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/character_def.h"
+#include "movieplayer/shape/style_array.h"
 #include "movieplayer/shape/swf_path_data.h"
 #include "movieplayer/style/fill_style.h"
 #include "movieplayer/style/mesh_cache.h"
@@ -24,8 +25,8 @@ struct GMvDisplayParams;
 
 // On the heap of the shape that holds them: a movie's drawn styles count
 // against its memory limit.
-using GMvFillStyleArray = GArrayBase<GMvFillStyle, GAllocatorLocalOrGlobal>;
-using GMvLineStyleArray = GArrayBase<GMvLineStyle, GAllocatorLocalOrGlobal>;
+using GMvFillStyleArray = GMvStyleArray<GMvFillStyle>;
+using GMvLineStyleArray = GMvStyleArray<GMvLineStyle>;
 
 // The geometry of a vector drawing: paths with fill and line style indices,
 // bounds and identity. Concrete classes keep their paths either packed (made
@@ -92,21 +93,8 @@ public:
     virtual void MakeCompoundShape(GCompoundShape* shape, float tolerance) const = 0;
     virtual uint32_t ComputeGeometryHash() const = 0;
     virtual bool IsEqualGeometry(const GMvShapeBase& other) const = 0;
-    virtual const GMvFillStyle* GetFillStyles(unsigned* count) const
-    {
-        *count = 0;
-        return nullptr;
-    }
-    virtual const GMvLineStyle* GetLineStyles(unsigned* count) const
-    {
-        *count = 0;
-        return nullptr;
-    }
-    virtual void GetFillAndLineStyles(const GMvFillStyle** fills, unsigned* fillCount, const GMvLineStyle** lines,
-                                      unsigned* lineCount) const
-    {
-        *fills = nullptr, *fillCount = 0, *lines = nullptr, *lineCount = 0;
-    }
+    virtual GMvStyleView<GMvFillStyle> GetFillStyles() const { return {}; }
+    virtual GMvStyleView<GMvLineStyle> GetLineStyles() const { return {}; }
     void GetFillAndLineStyles(GMvDisplayParams* params) const;
     virtual void SetMaxStrokeExtent(float) {}
     virtual float GetMaxStrokeExtent() const { return 100.0f; }
@@ -187,10 +175,8 @@ public:
 
     GRect<float> GetRectBoundsLocal() const override { return RectBounds; }
     void SetRectBoundsLocal(const GRect<float>& r) override { RectBounds = r; }
-    const GMvFillStyle* GetFillStyles(unsigned* count) const override;
-    const GMvLineStyle* GetLineStyles(unsigned* count) const override;
-    void GetFillAndLineStyles(const GMvFillStyle** fills, unsigned* fillCount, const GMvLineStyle** lines,
-                              unsigned* lineCount) const override;
+    GMvStyleView<GMvFillStyle> GetFillStyles() const override { return FillStyles.GetView(); }
+    GMvStyleView<GMvLineStyle> GetLineStyles() const override { return LineStyles.GetView(); }
     void SetMaxStrokeExtent(float e) override { MaxStrokeExtent = e; }
     float GetMaxStrokeExtent() const override { return MaxStrokeExtent; }
 
@@ -263,10 +249,8 @@ public:
 
     GRect<float> GetRectBoundsLocal() const override { return RectBounds; }
     void SetRectBoundsLocal(const GRect<float>& r) override { RectBounds = r; }
-    const GMvFillStyle* GetFillStyles(unsigned* count) const override;
-    const GMvLineStyle* GetLineStyles(unsigned* count) const override;
-    void GetFillAndLineStyles(const GMvFillStyle** fills, unsigned* fillCount, const GMvLineStyle** lines,
-                              unsigned* lineCount) const override;
+    GMvStyleView<GMvFillStyle> GetFillStyles() const override { return {pFillStyles, FillStylesNum}; }
+    GMvStyleView<GMvLineStyle> GetLineStyles() const override { return {pLineStyles, LineStylesNum}; }
     void SetMaxStrokeExtent(float e) override { MaxStrokeExtent = e; }
     float GetMaxStrokeExtent() const override { return MaxStrokeExtent; }
 

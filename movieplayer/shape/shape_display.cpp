@@ -26,14 +26,14 @@ int ShapeDisplayBiasedExponent(float v)
 
 // The style index of a texture 9-grid: one path, no line, one fill side,
 // a clipped bitmap style.
-int Texture9GridStyle(const GCompoundShape& shape, const GMvFillStyle* fills, unsigned count)
+int Texture9GridStyle(const GCompoundShape& shape, const GMvStyleView<GMvFillStyle>& fills)
 {
     if (shape.GetNumPaths() != 1) return -1;
     const GCompoundShape::SPath& p = shape.GetPath(0);
     if (p.LineStyle >= 0 || (p.LeftStyle < 0) == (p.RightStyle < 0)) return -1;
     const int s = p.LeftStyle >= 0 ? p.LeftStyle : p.RightStyle;
-    if (!fills || unsigned(s) >= count) return -1;
-    const uint8_t type = fills[s].GetFillType();
+    if (unsigned(s) >= fills.GetSize()) return -1;
+    const uint8_t type = fills[unsigned(s)].GetFillType();
     return type == 0x41 || type == 0x43 ? s : -1;
 }
 
@@ -156,9 +156,8 @@ void GMvShapeBase::TessellateImpl(GMvMeshSet* set, float curveTolerance, GMvDisp
         if (HasValidBounds()) set->SetShapeBounds(grid->AdjustBounds(Bounds), strokeExtent);
     }
 
-    unsigned fillCount = 0;
-    const GMvFillStyle* fills = HasStyles() ? GetFillStyles(&fillCount) : nullptr;
-    bool nineImages = grid && fills && fillCount == 9;
+    const GMvStyleView<GMvFillStyle> fills = HasStyles() ? GetFillStyles() : GMvStyleView<GMvFillStyle>();
+    bool nineImages = grid && fills.GetSize() == 9;
     for (unsigned i = 0; nineImages && i < 9; ++i) nineImages = fills[i].IsImageFill();
     if (nineImages) {
         Cursor all(static_cast<const typename Cursor::ShapeType&>(*this));
@@ -178,11 +177,11 @@ void GMvShapeBase::TessellateImpl(GMvMeshSet* set, float curveTolerance, GMvDisp
             const int s = first.LeftStyle >= 0 ? first.LeftStyle : first.RightStyle;
             GRenderer::FillTexture ft;
             if (std::fabs(area - whole) <= 1600.0 && oneFill && first.LineStyle < 0 && s < 9 &&
-                fills[s].GetFillTexture(&ft, context, 1.0f) && !ft.TextureMatrix.IsFreeRotation(1e-6f)) {
+                fills[unsigned(s)].GetFillTexture(&ft, context, 1.0f) && !ft.TextureMatrix.IsFreeRotation(1e-6f)) {
                 // The rectangle draws the style clipped at 1/100 scale. The
                 // adjusted style belongs to this set only; the definition's
                 // style stays as it was read.
-                set->SetOwnFillStyles(fills, fillCount);
+                set->SetOwnFillStyles(fills);
                 GMvFillStyle& own = set->GetOwnFillStyles()[s];
                 own.SetFillMatrix(GMatrix2D(0.01f, 0, 0, 0, 0.01f, 0));
                 own.SetFillType(uint8_t(own.GetFillType() | 0x01));
@@ -228,16 +227,12 @@ void GMvShapeBase::TessellateImpl(GMvMeshSet* set, float curveTolerance, GMvDisp
 void GMvShapeBase::AddShapeToMesh(GMvMeshSet* set, GCompoundShape& shape, GMvDisplayContext& context,
                                   GMvScale9GridInfo* grid) const
 {
-    unsigned fillCount = 0;
-    const GMvFillStyle* fills = HasStyles() ? GetFillStyles(&fillCount) : nullptr;
-    if (set->GetNumOwnFillStyles()) {
-        fills = static_cast<const GMvMeshSet*>(set)->GetOwnFillStyles();
-        fillCount = set->GetNumOwnFillStyles();
-    }
+    GMvStyleView<GMvFillStyle> fills = HasStyles() ? GetFillStyles() : GMvStyleView<GMvFillStyle>();
+    if (set->GetNumOwnFillStyles()) fills = static_cast<const GMvMeshSet*>(set)->GetOwnFillStyleView();
     if ((HasStyles() || (Flags & Flags_S9GSupport)) && grid && grid->CanUseTiling) {
-        const int s = Texture9GridStyle(shape, fills, fillCount);
+        const int s = Texture9GridStyle(shape, fills);
         GRenderer::FillTexture ft;
-        if (s >= 0 && fills[s].GetFillTexture(&ft, context, 1.0f) &&
+        if (s >= 0 && fills[unsigned(s)].GetFillTexture(&ft, context, 1.0f) &&
             !ft.TextureMatrix.IsFreeRotation(1e-6f)) {
             float x1, y1, x2, y2;
             shape.PerceiveBounds(&x1, &y1, &x2, &y2);
@@ -248,19 +243,17 @@ void GMvShapeBase::AddShapeToMesh(GMvMeshSet* set, GCompoundShape& shape, GMvDis
         }
     }
     if (grid) {
-        grid->ComputeImgAdjustRects(shape, fills, fillCount);
+        grid->ComputeImgAdjustRects(shape, fills);
         ApplyScale9Grid(shape, *grid);
     }
     shape.RemoveShortSegments(set->CurveTolerance * 0.25f);
-    if (context.pRenderConfig) set->AddTessellatedShape(shape, fills, fillCount, &context, *context.pRenderConfig);
+    if (context.pRenderConfig) set->AddTessellatedShape(shape, fills, &context, *context.pRenderConfig);
 }
 
 int GMvShapeBase::GetTexture9GridStyle(const GCompoundShape& shape) const
 {
     if (!HasStyles()) return -1;
-    unsigned count = 0;
-    const GMvFillStyle* fills = GetFillStyles(&count);
-    return Texture9GridStyle(shape, fills, count);
+    return Texture9GridStyle(shape, GetFillStyles());
 }
 
 void GMvShapeBase::ApplyScale9Grid(GCompoundShape& shape, const GMvScale9GridInfo& grid)
@@ -294,15 +287,14 @@ void GMvShapeBase::PreTessellateImpl(float scale, const GMvRenderConfig& config,
     if (set) {
         pPreTessMesh = set;
         if (HasValidBounds()) set->SetShapeBounds(Bounds, strokeExtent);
-        unsigned fillCount = 0;
-        const GMvFillStyle* fills = HasStyles() ? GetFillStyles(&fillCount) : nullptr;
+        const GMvStyleView<GMvFillStyle> fills = HasStyles() ? GetFillStyles() : GMvStyleView<GMvFillStyle>();
         GCompoundShape& cs = gen->Shape;
         cs.Clear();
         cs.SetCurveTolerance(curveTolerance);
         cs.SetNonZeroFill(IsNonZeroFill());
         auto flush = [&] {
             cs.RemoveShortSegments(curveTolerance * 0.25f);
-            set->AddTessellatedShape(cs, fills, fillCount, nullptr, config);
+            set->AddTessellatedShape(cs, fills, nullptr, config);
             cs.Clear();
         };
         Cursor c(static_cast<const typename Cursor::ShapeType&>(*this));
@@ -356,8 +348,8 @@ void GMvShapeWithStyles::SetToImage(GMvImageResource* image, bool bilinear)
     const int32_t height = (r.Bottom - r.Top) * 20;
 
     ResetCache();
-    while (FillStyles.GetSize()) FillStyles.PopBack();
-    while (LineStyles.GetSize()) LineStyles.PopBack();
+    FillStyles.Clear();
+    LineStyles.Clear();
     FillStyles.Resize(1);
     if (FillStyles.GetSize())
         FillStyles[0].SetImageFill(bilinear ? Fill_ClippedSmoothImage : Fill_ClippedImage, image, GMatrix2D());

@@ -229,13 +229,14 @@ void GMvCachedStroke::Display(const GMvDisplayContext& context, const GMvLineSty
     Vertices.ApplyToRenderer(renderer, &provider);
     const int count = int(Vertices.GetSize());
     if (complex) {
-        pMesh->Display(context, complex, 1, 0, count, 1.0f / coordScale, nullptr, MeshHasEdgeAA);
+        pMesh->Display(context, GMvStyleView<GMvFillStyle>(complex, 1), 0, count, 1.0f / coordScale, nullptr,
+                       MeshHasEdgeAA);
     } else if (MeshHasEdgeAA) {
-        pMesh->Display(context, nullptr, 0, 0, count, 1.0f, nullptr, true);
+        pMesh->Display(context, GMvStyleView<GMvFillStyle>(), 0, count, 1.0f, nullptr, true);
     } else {
         GMvFillStyle solid;
         solid.SetColor(style.GetColor());
-        pMesh->Display(context, &solid, 1, 0, count, 1.0f, nullptr, false);
+        pMesh->Display(context, GMvStyleView<GMvFillStyle>(&solid, 1), 0, count, 1.0f, nullptr, false);
     }
 }
 
@@ -347,7 +348,7 @@ void GMvCachedStroke::buildWithStroker(GMvRenderGen& gen, const GMvDisplayContex
         else
             fill.SetColor(style.GetColor());
         GMvEdgeAAGenerator& aa = gen.EdgeAAGen;
-        aa.ProcessAndSortEdges(tess, &fill, 1, F, 0, complex ? 0xFFFFFFu : 0u);
+        aa.ProcessAndSortEdges(tess, GMvStyleView<GMvFillStyle>(&fill, 1), F, 0, complex ? 0xFFFFFFu : 0u);
         if (aa.GetVertexCount() <= MaxMeshVertices) {
             Vertices.Resize(0);
             Vertices.SetFormat((alphaFactor || complex) ? GRenderer::Vertex_XY16iCF32 : GRenderer::Vertex_XY16iC32);

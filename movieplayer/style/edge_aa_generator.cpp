@@ -33,17 +33,16 @@ float clamp16(float v)
 GMvEdgeAAGenerator::StyleKind GMvEdgeAAGenerator::kindOf(unsigned word) const
 {
     const unsigned s = styleOf(word);
-    if (!pFillStyles || s >= FillStyleCount) return Style_None;
-    return pFillStyles[s].GetFillType() == 0 ? Style_Solid : Style_Textured;
+    if (s >= FillStyles.GetSize()) return Style_None;
+    return FillStyles[s].GetFillType() == 0 ? Style_Solid : Style_Textured;
 }
 
-void GMvEdgeAAGenerator::ProcessAndSortEdges(GTessellator& tessellator, const GMvFillStyle* fillStyles,
-                                             unsigned fillStyleCount, float width, int method, unsigned factorColor)
+void GMvEdgeAAGenerator::ProcessAndSortEdges(GTessellator& tessellator, const GMvStyleView<GMvFillStyle>& fillStyles,
+                                             float width, int method, unsigned factorColor)
 {
     EdgeAA.Clear();
     FactorColor = factorColor & 0xFFFFFFu;
-    pFillStyles = fillStyleCount ? fillStyles : nullptr;
-    FillStyleCount = pFillStyles ? fillStyleCount : 0;
+    FillStyles = fillStyles;
     Textured = false;
 
     for (unsigned i = 0; i < tessellator.GetNumVertices(); ++i) EdgeAA.AddVertex(tessellator.GetVertex(i));
@@ -68,7 +67,7 @@ void GMvEdgeAAGenerator::setAttributes(GMvVertexArray& vertices, unsigned i, uns
 {
     const GMvVertexRef v = vertices.GetVertexRef(i);
     const StyleKind kind = kindOf(word);
-    const unsigned color = kind == Style_Solid ? ToVertexColor(pFillStyles[styleOf(word)].GetColor().Raw) : 0;
+    const unsigned color = kind == Style_Solid ? ToVertexColor(FillStyles[styleOf(word)].GetColor().Raw) : 0;
     if (!isFringe(word)) {
         if (kind == Style_None) v.SetColor(0xFFFFFFFFu);
         if (kind == Style_Solid) v.SetColor(color);

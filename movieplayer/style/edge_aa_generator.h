@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "movieplayer/display/style_view.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/vector/edge_aa.h"
 
@@ -26,8 +27,8 @@ public:
     GEdgeAA& GetEdgeAA() { return EdgeAA; }
     const GEdgeAA& GetEdgeAA() const { return EdgeAA; }
 
-    void ProcessAndSortEdges(GTessellator& tessellator, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
-                             float width, int method, unsigned factorColor);
+    void ProcessAndSortEdges(GTessellator& tessellator, const GMvStyleView<GMvFillStyle>& fillStyles, float width,
+                             int method, unsigned factorColor);
     void GenerateSolidMesh(GMvVertexArray& vertices, GMvMesh& mesh, float scale);
     // Positions through the matrix, clamped to the 16-bit range.
     void GenerateSolidMesh(GMvVertexArray& vertices, GMvMesh& mesh, const GMatrix2D& matrix);
@@ -49,8 +50,7 @@ private:
     void addTriangles(GMvMesh& mesh);
 
     GEdgeAA EdgeAA;
-    const GMvFillStyle* pFillStyles = nullptr;
-    unsigned FillStyleCount = 0;
+    GMvStyleView<GMvFillStyle> FillStyles;
     bool Textured = false;
     unsigned FactorColor = 0;
     // Kept between calls: the triangles go to a mesh in one append.

@@ -52,30 +52,31 @@ bool GMvMesh::AddTriangleIndices(const uint16_t* indices, unsigned count)
     return Indices.Append(indices, count - count % 3);
 }
 
-void GMvMesh::Display(const GMvDisplayContext& context, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
-                      int firstVertex, int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud)
+void GMvMesh::Display(const GMvDisplayContext& context, const GMvStyleView<GMvFillStyle>& fillStyles, int firstVertex,
+                      int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud)
 {
     if (Indices.IsEmpty()) return;
     GRenderer* renderer = context.pRenderConfig ? context.pRenderConfig->GetRenderer() : nullptr;
     if (!renderer) return;
-    auto valid = [&](int style) { return fillStyles && style >= 0 && unsigned(style) < fillStyleCount; };
+    auto valid = [&](int style) { return style >= 0 && unsigned(style) < fillStyles.GetSize(); };
 
     if (gouraud) {
         GRenderer::FillTexture textures[3];
         const GRenderer::FillTexture* stages[3] = {nullptr, nullptr, nullptr};
-        if (fillStyles && StyleCount) {
+        if (!fillStyles.IsEmpty() && StyleCount) {
             for (unsigned i = 0; i < 3 && i < StyleCount; ++i) {
                 const int s = Styles[i];
                 if (!valid(s)) continue;
                 const GMatrix2D* adjust = imageAdjust ? &imageAdjust[s] : nullptr;
-                if (fillStyles[s].GetFillTexture(&textures[i], context, scale, adjust) && textures[i].pTexture)
+                if (fillStyles[unsigned(s)].GetFillTexture(&textures[i], context, scale, adjust) &&
+                    textures[i].pTexture)
                     stages[i] = &textures[i];
             }
         }
         renderer->FillStyleGouraud(GouraudType, stages[0], stages[1], stages[2]);
-    } else if (fillStyles && valid(Styles[0])) {
+    } else if (valid(Styles[0])) {
         const int s = Styles[0];
-        fillStyles[s].Apply(context, scale, imageAdjust ? &imageAdjust[s] : nullptr);
+        fillStyles[unsigned(s)].Apply(context, scale, imageAdjust ? &imageAdjust[s] : nullptr);
     }
 
     GRenderer::CacheProvider provider;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "movieplayer/display/style_view.h"
 #include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/renderer/renderer.h"
@@ -32,8 +33,8 @@ public:
     // false, adding nothing, when the memory cannot be had.
     bool AddTriangleIndices(const uint16_t* indices, unsigned count);
     // Style indices at or beyond the passed count count as no style.
-    void Display(const GMvDisplayContext& context, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
-                 int firstVertex, int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud);
+    void Display(const GMvDisplayContext& context, const GMvStyleView<GMvFillStyle>& fillStyles, int firstVertex,
+                 int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud);
     void Clear();
     void OutputCachedData(GFile*) const {}
     void InputCachedData(GFile*) {}

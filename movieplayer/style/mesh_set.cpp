@@ -126,11 +126,10 @@ bool GMvMeshSet::MeshKeyFits(unsigned category, const uint8_t* key, unsigned key
 // ---------------------------------------------------------------------------
 // Building
 
-void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvFillStyle* fillStyles,
-                                     unsigned fillStyleCount, const GMvDisplayContext* context,
-                                     const GMvRenderConfig& config)
+void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvStyleView<GMvFillStyle>& fillStyles,
+                                     const GMvDisplayContext* context, const GMvRenderConfig& config)
 {
-    if (!fillStyles) fillStyleCount = 0;
+    const unsigned fillStyleCount = fillStyles.GetSize();
     GMvRenderGenBorrow gen(context);
     if (!gen.Get()) return;
     GTessellator& tess = gen->Tessellator;
@@ -159,10 +158,10 @@ void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvFillS
     if (tryAA && AlphaFactorFormat && (caps & 0x1000)) tryAA = (config.RendererVertexFormats & 0x10) != 0;
     if (tryAA && !(caps & 0x200))
         for (unsigned i = 0; i < fillStyleCount && tryAA; ++i) tryAA = fillStyles[i].GetFillType() == 0;
-    if (tryAA) edgeAA = addEdgeAALayer(*gen.Get(), fillStyles, fillStyleCount, context, config, record);
+    if (tryAA) edgeAA = addEdgeAALayer(*gen.Get(), fillStyles, context, config, record);
 
     if (!edgeAA) {
-        if (!addPlainLayer(tess, fillStyles, fillStyleCount, context)) {
+        if (!addPlainLayer(tess, fillStyles, context)) {
             // Nothing is kept of a layer whose vertices could not be stored.
             Meshes.resize(meshesBefore);
             Records.resize(recordsBefore);
@@ -181,14 +180,13 @@ void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvFillS
     Records.push_back(record);
 }
 
-bool GMvMeshSet::addEdgeAALayer(GMvRenderGen& gen, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
-                                const GMvDisplayContext* context, const GMvRenderConfig& config,
-                                DisplayRecord& record)
+bool GMvMeshSet::addEdgeAALayer(GMvRenderGen& gen, const GMvStyleView<GMvFillStyle>& fillStyles,
+                                const GMvDisplayContext* context, const GMvRenderConfig& config, DisplayRecord& record)
 {
     GMvVertexArray& work = gen.VertexArray;
     work.Resize(0);
     GMvEdgeAAGenerator& aa = gen.EdgeAAGen;
-    aa.ProcessAndSortEdges(gen.Tessellator, fillStyles, fillStyleCount, -0.5f * PixelSize, 1, 0);
+    aa.ProcessAndSortEdges(gen.Tessellator, fillStyles, -0.5f * PixelSize, 1, 0);
     if (Vertices.GetSize() + aa.GetVertexCount() > MaxVertices) {
         EdgeAAOverflow = true;
         return false;
@@ -196,7 +194,7 @@ bool GMvMeshSet::addEdgeAALayer(GMvRenderGen& gen, const GMvFillStyle* fillStyle
     GRenderer::VertexFormat format = Vertices.GetFormat();
     if (format == GRenderer::Vertex_None) {
         bool nonSolid = false;
-        for (unsigned i = 0; i < fillStyleCount; ++i) nonSolid = nonSolid || fillStyles[i].GetFillType() != 0;
+        for (unsigned i = 0; i < fillStyles.GetSize(); ++i) nonSolid = nonSolid || fillStyles[i].GetFillType() != 0;
         if ((config.RendererVertexFormats & 0x10) && (AlphaFactorFormat || nonSolid)) {
             format = GRenderer::Vertex_XY16iCF32;
             AlphaFactorFormat = true;
@@ -237,9 +235,10 @@ bool GMvMeshSet::addEdgeAALayer(GMvRenderGen& gen, const GMvFillStyle* fillStyle
 // vertices are written in the set's anti-aliased format at full coverage
 // (a vertex per style, since colours live in the vertices); a layer with
 // more vertices than 16-bit indices reach is split into several records.
-bool GMvMeshSet::addPlainLayer(GTessellator& tess, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
+bool GMvMeshSet::addPlainLayer(GTessellator& tess, const GMvStyleView<GMvFillStyle>& fillStyles,
                                const GMvDisplayContext* context)
 {
+    const unsigned fillStyleCount = fillStyles.GetSize();
     if (Vertices.GetFormat() == GRenderer::Vertex_None) Vertices.SetFormat(GRenderer::Vertex_XY16i);
     const GRenderer::VertexFormat format = Vertices.GetFormat();
     const bool coloured = format != GRenderer::Vertex_XY16i;
@@ -289,10 +288,10 @@ bool GMvMeshSet::addPlainLayer(GTessellator& tess, const GMvFillStyle* fillStyle
         // A style beyond the fill styles is no fill: never drawn with
         // whatever fill the renderer was left with.
         if (!validStyle(style, fillStyleCount)) continue;
-        const bool textured = fillStyles[style].GetFillType() != 0;
+        const bool textured = fillStyles[unsigned(style)].GetFillType() != 0;
         if (coloured && textured && format != GRenderer::Vertex_XY16iCF32) continue;
-        const unsigned color = coloured && !textured ? GMvEdgeAAGenerator::ToVertexColor(fillStyles[style].GetColor().Raw)
-                                                     : 0u;
+        const unsigned color =
+            coloured && !textured ? GMvEdgeAAGenerator::ToVertexColor(fillStyles[unsigned(style)].GetColor().Raw) : 0u;
         tess.TriangulateMonotone(m);
         for (unsigned t = 0; t < tess.GetNumTriangles(); ++t) {
             const GTessellator::TriangleType& tri = tess.GetTriangle(t);
@@ -381,12 +380,8 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
     renderer->SetCxform(params.Cx);
     const bool strokeFlag = params.Blend > GRenderer::Blend_Layer || params.Cx.M[3][0] < 0.997f;
     const float strokeOffset = context->PixelScale != 0 ? 5.0f / context->PixelScale : 0.0f;
-    const GMvFillStyle* fills = params.FillStylesNum ? params.pFillStyles : nullptr;
-    unsigned fillCount = fills ? params.FillStylesNum : 0;
-    if (!OwnFillStyles.empty()) {
-        fills = OwnFillStyles.data();
-        fillCount = unsigned(OwnFillStyles.size());
-    }
+    const GMvStyleView<GMvFillStyle> fills = OwnFillStyles.empty() ? params.FillStyles : GetOwnFillStyleView();
+    const unsigned fillCount = fills.GetSize();
     // An adjustment array that does not cover every fill style is not used:
     // meshes index it by style.
     const GMatrix2D* adjust =
@@ -397,7 +392,7 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
     for (const DisplayRecord& record : Records) {
         if (record.Texture9GridIndex >= 0) {
             GMvTexture9Grid& grid = Texture9Grids[size_t(record.Texture9GridIndex)];
-            if (fills && grid.FillStyleIndex < fillCount) grid.Display(*context, fills[grid.FillStyleIndex], m);
+            if (grid.FillStyleIndex < fillCount) grid.Display(*context, fills[grid.FillStyleIndex], m);
             applyVertices = true;
             continue;
         }
@@ -412,7 +407,7 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
             applyVertices = false;
         }
         for (uint32_t i = 0; i < record.MeshCount && nextMesh < Meshes.size(); ++i)
-            Meshes[nextMesh++]->Display(*context, fills, fillCount, int(record.FirstVertex), int(record.VertexCount),
+            Meshes[nextMesh++]->Display(*context, fills, int(record.FirstVertex), int(record.VertexCount),
                                         InvCoordScale, adjust, EdgeAAApplied);
         if (record.StrokeCount) {
             GMatrix2D ms = m;
@@ -423,8 +418,8 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
                 GMvCachedStroke& stroke = *Strokes[nextStroke++];
                 const int ls = stroke.GetLineStyle();
                 // A line style beyond the array draws nothing.
-                if (!params.pLineStyles || !validStyle(ls, params.LineStylesNum)) continue;
-                stroke.Display(*context, params.pLineStyles[ls], params.Mat, CoordScale, CurveTolerance,
+                if (!validStyle(ls, params.LineStyles.GetSize())) continue;
+                stroke.Display(*context, params.LineStyles[unsigned(ls)], params.Mat, CoordScale, CurveTolerance,
                                AlphaFactorFormat, strokeFlag, hasScale9);
             }
             applyVertices = true;
@@ -434,9 +429,11 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
     renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
 }
 
-void GMvMeshSet::SetOwnFillStyles(const GMvFillStyle* styles, unsigned count)
+void GMvMeshSet::SetOwnFillStyles(const GMvStyleView<GMvFillStyle>& styles)
 {
-    OwnFillStyles.assign(styles, styles + count);
+    OwnFillStyles.clear();
+    OwnFillStyles.reserve(styles.GetSize());
+    for (unsigned i = 0; i < styles.GetSize(); ++i) OwnFillStyles.push_back(styles[i]);
 }
 
 unsigned GMvMeshSet::GetNumBytes() const

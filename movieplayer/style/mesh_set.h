@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "movieplayer/display/style_view.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/renderer/renderer.h"
@@ -49,15 +50,15 @@ public:
     // Picks the coordinate scale that keeps the bounds and a margin in 16 bits.
     void SetShapeBounds(const GRect<float>& bounds, float maxStrokeWidth);
     // Tessellates one layer; without a context a working set is made for the call.
-    void AddTessellatedShape(const GCompoundShape& shape, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
+    void AddTessellatedShape(const GCompoundShape& shape, const GMvStyleView<GMvFillStyle>& fillStyles,
                              const GMvDisplayContext* context, const GMvRenderConfig& config);
     void AddTexture9Grid(const GMvTexture9Grid& grid);
     void SetImgAdjustMatrices(const GMvScale9GridInfo::ImgAdjust* adjustments, unsigned count);
     // Styles of the set's own, drawn instead of the caller's (a shape's
     // styles adjusted for this display only).
-    void SetOwnFillStyles(const GMvFillStyle* styles, unsigned count);
+    void SetOwnFillStyles(const GMvStyleView<GMvFillStyle>& styles);
     unsigned GetNumOwnFillStyles() const { return unsigned(OwnFillStyles.size()); }
-    const GMvFillStyle* GetOwnFillStyles() const { return OwnFillStyles.empty() ? nullptr : OwnFillStyles.data(); }
+    GMvStyleView<GMvFillStyle> GetOwnFillStyleView() const { return {OwnFillStyles.data(), GetNumOwnFillStyles()}; }
     GMvFillStyle* GetOwnFillStyles() { return OwnFillStyles.empty() ? nullptr : OwnFillStyles.data(); }
 
     // The 84-byte key of a shape or morph under a scale-9 grid: flags, morph
@@ -104,9 +105,9 @@ public:
     bool InDisplayLock = false;
 
 private:
-    bool addEdgeAALayer(GMvRenderGen& gen, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
+    bool addEdgeAALayer(GMvRenderGen& gen, const GMvStyleView<GMvFillStyle>& fillStyles,
                         const GMvDisplayContext* context, const GMvRenderConfig& config, DisplayRecord& record);
-    bool addPlainLayer(GTessellator& tess, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
+    bool addPlainLayer(GTessellator& tess, const GMvStyleView<GMvFillStyle>& fillStyles,
                        const GMvDisplayContext* context);
     void addStrokes(const GCompoundShape& shape, DisplayRecord& record);
 

@@ -142,16 +142,16 @@ GRect<float> GMvScale9GridInfo::AdjustBounds(const GRect<float>& r) const
     return out;
 }
 
-void GMvScale9GridInfo::ComputeImgAdjustRects(const GCompoundShape& shape, const GMvFillStyle* fillStyles,
-                                              unsigned fillStyleCount)
+void GMvScale9GridInfo::ComputeImgAdjustRects(const GCompoundShape& shape, const GMvStyleView<GMvFillStyle>& fillStyles)
 {
-    if (!fillStyles) return;
+    const unsigned fillStyleCount = fillStyles.GetSize();
+    if (fillStyleCount == 0) return;
     for (unsigned i = 0; i < shape.GetNumPaths(); ++i) {
         const GCompoundShape::SPath& path = shape.GetPath(i);
         const int styles[2] = {path.LeftStyle, path.RightStyle};
         for (int style : styles) {
             if (style < 0 || unsigned(style) >= fillStyleCount) continue;
-            if ((fillStyles[style].GetFillType() & 0x50) == 0) continue;
+            if ((fillStyles[unsigned(style)].GetFillType() & 0x50) == 0) continue;
             if (ImgAdjustments.empty())
                 ImgAdjustments.assign(fillStyleCount, ImgAdjust{1e30f, 1e30f, -1e30f, -1e30f, GMatrix2D()});
             ImgAdjust& a = ImgAdjustments[unsigned(style)];

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "movieplayer/display/style_view.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/renderer/renderer.h"
@@ -34,7 +35,7 @@ public:
     GRect<float> AdjustBounds(const GRect<float>& r) const;
     // Per fill style, the unmapped bounds of the paths that use a gradient
     // or bitmap fill; styles beyond the count are ignored.
-    void ComputeImgAdjustRects(const GCompoundShape& shape, const GMvFillStyle* fillStyles, unsigned fillStyleCount);
+    void ComputeImgAdjustRects(const GCompoundShape& shape, const GMvStyleView<GMvFillStyle>& fillStyles);
     void ComputeImgAdjustMatrices();
 
     // The cell Transform uses for the point (owner space); exposed for tests.

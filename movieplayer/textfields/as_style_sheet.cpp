@@ -310,6 +310,9 @@ void GASStyleSheetProto::ParseCSS(const GASFnCall& fn)
         return;
     }
     const GASString css = fn.Arg(0)->ToString(fn.Env);
+    // Parsed a character at a time, as a field's text: paid the same.
+    if (GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr)
+        gc->GetExecutionGuard().PayForWork(GASExecutionGuard::TextWork(css.GetSize()));
     StyleSheetTextLog log(fn.Env ? fn.Env->GetLog() : nullptr);
     fn.Result->SetBool(m->ParseCSS(css.ToCStr(), css.GetSize(), &log));
 }

@@ -45,6 +45,14 @@ unsigned TextFieldTruncPos(double v)
     return t >= 4294967295.0 ? TextFieldNoPos : unsigned(t);
 }
 
+// A script pays for the characters of the field's text that a range covers.
+void PayForRange(const GMvEditTextCharacter* field, unsigned begin, unsigned end)
+{
+    const unsigned length = field->GetDocument()->GetLength();
+    const unsigned b = std::min(begin, length), e = std::min(end, length);
+    if (e > b) field->PayForText(e - b);
+}
+
 // A script string decoded to wide characters: short texts stay in the
 // fixed buffer, longer ones take a buffer of their own.
 class TextFieldWideText {
@@ -191,6 +199,7 @@ void GASTextFieldProto::GetTextFormat(const GASFnCall& fn)
     else if (fn.NArgs == 1)
         end = toEnd(fn.Arg(0)->ToNumber(fn.Env) + 1.0);
     if (begin > end) return;
+    PayForRange(field, begin, end);
     GMvTextFormat tf;
     GMvTextParagraphFormat pf;
     field->GetDocument()->GetStyledText()->GetTextAndParagraphFormat(&tf, &pf, begin, end);
@@ -232,6 +241,7 @@ void GASTextFieldProto::SetTextFormat(const GASFnCall& fn)
     }
     GASTextFormatObject* format = TextFormatArg(fn, formatArg);
     if (!format) return;
+    PayForRange(field, begin, end);
     GMvTextDocView* doc = field->GetDocument();
     doc->SetTextFormat(format->TextFormat, begin, end);
     doc->SetParagraphFormat(format->ParagraphFormat, begin, end);
@@ -273,6 +283,8 @@ void GASTextFieldProto::ReplaceSel(const GASFnCall& fn)
     const unsigned b = at(doc->GetBeginSelection()), e = at(doc->GetEndSelection());
     const unsigned s = b < e ? b : e, end = b < e ? e : b;
     doc->ReplaceText(text.Get(), s, end, n);
+    // Everything after the replaced part moved.
+    field->PayForText(uint64_t(length - end) + n);
     kit->SetCursorPos(s + n, false);
     doc->SetParagraphFormat(pf, s, s + n);
     doc->SetTextFormat(tf, s, s + n);
@@ -307,8 +319,7 @@ void GASTextFieldProto::ReplaceText(const GASFnCall& fn)
     const unsigned n = text.GetLength();
     doc->ReplaceText(text.Get(), b, e, n);
     // Everything after the replaced part moved.
-    if (GASGlobalContext* gc = fn.Env->GetGC())
-        gc->GetExecutionGuard().PayForWork(uint64_t(before - std::min(e, before)) + n);
+    field->PayForText(uint64_t(before - std::min(e, before)) + n);
     if (GMvTextEditorKit* kit = doc->GetEditorKit())
         if (kit->GetCursorPos() > doc->GetLength()) kit->SetCursorPos(doc->GetLength(), false);
     // Past the end the text was appended: its formats go where it landed.

@@ -403,6 +403,8 @@ void GASTextFormatProto::GetTextExtent(const GASFnCall& fn)
     view->SetDefaultParagraphFormat(paragraph);
     view->SetText(text.ToCStr(), text.GetSize());
     view->Format();
+    // The script pays as for a field's text set and laid out.
+    gc->GetExecutionGuard().PayForWork(GASExecutionGuard::TextWork(uint64_t(text.GetSize()) + view->GetLength()));
 
     const double width = view->GetTextWidth();
     const double height = view->GetTextHeight();

@@ -44,6 +44,11 @@ void GMvEditTextCharacter::TextDocumentListener::View_OnMaxScrollChanged(GMvText
     if (pField) pField->OnScroll();
 }
 
+void GMvEditTextCharacter::TextDocumentListener::View_OnFormatted(GMvTextDocView&, uint64_t characters)
+{
+    if (pField) pField->PayForText(characters);
+}
+
 void GMvEditTextCharacter::TextDocumentListener::Editor_OnChanged(GMvTextEditorKit&)
 {
     if (pField) pField->OnEditorChanged();
@@ -413,6 +418,8 @@ bool GMvEditTextCharacter::TranslateText(const char* value, bool html)
 void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify)
 {
     const char* value = text ? text : "";
+    const size_t length = std::strlen(value);
+    PayForText(length);
     // A style sheet only styles HTML: whatever is assigned is read as HTML.
     if (HasStyleSheet()) html = true;
     AssignedText = value;
@@ -423,7 +430,7 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
             const WideFieldText decoded(OwnHeap(), value);
             ParseHtmlIntoDocument(decoded.Chars(), decoded.GetLength());
         } else {
-            pDocument->SetText(value, unsigned(std::strlen(value)));
+            pDocument->SetText(value, unsigned(length));
         }
     }
     // The caret stays where it was (at the start in a field that never had

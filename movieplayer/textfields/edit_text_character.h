@@ -11,6 +11,7 @@
 
 #include "movieplayer/loader/edit_text_def.h"
 #include "movieplayer/movie/host_text_field.h"
+#include "movieplayer/script/as_execution_guard.h"
 #include "movieplayer/script/character/as_character.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/textfields/edit_text_field.h"
@@ -77,6 +78,9 @@ public:
     void SetTextValue(const char* text, bool html, bool notify);
     // The plain text, or with html the document's HTML for an HTML field.
     GString GetText(bool html) const;
+    // Charges the running script for the characters this field takes,
+    // gives back, restyles or lays out for it.
+    void PayForText(uint64_t characters) const { PayForWork(GASExecutionGuard::TextWork(characters)); }
 
     // The host's direct paths (its values of this field).
     void GetPosition(GMvValue::DisplayInfo* info) override;
@@ -285,6 +289,7 @@ private:
         void View_OnMaxScrollChanged(GMvTextDocView&) override;
         void Editor_OnChanged(GMvTextEditorKit&) override;
         bool View_OnLineFormat(GMvTextDocView&, GMvTextDocView::LineFormatDesc& desc) override;
+        void View_OnFormatted(GMvTextDocView&, uint64_t characters) override;
         void Detach() { pField = nullptr; }
 
     private:

@@ -264,12 +264,16 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
         else
             v->SetUndefined();
     };
-    auto gstr = [&](const GString& text) { str(text.ToCStr()); };
+    // A script reading the text back pays for the characters written out.
+    auto gtext = [&](const GString& text) {
+        PayForText(text.GetSize());
+        str(text.ToCStr());
+    };
     *generic = false;
     // A bound variable set by script since the last frame shows at once.
     if ((m == FM_text || m == FM_htmlText) && IsBound()) UpdateTextFromVariable();
     switch (m) {
-    case FM_text: gstr(pDocument->GetText()); break;
+    case FM_text: gtext(pDocument->GetText()); break;
     case FM_textWidth: v->SetNumber(std::trunc(double(pDocument->GetTextWidth()) / 20.0)); break;
     case FM_textHeight: v->SetNumber(std::trunc(double(pDocument->GetTextHeight()) / 20.0)); break;
     case FM_textColor: {
@@ -279,7 +283,7 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
     }
     case FM_length: v->SetNumber(double(pDocument->GetLength())); break;
     case FM_html: v->SetBool(IsHtml()); break;
-    case FM_htmlText: gstr(GetText(true)); break;
+    case FM_htmlText: gtext(GetText(true)); break;
     case FM_styleSheet:
         if (GASObject* sheet = GetStyleSheet())
             v->SetAsObject(sheet);
@@ -299,7 +303,7 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
     case FM_border: v->SetBool((BorderColor >> 24) != 0); break;
     case FM_variable:
         if (IsBound())
-            gstr(VariableName);
+            str(VariableName.ToCStr());
         else
             v->SetNull();
         break;

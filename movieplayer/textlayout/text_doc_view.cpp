@@ -356,6 +356,7 @@ void GMvTextDocView::Format()
     int runningY = 0;
     int widest = 0;
     int textHeight = 0;
+    uint64_t laidOut = 0;
     bool realign = false;
     const float textW = LineBuffer.GetVisibleRect().Right - LineBuffer.GetVisibleRect().Left;
 
@@ -425,6 +426,7 @@ void GMvTextDocView::Format()
         formatter.SetRunningY(runningY);
         formatter.Format(*p);
         ++FormatStats.ParagraphsFormatted;
+        laidOut += p->GetLength();
         LineBuffer.InvalidateCache();
         widest = std::max(widest, formatter.GetParagraphWidth());
         if (p->GetLength() > 0 || editable)
@@ -523,6 +525,7 @@ void GMvTextDocView::Format()
     }
     const bool maxChanged = (!hClamped && newMaxH != oldMaxH) || (!vClamped && newMaxV != oldMaxV);
     if (DocumentListener* l = pDocumentListener.GetPtr()) {
+        if (laidOut > 0) l->View_OnFormatted(*this, laidOut);
         if (maxChanged && (l->HandlersMask & DocumentListener::Mask_OnMaxScrollChanged)) l->View_OnMaxScrollChanged(*this);
         if (l->HandlersMask & DocumentListener::Mask_OnChanged) l->View_OnChanged(*this);
     }

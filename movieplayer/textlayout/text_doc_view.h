@@ -88,6 +88,8 @@ public:
         virtual void View_OnVScroll(GMvTextDocView&, unsigned) {}
         virtual void View_OnMaxScrollChanged(GMvTextDocView&) {}
         virtual void View_OnChanged(GMvTextDocView&) {}
+        // A formatting pass laid out this many characters anew.
+        virtual void View_OnFormatted(GMvTextDocView&, uint64_t) {}
         virtual unsigned Editor_OnKey(GMvTextEditorKit&, unsigned keyCode) { return keyCode; }
         virtual wchar_t Editor_OnCharacter(GMvTextEditorKit&, wchar_t ch) { return ch; }
         virtual void Editor_OnChanged(GMvTextEditorKit&) {}

@@ -992,11 +992,7 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
                 im.Prepend(it.GetImage()->Matrix);
                 GMvDisplayParams dp;
                 dp.pContext = &ctx;
-                const GMvFillStyle* fills = nullptr;
-                const GMvLineStyle* lines = nullptr;
-                imageShape->GetFillAndLineStyles(&fills, &dp.FillStylesNum, &lines, &dp.LineStylesNum);
-                dp.pFillStyles = fills;
-                dp.pLineStyles = lines;
+                imageShape->GetFillAndLineStyles(&dp);
                 dp.Mat = im;
                 dp.Cx = cxform;
                 imageShape->Display(dp, false, nullptr);
@@ -1022,8 +1018,7 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
             shape->SetFlags(uint8_t(shape->GetFlags() | GMvShapeBase::Flags_NonZeroFill));
             GMvDisplayParams dp;
             dp.pContext = &ctx;
-            dp.pFillStyles = &glyphFill;
-            dp.FillStylesNum = 1;
+            dp.FillStyles = GMvStyleView<GMvFillStyle>(&glyphFill, 1);
             dp.Mat = gm;
             dp.Cx = cx;
             shape->Display(dp, false, nullptr);

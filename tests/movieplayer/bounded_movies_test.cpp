@@ -2,7 +2,7 @@
 // CreateMovie and Advance with a movie from the tests' own assembler: the
 // player bounds its work and memory, logs why, and never crashes or hangs.
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include "movieplayer/authored_movie_forms.h"
+#include "movieplayer/hostclasses/shared_object.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/movie/headless_run.h"
@@ -32,12 +33,26 @@ namespace {
 using Lines = std::vector<std::string>;
 using swfasm::Bytes;
 
-// The process's peak resident size so far, in MiB.
+// This process's peak resident size since the last StartPeak, in MiB.
 long PeakMiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    ADD_FAILURE() << "no VmHWM in /proc/self/status";
+    return 0;
+}
+
+// Measures this process's peak afresh from its size now, which it gives in
+// MiB. The peak kept since the process started would hide any growth below
+// what an earlier test in the process reached.
+long StartPeak()
+{
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+    reset.close();
+    EXPECT_TRUE(reset) << "cannot reset the peak resident size";
+    return PeakMiB();
 }
 
 class BoundedMovies : public MovieRunnerTest<> {
@@ -281,7 +296,7 @@ TEST_F(BoundedMovies, EndlessObjectCreationStopsAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     for (int frame = 0; frame < 12; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
@@ -346,7 +361,7 @@ TEST_F(BoundedMovies, TheDefaultImageBudgetBoundsAMovieOfHugeBitmaps)
     for (uint16_t id = 1; id <= 12; ++id) bitmaps.Define(m, id);
     m.ShowFrame();
     Log->Others.clear();
-    const long before = PeakMiB();
+    const long before = StartPeak();
     ASSERT_TRUE(Load(m.Finish()));
     EXPECT_EQ(Logged("refused"), 7u) << Others();
     EXPECT_EQ(Logged("bitmap 6 of 4096 x 4096 pixels refused"), 1u) << Others();
@@ -393,7 +408,7 @@ TEST_F(BoundedMovies, EndlessClipCreationWithoutABudgetStopsAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     Guard().Budget = 0;
     Guard().FrameBudget = 0;
@@ -439,6 +454,195 @@ TEST_F(BoundedMovies, ShapeHitTestsInALoopPayForTheEdgesTheyWalk)
     EXPECT_EQ(Log->Traces[1], "true");
 }
 
+// A frame that runs setup, then repeats turn until its budget of 250,000
+// actions stops it: the turns it ran, or -1 (a test failure) when it did
+// not stop with the budget's one line. The player has its text fields and
+// fonts, as the game's has.
+class BoundedLoops : public BoundedMovies {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Log = GPtr<MovieTraceLog>::Adopt(new MovieTraceLog);
+        Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>(Opener.GetPtr());
+        config.Log = GPtr<GMvLog>(Log.GetPtr());
+        Player = GMvCreatePlayerLoader(config);
+        ASSERT_TRUE(Player);
+        Impl = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
+        Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());
+    }
+    int TurnsWithinBudget(const std::string& setup, const char* turn, const char* what)
+    {
+        swfasm::Movie m(8);
+        m.Actions(setup + "\npush 'n', 0; setvariable\nturn: " + turn +
+                  "\npush 'n', 'n'; getvariable; push 1; add2; setvariable; jump turn")
+            .ShowFrame();
+        m.Actions("push 'n'; getvariable; trace; stop").ShowFrame();
+        EXPECT_EQ(m.AsmError, "") << what;
+        Log->Traces.clear();
+        Log->Others.clear();
+        Root = nullptr;
+        Start(m.Finish());
+        if (!Root) return -1;
+        Guard().Budget = 250000;
+        for (int frame = 0; frame < 2; ++frame) Root->Advance(1.0f / 12, 0);
+        // Stopped by its actions or by its strings' bytes, one line either way.
+        EXPECT_EQ(Logged("budget of 250000 actions") + Logged("ran 250000 actions"), 1u) << what << "\n" << Others();
+        EXPECT_EQ(Log->Traces.size(), 1u) << what << "\n" << Others();
+        return Log->Traces.size() == 1 ? std::stoi(Log->Traces[0]) : -1;
+    }
+};
+
+// Loops that hand a text field its whole text, read it back, restyle it
+// or have it laid out, or parse text, each turn over 4 Ki characters:
+// the budget pays for every character, so few turns run where, paying
+// only for the strings made, thousands did.
+TEST_F(BoundedLoops, TextFieldLoopsPayForTheCharactersTheyProcess)
+{
+    const char* const prologue =
+        "push 0, 0, 100, 100, 1, 't', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n"
+        "push 't'; getvariable; push 'multiline', true; setmember\n"
+        "push 't'; getvariable; push 'wordWrap', true; setmember\n"
+        "push 's', 'ab cd\\nef'; setvariable; push 0; storeregister 1; pop\n"
+        "grow: push 's', 's'; getvariable; push 's'; getvariable; add2; setvariable\n"
+        "push r1, 1; add2; storeregister 1; push 9; less2; if grow\n"
+        "push 'tf', 0, 'TextFormat'; newobject; setvariable\n";
+    struct Row {
+        const char* what;
+        const char* setup;
+        const char* turn;
+        int most;  // about twice the turns that paying allows
+    };
+    const Row rows[] = {
+        {"text set and measured", "",
+         "push 't'; getvariable; push 'text', 's'; getvariable; setmember\n"
+         "push 't'; getvariable; push 'textWidth'; getmember; pop",
+         60},
+        {"text read back", "push 't'; getvariable; push 'text', 's'; getvariable; setmember",
+         "push 't'; getvariable; push 'text'; getmember; pop", 120},
+        {"text joined onto itself", "",
+         "push 't'; getvariable; push 'text'; push 't'; getvariable; push 'text'; getmember; "
+         "push 's'; getvariable; add2; setmember",
+         12},
+        {"HTML set and read back", "push 't'; getvariable; push 'html', true; setmember",
+         "push 't'; getvariable; push 'htmlText', 's'; getvariable; setmember\n"
+         "push 't'; getvariable; push 'htmlText'; getmember; pop",
+         12},
+        {"selection replaced before the text",
+         "push 't'; getvariable; push 'type', 'input'; setmember\n"
+         "push 't'; getvariable; push 'text', 's'; getvariable; setmember",
+         "push '-', 1, 't'; getvariable; push 'replaceSel'; callmethod; pop", 60},
+        {"text restyled and its format read",
+         "push 't'; getvariable; push 'text', 's'; getvariable; setmember",
+         "push 'tf'; getvariable; push 4096, 0, 3, 't'; getvariable; push 'setTextFormat'; callmethod; pop\n"
+         "push 4096, 0, 2, 't'; getvariable; push 'getTextFormat'; callmethod; pop",
+         60},
+        {"text measured by a format", "",
+         "push 's'; getvariable; push 1, 'tf'; getvariable; push 'getTextExtent'; callmethod; pop", 60},
+        {"text decoded as variables", "push 'lv', 0, 'LoadVars'; newobject; setvariable",
+         "push 's'; getvariable; push 1, 'lv'; getvariable; push 'decode'; callmethod; pop", 120},
+        {"variables written out as text",
+         "push 'lv', 0, 'LoadVars'; newobject; setvariable; push 0; storeregister 1; pop\n"
+         "fill: push 'lv'; getvariable; push r1, 'ab cd'; setmember\n"
+         "push r1, 1; add2; storeregister 1; push 512; less2; if fill",
+         "push 0, 'lv'; getvariable; push 'toString'; callmethod; pop", 100},
+        {"text parsed as a style sheet",
+         "push 'css', 0, 'TextField'; getvariable; push 'StyleSheet'; newmethod; setvariable",
+         "push 's'; getvariable; push 1, 'css'; getvariable; push 'parseCSS'; callmethod; pop", 120},
+    };
+    for (const Row& row : rows) {
+        const int turns = TurnsWithinBudget(std::string(prologue) + row.setup, row.turn, row.what);
+        EXPECT_GE(turns, row.most / 8) << row.what;
+        EXPECT_LE(turns, row.most) << row.what;
+    }
+}
+
+// Array calls that move, reverse, sort or convert many elements in one go
+// pay for each: the loop stops after few calls, or within the first one
+// for a conversion that would branch without end.
+TEST_F(BoundedLoops, ArrayLoopsPayForTheElementsTheyWalk)
+{
+    const char* const numbers = "push 'a', 0; initarray; setvariable; push 0; storeregister 1; pop\n"
+                                "fill: push r1, 1, 'a'; getvariable; push 'push'; callmethod; pop\n"
+                                "push r1, 1; add2; storeregister 1; push 4096; less2; if fill";
+    const char* const holes = "push 'a', 65536, 1, 'Array'; newobject; setvariable";
+    struct Row {
+        const char* what;
+        const char* setup;
+        const char* turn;
+        int least, most;
+    };
+    const Row rows[] = {
+        {"reversed", holes, "push 0, 'a'; getvariable; push 'reverse'; callmethod; pop", 20, 120},
+        {"an element put before the others and taken again", holes,
+         "push 1, 1, 'a'; getvariable; push 'unshift'; callmethod; pop\n"
+         "push 0, 'a'; getvariable; push 'shift'; callmethod; pop",
+         10, 60},
+        {"spliced at the start", holes, "push 7, 1, 0, 3, 'a'; getvariable; push 'splice'; callmethod; pop", 10, 60},
+        {"sorted as text", numbers, "push 0, 'a'; getvariable; push 'sort'; callmethod; pop", 1, 10},
+        {"sorted as numbers", numbers, "push 16, 1, 'a'; getvariable; push 'sort'; callmethod; pop", 4, 80},
+        {"joined", numbers, "push 0, 'a'; getvariable; push 'join'; callmethod; pop", 10, 100},
+        {"holding itself, made text",
+         "push 'a', 0; initarray; setvariable; push 'a'; getvariable; push 1, 'a'; getvariable; "
+         "push 'push'; callmethod; pop",
+         "push 0, 'a'; getvariable; push 'toString'; callmethod; pop", 200, 2000},
+        {"holding itself twice, joined",
+         "push 'a', 0; initarray; setvariable; push 'a'; getvariable; push 'a'; getvariable; "
+         "push 2, 'a'; getvariable; push 'push'; callmethod; pop",
+         "push 0, 'a'; getvariable; push 'join'; callmethod; pop", 0, 0},
+    };
+    for (const Row& row : rows) {
+        const int turns = TurnsWithinBudget(row.setup, row.turn, row.what);
+        EXPECT_GE(turns, row.least) << row.what;
+        EXPECT_LE(turns, row.most) << row.what;
+    }
+}
+
+// A store that keeps nothing: a flush walks the data all the same.
+class DiscardingStore : public GMvSharedObjectStorage {
+public:
+    class Writer : public GMvSharedObjectVisitor {
+    public:
+        void Begin() override {}
+        void PushObject(const GString&) override {}
+        void PushArray(const GString&) override {}
+        void AddProperty(const GString&, const GString&, GMvValue::ValueType) override {}
+        void PopObject() override {}
+        void PopArray() override {}
+        void End() override {}
+    };
+    bool ReadObject(const GString&, const GString&, GMvSharedObjectVisitor* loader, GMvFileOpenerBase*) override
+    {
+        loader->Begin();
+        loader->End();
+        return true;
+    }
+    GMvSharedObjectVisitor* OpenObjectWriter(const GString&, const GString&, GMvFileOpenerBase*) override
+    {
+        return new Writer;
+    }
+};
+
+// Measuring or writing out a shared object's 4 Ki members pays for each.
+TEST_F(BoundedLoops, SharedObjectLoopsPayForTheMembersTheyWalk)
+{
+    GPtr<DiscardingStore> store = GPtr<DiscardingStore>::Adopt(new DiscardingStore);
+    Impl->SetState(GMvSharedObjectStorage::StateTypeNumber, store.GetPtr());
+    const char* const setup =
+        "push 'so', 'big', 1, 'SharedObject'; getvariable; push 'getLocal'; callmethod; setvariable\n"
+        "push 'd', 'so'; getvariable; push 'data'; getmember; setvariable; push 0; storeregister 1; pop\n"
+        "fill: push 'd'; getvariable; push r1, r1; setmember\n"
+        "push r1, 1; add2; storeregister 1; push 4096; less2; if fill";
+    for (const char* method : {"getSize", "flush"}) {
+        const std::string turn = std::string("push 0, 'so'; getvariable; push '") + method + "'; callmethod; pop";
+        const int turns = TurnsWithinBudget(setup, turn.c_str(), method);
+        EXPECT_GE(turns, 10) << method;
+        EXPECT_LE(turns, 100) << method;
+    }
+}
+
 // With the host classes (interval timers) too.
 class BoundedHostMovies : public BoundedMovies {
 protected:
@@ -457,7 +661,7 @@ TEST_F(BoundedHostMovies, IntervalsThatSetIntervalsStopAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     for (int frame = 0; frame < 22; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
@@ -527,8 +731,8 @@ TEST_F(BoundedPlayerMovies, AStyleSheetPastTheTextLimitIsRefusedWhole)
 
 TEST_F(BoundedPlayerMovies, ReplacingTextInALoopPaysForTheCharactersItMoves)
 {
-    // Each call moves 8 Ki characters, 512 actions' worth: the default
-    // budget of ten million actions allows some 20,000 calls, where unpaid
+    // Each call moves 8 Ki characters, an action's worth each: the default
+    // budget of ten million actions allows some 1,200 calls, where unpaid
     // it would allow 600,000.
     swfasm::Movie m(8);
     m.Actions("push 100, 100, 0, 0, 1, 't', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n"
@@ -546,8 +750,8 @@ TEST_F(BoundedPlayerMovies, ReplacingTextInALoopPaysForTheCharactersItMoves)
     EXPECT_EQ(Logged("script ran 10000000 actions without finishing"), 1u) << AllErrors();
     ASSERT_EQ(traces.size(), 2u) << AllErrors();
     const int calls = std::stoi(traces[0]);
-    EXPECT_GT(calls, 10000);
-    EXPECT_LT(calls, 25000);
+    EXPECT_GT(calls, 600);
+    EXPECT_LT(calls, 1500);
     EXPECT_EQ(traces[1], "8192");
 }
 
@@ -657,11 +861,11 @@ TEST_F(BoundedMovies, NameLookupsFollowRenamesRemovalsSwapsAndDuplicates)
 }
 
 // tools/movie_run, built beside the test program, playing a movie in a
-// process of its own: how it exited, what it wrote on the standard error and
-// its peak resident size.
+// process of its own: how it exited, what it wrote on the standard output
+// and error and its own peak resident size.
 struct ToolRun {
     int Status = -1;  // the exit status; -1 when it did not exit normally
-    std::string Err;
+    std::string Out, Err;
     long PeakMiB = 0;
 };
 
@@ -669,13 +873,19 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
 {
     ToolRun run;
     const std::string tool = SiblingProgram("movie_run");
+    const std::string launcher = SiblingProgram("own_peak");
     EXPECT_FALSE(tool.empty());
     if (tool.empty()) return run;
     const std::string path = testing::TempDir() + "bounded_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    const std::string outPath = path + ".out";
     const std::string errPath = path + ".err";
-    args.insert(args.begin(), tool);
+    const std::string peakPath = path + ".peak";
+    // A child's peak starts at what its parent had resident when it forked:
+    // forked here, every run would read at least this process's size. The
+    // launcher forks it from a small process and reports its peak.
+    args.insert(args.begin(), {launcher, peakPath, tool});
     args.push_back(path);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -695,9 +905,10 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
+    std::remove(peakPath.c_str());
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open("/dev/null", O_WRONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
         execve(argv[0], argv.data(), envp.data());
@@ -706,14 +917,19 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     EXPECT_GT(pid, 0);
     if (pid <= 0) return run;
     int status = 0;
-    rusage usage{};
-    EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
     if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
-    run.PeakMiB = usage.ru_maxrss / 1024;
-    std::ifstream errFile(errPath);
+    long peakKiB = -1;
+    std::ifstream(peakPath) >> peakKiB;
+    run.PeakMiB = peakKiB / 1024;
+    std::ifstream outFile(outPath), errFile(errPath);
+    run.Out.assign(std::istreambuf_iterator<char>(outFile), std::istreambuf_iterator<char>());
     run.Err.assign(std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>());
+    EXPECT_GE(peakKiB, 0) << "no peak reported for " << name << "\n" << run.Err;
     std::remove(path.c_str());
+    std::remove(outPath.c_str());
     std::remove(errPath.c_str());
+    std::remove(peakPath.c_str());
     return run;
 }
 
@@ -766,13 +982,38 @@ Bytes LinesMovie(int perFrame)
     return lines.Finish();
 }
 
-TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
+// A movie that stops on its first frame.
+Bytes IdleMovie()
 {
     swfasm::Movie idle(6);
     idle.Actions("stop").ShowFrame();
-    ASSERT_EQ(idle.AsmError, "");
+    EXPECT_EQ(idle.AsmError, "");
+    return idle.Finish();
+}
 
-    const ToolRun base = RunMovieTool("idle.swf", idle.Finish(), {"--frames", "2"});
+// Each run's peak is the child's own: the same whether this process is small
+// or has just grown by 256 MiB. (Read by this process's wait4, a run
+// reported at least this process's size at the fork, and the limit tests
+// compared two such floors.)
+TEST(BoundedMovieRuns, AChildsPeakIsItsOwnWhateverThisProcessHolds)
+{
+    const ToolRun small = RunMovieTool("idle.swf", IdleMovie(), {"--frames", "2"});
+    const size_t size = size_t(256) << 20;
+    void* const held = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(held, MAP_FAILED);
+    std::memset(held, 1, size);  // resident, not only reserved
+    const ToolRun large = RunMovieTool("idle.swf", IdleMovie(), {"--frames", "2"});
+    munmap(held, size);
+    ASSERT_EQ(small.Status, 0) << small.Err;
+    ASSERT_EQ(large.Status, 0) << large.Err;
+    EXPECT_GT(small.PeakMiB, 0);
+    EXPECT_LT(large.PeakMiB - small.PeakMiB, 32)
+        << small.PeakMiB << " MiB, then " << large.PeakMiB << " MiB with 256 MiB more here";
+}
+
+TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
+{
+    const ToolRun base = RunMovieTool("idle.swf", IdleMovie(), {"--frames", "2"});
     ASSERT_EQ(base.Status, 0) << base.Err;
     struct Row {
         const char* name;
@@ -941,22 +1182,63 @@ TEST(BoundedMovieRuns, EndlessDrawingGrowsTheProcessByLittleMoreThanTheLimit)
                    "setvariable")
         .ShowFrame();
     ASSERT_EQ(styles.AsmError, "");
-    struct Row {
-        const char* name;
-        Bytes movie;
-        long bound;  // MiB the process may grow for 48 MiB more of limit
+    // One handler filling with a linear gradient of two records over and
+    // over: each call adds a fill style and its gradient.
+    swfasm::Movie gradients(8);
+    gradients
+        .Actions(
+            "push 'c', 255, 16711680, 2; initarray; setvariable\n"
+            "push 'a', 100, 100, 2; initarray; setvariable\n"
+            "push 'q', 255, 0, 2; initarray; setvariable\n"
+            "push 'm', 'matrixType', 'box', 'x', 0, 'y', 0, 'w', 100, 'h', 100, 'r', 0, 6; initobject;"
+            " setvariable\n"
+            "push 'onEnterFrame'; function - {\n"
+            " push 0; storeregister 1; pop\n"
+            " next: push 'm'; getvariable; push 'q'; getvariable; push 'a'; getvariable; push 'c';"
+            " getvariable; push 'linear', 5, '_root'; getvariable; push 'beginGradientFill'; callmethod; pop\n"
+            " push r1, 1; add2; storeregister 1; push 100000; less2; if next }\n"
+            "setvariable")
+        .ShowFrame();
+    ASSERT_EQ(gradients.AsmError, "");
+    // Edges and styles grow in blocks of their own size: the process grows
+    // by the limit and a half at most for the heap's rounding and the last
+    // block past the limit. Styles in one block growing by copying held the
+    // old and the new block at once and left freed blocks the next could
+    // not use (two to three times the limit); styles kept off the movie's
+    // heap would never stop.
+    const std::pair<const char*, Bytes> rows[] = {
+        {"lines.swf", LinesMovie(500000)},
+        {"styles.swf", styles.Finish()},
+        {"gradients.swf", gradients.Finish()},
     };
-    const Row rows[] = {
-        // Edges in blocks: the limit and a half for the heap's rounding and
-        // the last block past the limit.
-        {"lines.swf", LinesMovie(500000), 72},
-        // A style array is one block, which grows by copying: the old and
-        // the new block at once, and under the address sanitizer the old
-        // ones held back from reuse. Styles kept off the movie's heap would
-        // never stop.
-        {"styles.swf", styles.Finish(), 192},
-    };
-    for (const Row& row : rows) ExpectPeakNearTheLimit(row.name, row.movie, "16", row.bound);
+    for (const auto& [name, movie] : rows) ExpectPeakNearTheLimit(name, movie, "16");
+}
+
+TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
+{
+    // 32 MiB of spaces, kept, and escaped to 96 MiB, kept: the result is
+    // made once, in the movie's memory. (Built beside it first and copied
+    // twice, it grew the process by more than twice the result.)
+    const std::string makeText = "push 'c', ' '; setvariable; push 0; storeregister 1; pop\n"
+                                 "grow: push 'c', 'c'; getvariable; push 'c'; getvariable; add2; setvariable\n"
+                                 "push r1, 1; add2; storeregister 1; push 25; less2; if grow\n";
+    // The escape has a frame's script budget of its own.
+    swfasm::Movie text(7), escaped(7);
+    text.Actions(makeText).ShowFrame();
+    text.Actions("stop").ShowFrame();
+    escaped.Actions(makeText).ShowFrame();
+    escaped.Actions("push 'e', 'c'; getvariable; push 1, 'escape'; callfunction; setvariable\n"
+                    "push 'e'; getvariable; stringlength; trace; stop")
+        .ShowFrame();
+    ASSERT_EQ(text.AsmError, "");
+    ASSERT_EQ(escaped.AsmError, "");
+    const ToolRun base = RunMovieTool("text.swf", text.Finish(2), {"--frames", "2"});
+    const ToolRun run = RunMovieTool("escaped.swf", escaped.Finish(2), {"--frames", "2"});
+    ASSERT_EQ(base.Status, 0) << base.Err;
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "100663296\n") << run.Err;
+    EXPECT_LT(run.PeakMiB - base.PeakMiB, 96 * 3 / 2)
+        << base.PeakMiB << " MiB without the escape, " << run.PeakMiB << " with it";
 }
 
 }  // namespace

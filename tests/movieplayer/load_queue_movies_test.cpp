@@ -375,9 +375,8 @@ TEST_F(LoadQueueMovies, HostImageUrlsMakeOneFrameImageMovies)
         ASSERT_NE(shape, nullptr) << url;
         auto* def = dynamic_cast<GMvShapeCharacterDef*>(shape->GetCharacterDef());
         ASSERT_NE(def, nullptr);
-        unsigned fills = 0;
-        const GMvFillStyle* styles = def->GetShapeWithStyles().GetFillStyles(&fills);
-        ASSERT_EQ(fills, 1u);
+        const GMvStyleView<GMvFillStyle> styles = def->GetShapeWithStyles().GetFillStyles();
+        ASSERT_EQ(styles.GetSize(), 1u);
         EXPECT_EQ(styles[0].GetFillType(), c.fill) << url;
         EXPECT_GT(def->GetBoundsLocal().Right, 0.0f);
         EXPECT_NE(std::find(Events.begin(), Events.end(), "init box"), Events.end()) << url;

@@ -52,7 +52,7 @@ TEST_F(MeshSetGL, RedSquareWithBlueStroke)
 
     GMvMeshSet set(1.0f, 0.5f, false, true);
     set.SetShapeBounds({12, 12, 52, 52}, 4);
-    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(&fill, 1), &Context, *Config);
     ASSERT_TRUE(set.EdgeAAApplied);
     ASSERT_EQ(set.GetNumStrokes(), 1u);
 
@@ -60,10 +60,8 @@ TEST_F(MeshSetGL, RedSquareWithBlueStroke)
     Clear(0, 0, 0);
     GMvDisplayParams params;
     params.pContext = &Context;
-    params.pFillStyles = &fill;
-    params.FillStylesNum = 1;
-    params.pLineStyles = &line;
-    params.LineStylesNum = 1;
+    params.FillStyles = GMvStyleView<GMvFillStyle>(&fill, 1);
+    params.LineStyles = GMvStyleView<GMvLineStyle>(&line, 1);
     set.Display(params, false);
     Renderer->EndDisplay();
     pglFinish();
@@ -107,15 +105,14 @@ TEST_F(MeshSetGL, BowTieLobesBothGetSoftEdges)
 
     GMvMeshSet set(1.0f, 0.5f, false, true);
     set.SetShapeBounds({8, 8, 56, 56}, 0);
-    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(&fill, 1), &Context, *Config);
     ASSERT_TRUE(set.EdgeAAApplied);
 
     Begin();
     Clear(0, 0, 0);
     GMvDisplayParams params;
     params.pContext = &Context;
-    params.pFillStyles = &fill;
-    params.FillStylesNum = 1;
+    params.FillStyles = GMvStyleView<GMvFillStyle>(&fill, 1);
     set.Display(params, false);
     Renderer->EndDisplay();
     pglFinish();

@@ -634,9 +634,8 @@ TEST_F(MovieClipClassTest, AttachBitmapArgumentRules)
             EXPECT_EQ(shape->GetId(), 1u);
             auto* def = dynamic_cast<GMvShapeCharacterDef*>(shape->GetCharacterDef());
             ASSERT_NE(def, nullptr);
-            unsigned fills = 0;
-            const GMvFillStyle* styles = def->GetShapeWithStyles().GetFillStyles(&fills);
-            ASSERT_EQ(fills, 1u);
+            const GMvStyleView<GMvFillStyle> styles = def->GetShapeWithStyles().GetFillStyles();
+            ASSERT_EQ(styles.GetSize(), 1u);
             EXPECT_EQ(styles[0].GetFillType(), c.Fill);
             // The image's own size, in twips.
             EXPECT_EQ(def->GetBoundsLocal().Right, 160.0f);

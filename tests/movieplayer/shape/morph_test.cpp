@@ -93,9 +93,7 @@ TEST_F(MorphShapes, ThreeHundredFillStylesUseTheEscape)
     ASSERT_EQ(def->GetMorphFillStyleCount(), 300u);
     EXPECT_EQ(def->GetStartFill(299).GetColor().GetRed(), 299 % 256);
     EXPECT_EQ(def->GetEndFill(299).GetColor().GetGreen(), 255 - 299 % 256);
-    unsigned fills = 0;
-    def->GetShape().GetFillStyles(&fills);
-    EXPECT_EQ(fills, 300u);
+    EXPECT_EQ(def->GetShape().GetFillStyles().GetSize(), 300u);
     EXPECT_EQ(def->GetPaths().size(), 1u);
 }
 
@@ -127,9 +125,8 @@ TEST_F(MorphShapes, LineStyleWithMiterAndFillReadsNoColours)
 
     // The blend takes the start style's miter limit.
     def->Blend(0.5f);
-    unsigned lines = 0;
-    const GMvLineStyle* t = def->GetShape().GetLineStyles(&lines);
-    ASSERT_EQ(lines, 2u);
+    const GMvStyleView<GMvLineStyle> t = def->GetShape().GetLineStyles();
+    ASSERT_EQ(t.GetSize(), 2u);
     EXPECT_FLOAT_EQ(t[0].GetMiterFactor(), 3.0f);
     EXPECT_EQ(t[0].GetWidth(), 60);
     EXPECT_NE(t[0].GetComplexFill(), nullptr);
@@ -152,10 +149,9 @@ TEST_F(MorphShapes, RatiosZeroAndOneGiveTheStartAndEndShapes)
     EXPECT_FLOAT_EQ(def->GetPaths()[0].Edges[0].Cx, 67.5f);
 
     def->Blend(0.0f);
-    unsigned fills = 0;
-    EXPECT_EQ(def->GetShape().GetFillStyles(&fills)[0].GetColor().Raw, def->GetStartFill(0).GetColor().Raw);
+    EXPECT_EQ(def->GetShape().GetFillStyles()[0].GetColor().Raw, def->GetStartFill(0).GetColor().Raw);
     def->Blend(1.0f);
-    EXPECT_EQ(def->GetShape().GetFillStyles(&fills)[0].GetColor().Raw, def->GetEndFill(0).GetColor().Raw);
+    EXPECT_EQ(def->GetShape().GetFillStyles()[0].GetColor().Raw, def->GetEndFill(0).GetColor().Raw);
 }
 
 TEST_F(MorphShapes, WidthsRoundHalfUp)
@@ -172,8 +168,7 @@ TEST_F(MorphShapes, WidthsRoundHalfUp)
     };
     for (const Case& c : {Case{0.5f, 11}, Case{0.49f, 10}, Case{0.0f, 10}, Case{1.0f, 11}}) {
         def->Blend(c.ratio);
-        unsigned lines = 0;
-        EXPECT_EQ(def->GetShape().GetLineStyles(&lines)[0].GetWidth(), c.width) << c.ratio;
+        EXPECT_EQ(def->GetShape().GetLineStyles()[0].GetWidth(), c.width) << c.ratio;
     }
 }
 

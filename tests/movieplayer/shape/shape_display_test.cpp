@@ -238,9 +238,8 @@ TEST_F(ShapeDisplay, SetToImageMakesTheImageRectangle)
     EXPECT_TRUE(shape.GetFlags() & GMvShapeBase::Flags_ImageShape);
     EXPECT_TRUE(shape.GetFlags() & GMvShapeBase::Flags_ComplexFill);
     EXPECT_EQ(shape.GetMaxStrokeExtent(), 0.0f);
-    unsigned fills = 0;
-    const GMvFillStyle* f = shape.GetFillStyles(&fills);
-    ASSERT_EQ(fills, 1u);
+    const GMvStyleView<GMvFillStyle> f = shape.GetFillStyles();
+    ASSERT_EQ(f.GetSize(), 1u);
     EXPECT_EQ(f[0].GetFillType(), 0x41);
     EXPECT_EQ(f[0].GetFillMatrix().M[0][0], 20.0f);
 
@@ -262,7 +261,7 @@ TEST_F(ShapeDisplay, SetToImageMakesTheImageRectangle)
 
     GMvShapeCharacterDef nearest;
     nearest.SetToImage(image.GetPtr(), false);
-    EXPECT_EQ(nearest.GetShapeWithStyles().GetFillStyles(&fills)[0].GetFillType(), 0x43);
+    EXPECT_EQ(nearest.GetShapeWithStyles().GetFillStyles()[0].GetFillType(), 0x43);
 }
 
 TEST_F(ShapeDisplay, NineTiledBitmapsBecomeOneTextureGridWithoutTouchingTheDefinition)

@@ -61,9 +61,7 @@ TEST_F(SwfShapeRecords, SquareBlockLayoutAndWalk)
         EXPECT_EQ(walk[0].Edges[i].Ax, expected[i][0]);
         EXPECT_EQ(walk[0].Edges[i].Ay, expected[i][1]);
     }
-    unsigned fillCount = 0;
-    EXPECT_NE(shape.GetFillStyles(&fillCount), nullptr);
-    EXPECT_EQ(fillCount, 1u);
+    EXPECT_EQ(shape.GetFillStyles().GetSize(), 1u);
     EXPECT_EQ(shape.GetRectBoundsLocal().Right, 2000.0f);  // bounds stand in for edge bounds
     EXPECT_TRUE(shape.HasValidBounds());
     EXPECT_FALSE(shape.GetFlags() & GMvShapeBase::Flags_ComplexFill);
@@ -95,11 +93,8 @@ TEST_F(SwfShapeRecords, StyleCountEscapes)
         WriteLineStyleArray(w, body.lines, c.tag);
         w.Raw(ShapeRecords(9, 9, c.tag).End());
         auto def = ReadDefineShape(c.tag, w.Take());
-        unsigned fills = 0, lines = 0;
-        def->GetShape().GetFillStyles(&fills);
-        def->GetShape().GetLineStyles(&lines);
-        EXPECT_EQ(fills, c.fills);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(def->GetShape().GetFillStyles().GetSize(), c.fills);
+        EXPECT_EQ(def->GetShape().GetLineStyles().GetSize(), c.lines);
         EXPECT_TRUE(Log->Lines.empty()) << Log->Lines[0];
         const uint8_t* block = def->GetConstShape().GetSwfPathData();
         EXPECT_EQ(block[0] & 0x04, c.tag > 2 ? 0x04 : 0);
@@ -122,9 +117,8 @@ TEST_F(SwfShapeRecords, DefineShape4ReadsEdgeBoundsAndSkipsFlags)
     EXPECT_EQ(shape.GetBounds().Right, 2020.0f);
     EXPECT_EQ(shape.GetRectBoundsLocal().Left, 0.0f);
     EXPECT_EQ(shape.GetRectBoundsLocal().Right, 2000.0f);
-    unsigned lines = 0;
-    const GMvLineStyle* l = shape.GetLineStyles(&lines);
-    ASSERT_EQ(lines, 1u);
+    const GMvStyleView<GMvLineStyle> l = shape.GetLineStyles();
+    ASSERT_EQ(l.GetSize(), 1u);
     EXPECT_EQ(l[0].GetWidth(), 40);
     EXPECT_EQ(shape.GetSwfPathData()[0] & 0x07, 0x07);
     EXPECT_EQ(WalkSwf(shape).size(), 1u);
@@ -185,11 +179,8 @@ TEST_F(SwfShapeRecords, NewStylesCountPendingPathIntoNewShapeAndDropStyleBodies)
     shape.GetShapeAndPathCounts(&shapes, &paths);
     EXPECT_EQ(shapes, 1u);  // the first path closes into the new group
     EXPECT_EQ(paths, 2u);
-    unsigned fills = 0, lines = 0;
-    shape.GetFillStyles(&fills);
-    shape.GetLineStyles(&lines);
-    EXPECT_EQ(fills, 3u);
-    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(shape.GetFillStyles().GetSize(), 3u);
+    EXPECT_EQ(shape.GetLineStyles().GetSize(), 1u);
     EXPECT_TRUE(shape.GetFlags() & GMvShapeBase::Flags_ComplexFill);
     // The gradient (2 records), solid and line style bodies are gone; their
     // counts stay.
@@ -468,14 +459,12 @@ TEST_F(SwfShapeRecords, RandomShapesCountAndWalkAsWritten)
         auto def = ReadDefineShape(tag, DefineShapeBody(tag, body, r.End()), 0, &ok);
         ASSERT_TRUE(ok);
         const GMvConstShapeWithStyles& shape = def->GetConstShape();
-        unsigned gotShapes = 0, gotPaths = 0, fillCount = 0, lineCount = 0;
+        unsigned gotShapes = 0, gotPaths = 0;
         shape.GetShapeAndPathCounts(&gotShapes, &gotPaths);
         EXPECT_EQ(gotShapes, shapes);
         EXPECT_EQ(gotPaths, paths);
-        shape.GetFillStyles(&fillCount);
-        shape.GetLineStyles(&lineCount);
-        EXPECT_EQ(fillCount, fillTotal);
-        EXPECT_EQ(lineCount, lineTotal);
+        EXPECT_EQ(shape.GetFillStyles().GetSize(), fillTotal);
+        EXPECT_EQ(shape.GetLineStyles().GetSize(), lineTotal);
         std::vector<Anchor> walked;
         for (const WalkedPath& p : WalkSwf(shape))
             for (const auto& e : p.Edges) walked.push_back({e.Ax, e.Ay, e.Curve});

@@ -48,7 +48,7 @@ protected:
         Tess->SetCoherentShapes(true);
         Tess->SetPilotTriangulation(true);
         Tess->Monotonize(*Shape, 1);
-        Gen->ProcessAndSortEdges(*Tess, Styles, styleCount, width, GEdgeAA::AA_Fill, 0);
+        Gen->ProcessAndSortEdges(*Tess, GMvStyleView<GMvFillStyle>(Styles, styleCount), width, GEdgeAA::AA_Fill, 0);
     }
     bool Fringe(unsigned i) const { return (Gen->GetEdgeAA().GetVertex(i).style & GEdgeAA::Fringe) != 0; }
 
@@ -133,7 +133,7 @@ TEST_F(EdgeAAGenerator, StylePastTheCountDrawsOpaqueWhite)
         EXPECT_EQ(va3.GetVertexRef(i).GetColor(), Fringe(i) ? 0x00FFFFFFu : 0xFFFFFFFFu);
     }
     // No styles at all behaves the same.
-    Gen->ProcessAndSortEdges(*Tess, nullptr, 0, -0.5f, GEdgeAA::AA_Fill, 0);
+    Gen->ProcessAndSortEdges(*Tess, GMvStyleView<GMvFillStyle>(), -0.5f, GEdgeAA::AA_Fill, 0);
     EXPECT_FALSE(Gen->IsTextured());
 }
 

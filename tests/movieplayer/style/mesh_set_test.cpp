@@ -18,10 +18,8 @@ protected:
     {
         GMvDisplayParams p;
         p.pContext = &Context;
-        p.pFillStyles = fills;
-        p.FillStylesNum = fillCount;
-        p.pLineStyles = lines;
-        p.LineStylesNum = lineCount;
+        p.FillStyles = GMvStyleView<GMvFillStyle>(fills, fillCount);
+        p.LineStyles = GMvStyleView<GMvLineStyle>(lines, lineCount);
         return p;
     }
     // Vertex (x, y, colour) of a set's vertex array.
@@ -139,7 +137,7 @@ TEST_F(MeshSetTest, StrokesCollectThePathsOfEachLineStyle)
         y += 100;
     }
     GMvMeshSet set(20, 1, false, true);
-    set.AddTessellatedShape(shape, nullptr, 0, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(), &Context, *Config);
     ASSERT_EQ(set.GetNumStrokes(), 2u);
     EXPECT_EQ(set.GetStroke(0).GetLineStyle(), 2);
     ASSERT_EQ(set.GetStroke(0).GetNumPaths(), 2u) << "the first and fourth path";
@@ -161,7 +159,7 @@ TEST_F(MeshSetTest, RedSquareWithBlueStrokeDrawsInOrder)
     AddRect(shape, 0, -1, 0, 0, 0, 2000, 2000);
     GMvMeshSet set(20, 1, false, true);
     set.SetShapeBounds({0, 0, 2000, 2000}, 40);
-    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(&fill, 1), &Context, *Config);
     EXPECT_TRUE(set.EdgeAAApplied);
     EXPECT_EQ(set.GetVertexArray().GetFormat(), GRenderer::Vertex_XY16iC32);
     ASSERT_EQ(set.GetNumRecords(), 1u);
@@ -206,7 +204,7 @@ TEST_F(MeshSetTest, StrokeOrImageAdjustIndicesBeyondTheArraysMeanNoStyle)
     AddRect(shape, 4, -1, -1, 3000, 0, 4000, 1000);  // fill style 4 of a one-entry array
     Config->RenderFlags = GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_NoViewCull;
     GMvMeshSet set(20, 1, false, true);
-    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(&fill, 1), &Context, *Config);
     GMvScale9GridInfo::ImgAdjust adjust{0, 0, 1, 1, GMatrix2D(2, 0, 0, 0, 2, 0)};
     set.SetImgAdjustMatrices(&adjust, 1);
     EXPECT_EQ(set.GetNumImgAdjustMatrices(), 1u);
@@ -228,12 +226,12 @@ TEST_F(MeshSetTest, PlainLayerAfterEdgeAALayerKeepsItsFills)
     AddRect(first, 0, -1, -1, 0, 0, 1000, 1000);
     AddRect(second, 1, -1, -1, 2000, 0, 3000, 1000);
     GMvMeshSet set(20, 1, false, true);
-    set.AddTessellatedShape(first, fills, 2, &Context, *Config);
+    set.AddTessellatedShape(first, GMvStyleView<GMvFillStyle>(fills, 2), &Context, *Config);
     ASSERT_TRUE(set.EdgeAAApplied);
     const unsigned afterFirst = set.GetVertexArray().GetSize();
     Config->RenderFlags =
         GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_NoViewCull;  // no edge AA for the second layer
-    set.AddTessellatedShape(second, fills, 2, &Context, *Config);
+    set.AddTessellatedShape(second, GMvStyleView<GMvFillStyle>(fills, 2), &Context, *Config);
     ASSERT_EQ(set.GetNumRecords(), 2u);
     const GMvMeshSet::DisplayRecord& r = set.GetRecord(1);
     EXPECT_GE(r.MeshCount, 1u) << "the fill is not dropped";
@@ -263,7 +261,7 @@ TEST_F(MeshSetTest, LayerBeyondSixteenBitIndicesIsSplitAcrossRecords)
     Config->RenderFlags = GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_NoViewCull;
     GMvMeshSet set(20, 1, false, true);
     set.SetShapeBounds({0, 0, 3900, 3900}, 0);
-    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(&fill, 1), &Context, *Config);
     ASSERT_GE(set.GetNumRecords(), 2u);
     unsigned vertices = 0, triangles = 0, meshes = 0;
     for (unsigned i = 0; i < set.GetNumRecords(); ++i) {
@@ -296,7 +294,7 @@ TEST_F(MeshSetTest, EdgeAAThatWouldOverflowFallsBackToPlainTriangles)
         for (int j = 0; j < 100; ++j) AddRect(shape, 0, -1, -1, i * 30.0f, j * 30.0f, i * 30.0f + 20, j * 30.0f + 20);
     GMvMeshSet set(20, 1, false, true);
     set.SetShapeBounds({0, 0, 3000, 3000}, 0);
-    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(&fill, 1), &Context, *Config);
     EXPECT_TRUE(set.EdgeAAOverflow);
     EXPECT_FALSE(set.EdgeAAApplied);
     EXPECT_EQ(set.GetVertexArray().GetFormat(), GRenderer::Vertex_XY16i);
@@ -323,7 +321,7 @@ TEST_F(MeshSetTest, TextureGridRecordsDrawBitmapsAndStopNothingElse)
     GMvMeshSet set(20, 1, true, true);  // a mask: no edge AA
     set.AddTexture9Grid(grid);
     EXPECT_FALSE(set.EdgeAAApplied);
-    set.AddTessellatedShape(shape, fills, 2, &Context, *Config);
+    set.AddTessellatedShape(shape, GMvStyleView<GMvFillStyle>(fills, 2), &Context, *Config);
     ASSERT_EQ(set.GetNumRecords(), 2u);
     EXPECT_EQ(set.GetRecord(0).Texture9GridIndex, 0);
     EXPECT_EQ(set.GetRecord(1).Texture9GridIndex, -1);

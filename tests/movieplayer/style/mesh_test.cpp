@@ -77,8 +77,8 @@ TEST_F(MeshTest, EmptyMeshDrawsNothing)
     GMvFillStyle styles[1];
     GMvMesh mesh;
     mesh.SetEdgeAAStyles(1, 0, -1, -1);
-    mesh.Display(Context, styles, 1, 0, 4, 1.0f, nullptr, false);
-    mesh.Display(Context, styles, 1, 0, 4, 1.0f, nullptr, true);
+    mesh.Display(Context, GMvStyleView<GMvFillStyle>(styles, 1), 0, 4, 1.0f, nullptr, false);
+    mesh.Display(Context, GMvStyleView<GMvFillStyle>(styles, 1), 0, 4, 1.0f, nullptr, true);
     EXPECT_EQ(Renderer->FillCalls(), 0u);
     EXPECT_TRUE(Renderer->Draws.empty());
     EXPECT_TRUE(Renderer->IndexData.empty());
@@ -109,7 +109,8 @@ TEST_F(MeshTest, PlainDrawAppliesStyleZeroUnlessItIsOutOfRange)
         Renderer->Draws.clear();
         GMvMesh mesh;
         mesh.AddTriangles(c.style, *Tess);
-        mesh.Display(Context, c.passStyles ? styles : nullptr, c.count, 12, 4, 1.0f, nullptr, false);
+        mesh.Display(Context, GMvStyleView<GMvFillStyle>(c.passStyles ? styles : nullptr, c.count), 12, 4, 1.0f,
+                     nullptr, false);
         EXPECT_EQ(Renderer->FillColors, c.fills) << c.name;
         ASSERT_EQ(Renderer->Draws.size(), 1u) << c.name;
         const auto& d = Renderer->Draws[0];
@@ -152,7 +153,7 @@ TEST_F(MeshTest, GouraudStagesGetTexturesOnlyForTexturedStylesInRange)
         mesh.AddTriangles(0, *Tess);
         mesh.SetEdgeAAStyles(c.count, c.s0, c.s1, c.s2);
         mesh.SetGouraudFillType(GRenderer::Fill_Textures);
-        mesh.Display(Context, styles, c.passedCount, 0, 4, 1.0f, adjust, true);
+        mesh.Display(Context, GMvStyleView<GMvFillStyle>(styles, c.passedCount), 0, 4, 1.0f, adjust, true);
         ASSERT_EQ(Renderer->Gourauds.size(), 1u) << c.name;
         const auto& g = Renderer->Gourauds[0];
         EXPECT_EQ(g.Type, GRenderer::Fill_Textures) << c.name;
@@ -164,7 +165,7 @@ TEST_F(MeshTest, GouraudStagesGetTexturesOnlyForTexturedStylesInRange)
     GMvMesh mesh;
     mesh.AddTriangles(0, *Tess);
     mesh.SetEdgeAAStyles(1, 1, -1, -1);
-    mesh.Display(Context, styles, 3, 0, 4, 1.0f, adjust, true);
+    mesh.Display(Context, GMvStyleView<GMvFillStyle>(styles, 3), 0, 4, 1.0f, adjust, true);
     GRenderer::FillTexture direct;
     ASSERT_TRUE(styles[1].GetFillTexture(&direct, Context, 1.0f, &adjust[1]));
     EXPECT_FLOAT_EQ(Renderer->Gourauds[0].Textures[0].TextureMatrix.M[0][0], direct.TextureMatrix.M[0][0]);
@@ -177,13 +178,13 @@ TEST_F(MeshTest, IndexCacheIsReleasedThroughTheRenderer)
     {
         GMvMesh mesh;
         mesh.AddTriangles(0, *Tess);
-        mesh.Display(Context, nullptr, 0, 0, 4, 1.0f, nullptr, false);
+        mesh.Display(Context, GMvStyleView<GMvFillStyle>(), 0, 4, 1.0f, nullptr, false);
         EXPECT_TRUE(Renderer->Released.empty());
         mesh.Clear();
         ASSERT_EQ(Renderer->Released.size(), 1u);
         EXPECT_EQ(Renderer->Released[0], GRenderer::Cached_Index);
         mesh.AddTriangles(0, *Tess);
-        mesh.Display(Context, nullptr, 0, 0, 4, 1.0f, nullptr, false);
+        mesh.Display(Context, GMvStyleView<GMvFillStyle>(), 0, 4, 1.0f, nullptr, false);
     }
     EXPECT_EQ(Renderer->Released.size(), 2u) << "destruction releases the cache too";
 }

@@ -24,7 +24,7 @@ protected:
         g.Stroker.generateEquidistant(g.Shape, 0, g.StrokeShape, true);
         g.Tessellator.Clear();
         g.Tessellator.Monotonize(g.Shape, 1);
-        g.EdgeAAGen.ProcessAndSortEdges(g.Tessellator, nullptr, 0, -10, GEdgeAA::AA_Fill, 0);
+        g.EdgeAAGen.ProcessAndSortEdges(g.Tessellator, GMvStyleView<GMvFillStyle>(), -10, GEdgeAA::AA_Fill, 0);
         g.VertexArray.Resize(0);
         g.VertexArray.SetFormat(GRenderer::Vertex_XY16iCF32);
         GMvMesh mesh;

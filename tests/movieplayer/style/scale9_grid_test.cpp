@@ -142,7 +142,7 @@ TEST_F(Scale9GridTest, ImageAdjustmentsOnlyForGradientAndBitmapFills)
     rect(1, 20, 20, 80, 60);
     rect(7, 0, 0, 10, 10);  // a style beyond the array is no style
     auto info = Info({10, 10, 80, 80}, Scale(2, 2), GMatrix2D(), {0, 0, 100, 100});
-    info->ComputeImgAdjustRects(shape, fills, 3);
+    info->ComputeImgAdjustRects(shape, GMvStyleView<GMvFillStyle>(fills, 3));
     info->ComputeImgAdjustMatrices();
     ASSERT_EQ(info->ImgAdjustments.size(), 3u);
     const auto& solid = info->ImgAdjustments[0];
