@@ -78,6 +78,10 @@ bool TileBinManager::PendingLoadsFinished()
 
 bool TileBinManager::StartLoad(const std::string& path, unsigned key)
 {
+    // A tile given up on needs no load; it draws with the default texture.
+    auto failed = mFailed.find(key);
+    if (failed != mFailed.end() && failed->second.path == path && failed->second.failures >= kMaxLoadAttempts)
+        return true;
     if (mPool.empty()) {
         db::Log(db::GAME_ID, "TileBinManager::CacheTexture: Ran out of pool elements trying to load %s", path.c_str());
         return false;
@@ -90,6 +94,15 @@ bool TileBinManager::StartLoad(const std::string& path, unsigned key)
     mPendingCount.store(mPending.size());
     ThreadManager::AddJobPtr(job, false, true);
     return true;
+}
+
+void TileBinManager::NoteFailedLoad(const std::string& path, uint32_t key)
+{
+    FailedTile& tile = mFailed[key];
+    if (tile.path != path) tile = FailedTile{path, 0};
+    if (++tile.failures == kMaxLoadAttempts)
+        db::Log(db::GAME_ID, "TileBinManager: tile %s (key %u) failed %u loads; it is drawn without its image", path.c_str(),
+                unsigned(key), kMaxLoadAttempts);
 }
 
 void TileBinManager::CacheTexture(const std::string& path, unsigned key, int x, int y, int z)
@@ -171,7 +184,12 @@ void TileBinManager::Update()
             uploaded = create_texture_from_dds(bytes.data(), bytes.size(), &name) && name == element.texture->GetGLName();
         }
         // A tile that did not load must not show the element's previous image under its key.
-        if (!uploaded) element.key = 0;
+        if (!uploaded) {
+            NoteFailedLoad(job.Path(), element.key);
+            element.key = 0;
+        } else {
+            mFailed.erase(element.key);
+        }
         std::vector<char>().swap(bytes);
         mPool.push_front(element);
         mPending.erase(mPending.begin() + std::ptrdiff_t(i));
@@ -229,6 +247,9 @@ void TileBinManager::ClearCache()
     }
     for (auto& e : mPool) e.key = 0;
     mPendingCount.store(mPending.size());
+    // Clearing starts every tile over, a failed one included (its level's
+    // archives may be mounted afresh).
+    mFailed.clear();
 }
 
 void TileBinManager::FreeTexture(PoolElement& element)

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/jobs.h"
@@ -30,6 +31,9 @@ class TileBinManager {
 public:
     static constexpr int kBinsPerAxis = 20;
     static constexpr size_t kPoolSize = 400;
+    // A tile whose file failed this many loads is not loaded again until the
+    // tiles are cleared: its archive does not change while it is mounted.
+    static constexpr unsigned kMaxLoadAttempts = 3;
 
     struct PoolElement {
         HWTexture* texture = nullptr;
@@ -45,6 +49,7 @@ public:
         std::string GetDescription() override;
         PoolElement& Element() { return mElement; }
         std::vector<char>& Bytes() { return mBytes; }
+        const std::string& Path() const { return mPath; }
 
     private:
         std::string mPath;
@@ -101,6 +106,7 @@ private:
     // The pool element holding the key, or end.
     std::deque<PoolElement>::iterator FindInPool(uint32_t key);
     bool StartLoad(const std::string& path, unsigned key);
+    void NoteFailedLoad(const std::string& path, uint32_t key);
     void FreeAll(unsigned waitMilliseconds);
     static void FreeTexture(PoolElement& element);
 
@@ -108,6 +114,14 @@ private:
     std::deque<PoolElement> mPool;
     std::vector<std::shared_ptr<JobLoadPoolElement>> mPending;
     std::atomic<size_t> mPendingCount{0};
+    struct FailedTile {
+        std::string path;
+        unsigned failures = 0;
+    };
+    // Tiles whose loads failed, by key. Each failed load logs (the reader,
+    // the job, the image check): counting them bounds what a damaged tile
+    // writes however long it stays in view.
+    std::unordered_map<uint32_t, FailedTile> mFailed;
     uint32_t mTick = 0;
     cCriticalSection mLock;
 };

@@ -343,14 +343,20 @@ bool RemoteStorage::FileExists(const char* name)
 
 int32_t RemoteStorage::GetFileSize(const char* name)
 {
-    const std::string path = RemotePath(name);
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    if (st.st_size > kMaxRemoteFileSize) {
+    const int64_t size = GetStoredFileSize(name);
+    if (size > kMaxRemoteFileSize) {
         Warn("RemoteStorage: a file is larger than 16 MiB and will not be read");
         return -1;
     }
-    return int32_t(st.st_size);
+    return int32_t(size);
+}
+
+int64_t RemoteStorage::GetStoredFileSize(const char* name)
+{
+    const std::string path = RemotePath(name);
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return int64_t(st.st_size);
 }
 
 int32_t RemoteStorage::FileRead(const char* name, void* data, int32_t size)

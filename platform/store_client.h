@@ -75,6 +75,9 @@ public:
     // 0 for a missing file; -1 for one too large to read, which is there
     // all the same and must not be taken for absent.
     int32_t GetFileSize(const char* name);
+    // The size on disk, however large (0 for a missing file): what a message
+    // about a file too large to read should give.
+    int64_t GetStoredFileSize(const char* name);
     // The count read, at most `size`; 0 on failure.
     int32_t FileRead(const char* name, void* data, int32_t size);
 };

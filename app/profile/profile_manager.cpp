@@ -26,12 +26,12 @@ bool IsSafeStemChar(char c)
            c == '.';
 }
 
-// A stored file with bytes in it, readable or not: one too large to read is
-// still the player's file, not a missing one.
-bool StoredFileHasBytes(const char* name)
+// The stored file's size, readable or not: one too large to read is still
+// the player's file, not a missing one.
+int64_t StoredFileSize(const char* name)
 {
     Store::RemoteStorage* storage = Store::GetRemoteStorage();
-    return storage && storage->FileExists(name) && storage->GetFileSize(name) != 0;
+    return storage && storage->FileExists(name) ? storage->GetStoredFileSize(name) : 0;
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void ProfileManagerInterface::LoadSettings(uint32_t user)
     ProfileSettings check;
     // A file that is there but cannot be read whole is kept as it is.
     const bool unreadable =
-        (!read || !ReadProfileSettings(main.mSettings, check)) && StoredFileHasBytes(main.mSettingsFileName);
+        (!read || !ReadProfileSettings(main.mSettings, check)) && StoredFileSize(main.mSettingsFileName) != 0;
     mProfiles->mSettingsProtected = unreadable;
     if (unreadable)
         db::Log(db::GAME_ID, "ProfileManagerInterface::LoadSettings -- '%s' is unreadable; it is kept and not written",
@@ -134,16 +134,17 @@ void ProfileManagerInterface::LoadSaveData(uint32_t user, uint32_t)
     const bool read = StoreCloudIO::FileRead(main.mSaveFileName, main.mSaveData);
     if (read) db::Log(db::GAME_ID, "\tLoaded %d bytes.", int(main.mSaveData.size()));
     ProfileSaveData check;
-    const bool unreadable =
-        (!read || !ReadProfileSaveData(main.mSaveData, check)) && StoredFileHasBytes(main.mSaveFileName);
+    const int64_t stored = StoredFileSize(main.mSaveFileName);
+    const bool unreadable = (!read || !ReadProfileSaveData(main.mSaveData, check)) && stored != 0;
     mProfiles->mSaveDataProtected = unreadable;
     if (!unreadable) return;
     // Progress that cannot be read must not turn into "no progress" written
     // over the stored file: keep the file, keep a copy of what was read, and
-    // write no save during this run.
+    // write no save during this run. The size is the file's, not what was read
+    // of it: a file too large to read gives no bytes.
     db::Log(db::GAME_ID,
-            "ProfileManagerInterface::LoadSaveData -- '%s' is unreadable (%d bytes); it is kept and not written",
-            main.mSaveFileName, int(main.mSaveData.size()));
+            "ProfileManagerInterface::LoadSaveData -- '%s' is unreadable (%lld bytes); it is kept and not written",
+            main.mSaveFileName, static_cast<long long>(stored));
     std::string backup = std::string(main.mSaveFileName) + ".bak";
     Store::RemoteStorage* storage = Store::GetRemoteStorage();
     if (storage && !storage->FileExists(backup.c_str()) && read)

@@ -185,6 +185,55 @@ TEST_F(TileBinTest, AFailedLoadGivesItsElementBackEmptyAndTheTileDrawsWithTheDef
     }
 }
 
+// A damaged tile in view is drawn every frame; its failures must not write
+// to the logs for as long as it stays there.
+TEST_F(TileBinTest, AFailingTileInViewLogsABoundedNumberOfLinesAndLoadsAgainAfterAClear)
+{
+    std::vector<char> cut = gfxtest::SolidDds(4, kBlue);
+    cut.resize(cut.size() - 8);  // a DDS whose levels run past its end
+    mFolder.Write("tiles/cut.dds", cut);
+    mFolder.Write("tiles/bad.dds", std::string("not an image"));
+    const char* paths[] = {"tiles/missing.dds", "tiles/bad.dds", "tiles/cut.dds"};
+    // Each tile drawn in every frame, as when it stays in view.
+    auto drawFrames = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            for (unsigned i = 0; i < 3; ++i) {
+                mBins->SetTexture(paths[i], 51 + i, int(i), 3, 0);
+                EXPECT_EQ(Bound(), QGraphics::m_pDefaultTexture);
+            }
+            FinishLoads();
+        }
+    };
+    gfxtest::LogCapture load{db::LOAD_ID};
+    const size_t gameBefore = mGame.Count();
+    drawFrames(20);
+    const size_t gameLines = mGame.Count();
+    const size_t loadLines = load.Count();
+    EXPECT_EQ(load.Count("levels run past the end of the file"), int(TileBinManager::kMaxLoadAttempts));
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(mGame.Count(std::string("TileBinManager: tile ") + path), 1);
+    }
+    // At most a few lines per try (reader, job, image check) and the last word.
+    EXPECT_LE(gameLines - gameBefore + loadLines, size_t(3 * (3 * TileBinManager::kMaxLoadAttempts + 1)));
+
+    drawFrames(300);
+    EXPECT_EQ(mGame.Count(), gameLines);
+    EXPECT_EQ(load.Count(), loadLines);
+    EXPECT_FALSE(mBins->IsLoading());
+    EXPECT_EQ(mBins->GetPoolSize(), TileBinManager::kPoolSize);
+
+    // Cleared tiles are read again: a file put right since then loads.
+    mFolder.Write("tiles/cut.dds", gfxtest::SolidDds(4, kBlue));
+    mBins->ClearCache();
+    mBins->SetTexture("tiles/cut.dds", 53, 2, 3, 0);
+    EXPECT_TRUE(mBins->IsLoading());
+    FinishLoads();
+    mBins->SetTexture("tiles/cut.dds", 53, 2, 3, 0);
+    EXPECT_EQ(mBins->GetBin(2, 3, 0).key, 53u);
+    EXPECT_EQ(Bound(), mBins->GetBin(2, 3, 0).texture);
+}
+
 TEST_F(TileBinTest, EveryElementIsInExactlyOnePlaceAcrossAFrame)
 {
     FillBins(50, 1000);

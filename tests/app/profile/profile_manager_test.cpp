@@ -253,10 +253,12 @@ TEST_F(Profiles, SavesItCannotReadWholeAreKeptAndNeverOverwritten)
         WriteRemote("anna.sav", c.stored);
         if (c.sparseSize) std::filesystem::resize_file(RemotePath("anna.sav"), uintmax_t(c.sparseSize));
         const uintmax_t size = std::filesystem::file_size(RemotePath("anna.sav"));
-        const int unreadable = CountLines("'anna.sav' is unreadable");
+        // The line gives the file's own size, read or not.
+        const std::string unreadableLine = "'anna.sav' is unreadable (" + std::to_string(size) + " bytes)";
+        const int unreadable = CountLines(unreadableLine);
         const int notWritten = CountLines("not writing: 'anna.sav' could not be read");
         ProfileManagerInterface* profiles = Create();
-        EXPECT_EQ(CountLines("'anna.sav' is unreadable"), unreadable + 1);
+        EXPECT_EQ(CountLines(unreadableLine), unreadable + 1);
         EXPECT_EQ(RemoteExists("anna.sav.bak"), c.backedUp);
         if (c.backedUp) {
             EXPECT_EQ(ReadRemote("anna.sav.bak"), c.stored);
