@@ -419,9 +419,9 @@ bool GMvDisplayList::NamesEqualFolded(const char* a, const char* b)
 
 GMvCharacter* GMvDisplayList::FindByName(const char* name, unsigned version)
 {
-    if (!name || !*name) return nullptr;
-    pCachedName = nullptr;
-    if (!NameCount) return nullptr;
+    // A miss keeps the last answer: it stays good until the list changes,
+    // and a path's lookups of names that are no child fall in between.
+    if (!name || !*name || !NameCount) return nullptr;
     const uint32_t hash = FoldedNameHash(name);
     const size_t mask = NameSlots.size() - 1;
     // The first in display order among those whose name matches.
@@ -431,14 +431,13 @@ GMvCharacter* GMvDisplayList::FindByName(const char* name, unsigned version)
         if (NameSlots[i].Hash != hash || !NamesEqual(ch->GetCharacterName(), name, version)) continue;
         if (!found || DisplaysBefore(ch, found)) found = ch;
     }
+    if (!found) return nullptr;
     pCachedName = found;
     CachedExact = version >= 7;
     CachedText[0] = 0;
-    if (found) {
-        const char* text = found->GetCharacterName();
-        const size_t length = std::strlen(text);
-        if (length < sizeof(CachedText)) std::memcpy(CachedText, text, length + 1);
-    }
+    const char* text = found->GetCharacterName();
+    const size_t length = std::strlen(text);
+    if (length < sizeof(CachedText)) std::memcpy(CachedText, text, length + 1);
     return found;
 }
 

@@ -9,18 +9,12 @@
 
 namespace {
 
-// Bits per value and values per record of each edge code.
-constexpr uint8_t kEdgeBits[16] = {12, 20, 12, 20, 6, 10, 14, 18, 5, 7, 9, 11, 13, 15, 17, 19};
-constexpr uint8_t kEdgeValues[16] = {1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
-
 bool InRange(int v, int bits) { return v >= -(1 << (bits - 1)) && v <= (1 << (bits - 1)) - 1; }
 
 constexpr int kEmptyMin = 16383;
 constexpr int kEmptyMax = -16383;
 
 }  // namespace
-
-const uint8_t GMvPathDataDecoder::Sizes[16] = {1, 2, 1, 2, 1, 2, 3, 4, 2, 3, 4, 5, 6, 7, 8, 9};
 
 // ---------------------------------------------------------------- encoder
 
@@ -88,7 +82,7 @@ unsigned GMvPathDataEncoder::writeEdge(unsigned code, const int* values, unsigne
     // Code in the low 4 bits, then the values as one little-endian bit string.
     unsigned __int128 bits = code;
     unsigned shift = 4;
-    const unsigned width = kEdgeBits[code];
+    const unsigned width = GMvPathDataDecoder::EdgeBits[code];
     for (unsigned i = 0; i < count; ++i, shift += width)
         bits |= (unsigned __int128)(uint32_t(values[i]) & ((1u << width) - 1)) << shift;
     const unsigned size = 1u + GMvPathDataDecoder::Sizes[code];
@@ -111,7 +105,7 @@ unsigned GMvPathDataEncoder::WriteLine(int dx, int dy)
     const int v[2] = {dx, dy};
     unsigned code = 7;
     for (unsigned c = 4; c < 7; ++c)
-        if (InRange(dx, kEdgeBits[c]) && InRange(dy, kEdgeBits[c])) {
+        if (InRange(dx, GMvPathDataDecoder::EdgeBits[c]) && InRange(dy, GMvPathDataDecoder::EdgeBits[c])) {
             code = c;
             break;
         }
@@ -125,7 +119,7 @@ unsigned GMvPathDataEncoder::WriteQuad(int cdx, int cdy, int adx, int ady)
     const int hi = std::max(std::max(cdx, cdy), std::max(adx, ady));
     unsigned code = 15;
     for (unsigned c = 8; c < 15; ++c)
-        if (InRange(lo, kEdgeBits[c]) && InRange(hi, kEdgeBits[c])) {
+        if (InRange(lo, GMvPathDataDecoder::EdgeBits[c]) && InRange(hi, GMvPathDataDecoder::EdgeBits[c])) {
             code = c;
             break;
         }
@@ -184,8 +178,8 @@ unsigned GMvPathDataDecoder::ReadEdge(size_t pos, int* edge) const
     const unsigned code = p[0] & 0xF;
     const unsigned length = 1u + Sizes[code];
     if (size - pos < length) return 0;
-    const unsigned width = kEdgeBits[code];
-    const unsigned count = kEdgeValues[code];
+    const unsigned width = GMvPathDataDecoder::EdgeBits[code];
+    const unsigned count = GMvPathDataDecoder::EdgeValues[code];
     int values[4];
     if (length <= 8) {
         // Most records fit one 64-bit word.
@@ -280,15 +274,13 @@ bool GMvGlyphPathIterator::readPathHeader()
     return true;
 }
 
-bool GMvGlyphPathIterator::ReadEdge(int* edge)
+bool GMvGlyphPathIterator::readEdgeChecked(int* edge)
 {
     if (EdgesLeft == 0 || Broken) return false;
     int e[5];
     const unsigned n = NextEdge < Limit ? Decoder.ReadEdge(NextEdge, e) : 0;
     if (n == 0 || NextEdge + n > Limit) return fail(), false;
     NextEdge += n;
-    // Broken data may add up past an int: the sums wrap instead.
-    auto add = [](int a, int b) { return int(unsigned(a) + unsigned(b)); };
     switch (e[0]) {
     case GMvPathDataDecoder::Edge_HLine:
         CurX = add(CurX, e[1]);

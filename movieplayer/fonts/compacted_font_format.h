@@ -5,7 +5,9 @@
 // it; the reader and the glyph path iterator read it back, checking every
 // position against the array, since the bytes may come from a file.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,7 +48,11 @@ private:
 class GMvPathDataDecoder {
 public:
     enum EdgeKind { Edge_HLine = 0, Edge_VLine = 1, Edge_Line = 2, Edge_Quad = 3 };
-    static const uint8_t Sizes[16];
+    // Bytes after the code byte, bits per value and values per record of
+    // each edge code.
+    static constexpr uint8_t Sizes[16] = {1, 2, 1, 2, 1, 2, 3, 4, 2, 3, 4, 5, 6, 7, 8, 9};
+    static constexpr uint8_t EdgeBits[16] = {12, 20, 12, 20, 6, 10, 14, 18, 5, 7, 9, 11, 13, 15, 17, 19};
+    static constexpr uint8_t EdgeValues[16] = {1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
 
     GMvPathDataDecoder() = default;
     explicit GMvPathDataDecoder(const GMvCompactedBytes* data) : pData(data) {}
@@ -83,7 +89,46 @@ public:
     bool readPathHeader();
     // The next edge, absolute: kind 2 with the end point, or kind 3 with the
     // control point and the anchor. False when the record is broken.
-    bool ReadEdge(int* edge);
+    bool ReadEdge(int* edge)
+    {
+        // Inline for a record of at most 8 bytes with 8 bytes to read before
+        // the font's records end (nearly all of them); the rest, and every
+        // error, take the checked read.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (EdgesLeft != 0 && !Broken && Limit >= 8 && NextEdge <= Limit - 8) {
+                uint64_t bits;
+                std::memcpy(&bits, Decoder.GetData()->data() + NextEdge, 8);
+                const unsigned code = unsigned(bits) & 0xF;
+                const unsigned length = 1u + GMvPathDataDecoder::Sizes[code];
+                if (length <= 8) {
+                    const unsigned width = GMvPathDataDecoder::EdgeBits[code];
+                    // Value i, sign-extended from its width.
+                    auto value = [bits, width](unsigned i) {
+                        return int(int64_t(bits << (64 - 4 - (i + 1) * width)) >> (64 - width));
+                    };
+                    NextEdge += length;
+                    if (code < 4) {
+                        if (code < 2)
+                            CurX = add(CurX, value(0));
+                        else
+                            CurY = add(CurY, value(0));
+                        edge[0] = GMvPathDataDecoder::Edge_Line, edge[1] = CurX, edge[2] = CurY;
+                    } else if (code < 8) {
+                        CurX = add(CurX, value(0)), CurY = add(CurY, value(1));
+                        edge[0] = GMvPathDataDecoder::Edge_Line, edge[1] = CurX, edge[2] = CurY;
+                    } else {
+                        const int cx = add(CurX, value(0)), cy = add(CurY, value(1));
+                        CurX = add(cx, value(2)), CurY = add(cy, value(3));
+                        edge[0] = GMvPathDataDecoder::Edge_Quad, edge[1] = cx, edge[2] = cy, edge[3] = CurX,
+                        edge[4] = CurY;
+                    }
+                    if (--EdgesLeft == 0 && Inline) NextContourPos = NextEdge;
+                    return true;
+                }
+            }
+        }
+        return readEdgeChecked(edge);
+    }
     // Done with the current contour: on to the next one's header.
     bool NextContour()
     {
@@ -95,6 +140,9 @@ public:
 
 private:
     friend class GMvCompactedFont;
+    bool readEdgeChecked(int* edge);
+    // Broken data may add up past an int: the sums wrap instead.
+    static int add(int a, int b) { return int(unsigned(a) + unsigned(b)); }
     void fail()
     {
         Broken = true;

@@ -97,16 +97,14 @@ GMvShapeBase* GMvFontDataCompactedBase::GetGlyphShape(unsigned glyphIndex, unsig
     if (!validGlyph(glyphIndex) || nominal == 0) return nullptr;
     GMvGlyphPathIterator it;
     if (!Font.GetGlyphShape(glyphIndex, &it)) return nullptr;
-    // (v * 1024) / nominal toward zero; nominal sizes are mostly powers of two.
-    int shift = -1;
-    if ((nominal & (nominal - 1)) == 0)
-        for (shift = 0; (int64_t(1) << shift) < nominal;) ++shift;
+    // (v * 1024) / nominal toward zero. Nominal sizes are mostly powers of
+    // two up to 1024, which make it an exact product.
+    const int64_t factor = (nominal & (nominal - 1)) == 0 && nominal <= 1024 ? 1024 / nominal : 0;
     // Held to +-2^28: the packer stores differences of these coordinates,
     // which must fit an int however far apart the data puts two points.
-    auto scale = [nominal, shift](int v) {
+    auto scale = [nominal, factor](int v) {
         constexpr int64_t kLimit = int64_t(1) << 28;
-        const int64_t w = int64_t(v) * 1024;
-        const int64_t scaled = shift < 0 ? w / nominal : (w < 0 ? -((-w) >> shift) : w >> shift);
+        const int64_t scaled = factor ? int64_t(v) * factor : int64_t(v) * 1024 / nominal;
         return int32_t(std::clamp(scaled, -kLimit, kLimit));
     };
     auto* shape = new GMvShapeNoStyles(242);

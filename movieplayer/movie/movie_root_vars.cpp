@@ -29,7 +29,7 @@ bool ReadHostVariableImpl(GASEnvironment* env, GMvSprite* level0, const char* pa
     owner->SetUndefined();
     GMvASCharacter* newTarget = nullptr;
     // The host's callers report a failed path themselves.
-    return env->GetVariable(env->CreateString(path), out, {}, &newTarget, owner, GASEnvironment::Exclude_NoLogging);
+    return env->GetVariable(std::string_view(path), out, &newTarget, owner, GASEnvironment::Exclude_NoLogging);
 }
 
 bool ReadHostVariable(GASEnvironment* env, GMvSprite* level0, const char* path, GASValue* out)

@@ -160,16 +160,41 @@ bool GASEnvironment::FindAndGetVariableRaw(const GetVarParams& params)
 {
     const GASString& name = *params.Name;
     if ((name.GetHashFlags() & GASStringNode::Flag_IsNotPath) || !IsPath(name)) return GetVariableRaw(params);
+    return ReadPath(std::string_view(name.ToCStr(), name.GetSize()), params);
+}
+
+bool GASEnvironment::GetVariable(std::string_view text, GASValue* result, GMvASCharacter** newTarget,
+                                 GASValue* owner, unsigned excludeFlags)
+{
+    if (text.size() > 0xFFFFFFFFu) return false;
+    const bool path = text.find_first_of(":/.") != std::string_view::npos;
+    if (!path)
+        return GetVariable(SC.CreateString(text.data(), unsigned(text.size())), result, {}, newTarget, owner,
+                           excludeFlags);
+    GetVarParams params;
+    params.Result = result;
+    params.NewTarget = newTarget;
+    params.Owner = owner;
+    params.ExcludeFlags = excludeFlags;
+    const bool found = ReadPath(text, params);
+    // Only a getter or handler met at the end needs the whole path as a string.
+    if (result && NeedsGetter(*result))
+        ApplyGetter(SC.CreateString(text.data(), unsigned(text.size())), result, {});
+    return found;
+}
+
+bool GASEnvironment::ReadPath(std::string_view text, const GetVarParams& params)
+{
     GASValue owner;
     GetVarParams p = params;
     p.Owner = &owner;
-    const bool found = FindVariable(p, false, nullptr);
+    const bool found = WalkPath(text, p, false, nullptr);
     if (HoldsSomething(owner)) {
-        if (params.Owner) *params.Owner = owner;
+        if (params.Owner) *params.Owner = std::move(owner);
         return found;
     }
     if (!(params.ExcludeFlags & Exclude_NoLogging))
-        LogScriptError("Error: GetVariable failed: can't resolve the path \"%s\"\n", name.ToCStr());
+        LogScriptError("Error: GetVariable failed: can't resolve the path \"%.*s\"\n", int(text.size()), text.data());
     return false;
 }
 
@@ -408,7 +433,12 @@ bool GASEnvironment::IsPath(const GASString& name)
 bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, GASString* lastName)
 {
     const GASString& name = *params.Name;
-    if (name.IsEmpty()) {
+    return WalkPath(std::string_view(name.ToCStr(), name.GetSize()), params, onlyTargets, lastName);
+}
+
+bool GASEnvironment::WalkPath(std::string_view path, const GetVarParams& params, bool onlyTargets, GASString* lastName)
+{
+    if (path.empty()) {
         if (params.Result) params.Result->SetAsCharacter(pTarget);
         return true;
     }
@@ -417,10 +447,12 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
     GASValue cur;
     bool haveObject = false;
 
-    const char* text = name.ToCStr();
-    const unsigned size = name.GetSize();
-    unsigned pos = 0;
-    const char* delimiters = ":./";
+    const char* text = path.data();
+    const size_t size = path.size();
+    size_t pos = 0;
+    // Dots split segments until a slash; a colon after slashes brings them
+    // back. A NUL byte ends a segment too.
+    bool dots = true;
     if (text[0] == '/') {
         GMvASCharacter* root = pTarget ? GetCharacterRootMovie(pTarget) : nullptr;
         if (root) root = root->GetASRootMovie(false);
@@ -428,10 +460,11 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
         ++pos;
         haveObject = true;
         if (params.Owner) *params.Owner = cur;
-        delimiters = ":/";
+        dots = false;
     } else if (text[0] == '.') {
-        delimiters = ":/";
+        dots = false;
     }
+    const auto isDelimiter = [&dots](char c) { return c == ':' || c == '/' || c == '\0' || (c == '.' && dots); };
 
     const auto noteTarget = [&] {
         if (!params.NewTarget || !cur.IsCharacter()) return;
@@ -439,11 +472,11 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
     };
     bool firstSegment = true;
     while (pos < size) {
-        unsigned end = pos;
-        while (end < size && !std::strchr(delimiters, text[end])) ++end;
+        size_t end = pos;
+        while (end < size && !isDelimiter(text[end])) ++end;
         const char delimiter = end < size ? text[end] : '\0';
         if (end > pos) {
-            const GASString segment = SC.CreateString(text + pos, end - pos);
+            const GASString segment = SC.CreateString(text + pos, unsigned(end - pos));
             if (lastName) *lastName = segment;
             GASValue value;
             bool found = false;
@@ -490,8 +523,8 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
                 p.WithStack = params.WithStack;
                 found = GetVariableRaw(p);
             }
-            if (params.Owner) *params.Owner = cur;
             if (!found || (onlyTargets && !value.IsCharacter())) {
+                if (params.Owner) *params.Owner = cur;
                 cur.SetUndefined();
                 if (end < size) {
                     if (params.Owner) params.Owner->SetUndefined();
@@ -503,23 +536,26 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
             if (value.IsProperty()) {
                 ResolveProperty(this, iface ? iface : InterfaceOf(this, cur), &value);
             }
-            cur = value;
+            // The step's holder becomes the owner and its value the next
+            // holder: handed over, not copied.
+            if (params.Owner) *params.Owner = std::move(cur);
+            cur = std::move(value);
             haveObject = true;
             firstSegment = false;
         }
-        if (delimiter == ':' && delimiters[1] == '/') {
-            delimiters = ":./";
+        if (delimiter == ':' && !dots) {
+            dots = true;
             noteTarget();
-        } else if (delimiter == '.' && delimiters[1] == '.') {
+        } else if (delimiter == '.' && dots) {
             noteTarget();
         } else if (delimiter == '/') {
-            delimiters = ":/";
+            dots = false;
         }
         pos = end + (end < size ? 1 : 0);
     }
     noteTarget();
     if (params.Owner && !HoldsObjectLike(*params.Owner)) params.Owner->SetUndefined();
-    if (haveObject && params.Result) *params.Result = cur;
+    if (haveObject && params.Result) *params.Result = std::move(cur);
     return haveObject;
 }
 

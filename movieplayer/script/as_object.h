@@ -1004,6 +1004,11 @@ public:
     bool GetVariable(const GASString& name, GASValue* result, WithScopes withStack, GMvASCharacter** newTarget,
                      GASValue* owner, unsigned excludeFlags = 0);
     bool GetVariable(const GASString& name, GASValue* out) { return GetVariable(name, out, {}, nullptr, nullptr); }
+    // The same read of a name or path given as text, outside any with scope
+    // (the host's): a path is walked from its text, only its segments made
+    // strings.
+    bool GetVariable(std::string_view text, GASValue* result, GMvASCharacter** newTarget, GASValue* owner,
+                     unsigned excludeFlags);
     // Its second half, for callers that made the raw lookup themselves: a
     // property's getter or a __resolve handler applied to what was found.
     // One bit test for the two tags: every lookup asks.
@@ -1268,6 +1273,10 @@ private:
     // The rest of PopLazyCallFrame.
     void PopLazyCallFrameSlow(unsigned count);
     bool TargetNeedsTermination(int execType) const;
+    // FindAndGetVariableRaw's path branch, and FindVariable's walk, on the
+    // path's text (params.Name is not read).
+    bool ReadPath(std::string_view text, const GetVarParams& params);
+    bool WalkPath(std::string_view text, const GetVarParams& params, bool onlyTargets, GASString* lastName);
 
     GASGlobalContext* pGlobalContext;
     GMvMovieRoot* pRoot;

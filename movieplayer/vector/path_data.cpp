@@ -1,7 +1,6 @@
 #include "movieplayer/vector/path_data.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "movieplayer/kernel/array_paged.h"
@@ -194,36 +193,10 @@ void GMvPathPacker::Reset()
 {
     Fill0 = Fill1 = Line = 0;
     MoveX = MoveY = LastX = LastY = 0;
-    freeEdges();
+    clearEdges();
     CurveCount = LineCount = 0;
     CoordBits = 0;
     NewShape = false;
-}
-
-unsigned GMvPathPacker::BitLength(uint64_t v)
-{
-    unsigned n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
-}
-
-unsigned GMvPathPacker::CoordSize(int32_t a, int32_t b)
-{
-    uint64_t ma = uint64_t(std::llabs(int64_t(a))) * 2;
-    uint64_t mb = uint64_t(std::llabs(int64_t(b))) * 2;
-    return BitLength(ma | mb);
-}
-
-void GMvPathPacker::updateBits(unsigned bits, unsigned valueBits)
-{
-    if (bits == 0) {
-        CoordBits = uint8_t(std::max<unsigned>(CoordBits, valueBits));
-    } else if (bits > CoordBits) {
-        CoordBits = uint8_t(bits);
-    }
 }
 
 void GMvPathPacker::SetMoveTo(int32_t x, int32_t y, unsigned bits)
@@ -249,19 +222,17 @@ private:
     uint32_t Index = 0;
 };
 
-bool GMvPathPacker::pushEdge(const Edge& e)
+bool GMvPathPacker::pushEdgeToNewBlock(const Edge& e)
 {
-    if (!pLastBlock || pLastBlock->Count == pLastBlock->Capacity) {
-        const uint32_t capacity = pLastBlock ? std::min(pLastBlock->Capacity * 2, MaxBlockEdges) : FirstBlockEdges;
-        // The count is 32 bits wide.
-        if (EdgeCount > 0xFFFFFFFFu - capacity) return false;
-        void* mem = G_AllocLocalOrGlobal(this, unsigned(sizeof(EdgeBlock) + capacity * sizeof(Edge)), 0);
-        if (!mem) return false;
-        auto* block = ::new (mem) EdgeBlock{nullptr, capacity, 0};
-        (pLastBlock ? pLastBlock->pNext : pFirstBlock) = block;
-        pLastBlock = block;
-    }
-    pLastBlock->Data()[pLastBlock->Count++] = e;
+    const uint32_t capacity = pLastBlock ? std::min(pLastBlock->Capacity * 2, MaxBlockEdges) : FirstBlockEdges;
+    // The count is 32 bits wide.
+    if (EdgeCount > 0xFFFFFFFFu - capacity) return false;
+    void* mem = G_AllocLocalOrGlobal(this, unsigned(sizeof(EdgeBlock) + capacity * sizeof(Edge)), 0);
+    if (!mem) return false;
+    auto* block = ::new (mem) EdgeBlock{nullptr, capacity, 0};
+    (pLastBlock ? pLastBlock->pNext : pFirstBlock) = block;
+    pLastBlock = block;
+    block->Data()[block->Count++] = e;
     ++EdgeCount;
     return true;
 }
@@ -276,22 +247,19 @@ void GMvPathPacker::freeEdges()
     EdgeCount = 0;
 }
 
-void GMvPathPacker::AddLineTo(int32_t dx, int32_t dy, unsigned bits)
+void GMvPathPacker::clearEdges()
 {
-    if (!pushEdge(Edge{dx, dy, dx, dy, 1})) return;
-    ++LineCount;
-    updateBits(bits, bits ? 0 : CoordSize(dx, dy));
-    LastX += dx;
-    LastY += dy;
-}
-
-void GMvPathPacker::AddCurve(int32_t cx, int32_t cy, int32_t ax, int32_t ay, unsigned bits)
-{
-    if (!pushEdge(Edge{cx, cy, ax, ay, 0})) return;
-    ++CurveCount;
-    updateBits(bits, bits ? 0 : std::max(CoordSize(cx, cy), CoordSize(ax, ay)));
-    LastX += cx + ax;
-    LastY += cy + ay;
+    // The first, smallest block stays for the next path: one packer packs
+    // many short paths (a glyph's contours) without a heap call each.
+    EdgeBlock* first = pFirstBlock;
+    if (first) {
+        pFirstBlock = first->pNext;
+        freeEdges();
+        first->pNext = nullptr;
+        first->Count = 0;
+        pFirstBlock = pLastBlock = first;
+    }
+    EdgeCount = 0;
 }
 
 void GMvPathPacker::ClosePath()
@@ -385,7 +353,7 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
         ++info->PathCount;
         if (NewShape) ++info->ShapeCount;
     }
-    freeEdges();
+    clearEdges();
     LineCount = CurveCount = 0;
     NewShape = false;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // Compact in-memory outlines for shapes made at run time (glyphs, drawn
 // shapes, image rectangles): a page allocator, a packer that picks the
@@ -148,8 +151,23 @@ public:
     {
         AddCurve(cx - LastX, cy - LastY, ax - cx, ay - cy, 0);
     }
-    void AddLineTo(int32_t dx, int32_t dy, unsigned bits = 0);
-    void AddCurve(int32_t cx, int32_t cy, int32_t ax, int32_t ay, unsigned bits = 0);
+    // Inline: a glyph's or a drawing's every edge comes through here.
+    void AddLineTo(int32_t dx, int32_t dy, unsigned bits = 0)
+    {
+        if (!pushEdge(Edge{dx, dy, dx, dy, 1})) return;
+        ++LineCount;
+        updateBits(bits, bits ? 0 : CoordSize(dx, dy));
+        LastX += dx;
+        LastY += dy;
+    }
+    void AddCurve(int32_t cx, int32_t cy, int32_t ax, int32_t ay, unsigned bits = 0)
+    {
+        if (!pushEdge(Edge{cx, cy, ax, ay, 0})) return;
+        ++CurveCount;
+        updateBits(bits, bits ? 0 : std::max(CoordSize(cx, cy), CoordSize(ax, ay)));
+        LastX += cx + ax;
+        LastY += cy + ay;
+    }
     void ClosePath();
     void Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* info);
 
@@ -158,8 +176,13 @@ public:
 
     // Significant bits of v; the coordinate size of values is the bit length
     // of twice their magnitudes, so that they fit a signed integer that wide.
-    static unsigned BitLength(uint64_t v);
-    static unsigned CoordSize(int32_t a, int32_t b);
+    static unsigned BitLength(uint64_t v) { return unsigned(std::bit_width(v)); }
+    static unsigned CoordSize(int32_t a, int32_t b)
+    {
+        const uint64_t ma = uint64_t(std::llabs(int64_t(a))) * 2;
+        const uint64_t mb = uint64_t(std::llabs(int64_t(b))) * 2;
+        return BitLength(ma | mb);
+    }
 
     uint32_t Fill0 = 0, Fill1 = 0, Line = 0;
     int32_t MoveX = 0, MoveY = 0;
@@ -180,9 +203,25 @@ private:
     static constexpr uint32_t FirstBlockEdges = 16, MaxBlockEdges = 1024;
     class EdgeCursor;
 
-    bool pushEdge(const Edge& e);
+    bool pushEdge(const Edge& e)
+    {
+        if (!pLastBlock || pLastBlock->Count == pLastBlock->Capacity) return pushEdgeToNewBlock(e);
+        pLastBlock->Data()[pLastBlock->Count++] = e;
+        ++EdgeCount;
+        return true;
+    }
+    bool pushEdgeToNewBlock(const Edge& e);
     void freeEdges();
-    void updateBits(unsigned bits, unsigned valueBits);
+    // No edges, the first block kept.
+    void clearEdges();
+    void updateBits(unsigned bits, unsigned valueBits)
+    {
+        if (bits == 0) {
+            CoordBits = uint8_t(std::max<unsigned>(CoordBits, valueBits));
+        } else if (bits > CoordBits) {
+            CoordBits = uint8_t(bits);
+        }
+    }
 
     EdgeBlock* pFirstBlock = nullptr;
     EdgeBlock* pLastBlock = nullptr;

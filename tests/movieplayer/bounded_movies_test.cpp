@@ -2,7 +2,7 @@
 // CreateMovie and Advance with a movie from the tests' own assembler: the
 // player bounds its work and memory, logs why, and never crashes or hangs.
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -33,12 +33,26 @@ namespace {
 using Lines = std::vector<std::string>;
 using swfasm::Bytes;
 
-// The process's peak resident size so far, in MiB.
+// This process's peak resident size since the last StartPeak, in MiB.
 long PeakMiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    ADD_FAILURE() << "no VmHWM in /proc/self/status";
+    return 0;
+}
+
+// Measures this process's peak afresh from its size now, which it gives in
+// MiB. The peak kept since the process started would hide any growth below
+// what an earlier test in the process reached.
+long StartPeak()
+{
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+    reset.close();
+    EXPECT_TRUE(reset) << "cannot reset the peak resident size";
+    return PeakMiB();
 }
 
 class BoundedMovies : public MovieRunnerTest<> {
@@ -282,7 +296,7 @@ TEST_F(BoundedMovies, EndlessObjectCreationStopsAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     for (int frame = 0; frame < 12; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
@@ -347,7 +361,7 @@ TEST_F(BoundedMovies, TheDefaultImageBudgetBoundsAMovieOfHugeBitmaps)
     for (uint16_t id = 1; id <= 12; ++id) bitmaps.Define(m, id);
     m.ShowFrame();
     Log->Others.clear();
-    const long before = PeakMiB();
+    const long before = StartPeak();
     ASSERT_TRUE(Load(m.Finish()));
     EXPECT_EQ(Logged("refused"), 7u) << Others();
     EXPECT_EQ(Logged("bitmap 6 of 4096 x 4096 pixels refused"), 1u) << Others();
@@ -394,7 +408,7 @@ TEST_F(BoundedMovies, EndlessClipCreationWithoutABudgetStopsAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     Guard().Budget = 0;
     Guard().FrameBudget = 0;
@@ -647,7 +661,7 @@ TEST_F(BoundedHostMovies, IntervalsThatSetIntervalsStopAtTheHeapLimit)
     ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
-    const long before = PeakMiB();
+    const long before = StartPeak();
     Start(m.Finish(), params);
     for (int frame = 0; frame < 22; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
@@ -848,8 +862,7 @@ TEST_F(BoundedMovies, NameLookupsFollowRenamesRemovalsSwapsAndDuplicates)
 
 // tools/movie_run, built beside the test program, playing a movie in a
 // process of its own: how it exited, what it wrote on the standard output
-// and error and its peak resident size (never below this process's size
-// when it forked).
+// and error and its own peak resident size.
 struct ToolRun {
     int Status = -1;  // the exit status; -1 when it did not exit normally
     std::string Out, Err;
@@ -860,6 +873,7 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
 {
     ToolRun run;
     const std::string tool = SiblingProgram("movie_run");
+    const std::string launcher = SiblingProgram("own_peak");
     EXPECT_FALSE(tool.empty());
     if (tool.empty()) return run;
     const std::string path = testing::TempDir() + "bounded_" + std::to_string(getpid()) + "_" + name;
@@ -867,7 +881,11 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
         .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
     const std::string outPath = path + ".out";
     const std::string errPath = path + ".err";
-    args.insert(args.begin(), tool);
+    const std::string peakPath = path + ".peak";
+    // A child's peak starts at what its parent had resident when it forked:
+    // forked here, every run would read at least this process's size. The
+    // launcher forks it from a small process and reports its peak.
+    args.insert(args.begin(), {launcher, peakPath, tool});
     args.push_back(path);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -887,6 +905,7 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
+    std::remove(peakPath.c_str());
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -898,16 +917,19 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     EXPECT_GT(pid, 0);
     if (pid <= 0) return run;
     int status = 0;
-    rusage usage{};
-    EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
     if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
-    run.PeakMiB = usage.ru_maxrss / 1024;
+    long peakKiB = -1;
+    std::ifstream(peakPath) >> peakKiB;
+    run.PeakMiB = peakKiB / 1024;
     std::ifstream outFile(outPath), errFile(errPath);
     run.Out.assign(std::istreambuf_iterator<char>(outFile), std::istreambuf_iterator<char>());
     run.Err.assign(std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>());
+    EXPECT_GE(peakKiB, 0) << "no peak reported for " << name << "\n" << run.Err;
     std::remove(path.c_str());
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
+    std::remove(peakPath.c_str());
     return run;
 }
 
@@ -960,13 +982,38 @@ Bytes LinesMovie(int perFrame)
     return lines.Finish();
 }
 
-TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
+// A movie that stops on its first frame.
+Bytes IdleMovie()
 {
     swfasm::Movie idle(6);
     idle.Actions("stop").ShowFrame();
-    ASSERT_EQ(idle.AsmError, "");
+    EXPECT_EQ(idle.AsmError, "");
+    return idle.Finish();
+}
 
-    const ToolRun base = RunMovieTool("idle.swf", idle.Finish(), {"--frames", "2"});
+// Each run's peak is the child's own: the same whether this process is small
+// or has just grown by 256 MiB. (Read by this process's wait4, a run
+// reported at least this process's size at the fork, and the limit tests
+// compared two such floors.)
+TEST(BoundedMovieRuns, AChildsPeakIsItsOwnWhateverThisProcessHolds)
+{
+    const ToolRun small = RunMovieTool("idle.swf", IdleMovie(), {"--frames", "2"});
+    const size_t size = size_t(256) << 20;
+    void* const held = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(held, MAP_FAILED);
+    std::memset(held, 1, size);  // resident, not only reserved
+    const ToolRun large = RunMovieTool("idle.swf", IdleMovie(), {"--frames", "2"});
+    munmap(held, size);
+    ASSERT_EQ(small.Status, 0) << small.Err;
+    ASSERT_EQ(large.Status, 0) << large.Err;
+    EXPECT_GT(small.PeakMiB, 0);
+    EXPECT_LT(large.PeakMiB - small.PeakMiB, 32)
+        << small.PeakMiB << " MiB, then " << large.PeakMiB << " MiB with 256 MiB more here";
+}
+
+TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
+{
+    const ToolRun base = RunMovieTool("idle.swf", IdleMovie(), {"--frames", "2"});
     ASSERT_EQ(base.Status, 0) << base.Err;
     struct Row {
         const char* name;
@@ -1171,9 +1218,7 @@ TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
 {
     // 32 MiB of spaces, kept, and escaped to 96 MiB, kept: the result is
     // made once, in the movie's memory. (Built beside it first and copied
-    // twice, it grew the process by more than twice the result. A child's
-    // peak counts from this process's size when it forked: the texts are
-    // large enough to stand above it.)
+    // twice, it grew the process by more than twice the result.)
     const std::string makeText = "push 'c', ' '; setvariable; push 0; storeregister 1; pop\n"
                                  "grow: push 'c', 'c'; getvariable; push 'c'; getvariable; add2; setvariable\n"
                                  "push r1, 1; add2; storeregister 1; push 25; less2; if grow\n";

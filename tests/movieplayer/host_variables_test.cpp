@@ -187,6 +187,36 @@ TEST_F(HostVariables, ReadsAndWritesByPathAndReportsWhatCannotResolve)
     EXPECT_EQ(Log->Lines, (std::vector<std::string>{"Error: NULL pathToVar passed to SetVariable/SetDouble()\n"}));
 }
 
+// Every spelling of a clip path a host may hand over, walked from its text:
+// dots, slashes and colons, "_root", levels, "_parent" and "this"; names
+// compare exactly in a version 8 movie.
+TEST_F(HostVariables, ClipPathsInEveryFormReachTheirVariable)
+{
+    NextFrame();  // places "menu"
+    ASSERT_TRUE(Root->SetVariable("menu.v", GMvValue(7.0), GMvMovie::SetVar_Normal));
+    struct Case {
+        const char* Path;
+        const char* Expect;  // "<none>": the path does not resolve
+    };
+    const Case cases[] = {
+        {"menu.v", "7"},         {"_root.menu.v", "7"},     {"_level0.menu.v", "7"},  {"this.menu.v", "7"},
+        {"/menu:v", "7"},        {"_level0/menu:v", "7"},   {"menu/:v", "7"},         {"menu:v", "7"},
+        {"menu._parent.score", "5"}, {"menu/../:score", "5"}, {"/:score", "5"},        {"menu", "_level0.menu"},
+        {"Menu.v", "<none>"},    {"menu.V", "<none>"},      {"_level1.menu.v", "<none>"},
+        {"menu.nosuch.v", "<none>"}, {"score.x", "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(Text(c.Path), c.Expect);
+        GMvValue out;
+        EXPECT_EQ(Root->GetVariable(&out, c.Path), std::string(c.Expect) != "<none>");
+    }
+    // A new value is read through the same paths.
+    ASSERT_TRUE(Root->SetVariable("menu.v", GMvValue("eight"), GMvMovie::SetVar_Normal));
+    EXPECT_EQ(Text("_level0/menu:v"), "eight");
+    EXPECT_EQ(Text("_root.menu.v"), "eight");
+}
+
 TEST_F(HostVariables, AStickyValueWaitsForItsClipAndIsSetOnce)
 {
     Log->Lines.clear();

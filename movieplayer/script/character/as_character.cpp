@@ -90,13 +90,6 @@ GMvASCharacter::~GMvASCharacter()
     if (pHandle && pHandle->GetCharacter() == this) pHandle->ReleaseCharacter();
 }
 
-GMvSprite* GMvASCharacter::ToSprite()
-{
-    // By the dynamic type: a character may claim the sprite's object type
-    // without being one.
-    return Type == Object_Sprite ? dynamic_cast<GMvSprite*>(this) : nullptr;
-}
-
 // The parent's display list indexes its children by name.
 void GMvASCharacter::PayForWork(uint64_t units) const
 {

@@ -233,7 +233,9 @@ public:
     GMvCharacterRoot* GetCharacterRoot() const { return pRoot; }
     // Parents of script characters are script characters.
     GMvASCharacter* GetParent() const { return static_cast<GMvASCharacter*>(GMvCharacter::GetParent()); }
-    GMvSprite* ToSprite();
+    // By the dynamic type: a character may claim the sprite's object type
+    // without being one.
+    GMvSprite* ToSprite() { return Type == Object_Sprite ? SpriteSelf() : nullptr; }
     const GMvSprite* ToSprite() const { return const_cast<GMvASCharacter*>(this)->ToSprite(); }
     void SetDirtyFlag()
     {
@@ -461,6 +463,9 @@ public:
     bool StoreScale9Grid(std::unique_ptr<GMvScale9Grid>& slot, const GMvScale9Grid* grid);
 
 private:
+    // The sprite this character is, by its dynamic type: a virtual call
+    // rather than a cast, as every step of a path asks.
+    virtual GMvSprite* SpriteSelf() { return nullptr; }
     void SetFlag(uint32_t bit, bool on) { CharFlags = on ? (CharFlags | bit) : (CharFlags & ~bit); }
     static bool ExtensionsOn(const GASEnvironment* env);
     bool SetGeometryMember(StandardMember member, const GASValue& value, GASEnvironment* env);

@@ -218,6 +218,7 @@ public:
     // Every standard member from 0 to 31 is a clip's.
     uint32_t GetStandardMemberBitMask() const override { return 0xFFFFFFFFu; }
     GMvSprite* GetSprite() override { return this; }
+    GMvSprite* SpriteSelf() override { return this; }
 
     // The root's side; children inherit their parent's. The first root
     // with a script world gives the sprite its environment.

@@ -149,7 +149,8 @@ GMvASCharacter* GMvSprite::GetRelativeTarget(const GASString& name, bool first)
         if (level >= 0) return pSpriteRoot ? pSpriteRoot->GetLevelSprite(level) : nullptr;
     }
     GMvCharacter* child = DisplayList.GetCharacterByName(text, version);
-    return child && child->IsScriptCharacter() ? dynamic_cast<GMvASCharacter*>(child) : nullptr;
+    // Only script characters carry the flag.
+    return child && child->IsScriptCharacter() ? static_cast<GMvASCharacter*>(child) : nullptr;
 }
 
 int GMvSprite::CheckGlobalAndLevels(GASEnvironment* env, const GASString& name, GASValue* value)

@@ -408,6 +408,11 @@ TEST_F(DisplayListTest, NameLookupsMatchAWalkOfTheListThroughRandomChanges)
             for (const std::string& name : pool)
                 ASSERT_EQ(List.GetCharacterByName(name.c_str(), version), walk(name, version))
                     << "step " << step << ", '" << name << "' v" << version;
+            // Backwards too: a name asked again after others, misses among
+            // them, while nothing changed.
+            for (auto name = pool.rbegin(); name != pool.rend(); ++name)
+                ASSERT_EQ(List.GetCharacterByName(name->c_str(), version), walk(*name, version))
+                    << "step " << step << ", '" << *name << "' v" << version << " again";
             const std::string made = "u" + std::to_string(pick(unique + 1));
             ASSERT_EQ(List.GetCharacterByName(made.c_str(), version), walk(made, version)) << "step " << step;
         }

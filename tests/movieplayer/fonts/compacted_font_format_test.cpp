@@ -591,3 +591,56 @@ TEST_F(CompactedFormatTest, RandomOutlinesComeBackNormalised)
         for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(Walk(font, i), Predict(glyphs[i])) << "glyph " << i;
     }
 }
+
+// Records of every length, short ones and the long ones of wide quads, read
+// back wherever they lie, the last right before the glyph table.
+TEST_F(CompactedFormatTest, WideOutlinesWalkBackExactly)
+{
+    std::mt19937 rng(4417);
+    const int spans[] = {30, 200, 2000, 16383};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Bytes data;
+        GMvFontCompactor c(&data);
+        c.StartFont("W", 0, 1024, 0, 0, 0);
+        std::vector<std::vector<DrawnContour>> glyphs(2);
+        for (auto& glyph : glyphs) {
+            c.StartGlyph();
+            const int contours = 1 + int(rng() % 3);
+            for (int k = 0; k < contours; ++k) {
+                // Each segment takes its own span: short and long records mix.
+                auto coord = [&] {
+                    const int span = spans[rng() % 4];
+                    return int(rng() % unsigned(2 * span + 1)) - span;
+                };
+                DrawnContour d{coord(), coord(), {}};
+                c.MoveTo(d.x, d.y);
+                int px = d.x, py = d.y;
+                const int n = 2 + int(rng() % 10);
+                for (int i = 0; i < n; ++i) {
+                    DrawnSegment s{};
+                    s.quad = rng() % 2 == 0;
+                    s.x = coord(), s.y = coord();
+                    // Horizontal and vertical lines have records of their own.
+                    if (!s.quad && rng() % 3 == 0) (rng() % 2 ? s.y : s.x) = (rng() % 2 ? py : px);
+                    if (s.quad) {
+                        s.cx = coord(), s.cy = coord();
+                        c.QuadTo(s.cx, s.cy, s.x, s.y);
+                    } else {
+                        c.LineTo(s.x, s.y);
+                    }
+                    px = s.x, py = s.y;
+                    d.segs.push_back(s);
+                }
+                glyph.push_back(d);
+            }
+            c.EndGlyph(false);
+        }
+        for (unsigned i = 0; i < glyphs.size(); ++i) c.AssignGlyphCode(i, 40 + i);
+        c.EndFont();
+        ASSERT_EQ(c.GetErrorCount(), 0u);
+        GMvCompactedFont font(&data);
+        ASSERT_EQ(font.AcquireFont(0), data.size());
+        for (unsigned i = 0; i < glyphs.size(); ++i) EXPECT_EQ(Walk(font, i), Predict(glyphs[i])) << "glyph " << i;
+    }
+}

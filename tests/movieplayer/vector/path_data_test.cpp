@@ -416,6 +416,27 @@ TEST_F(PathPacker, PathsOfThousandsOfEdgesReadBackInOrder)
     ExpectReadsBack(PackAll(alloc, paths), paths);
 }
 
+// A path dropped by a reset, however many blocks it took, leaves nothing
+// behind in the next one; the packer's first block is used again.
+TEST_F(PathPacker, AResetDropsAnUnpackedPathWhateverItsLength)
+{
+    GMvPathAllocator alloc;
+    GMvPathData::PathsInfo info;
+    GMvPathPacker packer;
+    std::vector<RefPath> kept;
+    for (unsigned dropped : {0u, 1u, 16u, 17u, 100u}) {
+        SCOPED_TRACE(dropped);
+        Feed(packer, Lines(1, 0, 0, 3, 3, dropped, 40000));
+        packer.Reset();
+        EXPECT_EQ(packer.GetEdgeCount(), 0u);
+        EXPECT_EQ(packer.GetCoordBits(), 0u);
+        kept.push_back(Lines(2, 1, 0, -4, 4, dropped % 5 + 1));
+        Feed(packer, kept.back());
+        packer.Pack(&alloc, &info);
+    }
+    ExpectReadsBack(info, kept);
+}
+
 TEST_F(PathPacker, RandomPathsPackAndReadBack)
 {
     std::mt19937 rng(65);
