@@ -19,6 +19,11 @@ public:
 
     unsigned GetSize() const { return Count; }
     bool IsEmpty() const { return Count == 0; }
+    // Whether both views read the same storage.
+    bool SameStyles(const GMvStyleView& other) const
+    {
+        return pData == other.pData && pPages == other.pPages && PageShift == other.PageShift && Count == other.Count;
+    }
     // i must be below the size.
     const T& operator[](unsigned i) const
     {

@@ -129,7 +129,6 @@ bool GMvMeshSet::MeshKeyFits(unsigned category, const uint8_t* key, unsigned key
 void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvStyleView<GMvFillStyle>& fillStyles,
                                      const GMvDisplayContext* context, const GMvRenderConfig& config)
 {
-    const unsigned fillStyleCount = fillStyles.GetSize();
     GMvRenderGenBorrow gen(context);
     if (!gen.Get()) return;
     GTessellator& tess = gen->Tessellator;
@@ -156,8 +155,7 @@ void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvStyle
                  tess.GetNumVertices() <= MaxVertices &&
                  (Vertices.GetFormat() != GRenderer::Vertex_XY16i || EdgeAAApplied);
     if (tryAA && AlphaFactorFormat && (caps & 0x1000)) tryAA = (config.RendererVertexFormats & 0x10) != 0;
-    if (tryAA && !(caps & 0x200))
-        for (unsigned i = 0; i < fillStyleCount && tryAA; ++i) tryAA = fillStyles[i].GetFillType() == 0;
+    if (tryAA && !(caps & 0x200)) tryAA = !hasNonSolidFill(fillStyles);
     if (tryAA) edgeAA = addEdgeAALayer(*gen.Get(), fillStyles, context, config, record);
 
     if (!edgeAA) {
@@ -180,6 +178,20 @@ void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvStyle
     Records.push_back(record);
 }
 
+// Every layer of a set is drawn with the same styles, so the answer is kept
+// for them: a walk per layer would make a shape with a style per layer cost
+// the square of its styles.
+bool GMvMeshSet::hasNonSolidFill(const GMvStyleView<GMvFillStyle>& fillStyles)
+{
+    if (!NonSolidKnown || !NonSolidFor.SameStyles(fillStyles)) {
+        NonSolid = false;
+        for (unsigned i = 0; i < fillStyles.GetSize() && !NonSolid; ++i) NonSolid = fillStyles[i].GetFillType() != 0;
+        NonSolidFor = fillStyles;
+        NonSolidKnown = true;
+    }
+    return NonSolid;
+}
+
 bool GMvMeshSet::addEdgeAALayer(GMvRenderGen& gen, const GMvStyleView<GMvFillStyle>& fillStyles,
                                 const GMvDisplayContext* context, const GMvRenderConfig& config, DisplayRecord& record)
 {
@@ -193,9 +205,7 @@ bool GMvMeshSet::addEdgeAALayer(GMvRenderGen& gen, const GMvStyleView<GMvFillSty
     }
     GRenderer::VertexFormat format = Vertices.GetFormat();
     if (format == GRenderer::Vertex_None) {
-        bool nonSolid = false;
-        for (unsigned i = 0; i < fillStyles.GetSize(); ++i) nonSolid = nonSolid || fillStyles[i].GetFillType() != 0;
-        if ((config.RendererVertexFormats & 0x10) && (AlphaFactorFormat || nonSolid)) {
+        if ((config.RendererVertexFormats & 0x10) && (AlphaFactorFormat || hasNonSolidFill(fillStyles))) {
             format = GRenderer::Vertex_XY16iCF32;
             AlphaFactorFormat = true;
         } else {
@@ -431,6 +441,7 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
 
 void GMvMeshSet::SetOwnFillStyles(const GMvStyleView<GMvFillStyle>& styles)
 {
+    NonSolidKnown = false;
     OwnFillStyles.clear();
     OwnFillStyles.reserve(styles.GetSize());
     for (unsigned i = 0; i < styles.GetSize(); ++i) OwnFillStyles.push_back(styles[i]);

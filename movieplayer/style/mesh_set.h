@@ -110,6 +110,8 @@ private:
     bool addPlainLayer(GTessellator& tess, const GMvStyleView<GMvFillStyle>& fillStyles,
                        const GMvDisplayContext* context);
     void addStrokes(const GCompoundShape& shape, DisplayRecord& record);
+    // Whether any of the styles is other than a solid colour.
+    bool hasNonSolidFill(const GMvStyleView<GMvFillStyle>& fillStyles);
 
     std::vector<std::unique_ptr<GMvMesh>> Meshes;
     std::vector<std::unique_ptr<GMvCachedStroke>> Strokes;
@@ -124,4 +126,7 @@ private:
     std::vector<GMvTexture9Grid> Texture9Grids;
     std::vector<GMatrix2D> ImgAdjustMatrices;
     std::vector<GMvFillStyle> OwnFillStyles;
+    GMvStyleView<GMvFillStyle> NonSolidFor;
+    bool NonSolidKnown = false;
+    bool NonSolid = false;
 };

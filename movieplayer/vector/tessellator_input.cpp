@@ -42,7 +42,9 @@ void GTessellator::SetStyleVisibility(unsigned style, bool visible)
                 return;
             }
             for (unsigned i = 0; i < old; ++i) saved[i] = StyleVisibility[i];
-            if (!StyleVisibility.Reserve(want + 32)) {
+            // Grown by half again: a shape whose layers each bring a new
+            // style would otherwise copy all earlier flags every few layers.
+            if (!StyleVisibility.Reserve(want + want / 2 + 32)) {
                 if (saved != keep) GMemoryHeap::Free(saved);
                 AllocFailed = true;
                 return;
@@ -72,7 +74,9 @@ void GTessellator::AddShape(const GCompoundShape& shape, int styleOffset)
         addPath(path, styleOffset);
         for (int s : {path.LeftStyle, path.RightStyle}) {
             const int offset = styleOffset + s;
-            if (offset > 0 && unsigned(offset) > HighestStyle) HighestStyle = unsigned(offset);
+            if (offset <= 0) continue;
+            if (unsigned(offset) > HighestStyle) HighestStyle = unsigned(offset);
+            if (LowestStyle == 0 || unsigned(offset) < LowestStyle) LowestStyle = unsigned(offset);
         }
     }
 }
@@ -125,12 +129,17 @@ void GTessellator::Monotonize()
         Monotones.Clear();
         return;
     }
-    if (!StyleCounters.Reserve(HighestStyle + 33)) {
+    // Sized by the highest style, but only the layer's own styles are
+    // cleared: a shape with a style per layer must not pay for all of them
+    // in every layer. Grown by half again for the same reason.
+    if (HighestStyle + 1 > StyleCounters.GetCapacity() &&
+        !StyleCounters.Reserve(HighestStyle + HighestStyle / 2 + 33)) {
         AllocFailed = true;
         return;
     }
     StyleCounters.Resize(HighestStyle + 1);
-    StyleCounters.Zero();
+    StyleCounters[0] = 0;
+    for (unsigned s = LowestStyle ? LowestStyle : 1; s <= HighestStyle; ++s) StyleCounters[s] = 0;
     SetStyleVisibility(HighestStyle + 1, true);
     LastVertex = GPointType{-1e30f, -1e30f};
 

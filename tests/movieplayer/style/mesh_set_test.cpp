@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "movieplayer/style/mesh.h"
 #include "movieplayer/style/mesh_fixture.h"
@@ -248,6 +249,38 @@ TEST_F(MeshSetTest, PlainLayerAfterEdgeAALayerKeepsItsFills)
     const GMvMesh& mesh = set.GetMesh(set.GetNumMeshes() - 1);
     EXPECT_EQ(mesh.GetGouraudFillType(), GRenderer::Fill_VertexColor);
     EXPECT_EQ(mesh.GetIndexCount(), 6u);
+}
+
+// Without textured Gouraud fills, a shape is edge anti-aliased only if all
+// its fill styles are solid colours: any other style, used by the layer or
+// not, makes every layer plain.
+TEST_F(MeshSetTest, WithoutTexturedEdgeAAEveryLayerLooksAtAllTheStyles)
+{
+    Config->RendererCapBits &= ~0x200u;
+    std::vector<GMvFillStyle> fills(300);
+    for (unsigned i = 0; i < fills.size(); ++i) fills[i].SetColor(GColor(0xFF000000u | (i * 0x10101u)));
+    GCompoundShape layers[3];
+    for (int l = 0; l < 3; ++l) AddRect(layers[l], l, -1, -1, l * 2000.0f, 0, l * 2000.0f + 1000, 1000);
+    struct Case {
+        const char* name;
+        int gradientAt;  // -1: all solid
+        bool edgeAA;
+    } cases[] = {{"all solid", -1, true}, {"last style a gradient", 299, false}, {"first a gradient", 0, false}};
+    for (const Case& c : cases) {
+        std::vector<GMvFillStyle> styles = fills;
+        if (c.gradientAt >= 0) styles[unsigned(c.gradientAt)].SetFillType(Fill_LinearGradient);
+        GMvMeshSet set(20, 1, false, true);
+        set.SetShapeBounds({0, 0, 6000, 1000}, 0);
+        for (const GCompoundShape& layer : layers)
+            set.AddTessellatedShape(layer, GMvStyleView<GMvFillStyle>(styles.data(), 300), &Context, *Config);
+        EXPECT_EQ(set.EdgeAAApplied, c.edgeAA) << c.name;
+        EXPECT_EQ(set.GetVertexArray().GetFormat() != GRenderer::Vertex_XY16i, c.edgeAA) << c.name;
+        ASSERT_EQ(set.GetNumRecords(), 3u) << c.name;
+        // Every layer keeps its square whichever way it was made.
+        unsigned triangles = 0;
+        for (unsigned i = 0; i < set.GetNumMeshes(); ++i) triangles += set.GetMesh(i).GetIndexCount() / 3;
+        EXPECT_GE(triangles, 3u * 2u) << c.name;
+    }
 }
 
 TEST_F(MeshSetTest, LayerBeyondSixteenBitIndicesIsSplitAcrossRecords)

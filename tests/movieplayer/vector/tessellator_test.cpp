@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -240,6 +241,59 @@ TEST_F(TessellatorTest, MemoryIsKeptByClearAndReturnedByClearAndRelease)
     Tess->ClearAndRelease();
     EXPECT_EQ(Tess->GetNumBytes(), 0u);
     EXPECT_EQ(Tess->GetNumMonotones(), 0u);
+}
+
+// A renderer keeps one tessellator for every layer of every shape: what a
+// layer gets must not depend on the styles of the layers before it, higher
+// or lower.
+TEST_F(TessellatorTest, EachLayerTessellatesAsOnAFreshTessellator)
+{
+    struct Square {
+        int style;
+        float x, y, size;
+    };
+    const std::vector<std::vector<Square>> layers = {
+        {{40, 0, 0, 100}, {41, 50, 50, 100}, {42, 25, 75, 60}},
+        {{0, 10, 10, 80}, {1, 60, 0, 80}},
+        {{90, 0, 0, 50}},
+        {{1, 0, 0, 100}, {41, 30, 30, 100}, {7, 20, 60, 50}},
+        {{0, 0, 0, 100}, {0, 50, 0, 100}},
+    };
+    auto* fresh = new (Global->Alloc(sizeof(GTessellator))) GTessellator;
+    // Area per style of what the tessellator made of the shape.
+    auto areas = [&](GTessellator& t) {
+        std::map<unsigned, double> out;
+        for (unsigned m = 0; m < t.GetNumMonotones(); ++m) {
+            t.TriangulateMonotone(m);
+            for (unsigned i = 0; i < t.GetNumTriangles(); ++i) {
+                const GTessellator::TriangleType& tr = t.GetTriangle(i);
+                const GPointType p = t.GetVertex(tr.V1), q = t.GetVertex(tr.V2), r = t.GetVertex(tr.V3);
+                out[t.GetMonotone(m).Style] +=
+                    0.5 * std::fabs((double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y));
+            }
+        }
+        return out;
+    };
+    for (bool evenOdd : {false, true}) {
+        for (size_t l = 0; l < layers.size(); ++l) {
+            Shape->Clear();
+            for (const Square& q : layers[l])
+                Path(q.style, -1, {{q.x, q.y}, {q.x + q.size, q.y}, {q.x + q.size, q.y + q.size},
+                                   {q.x, q.y + q.size}, {q.x, q.y}});
+            Tess->SetEvenOdd(evenOdd);
+            Tess->Monotonize(*Shape, 1);
+            fresh->Clear();
+            fresh->SetEvenOdd(evenOdd);
+            fresh->Monotonize(*Shape, 1);
+            const std::map<unsigned, double> reused = areas(*Tess), expected = areas(*fresh);
+            EXPECT_FALSE(expected.empty()) << "layer " << l;
+            ASSERT_EQ(reused.size(), expected.size()) << "layer " << l << (evenOdd ? " even-odd" : " non-zero");
+            for (const auto& [style, area] : expected)
+                EXPECT_NEAR(reused.at(style), area, 1e-3) << "layer " << l << " style " << style;
+        }
+    }
+    fresh->~GTessellator();
+    GMemoryHeap::Free(fresh);
 }
 
 }  // namespace
