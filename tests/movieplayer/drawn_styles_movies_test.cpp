@@ -8,22 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "movieplayer/fill_colour_recorder.h"
 #include "movieplayer/movie_loader_fixture.h"
-#include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "support/swf_asm.h"
 
 namespace {
-
-// The colours of the filled triangles drawn.
-class DrawnColourRecorder : public NullRendererBase {
-public:
-    void FillStyleColor(GColor c) override { Fill = c.Raw; }
-    void DrawIndexedTriList(int, int, int, int, int) override { Drawn.push_back(Fill); }
-    uint32_t Fill = 0;
-    std::vector<uint32_t> Drawn;
-};
 
 class DrawnStylesMovies : public MovieRunnerTest<> {
 protected:
@@ -37,7 +28,7 @@ protected:
         MovieRunnerTest::TearDown();
     }
 
-    GPtr<DrawnColourRecorder> Renderer;
+    GPtr<FillColourRecorder> Renderer;
     GPtr<GMvRenderConfig> Config;
     GPtr<GMvMeshCacheManager> Meshes;
 };
@@ -73,7 +64,7 @@ TEST_F(DrawnStylesMovies, EveryStyleOfAManyStyledDrawingDrawsAndHitTestsAsItsOwn
         .ShowFrame();
     ASSERT_EQ(m.AsmError, "");
 
-    Renderer = GPtr<DrawnColourRecorder>::Adopt(new DrawnColourRecorder);
+    Renderer = GPtr<FillColourRecorder>::Adopt(new FillColourRecorder);
     Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
     Meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
     Impl->SetState(GMvRenderConfig::StateTypeNumber, Config.GetPtr());

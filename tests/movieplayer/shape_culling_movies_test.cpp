@@ -7,29 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "movieplayer/fill_colour_recorder.h"
 #include "movieplayer/movie_loader_fixture.h"
-#include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "support/swf_asm.h"
 
 namespace {
-
-// The colours of the filled triangles drawn, by a renderer with the
-// capabilities of the game's.
-class FillRecorder : public NullRendererBase {
-public:
-    bool GetRenderCaps(RenderCaps* caps) override
-    {
-        caps->CapBits = 0x8F30C;
-        caps->VertexFormats = 0x1E;
-        return true;
-    }
-    void FillStyleColor(GColor c) override { Fill = c.Raw; }
-    void DrawIndexedTriList(int, int, int, int, int) override { Drawn.push_back(Fill); }
-    uint32_t Fill = 0;
-    std::vector<uint32_t> Drawn;
-};
 
 class ShapeCullingMovies : public MovieRunnerTest<> {
 protected:
@@ -59,7 +43,8 @@ protected:
         m.ShowFrame();
         EXPECT_EQ(m.AsmError, "");
         // On the loader, as the game sets its drawing states.
-        Renderer = GPtr<FillRecorder>::Adopt(new FillRecorder);
+        // With the capabilities of the game's renderer.
+        Renderer = GPtr<FillColourRecorder>::Adopt(new FillColourRecorder(true));
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), renderFlags));
         Meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
         Impl->SetState(GMvRenderConfig::StateTypeNumber, Config.GetPtr());
@@ -73,7 +58,7 @@ protected:
         return colours;
     }
 
-    GPtr<FillRecorder> Renderer;
+    GPtr<FillColourRecorder> Renderer;
     GPtr<GMvRenderConfig> Config;
     GPtr<GMvMeshCacheManager> Meshes;
     unsigned Count = 0;
