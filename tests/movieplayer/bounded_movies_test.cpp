@@ -649,20 +649,26 @@ protected:
     void SetUp() override { OpenRunner(&GMvHostClassTable()); }
 };
 
+// 0 ms intervals that each set another: the timers double every frame.
+Bytes DoublingIntervalsMovie()
+{
+    swfasm::Movie intervals(6);
+    intervals.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
+                      "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
+        .ShowFrame();
+    intervals.Actions("stop").ShowFrame();
+    EXPECT_EQ(intervals.AsmError, "");
+    return intervals.Finish();
+}
+
 TEST_F(BoundedHostMovies, IntervalsThatSetIntervalsStopAtTheHeapLimit)
 {
     // Each 0 ms interval sets another when it fires: the timers double with
     // every Advance until the movie's memory limit refuses them.
-    swfasm::Movie m(6);
-    m.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
-              "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
-        .ShowFrame();
-    m.Actions("stop").ShowFrame();
-    ASSERT_EQ(m.AsmError, "");
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 8u << 20;
     const long before = StartPeak();
-    Start(m.Finish(), params);
+    Start(DoublingIntervalsMovie(), params);
     for (int frame = 0; frame < 22; ++frame) Root->Advance(1.0f / 12, 0);
     EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
     EXPECT_LT(PeakMiB() - before, 256) << "peak resident MiB grew";
@@ -951,18 +957,6 @@ Bytes EndlessClipsMovie()
     clips.Actions("stop").ShowFrame();
     EXPECT_EQ(clips.AsmError, "");
     return clips.Finish();
-}
-
-// 0 ms intervals that each set another: the timers double every frame.
-Bytes DoublingIntervalsMovie()
-{
-    swfasm::Movie intervals(6);
-    intervals.Actions("function f { push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop }\n"
-                      "push 0, 'f'; getvariable; push 2, 'setInterval'; callfunction; pop")
-        .ShowFrame();
-    intervals.Actions("stop").ShowFrame();
-    EXPECT_EQ(intervals.AsmError, "");
-    return intervals.Finish();
 }
 
 // An onEnterFrame handler drawing the given number of lines a frame into one
