@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/caps/pathing_caps.h"
 #include "ai/path.h"
+#include "ai_caps/pathing_caps.h"
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 

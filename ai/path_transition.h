@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ai/caps/pathing_caps.h"
+#include "ai_caps/pathing_caps.h"
 #include "foundation/colour.h"
 #include "foundation/maths.h"
 #include "foundation/serializer.h"

@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "ai/caps/pathing_caps.h"
 #include "ai/nav_node.h"
 #include "ai/path.h"
 #include "ai/path_transition.h"
+#include "ai_caps/pathing_caps.h"
 #include "foundation/maths.h"
 #include "sim/pathfinder_interface.h"
 #include "sim/sim_component.h"

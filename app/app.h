@@ -14,7 +14,7 @@
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
 #include "graphics/event_pump.h"
-#include "sim/game/local_game.h"
+#include "sim_game/local_game.h"
 #include "sim/unlock.h"
 #include "ui/ui_front_end.h"
 #include "ui/gmv_manager.h"

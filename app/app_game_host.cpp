@@ -10,8 +10,8 @@
 #include "level/level_data.h"
 #include "level/level_data_manager.h"
 #include "presentation/cinematic.h"
-#include "sim/game/game_session.h"
-#include "sim/triggers/checkpoint.h"
+#include "sim_game/game_session.h"
+#include "sim_triggers/checkpoint.h"
 #include "ui/hud_manager.h"
 
 namespace GameHostLookups {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/input/cheat_code_tracker.h"
-#include "app/input/model/input_thread_interface.h"
 #include "foundation/timer.h"
-#include "sim/game/drask_game_item_services.h"
-#include "sim/game/game_host.h"
+#include "input_model/input_thread_interface.h"
+#include "sim_game/drask_game_item_services.h"
+#include "sim_game/game_host.h"
 
 class AppInterface;
 class cDraskLevelDataManager;

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "app/input/model/input_thread_interface.h"
-#include "app/messages/messages.h"
 #include "app/tool_message.h"
+#include "app_messages/messages.h"
 #include "foundation/clock.h"
 #include "foundation/singleton.h"
+#include "input_model/input_thread_interface.h"
 #include "level/campaign.h"
 #include "level/level_data.h"
 

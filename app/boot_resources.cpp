@@ -14,7 +14,7 @@
 #include "level/level_data_manager.h"
 #include "presentation/tint_manager.h"
 #include "sim/attributes_manager.h"
-#include "sim/triggers/level_script_services.h"
+#include "sim_triggers/level_script_services.h"
 #include "ui/front_end.h"
 
 namespace {

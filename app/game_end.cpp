@@ -2,8 +2,8 @@
 
 #include "level/campaign.h"
 #include "level/level_data_manager.h"
-#include "sim/game/game_session.h"
-#include "sim/triggers/checkpoint.h"
+#include "sim_game/game_session.h"
+#include "sim_triggers/checkpoint.h"
 
 eGameEndStep DecideGameEnd(const Sim::cGame& game, cDraskLevelDataManager* levels, sDraskSimStartParams& params)
 {

@@ -4,7 +4,7 @@
 // which the in-game screen carries out (at once for a restart, after its
 // level-complete card for a win).
 
-#include "sim/game/start_params.h"
+#include "sim_game/start_params.h"
 
 class cDraskLevelDataManager;
 namespace Sim {

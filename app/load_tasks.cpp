@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "animation/animation_manager.h"
 #include "foundation/log.h"
 #include "graphics/texture_manager.h"
 #include "level/level_data_manager.h"
-#include "render/animation/animation_manager.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "animation/animation.h"
 #include "combat/damage_description.h"
 #include "combat/encounters/aura.h"
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "foundation/value_store.h"
-#include "render/animation/animation.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_component.h"
 #include "sim/sim_time.h"

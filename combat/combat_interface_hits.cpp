@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "animation/working_set.h"
 #include "combat/action_region.h"
 #include "combat/combat_interface.h"
 #include "combat/physics/physics_object.h"
 #include "combat/shot.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
-#include "render/animation/working_set.h"
 #include "sim/game_item.h"
 #include "sim/game_item_attributes.h"
 #include "sim/sim_event.h"

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
 #include "foundation/hash.h"
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/hash.h"
-#include "render/fx/fx_animation.h"
-#include "render/fx/fx_manager.h"
-#include "render/fx/fx_node.h"
-#include "render/fx/fx_object_data.h"
-#include "render/fx/fx_texture_banks.h"
-#include "render/fx/render_batch.h"
+#include "fx/fx_animation.h"
+#include "fx/fx_manager.h"
+#include "fx/fx_node.h"
+#include "fx/fx_object_data.h"
+#include "fx/fx_texture_banks.h"
+#include "fx/render_batch.h"
 
 namespace {
 

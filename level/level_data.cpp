@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "animation/animation_manager.h"
 #include "foundation/binary_stream.h"
 #include "foundation/file_util.h"
 #include "foundation/hash.h"
@@ -13,7 +14,6 @@
 #include "graphics/level_vertex_buffers.h"
 #include "level/map_collision.h"
 #include "presentation/cinematic.h"
-#include "render/animation/animation_manager.h"
 
 namespace Sim {
 

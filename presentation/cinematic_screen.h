@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/maths.h"
 
 // A video element of the screen's movie. One that is not bound ignores calls.

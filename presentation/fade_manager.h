@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 
 namespace Replay {
 struct sReplayPacket;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "presentation/presentation_event.h"
 
 class cPresentationData;

@@ -16,11 +16,11 @@
 #include "foundation/colour.h"
 #include "foundation/hash.h"
 #include "foundation/maths.h"
+#include "fx/fx_object.h"
 #include "presentation/camera_view.h"
 #include "presentation/debug_render_packet.h"
 #include "presentation/item_overrides.h"
 #include "presentation/loop_offset.h"
-#include "render/fx/fx_object.h"
 
 struct sFramePerformance {
     // One component's update time of a step.

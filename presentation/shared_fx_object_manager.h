@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/fx/fx_object.h"
+#include "fx/fx_object.h"
 
 namespace Replay {
 

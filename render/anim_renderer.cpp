@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
+#include "fx/graphics_port.h"
+#include "fx/render_batch.h"
 #include "graphics/texture_manager.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
-#include "render/fx/graphics_port.h"
-#include "render/fx/render_batch.h"
 
 namespace Viz {
 

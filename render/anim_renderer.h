@@ -5,7 +5,7 @@
 // drawn by asking each referenced animation to draw itself, so a character
 // tree is walked by mutual recursion through the animation manager's hooks.
 
-#include "render/animation/animation.h"
+#include "animation/animation.h"
 
 namespace Animation {
 class cAnimationManager;

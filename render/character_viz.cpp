@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
+#include "fx/graphics_port.h"
 #include "graphics/texture_manager.h"
 #include "presentation/tint_manager.h"
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
-#include "render/fx/graphics_port.h"
 #include "render/item_viz.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item_attributes.h"

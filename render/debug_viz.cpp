@@ -9,12 +9,12 @@
 #include <string>
 
 #include "foundation/command_line.h"
+#include "fx/graphics_port.h"
 #include "net/network.h"
 #include "render/character_viz.h"
-#include "render/fx/graphics_port.h"
 #include "render/item_viz.h"
 #include "render/renderer.h"
-#include "ui/text/text_renderer.h"
+#include "ui_text/text_renderer.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/maths.h"
+#include "fx/parallax.h"
 #include "graphics/tile_bin.h"
-#include "render/fx/parallax.h"
 
 namespace Rendering {
 

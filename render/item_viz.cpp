@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
-#include "render/fx/fx_object.h"
-#include "render/fx/graphics_port.h"
-#include "render/fx/render_batch.h"
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
+#include "fx/fx_object.h"
+#include "fx/graphics_port.h"
+#include "fx/render_batch.h"
 
 namespace Viz {
 

@@ -13,7 +13,7 @@
 #include "render/anim_renderer.h"
 #include "render/character_viz.h"
 #include "render/item_viz.h"
-#include "sim/triggers/checkpoint.h"
+#include "sim_triggers/checkpoint.h"
 
 std::atomic<unsigned long> RenderThreadID{0};
 

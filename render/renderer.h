@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "animation/animation_manager.h"
+#include "app_messages/messages.h"
+#include "fx/graphics_port.h"
+#include "fx/render_batch.h"
 #include "level/campaign.h"
 #include "level/level_data.h"
 #include "presentation/replay_packet.h"
-#include "render/animation/animation_manager.h"
 #include "render/detail_walk.h"
-#include "render/fx/graphics_port.h"
-#include "render/fx/render_batch.h"
 #include "render/sound_port.h"
 #include "render/status_icons.h"
 

@@ -1,6 +1,6 @@
 #include "render/sound_port.h"
 
-#include "app/sound/quor_sound.h"
+#include "sound/quor_sound.h"
 
 namespace Rendering {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "render/fx/graphics_port.h"
+#include "fx/graphics_port.h"
 
 namespace Rendering {
 

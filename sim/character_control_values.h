@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/input/model/input_frame.h"
 #include "foundation/serializer.h"
+#include "input_model/input_frame.h"
 #include "sim/game_item_component.h"
 #include "sim/sim_component.h"
 

@@ -1,6 +1,6 @@
 #include "sim/drask_presentation.h"
 
-#include "app/input/model/input_thread_interface.h"
+#include "input_model/input_thread_interface.h"
 #include "level/level_data.h"
 #include "sim/rumble_event.h"
 #include "sim/sim_event.h"

@@ -8,9 +8,9 @@
 
 #include "foundation/maths.h"
 #include "foundation/value_store.h"
-#include "ai/caps/pathing_caps.h"
+#include "ai_caps/pathing_caps.h"
 #include "sim/physics_object_attributes.h"
-#include "render/animation/working_set.h"
+#include "animation/working_set.h"
 
 class LuaObject;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/string_builder.h"
 #include "sim/game_item.h"
 #include "sim/guid_index.h"

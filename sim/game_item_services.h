@@ -12,8 +12,8 @@
 #include "foundation/maths.h"
 #include "foundation/value_store.h"
 #include "sim/game_item_component.h"
-#include "render/animation/animation.h"
-#include "render/animation/working_set.h"
+#include "animation/animation.h"
+#include "animation/working_set.h"
 
 namespace Replay {
 struct sGameItemReplayPacket;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/input/model/rumble_parameters.h"
 #include "foundation/hash.h"
 #include "foundation/maths.h"
+#include "input_model/rumble_parameters.h"
 #include "sim/sim_event.h"
 
 namespace Sim {

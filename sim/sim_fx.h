@@ -6,7 +6,7 @@
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "foundation/value_store.h"
-#include "render/fx/fx_object.h"
+#include "fx/fx_object.h"
 
 namespace Replay {
 struct sReplayPacket;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/model/input_thread_interface.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
 #include "foundation/timer.h"
+#include "input_model/input_thread_interface.h"
 #include "level/level.h"
 #include "level/level_data.h"
 #include "level/map_collision.h"

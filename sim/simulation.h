@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/input/model/input_frame.h"
+#include "input_model/input_frame.h"
 #include "foundation/clock.h"
 #include "foundation/geometry/collision_tests.h"
 #include "foundation/maths.h"

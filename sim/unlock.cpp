@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_compat.h"

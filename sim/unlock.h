@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/data/profile_save_data.h"
 #include "foundation/singleton.h"
+#include "profile_data/profile_save_data.h"
 
 class LuaObject;
 class UnlockItemData;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/input/model/rumble_parameters.h"
+#include "input_model/rumble_parameters.h"
 #include "stategraph/sim_action.h"
 
 class LuaObject;

@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <cstring>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/hash.h"
 #include "foundation/lua/lua_object.h"
 #include "foundation/value_store.h"

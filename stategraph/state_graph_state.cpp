@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "sim/game_item.h"
@@ -13,8 +13,8 @@
 #include "sim/sim_event.h"
 #include "sim/sim_events.h"
 #include "sim/simulation.h"
-#include "render/animation/animation.h"
-#include "render/animation/working_set.h"
+#include "animation/animation.h"
+#include "animation/working_set.h"
 #include "stategraph/state_graph_manager.h"
 
 namespace StateGraph {

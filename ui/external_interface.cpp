@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/log.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_view.h"

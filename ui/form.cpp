@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/log.h"
 #include "movieplayer/display/event.h"
 #include "movieplayer/movie/movie_view.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/singleton.h"
 #include "ui/front_end_screens.h"
 #include "ui/game_screen.h"

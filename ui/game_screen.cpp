@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/sound/quor_sound.h"
 #include "foundation/log.h"
 #include "graphics/frame.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
+#include "sound/quor_sound.h"
 #include "ui/hud_manager.h"
 #include "ui/hud_movie_output.h"
 #include "ui/screen_manager.h"

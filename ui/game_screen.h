@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/maths.h"
 #include "presentation/cinematic.h"
 #include "presentation/cinematic_screen.h"

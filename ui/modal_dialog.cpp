@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "app/input/model/input_event.h"
 #include "foundation/log.h"
+#include "input_model/input_event.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_view.h"
 #include "ui/screen_manager.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/log.h"
 #include "movieplayer/movie/movie_view.h"
 #include "movieplayer/sound/audio_base.h"

@@ -2,7 +2,7 @@
 
 // What a device event means to the UI's movies, which listen for key codes.
 
-#include "app/input/model/input_event.h"
+#include "input_model/input_event.h"
 
 namespace UI {
 

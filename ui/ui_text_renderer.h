@@ -15,7 +15,7 @@
 
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/textfields/draw_text_manager.h"
-#include "ui/text/text_renderer.h"
+#include "ui_text/text_renderer.h"
 
 class GMvFontProviderFT2;
 class GMvLoader;

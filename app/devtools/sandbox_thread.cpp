@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "app/app_interface.h"
-#include "app/input/model/input_thread_interface.h"
-#include "render/fx/fx_manager.h"
+#include "fx/fx_manager.h"
+#include "input_model/input_thread_interface.h"
 
 namespace {
 

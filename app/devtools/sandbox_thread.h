@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/input/model/input_event.h"
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
+#include "fx/fx_object.h"
+#include "input_model/input_event.h"
 #include "presentation/replay_packet.h"
-#include "render/fx/fx_object.h"
-#include "sim/presentation/camera_kinds.h"
+#include "sim_presentation/camera_kinds.h"
 
 namespace Input {
 class cInputThreadInterface;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input/model/input_event.h"
 #include "foundation/timer.h"
+#include "input_model/input_event.h"
 
 // Watches the button presses of up to four players for registered button
 // sequences and raises the matching unlock when one is entered. Main thread

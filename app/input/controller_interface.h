@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/input/gi_control.h"
-#include "app/input/model/input_frame.h"
+#include "input_model/input_frame.h"
 
 class BinaryReader;
 class BinaryWriter;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/input/model/input_event.h"
+#include "input_model/input_event.h"
 
 namespace Input {
 

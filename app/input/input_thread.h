@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/input/controller_interface.h"
-#include "app/input/model/input_thread_interface.h"
 #include "app/input/rumble.h"
 #include "foundation/clock.h"
+#include "input_model/input_thread_interface.h"
 
 struct _SDL_GameController;
 typedef struct _SDL_GameController SDL_GameController;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/input/model/rumble_parameters.h"
 #include "foundation/geometry/keyframed_envelope.h"
+#include "input_model/rumble_parameters.h"
 
 struct _SDL_Haptic;
 typedef struct _SDL_Haptic SDL_Haptic;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/input/input_messages.h"
-#include "app/input/model/input_event.h"
+#include "input_model/input_event.h"
 
 namespace Input {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/profile/profile_settings.h"
-#include "sim/game/drask_simulation.h"
-#include "sim/game/game_session.h"
+#include "sim_game/drask_simulation.h"
+#include "sim_game/game_session.h"
 
 // The vocabulary of a player's progress: questions about a player turned into
 // counter names and looked up in, or written to, a ProfileSaveData.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/profile/data/profile_save_data.h"
 #include "foundation/binary_stream.h"
+#include "profile_data/profile_save_data.h"
 
 // A player's options. The whole of the settings file is this record's form.
 class ProfileSettings : public cSerializable {

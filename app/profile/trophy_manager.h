@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "platform/store_client.h"
 
 class UnlockItemData;

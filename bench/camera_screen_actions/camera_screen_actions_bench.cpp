@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "bench/sim/bench_physics.h"
 #include "bench/support/alloc_counter.h"
 #include "bench/support/goal.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
-#include "sim/presentation/full_screen_effect_manager.h"
-#include "sim/presentation/screen_effect_actions.h"
 #include "sim/simulation.h"
+#include "sim_presentation/full_screen_effect_manager.h"
+#include "sim_presentation/screen_effect_actions.h"
 #include "stategraph/actions_camera.h"
 #include "stategraph/actions_screen.h"
 

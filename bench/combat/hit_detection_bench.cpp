@@ -14,14 +14,14 @@
 #include <random>
 #include <vector>
 
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
 #include "bench/support/goal.h"
 #include "combat/action_region.h"
 #include "combat/combat_interface.h"
 #include "combat/physics/physics_object.h"
 #include "foundation/hash.h"
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
 #include "sim/game_item.h"
 #include "sim/game_item_attributes.h"
 #include "sim/simulation.h"

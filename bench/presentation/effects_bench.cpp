@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "foundation/hash.h"
+#include "fx/fx_group_nodes.h"
+#include "fx/fx_manager.h"
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
-#include "render/fx/fx_group_nodes.h"
-#include "render/fx/fx_manager.h"
 #include "sim/game_item_manager.h"
-#include "sim/presentation/sim_fx_manager.h"
 #include "sim/simulation.h"
+#include "sim_presentation/sim_fx_manager.h"
 
 namespace {
 

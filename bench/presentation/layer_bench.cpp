@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "level/level_layer.h"
-#include "sim/presentation/layer_state_manager.h"
+#include "sim_presentation/layer_state_manager.h"
 
 namespace {
 

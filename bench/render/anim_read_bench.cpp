@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/anim_file.h"
 #include "foundation/binary_stream.h"
-#include "render/animation/anim_file.h"
 #include "tools/content/anim_writer.h"
 
 namespace {

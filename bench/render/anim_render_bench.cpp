@@ -4,9 +4,9 @@
 // walk (resolution, parameter copies, transforms, colours) per quad.
 #include <benchmark/benchmark.h>
 
+#include "animation/working_set.h"
 #include "character_tree.h"
 #include "foundation/hash.h"
-#include "render/animation/working_set.h"
 
 namespace {
 

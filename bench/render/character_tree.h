@@ -8,12 +8,12 @@
 #include <initializer_list>
 #include <memory>
 
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
 #include "foundation/hash.h"
+#include "fx/graphics_port.h"
 #include "graphics/texture_manager.h"
 #include "render/anim_renderer.h"
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
-#include "render/fx/graphics_port.h"
 
 namespace BenchRender {
 

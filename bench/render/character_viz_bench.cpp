@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "animation/working_set.h"
 #include "character_tree.h"
 #include "foundation/hash.h"
 #include "presentation/replay_packet.h"
-#include "render/animation/working_set.h"
 #include "render/character_viz.h"
 #include "render/renderer.h"
 #include "sim/game_item_attributes.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "foundation/binary_stream.h"
+#include "fx/fx_object_data.h"
+#include "fx/fx_params.h"
+#include "fx/fx_shape_nodes.h"
 #include "graphics/texture_manager.h"
-#include "render/fx/fx_object_data.h"
-#include "render/fx/fx_params.h"
-#include "render/fx/fx_shape_nodes.h"
 #include "tools/content/drfx_writer.h"
 
 namespace {

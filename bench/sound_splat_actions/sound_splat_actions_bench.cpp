@@ -18,9 +18,9 @@
 #include "level/map_collision.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
-#include "sim/presentation/splat_actions.h"
-#include "sim/presentation/splat_manager.h"
 #include "sim/simulation.h"
+#include "sim_presentation/splat_actions.h"
+#include "sim_presentation/splat_manager.h"
 #include "stategraph/actions_bank.h"
 #include "stategraph/actions_sound.h"
 

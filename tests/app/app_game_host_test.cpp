@@ -10,7 +10,7 @@
 #include "level/level_data.h"
 #include "level/level_data_manager.h"
 #include "presentation/cinematic.h"
-#include "sim/triggers/checkpoint.h"
+#include "sim_triggers/checkpoint.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app/game_end.h"
-#include "app/messages/messages.h"
-#include "sim/game/drask_simulation.h"
-#include "sim/game/local_game.h"
+#include "app_messages/messages.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/game_item_services.h"
+#include "sim_game/drask_simulation.h"
+#include "sim_game/local_game.h"
 #include "tools/probes/probe_process.h"
 #include "tools/probes/sample_game_probe.h"
 

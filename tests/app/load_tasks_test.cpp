@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "animation/animation_manager.h"
 #include "foundation/log.h"
 #include "foundation/timer.h"
 #include "graphics/texture_manager.h"
 #include "level/level_data_manager.h"
-#include "render/animation/animation_manager.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/sound/quor_sound.h"
+#include "animation/animation_manager.h"
 #include "foundation/hash.h"
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
 #include "platform/sound_test_util.h"
-#include "render/animation/animation_manager.h"
-#include "sim/game/drask_attribute_resources.h"
+#include "sim_game/drask_attribute_resources.h"
+#include "sound/quor_sound.h"
 
 namespace fs = std::filesystem;
 

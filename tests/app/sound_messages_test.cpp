@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/sound/quor_sound.h"
 #include "platform/sound_test_util.h"
 #include "render/renderer.h"
+#include "sound/quor_sound.h"
 
 namespace {
 

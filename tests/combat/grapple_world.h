@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation.h"
 #include "combat/combat_interface.h"
 #include "combat/combat_manager.h"
 #include "combat/grapple_interface.h"
@@ -23,7 +24,6 @@
 #include "foundation/hash.h"
 #include "level/level_data.h"
 #include "level/map_collision.h"
-#include "render/animation/animation.h"
 #include "sim/attribute_test_env.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item_manager.h"

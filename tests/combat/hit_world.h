@@ -15,8 +15,8 @@
 #include "combat/combat_world.h"
 #include "combat/shot.h"
 #include "level/level_data.h"
-#include "render/animation/animation.h"
-#include "render/animation/working_set.h"
+#include "animation/animation.h"
+#include "animation/working_set.h"
 #include "sim/sim_events.h"
 #include "support/level_builder.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fx/graphics_port.h"
 #include "graphics/matrices.h"
-#include "render/fx/graphics_port.h"
 
 namespace {
 

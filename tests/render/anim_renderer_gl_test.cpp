@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
 #include "foundation/hash.h"
 #include "foundation/jobs.h"
 #include "foundation/threads.h"
@@ -15,9 +18,6 @@
 #include "graphics/gl_device_fixture.h"
 #include "graphics/texture_fixtures.h"
 #include "graphics/texture_manager.h"
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
 #include "render/renderer.h"
 #include "support/capturing_graphics.h"
 #include "support/handmade_anims.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
 #include "foundation/hash.h"
+#include "fx/render_batch.h"
 #include "graphics/texture_manager.h"
 #include "render/anim_renderer.h"
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
-#include "render/fx/render_batch.h"
 #include "support/handmade_anims.h"
 #include "support/recording_graphics.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation_manager.h"
+#include "animation/working_set.h"
 #include "foundation/hash.h"
 #include "graphics/texture_manager.h"
 #include "render/anim_renderer.h"
-#include "render/animation/animation_manager.h"
-#include "render/animation/working_set.h"
 #include "sim/game_item_attributes.h"
 #include "support/handmade_anims.h"
 #include "support/recording_graphics.h"

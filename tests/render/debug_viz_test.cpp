@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "net/network.h"
 #include "render/character_viz.h"
 #include "render/item_viz.h"
 #include "render/renderer.h"
 #include "support/recording_graphics.h"
-#include "ui/text/text_renderer.h"
+#include "ui_text/text_renderer.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation_manager.h"
 #include "foundation/hash.h"
+#include "fx/fx_manager.h"
+#include "fx/fx_test_support.h"
 #include "graphics/texture_manager.h"
 #include "render/anim_renderer.h"
-#include "render/animation/animation_manager.h"
-#include "render/fx/fx_manager.h"
-#include "render/fx/fx_test_support.h"
 #include "support/handmade_anims.h"
 #include "support/log_capture.h"
 #include "support/recording_graphics.h"

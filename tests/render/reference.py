@@ -12,10 +12,10 @@ read-back test and the colour each sampled window pixel must show:
 
 The frame an animation shows at a time, over random frame counts, rates,
 play modes and times (NaN and infinities included):
-    python3 tests/render/reference.py frames > tests/render/animation/frame_for_time_reference.h
+    python3 tests/render/reference.py frames > tests/animation/frame_for_time_reference.h
 
 The keyframe lookup of effect properties:
-    python3 tests/render/reference.py keyframes > tests/render/fx/keyframe_reference.h
+    python3 tests/render/reference.py keyframes > tests/fx/keyframe_reference.h
 """
 import math
 import struct

@@ -12,7 +12,7 @@
 #include "foundation/jobs.h"
 #include "foundation/lua/lua_object.h"
 #include "graphics/device_texture.h"
-#include "sim/triggers/checkpoint.h"
+#include "sim_triggers/checkpoint.h"
 #include "support/log_capture.h"
 #include "support/recording_graphics.h"
 #include "support/recording_sound.h"

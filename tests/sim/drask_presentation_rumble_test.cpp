@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/model/input_thread_interface.h"
+#include "input_model/input_thread_interface.h"
 #include "sim/drask_presentation.h"
 #include "sim/rumble_event.h"
 #include "test_simulation.h"

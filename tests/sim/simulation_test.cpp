@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input/model/input_thread_interface.h"
 #include "foundation/timer.h"
+#include "input_model/input_thread_interface.h"
 #include "level/level.h"
 #include "level/level_data.h"
 #include "level/map_collision.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/messages.h"
-#include "app/profile/data/profile_save_data.h"
+#include "app_messages/messages.h"
+#include "profile_data/profile_save_data.h"
 #include "sim/unlock.h"
 
 namespace UnlockTest {

@@ -4,7 +4,7 @@
 // it leave each presented frame in gfxtest::Shown().
 #include <memory>
 
-#include "render/fx/graphics_port.h"
+#include "fx/graphics_port.h"
 #include "support/gl_readback.h"
 
 namespace gfxtest {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "animation/animation.h"
+#include "animation/animation_manager.h"
 #include "foundation/hash.h"
-#include "render/animation/animation.h"
-#include "render/animation/animation_manager.h"
 
 namespace test_support {
 

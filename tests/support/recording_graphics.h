@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "fx/graphics_port.h"
 #include "graphics/texture_manager.h"
-#include "render/fx/graphics_port.h"
 
 namespace test_support {
 

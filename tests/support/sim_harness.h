@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/hash.h"
 #include "sim/game_item_manager.h"
 #include "sim/sim_event.h"

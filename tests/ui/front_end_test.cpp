@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/lua/lua_object.h"
 #include "ui/ui_front_end.h"
 #include "ui_widgets_fixture.h"

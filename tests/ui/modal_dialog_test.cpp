@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/input/model/input_event.h"
 #include "graphics/frame.h"
 #include "graphics/gl_device_fixture.h"
+#include "input_model/input_event.h"
 #include "support/gl_readback.h"
 #include "ui/gmv_manager.h"
 #include "ui/screen_manager.h"

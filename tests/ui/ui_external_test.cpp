@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "ui/external_interface.h"
 #include "ui/form.h"
 #include "ui/screen_manager.h"

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "foundation/hash.h"
-#include "sim/game/drask_simulation.h"
-#include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
+#include "sim_game/drask_simulation.h"
+#include "sim_game/local_game.h"
 #include "tools/probes/probe_process.h"
 #include "tools/probes/sample_game_probe.h"
 #include "tools/probes/scripted_input.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/triggers/level_script_services.h"
+#include "sim_triggers/level_script_services.h"
 
 namespace Probe {
 

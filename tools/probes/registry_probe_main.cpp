@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "sim/attributes_manager.h"
-#include "sim/game/drask_action_factory.h"
+#include "sim_game/drask_action_factory.h"
 #include "tools/probes/minimal_action_tables.h"
 #include "tools/probes/probe_process.h"
 

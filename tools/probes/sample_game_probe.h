@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation_manager.h"
 #include "foundation/hash.h"
 #include "foundation/serializer.h"
 #include "level/level_data_manager.h"
-#include "render/animation/animation_manager.h"
 #include "sim/attributes_manager.h"
-#include "sim/game/drask_action_factory.h"
-#include "sim/game/drask_attribute_resources.h"
-#include "sim/game/drask_game_item_services.h"
-#include "sim/game/game_host.h"
 #include "sim/game_item_manager.h"
+#include "sim_game/drask_action_factory.h"
+#include "sim_game/drask_attribute_resources.h"
+#include "sim_game/drask_game_item_services.h"
+#include "sim_game/game_host.h"
 #include "stategraph/state_graph_manager.h"
 #include "stategraph/transition.h"
 #include "tools/probes/headless_level_scripts.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input/model/input_frame.h"
-#include "app/input/model/input_thread_interface.h"
+#include "input_model/input_frame.h"
+#include "input_model/input_thread_interface.h"
 
 namespace toolinput {
 

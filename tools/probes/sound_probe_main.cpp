@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "combat/physics/physics_object.h"
 #include "foundation/lua/lua_object.h"
-#include "sim/game/drask_action_factory.h"
-#include "sim/game/drask_simulation.h"
-#include "sim/game/game_host.h"
-#include "sim/game/start_params.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
+#include "sim_game/drask_action_factory.h"
+#include "sim_game/drask_simulation.h"
+#include "sim_game/game_host.h"
+#include "sim_game/start_params.h"
 #include "tools/probes/probe_process.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Independent reference for the effect particles: prints the C++ tables of
-tests/render/fx/particle_reference.h.
+tests/fx/particle_reference.h.
 
-    python3 tools/reference/fx_particle_reference.py > tests/render/fx/particle_reference.h
+    python3 tools/reference/fx_particle_reference.py > tests/fx/particle_reference.h
 
 Written from the particle rules alone, not from the C++ code: the generator
 steps x' = (x & 1) * 1588635695 - (x >> 1) * 1117695901 (32 bits) and each

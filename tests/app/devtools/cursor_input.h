@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/game/game_world.h"
+#include "sim_game/game_world.h"
 
 namespace devtools_test {
 

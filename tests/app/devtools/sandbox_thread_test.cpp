@@ -12,8 +12,8 @@
 #include "app/devtools/sandbox_thread.h"
 #include "app/devtools/tool_link_messages.h"
 #include "foundation/binary_stream.h"
-#include "render/fx/fx_manager.h"
-#include "render/fx/fx_object_data.h"
+#include "fx/fx_manager.h"
+#include "fx/fx_object_data.h"
 #include "tools/content/drfx_writer.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/input/model/input_event.h"
 #include "foundation/binary_stream.h"
 #include "foundation/hash.h"
+#include "input_model/input_event.h"
 #include "virtual_pad.h"
 
 using Input::GIControl;

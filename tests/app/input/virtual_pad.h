@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/input/input_messages.h"
-#include "app/input/model/input_event.h"
+#include "input_model/input_event.h"
 
 namespace input_test {
 

@@ -9,8 +9,8 @@
 #include "app/profile/profile_manager.h"
 #include "foundation/hash.h"
 #include "sim/drask_game_item.h"
-#include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
+#include "sim_game/local_game.h"
 #include "tests/app/app_driver.h"
 #include "tests/app/profile/profile_test_helpers.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/messages/messages.h"
+#include "app_messages/messages.h"
 #include "level/level_data_manager.h"
 #include "platform/store_client.h"
 #include "tests/app/input/log_capture.h"
