@@ -442,8 +442,8 @@ __attribute__((noinline)) void NewMethod(GASExecutionContext& ctx)
 
 __attribute__((noinline)) void With(GASExecutionContext& ctx)
 {
-    const uint8_t* p = ctx.Code + ctx.Pc + 3;
-    if (ctx.NextPc - ctx.Pc < 5) {
+    const uint8_t* p = ctx.Code + ctx.OperandsAt();
+    if (ctx.NextPc - ctx.Pc < GASWithRecordBytes) {
         ctx.FailRecord("is too short for its block size");
         return;
     }
@@ -650,20 +650,6 @@ void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& gu
     --guard.Depth;
 }
 
-// The record at pc; false when it runs past the end of the block. The
-// whole record must lie in the block before any of it is read.
-inline bool ReadActionRecord(const uint8_t* code, int pc, int64_t size, GASActionRecordAt* rec)
-{
-    rec->Op = code[pc];
-    rec->Length = 0;
-    rec->Next = pc + 1;
-    if (!GASActionHasRecord(rec->Op)) return true;
-    if (size - pc < 3) return false;
-    rec->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
-    rec->Next = pc + 3 + int(rec->Length);
-    return rec->Next <= size;
-}
-
 __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op, int pc)
 {
     env->LogScriptError("Error: %s action at %d runs past the end of its block\n", GASActionName(op), pc);
@@ -746,8 +732,8 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
                 continue;
             }
         }
-        GASActionRecordAt record;
-        if (!ReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
+        GASActionRecord record;
+        if (!GASReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
             LogRecordPastEnd(ctx.Env, record.Op, pc);
             ctx.StopAsAtEnd();
             break;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_object.h"
 
 class GASExecutionContext {
@@ -197,6 +198,8 @@ public:
     // The same for the running record's operands, named by its action and
     // offset: what says what is wrong with them.
     void FailRecord(const char* what);
+    // Where the running record's operands start, past its header.
+    int OperandsAt() const { return GASActionRecord::OperandsAt(Pc); }
 
     GASEnvironment* Env;
     GASActionBuffer* Buffer;

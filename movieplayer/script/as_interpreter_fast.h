@@ -28,14 +28,6 @@
 void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
                        int32_t count);
 
-// One record as the loop reads it: its code, the count of its operand
-// bytes and where the next record starts.
-struct GASActionRecordAt {
-    uint8_t Op;
-    unsigned Length;
-    int Next;
-};
-
 namespace {
 
 constexpr uint8_t Op(GASAction a)
@@ -49,12 +41,6 @@ constexpr uint8_t Item(GASPushItem t)
 }
 
 using GASOp::BranchDestination;
-
-// A Push record's integer item, stored little-endian.
-inline int32_t CodeInt32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-}
 
 // The number an arithmetic code of the numeric class (Add, Add2, Subtract,
 // Increment) gives on numbers (y unused for Increment).
@@ -140,29 +126,10 @@ constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
 // execution nor spends the last of the action budget, so what scripts can
 // see (results, the budget's stop, the last action run) is the same as
 // record by record.
-struct FusedRecord {
-    uint8_t Op;
-    unsigned Length;
-    int Next;
-};
-
-inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r)
-{
-    if (pc >= end) return false;
-    r->Op = code[pc];
-    r->Length = 0;
-    r->Next = pc + 1;
-    if (!GASActionHasRecord(r->Op)) return true;
-    if (end - pc < 3) return false;
-    r->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
-    r->Next = pc + 3 + int(r->Length);
-    return r->Next <= end;
-}
-
 using FusedStep = GASFusedStep;
 
 // A guard's Push of one register and Return, in bytes.
-constexpr int GuardReturnBytes = 6;
+constexpr int GuardReturnBytes = GASRecordHeaderBytes + GASPushRegisterBytes + 1;
 
 // Register and integer items of Push records from pc: the first count of
 // them, which must end a record. The result is the offset after them, or -1.
@@ -171,25 +138,22 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
     unsigned n = 0;
     *records = 0;
     while (n < count) {
-        FusedRecord r;
-        if (!ReadFusedRecord(code, pc, end, &r) || r.Op != Op(GASAction::Push)) return -1;
+        GASActionRecord r;
+        if (!GASReadActionRecord(code, pc, end, &r) || r.Op != Op(GASAction::Push)) return -1;
         ++*records;
-        const uint8_t* p = code + pc + 3;
-        const uint8_t* e = code + r.Next;
-        while (p < e) {
-            if (n == count) return -1;
-            if (p[0] == Item(GASPushItem::Register) && e - p >= 2) {
+        for (int at = GASActionRecord::OperandsAt(pc); at < r.Next; ++n) {
+            GASPushItemAt item;
+            if (n == count || !GASDecodePushItem(code + at, size_t(r.Next - at), &item)) return -1;
+            if (item.Is(GASPushItem::Register)) {
                 out[n].IsRegister = true;
-                out[n].Register = p[1];
-                p += 2;
-            } else if (p[0] == Item(GASPushItem::Integer) && e - p >= 5) {
+                out[n].Register = uint8_t(item.Integer);
+            } else if (item.Is(GASPushItem::Integer)) {
                 out[n].IsRegister = false;
-                out[n].Number = double(CodeInt32(p + 1));
-                p += 5;
+                out[n].Number = double(item.Integer);
             } else {
                 return -1;
             }
-            ++n;
+            at += int(item.Bytes);
         }
         pc = r.Next;
     }
@@ -207,9 +171,9 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     step->Pc = pc;
     if (pc < end && code[pc] != Op(GASAction::Push)) {
         const uint8_t op = code[pc];
-        FusedRecord ret;
+        GASActionRecord ret;
         if (FastClasses[op] != FastClass::Numeric || NumericOperands(op) != 2 ||
-            !ReadFusedRecord(code, pc + 1, end, &ret) || ret.Op != Op(GASAction::Return))
+            !GASReadActionRecord(code, pc + 1, end, &ret) || ret.Op != Op(GASAction::Return))
             return;
         step->Kind = FusedStep::TopReturn;
         step->Action = op;
@@ -220,8 +184,8 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     }
     unsigned records = 0;
     const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
-    FusedRecord r;
-    if (afterOne >= 0 && step->Operands[0].IsRegister && ReadFusedRecord(code, afterOne, end, &r) &&
+    GASActionRecord r;
+    if (afterOne >= 0 && step->Operands[0].IsRegister && GASReadActionRecord(code, afterOne, end, &r) &&
         r.Op == Op(GASAction::Return)) {
         step->Kind = FusedStep::Return;
         step->Actions = 2;
@@ -229,21 +193,22 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         step->End = step->Next = r.Next;
         return;
     }
-    if (afterOne >= 0 && ReadFusedRecord(code, afterOne, end, &r) && (r.Op == Op(GASAction::Increment) || r.Op == Op(GASAction::Decrement))) {
-        FusedRecord store, pop;
+    if (afterOne >= 0 && GASReadActionRecord(code, afterOne, end, &r) && (r.Op == Op(GASAction::Increment) || r.Op == Op(GASAction::Decrement))) {
+        GASActionRecord store, pop;
         if (!step->Operands[0].IsRegister) return;
-        if (!ReadFusedRecord(code, r.Next, end, &store) || store.Op != Op(GASAction::StoreRegister) || store.Length < 1) return;
-        if (!ReadFusedRecord(code, store.Next, end, &pop) || pop.Op != Op(GASAction::Pop)) return;
+        if (!GASReadActionRecord(code, r.Next, end, &store) || store.Op != Op(GASAction::StoreRegister) || store.Length < 1) return;
+        if (!GASReadActionRecord(code, store.Next, end, &pop) || pop.Op != Op(GASAction::Pop)) return;
         step->Kind = FusedStep::Counter;
         step->Decrement = r.Op == Op(GASAction::Decrement);
-        step->Target = code[r.Next + 3];
+        step->Target = code[GASActionRecord::OperandsAt(r.Next)];
         step->Actions = 4;
         step->LastPc = store.Next;
         step->End = step->Next = pop.Next;
         // The Jump back to the loop's test, when it stays inside the block.
-        FusedRecord jump;
-        if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) && jump.Length >= 2) {
-            const int64_t to = BranchDestination(code + pop.Next + 3, jump.Next);
+        GASActionRecord jump;
+        if (GASReadActionRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) &&
+            jump.Next - pop.Next >= GASBranchRecordBytes) {
+            const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(pop.Next), jump.Next);
             if (GASOp::JumpStaysIn(to, size)) {
                 step->Actions = 5;
                 step->LastPc = pop.Next;
@@ -254,7 +219,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         return;
     }
     const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
-    if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
+    if (at < 0 || !GASReadActionRecord(code, at, end, &r)) return;
     if (r.Op == Op(GASAction::Add) || r.Op == Op(GASAction::Add2) || r.Op == Op(GASAction::Subtract)) {
         step->Kind = FusedStep::Sum;
         step->Action = r.Op;
@@ -264,19 +229,23 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         return;
     }
     if (r.Op != Op(GASAction::Less2)) return;
-    FusedRecord branch;
-    if (!ReadFusedRecord(code, r.Next, end, &branch)) return;
+    GASActionRecord branch;
+    int branchPc = r.Next;
+    if (!GASReadActionRecord(code, branchPc, end, &branch)) return;
     const bool negate = branch.Op == Op(GASAction::Not);
-    if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return;
-    if (branch.Op != Op(GASAction::If) || branch.Length < 2) return;
-    const int64_t to = BranchDestination(code + branch.Next - int(branch.Length), branch.Next);
+    if (negate) {
+        branchPc = branch.Next;
+        if (!GASReadActionRecord(code, branchPc, end, &branch)) return;
+    }
+    if (branch.Op != Op(GASAction::If) || branch.Next - branchPc < GASBranchRecordBytes) return;
+    const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(branchPc), branch.Next);
     // A branch out of the block is left to the record's own rules.
     int lands;
     if (!GASOp::IfLandsAt(to, size, &lands)) return;
     step->Kind = FusedStep::Test;
     step->Negate = negate;
     step->Actions = records + (negate ? 3 : 2);
-    step->LastPc = branch.Next - 3 - int(branch.Length);
+    step->LastPc = branchPc;
     step->End = step->Next = branch.Next;
     step->Branch = lands;
     // Push r, Return where it does not branch: a guard (if (n < 2) return n).
@@ -284,27 +253,51 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     unsigned pushes;
     const int afterPush = DecodeFusedPushes(code, branch.Next, end, &returned, 1, &pushes);
     if (afterPush == branch.Next + GuardReturnBytes - 1 && returned.IsRegister &&
-        ReadFusedRecord(code, afterPush, end, &r) && r.Op == Op(GASAction::Return)) {
+        GASReadActionRecord(code, afterPush, end, &r) && r.Op == Op(GASAction::Return)) {
         step->Kind = FusedStep::TestReturn;
         step->Target = returned.Register;
     }
 }
 
-// Whether a call by name's records start at pc: Push count, the name (in
-// the same record or the next) and CallFunction. The name is read when the
-// call is decoded.
+// The records of a call by name: Push count (an integer item first), the
+// name (the rest of that record, or a Push record of its own) and
+// CallFunction, all inside the block.
+struct CallRecords {
+    int32_t Count = 0;
+    int NameAt = 0;   // the name's bytes, [NameAt, NameEnd)
+    int NameEnd = 0;
+    int CallPc = 0;
+    unsigned Records = 0;  // CallFunction's included
+};
+
+// Whether a call by name's records start at pc, into call. The name is read
+// when the call is decoded.
+bool MatchCallAt(const uint8_t* code, int pc, int64_t size, CallRecords* call)
+{
+    GASActionRecord push;
+    if (!GASReadActionRecord(code, pc, size, &push) || push.Op != Op(GASAction::Push)) return false;
+    const int at = GASActionRecord::OperandsAt(pc);
+    GASPushItemAt count;
+    if (!GASDecodePushItem(code + at, size_t(push.Next - at), &count) || !count.Is(GASPushItem::Integer))
+        return false;
+    call->Count = count.Integer;
+    call->NameAt = at + int(count.Bytes);
+    call->NameEnd = call->CallPc = push.Next;
+    call->Records = 2;
+    if (call->NameAt == push.Next) {
+        GASActionRecord name;
+        if (!GASReadActionRecord(code, push.Next, size, &name) || name.Op != Op(GASAction::Push)) return false;
+        call->NameAt = GASActionRecord::OperandsAt(push.Next);
+        call->NameEnd = call->CallPc = name.Next;
+        call->Records = 3;
+    }
+    return call->CallPc < size && code[call->CallPc] == Op(GASAction::CallFunction);
+}
+
 bool CallStartsAt(const uint8_t* code, int pc, int64_t size)
 {
-    FusedRecord push;
-    if (!ReadFusedRecord(code, pc, int(size), &push) || push.Op != Op(GASAction::Push)) return false;
-    if (push.Length < 5 || code[pc + 3] != Item(GASPushItem::Integer)) return false;
-    int callPc = push.Next;
-    if (push.Length == 5) {
-        FusedRecord name;
-        if (!ReadFusedRecord(code, push.Next, int(size), &name) || name.Op != Op(GASAction::Push)) return false;
-        callPc = name.Next;
-    }
-    return callPc < size && code[callPc] == Op(GASAction::CallFunction);
+    CallRecords call;
+    return MatchCallAt(code, pc, size, &call);
 }
 
 // Whether a step or a call by name starts at pc: where neither can, a run
@@ -363,73 +356,92 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
     return reg && GASOp::PlainNumber(*reg, out);
 }
 
-// The n bytes at p as one Push item of a pool entry: its index, or -1.
-inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
+// Whether the n bytes at p hold exactly one Push item, into item.
+inline bool OnePushItem(const uint8_t* p, size_t n, GASPushItemAt* item)
 {
-    if (n == 2 && p[0] == Item(GASPushItem::Constant8)) return p[1];
-    if (n == 3 && p[0] == Item(GASPushItem::Constant16)) return p[1] | (p[2] << 8);
-    return -1;
+    return GASDecodePushItem(p, n, item) && item->Bytes == n;
 }
 
-// The n bytes at p as one Push item of a text, interned now and held by the
-// decoded code; null when they are not one text or there is no memory.
-GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n)
+inline bool IsPoolEntryItem(const GASPushItemAt& item)
 {
-    if (n < 2 || p[0] != Item(GASPushItem::String) || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
+    return item.Is(GASPushItem::Constant8) || item.Is(GASPushItem::Constant16);
+}
+
+// A text item interned now and held by the decoded code; null when it is
+// no text or there is no memory.
+GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const GASPushItemAt& item)
+{
+    if (!item.Is(GASPushItem::String)) return nullptr;
     GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
-    GASString text = ctx.Env->GetSC()->CreateCodeString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
+    GASString text = ctx.Env->GetSC()->CreateCodeString(item.Text, item.TextLength);
     if (strings->GetAllocFailureCount() != failures) return nullptr;
     decoded.Texts.push_back(text);
     return text.GetNode();
 }
 
-// The name item of a call, [p, e): a text or a pool entry.
-bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, const uint8_t* e,
-                    GASDecodedRecord* r)
-{
-    const size_t n = size_t(e - p);
-    if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
-        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
-        r->CallPool = uint16_t(entry);
-        return true;
-    }
-    GASStringNode* text = DecodeTextItem(ctx, decoded, p, n);
-    if (!text) return false;
-    r->CallNameKind = GASDecodedRecord::PushText;
-    r->Text = text;
-    return true;
-}
-
-// A call by name starting at the Push record r decoded at pc: Push count,
-// name (one record or two) and CallFunction, all inside the block.
+// A call by name starting at the Push record r decoded at pc: its name,
+// one text or pool entry, decoded into r.
 void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASDecodedRecord* r)
 {
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
-    const uint8_t* p = code + pc + 3;
-    const uint8_t* e = code + r->Next;
-    if (e - p < 5 || p[0] != Item(GASPushItem::Integer)) return;
-    const uint8_t* name = p + 5;
-    const uint8_t* nameEnd = e;
-    int callPc = r->Next;
-    unsigned records = 2;
-    if (name == nameEnd) {
-        // The name in a Push record of its own.
-        FusedRecord next;
-        if (!ReadFusedRecord(code, r->Next, int(size), &next) || next.Op != Op(GASAction::Push)) return;
-        name = code + r->Next + 3;
-        nameEnd = code + next.Next;
-        callPc = next.Next;
-        records = 3;
+    CallRecords call;
+    if (!MatchCallAt(code, pc, size, &call)) return;
+    GASPushItemAt name;
+    if (!OnePushItem(code + call.NameAt, size_t(call.NameEnd - call.NameAt), &name)) return;
+    if (IsPoolEntryItem(name)) {
+        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
+        r->CallPool = uint16_t(name.Integer);
+    } else if (GASStringNode* text = DecodeTextItem(ctx, decoded, name)) {
+        r->CallNameKind = GASDecodedRecord::PushText;
+        r->Text = text;
+    } else {
+        return;
     }
-    if (callPc >= size || code[callPc] != Op(GASAction::CallFunction)) return;
-    if (!DecodeCallName(ctx, decoded, name, nameEnd, r)) return;
-    r->CallRecords = uint8_t(records);
-    r->Integer = CodeInt32(p + 1);
-    r->CallPc = callPc;
-    r->StepAfterCall = StepStartsAt(code, callPc + 1, size);
-    if (r->StepAfterCall) DecodeStepAfter(decoded, code, callPc + 1, size);
+    r->CallRecords = uint8_t(call.Records);
+    r->Integer = call.Count;
+    r->CallPc = call.CallPc;
+    r->StepAfterCall = StepStartsAt(code, call.CallPc + 1, size);
+    if (r->StepAfterCall) DecodeStepAfter(decoded, code, call.CallPc + 1, size);
+}
+
+// The record of a Push of its one item into r, where the decoded path can
+// push that item itself; r stays Plain otherwise.
+void DecodeOneItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n,
+                   GASDecodedRecord* r)
+{
+    GASPushItemAt item;
+    if (!OnePushItem(p, n, &item)) return;
+    switch (GASPushItem(item.Type)) {
+    case GASPushItem::Register:
+        r->Kind = GASDecodedRecord::PushRegister;
+        r->Register = uint8_t(item.Integer);
+        break;
+    case GASPushItem::Integer:
+        r->Kind = GASDecodedRecord::PushInteger;
+        r->Integer = item.Integer;
+        break;
+    case GASPushItem::Null: r->Kind = GASDecodedRecord::PushNull; break;
+    case GASPushItem::Undefined: r->Kind = GASDecodedRecord::PushUndefined; break;
+    case GASPushItem::Boolean:
+        r->Kind = GASDecodedRecord::PushBoolean;
+        r->Integer = item.Integer;
+        break;
+    case GASPushItem::Constant8:
+    case GASPushItem::Constant16:
+        r->Kind = GASDecodedRecord::PushPoolEntry;
+        r->Integer = item.Integer;
+        break;
+    case GASPushItem::String:
+        // Without memory it stays plain.
+        if (GASStringNode* text = DecodeTextItem(ctx, decoded, item)) {
+            r->Kind = GASDecodedRecord::PushText;
+            r->Text = text;
+        }
+        break;
+    default: break;
+    }
 }
 
 // The Push record at pc added to the block's decoded records; null when it
@@ -439,11 +451,10 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
     GASDecodedCode& decoded = *ctx.Decoded;
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
-    if (size - pc < 3) return nullptr;
-    const unsigned n = unsigned(code[pc + 1] | (code[pc + 2] << 8));
-    if (int64_t(pc) + 3 + n > size) return nullptr;
+    GASActionRecord push;
+    if (!GASReadActionRecord(code, pc, size, &push)) return nullptr;
     GASDecodedRecord r;
-    r.Next = pc + 3 + int(n);
+    r.Next = push.Next;
     try {
         GASFusedStep step;
         DecodeFusedStep(code, pc, size, decoded, &step);
@@ -453,26 +464,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
             if (step.NextSlot) DecodeStepAfter(decoded, code, step.Next, size);
         }
-        const uint8_t* p = code + pc + 3;
-        if (n == 2 && p[0] == Item(GASPushItem::Register)) {
-            r.Kind = GASDecodedRecord::PushRegister;
-            r.Register = p[1];
-        } else if (n == 5 && p[0] == Item(GASPushItem::Integer)) {
-            r.Kind = GASDecodedRecord::PushInteger;
-            r.Integer = CodeInt32(p + 1);
-        } else if (n == 1 && (p[0] == Item(GASPushItem::Null) || p[0] == Item(GASPushItem::Undefined))) {
-            r.Kind = p[0] == Item(GASPushItem::Null) ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
-        } else if (n == 2 && p[0] == Item(GASPushItem::Boolean)) {
-            r.Kind = GASDecodedRecord::PushBoolean;
-            r.Integer = p[1] != 0;
-        } else if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
-            r.Kind = GASDecodedRecord::PushPoolEntry;
-            r.Integer = entry;
-        } else if (GASStringNode* text = DecodeTextItem(ctx, decoded, p, n)) {
-            // One text; without memory it stays plain.
-            r.Kind = GASDecodedRecord::PushText;
-            r.Text = text;
-        }
+        DecodeOneItem(ctx, decoded, code + GASActionRecord::OperandsAt(pc), push.Length, &r);
         DecodeCallAt(ctx, decoded, pc, &r);
         r.StartsRun = r.CallRecords || r.StepIndex >= 0;
         decoded.Records.push_back(r);
@@ -738,7 +730,7 @@ __attribute__((always_inline)) inline int RunDecodedPath(GASExecutionContext& ct
 // The record rec at pc run by a fast path: the offset to go on at, or -1
 // when the plain dispatch must run it. The budget has counted the record.
 inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                       const GASActionRecordAt& rec, int pc, int endPc, uint64_t* actionsLeft)
+                       const GASActionRecord& rec, int pc, int endPc, uint64_t* actionsLeft)
 {
     switch (FastClasses[rec.Op]) {
     case FastClass::Numeric:

@@ -45,8 +45,7 @@ bool GASRecordReader::ReadU16(uint16_t* out)
 bool GASRecordReader::ReadU32(uint32_t* out)
 {
     if (!Take(4)) return false;
-    *out = uint32_t(Code[At]) | (uint32_t(Code[At + 1]) << 8) | (uint32_t(Code[At + 2]) << 16) |
-           (uint32_t(Code[At + 3]) << 24);
+    *out = GASCodeU32(Code + At);
     At += 4;
     return true;
 }
@@ -81,96 +80,40 @@ namespace {
 void OpPush(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
-    while (!r.AtEnd()) {
-        const int at = r.GetPosition();
-        uint8_t type = 0;
-        r.ReadU8(&type);
-        GASValue v;
-        // Registers and pool entries are pushed by their own rules.
-        enum { Value, Register, PoolEntry, Nothing } item = Value;
-        unsigned index = 0;
-        switch (GASPushItem(type)) {
-        case GASPushItem::String: {
-            const char* text = nullptr;
-            unsigned length = 0;
-            GASString s = ctx.Env->GetSC()->GetEmptyString();
-            if (r.ReadString(&text, &length)) {
-                GASStringManager* strings = env->GetGC()->GetStringManager();
-                if (!ctx.Buffer->FindCodeString(at, strings, &s)) {
-                    if (!GASInternCodeText(ctx, text, length, &s)) return;
-                    ctx.Buffer->KeepCodeString(at, s);
-                }
-            }
-            if (!r.HasFailed()) v.SetString(s);
-            break;
-        }
-        case GASPushItem::Float: {
-            uint32_t bits = 0;
-            float f;
-            r.ReadU32(&bits);
-            std::memcpy(&f, &bits, sizeof f);
-            v.SetNumber(double(f));
-            break;
-        }
-        case GASPushItem::Null: v.SetNull(); break;
-        case GASPushItem::Undefined: break;
-        case GASPushItem::Register: {
-            uint8_t n = 0;
-            r.ReadU8(&n);
-            item = Register;
-            index = n;
-            break;
-        }
-        case GASPushItem::Boolean: {
-            uint8_t b = 0;
-            r.ReadU8(&b);
-            v.SetBool(b != 0);
-            break;
-        }
-        case GASPushItem::Double: {
-            // The high half comes first, each half little-endian.
-            uint32_t hi = 0, lo = 0;
-            r.ReadU32(&hi);
-            r.ReadU32(&lo);
-            const uint64_t bits = (uint64_t(hi) << 32) | lo;
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            v.SetNumber(d);
-            break;
-        }
-        case GASPushItem::Integer: {
-            uint32_t bits = 0;
-            r.ReadU32(&bits);
-            v.SetInt(int32_t(bits));
-            break;
-        }
-        case GASPushItem::Constant8: {
-            uint8_t n = 0;
-            r.ReadU8(&n);
-            item = PoolEntry;
-            index = n;
-            break;
-        }
-        case GASPushItem::Constant16: {
-            uint16_t n = 0;
-            r.ReadU16(&n);
-            item = PoolEntry;
-            index = n;
-            break;
-        }
-        default: item = Nothing; break;  // only the type byte is consumed
-        }
-        if (r.HasFailed()) {
-            env->LogScriptError("Error: push item of type %u at %d runs past its record\n", unsigned(type), at);
+    for (int at = ctx.OperandsAt(); at < ctx.NextPc;) {
+        GASPushItemAt item;
+        if (!GASDecodePushItem(ctx.Code + at, size_t(ctx.NextPc - at), &item)) {
+            env->LogScriptError("Error: push item of type %u at %d runs past its record\n", unsigned(item.Type), at);
             ctx.StopAsAtEnd();
             return;
         }
-        const bool pushed = item == Register    ? GASOp::PushRegister(ctx, index)
-                            : item == PoolEntry ? GASOp::PushPoolEntry(ctx, index)
-                            : item == Value     ? ctx.Push(v)
-                                                : true;
+        GASValue v;
+        bool pushed = true;
+        // Registers and pool entries are pushed by their own rules.
+        switch (GASPushItem(item.Type)) {
+        case GASPushItem::String: {
+            GASString s = ctx.Env->GetSC()->GetEmptyString();
+            GASStringManager* strings = env->GetGC()->GetStringManager();
+            if (!ctx.Buffer->FindCodeString(at, strings, &s)) {
+                if (!GASInternCodeText(ctx, item.Text, item.TextLength, &s)) return;
+                ctx.Buffer->KeepCodeString(at, s);
+            }
+            pushed = ctx.Push(GASValue(s));
+            break;
+        }
+        case GASPushItem::Float:
+        case GASPushItem::Double: pushed = ctx.Push(GASValue(item.Number)); break;
+        case GASPushItem::Null: v.SetNull(); pushed = ctx.Push(v); break;
+        case GASPushItem::Undefined: pushed = ctx.Push(v); break;
+        case GASPushItem::Register: pushed = GASOp::PushRegister(ctx, unsigned(item.Integer)); break;
+        case GASPushItem::Boolean: pushed = ctx.Push(GASValue(item.Integer != 0)); break;
+        case GASPushItem::Integer: v.SetInt(item.Integer); pushed = ctx.Push(v); break;
+        case GASPushItem::Constant8:
+        case GASPushItem::Constant16: pushed = GASOp::PushPoolEntry(ctx, unsigned(item.Integer)); break;
+        default: break;  // only the type byte is consumed
+        }
         if (!pushed) return;
+        at += int(item.Bytes);
     }
 }
 
