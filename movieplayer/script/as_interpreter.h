@@ -316,3 +316,16 @@ public:
 // count(v) of the call actions: the number truncated toward zero, and 0 for
 // NaN, the infinities and negative numbers.
 int GASActionCount(GASEnvironment* env, const GASValue& v);
+
+// The loop: the execution's records from pc on, each through the one switch
+// of the action codes (as_opcodes.cpp), with the budget of guard counted.
+void GASRunRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard, int pc);
+
+// The budget of guard spent at the running action: logged as its kind says,
+// and every running execution stopped.
+void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard);
+
+// A call by name decoded from its Push records and CallFunction, run as
+// CallFunction would run it (as_interpreter.cpp, with the call handlers).
+void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
+                       int32_t count);

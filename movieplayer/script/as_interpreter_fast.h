@@ -1,16 +1,15 @@
 #pragma once
 
-// The interpreter's fast paths: the records that loops, counters and calls
-// by name compile to, run without the plain dispatch (as_opcodes.cpp) when
-// their operands allow. Pushes of code that runs again are decoded once
-// (GASDecodedCode) and runs of them are fused into steps; the commonest
-// codes run in line. Every path calls the same rules as the dispatch
-// (as_action_rules.h), behind a guard that keeps out operands whose
+// The decoded path of the loop: the records that loops, counters and calls
+// by name compile to, run as one step when their operands allow. Pushes of
+// code that runs again are decoded once (GASDecodedCode) and runs of them
+// are fused into steps. Every step calls the same rules as the loop's
+// switch (as_action_rules.h), behind a guard that keeps out operands whose
 // conversion could run script; what scripts can see (results, the action
 // budget, the last action run) is the same either way.
 //
-// Included by as_interpreter.cpp alone: its functions stay local to the
-// loop's file so that they inline into it.
+// Included by as_opcodes.cpp alone, the loop's file: its functions stay
+// local so that they inline into the loop.
 
 #include <array>
 #include <cstring>
@@ -22,11 +21,6 @@
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/as_string_manager.h"
-
-// A call by name decoded from its Push records and CallFunction, run as
-// CallFunction would run it (as_interpreter.cpp, with the call handlers).
-void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
-                       int32_t count);
 
 namespace {
 
@@ -42,84 +36,51 @@ constexpr uint8_t Item(GASPushItem t)
 
 using GASOp::BranchDestination;
 
-// The number an arithmetic code of the numeric class (Add, Add2, Subtract,
-// Increment) gives on numbers (y unused for Increment).
-inline double ArithmeticOf(uint8_t op, double x, double y)
+// A fused step's arithmetic on two numbers.
+inline double FusedArithmetic(uint8_t rule, double a, double b)
 {
-    return op == Op(GASAction::Subtract)    ? GASOp::Difference(x, y)
-           : op == Op(GASAction::Increment) ? GASOp::Incremented(x)
-                                            : GASOp::Sum(x, y);
+    return rule == GASFusedStep::RuleDifference ? GASOp::Difference(a, b) : GASOp::Sum(a, b);
 }
 
-// The rule of a code of the numeric class (those and Less2) on numbers
-// into out.
-inline void NumericRule(uint8_t op, double x, double y, GASValue* out)
+// A fused step's rule on two numbers into out.
+inline void FusedRule(uint8_t rule, double a, double b, GASValue* out)
 {
-    if (op == Op(GASAction::Less2))
-        GASOp::LessOf(x, y, out);
+    if (rule == GASFusedStep::RuleLess)
+        GASOp::LessOf(a, b, out);
     else
-        out->SetNumber(ArithmeticOf(op, x, y));
+        out->SetNumber(FusedArithmetic(rule, a, b));
 }
 
-inline unsigned NumericOperands(uint8_t op)
+// The rule a step fuses for the code op on two numbers; false for a code
+// no step takes.
+inline bool FusedRuleOf(uint8_t op, uint8_t* rule)
 {
-    return op == Op(GASAction::Increment) ? 1 : 2;
+    switch (GASAction(op)) {
+    case GASAction::Add:
+    case GASAction::Add2: *rule = GASFusedStep::RuleSum; return true;
+    case GASAction::Subtract: *rule = GASFusedStep::RuleDifference; return true;
+    case GASAction::Less2: *rule = GASFusedStep::RuleLess; return true;
+    default: return false;
+    }
 }
 
-// The same on the n operands at run (one for Increment, two otherwise)
-// into out, which may be the first of them; false (nothing done) when they
-// are not all numbers, whose rules run no script.
-inline bool NumericInto(uint8_t op, unsigned n, const GASValue* run, GASValue* out)
+// The rule of a step on the two values on top followed by Return: the
+// result goes to the execution's result without the stack, and the
+// execution ends. False (nothing done) when they are not both numbers,
+// whose rules run no script.
+inline bool NumericReturn(GASExecutionContext& ctx, uint8_t rule)
 {
-    double x, y = 0;
-    if (!GASOp::PlainNumber(run[0], &x) || (n == 2 && !GASOp::PlainNumber(run[1], &y))) return false;
-    NumericRule(op, x, y, out);
-    return true;
-}
-
-// The same on the values on top of the stack.
-inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
-{
-    const unsigned n = NumericOperands(op);
-    GASValue* run = ctx.OwnTopRun(n);
-    if (!run || !NumericInto(op, n, run, run)) return false;
-    if (n == 2) ctx.Env->Drop(1);
-    return true;
-}
-
-// The same followed by Return: the result goes to the execution's result
-// without the stack, and the execution ends. n: NumericOperands(op), which
-// a caller may know as a constant.
-inline bool NumericReturn(GASExecutionContext& ctx, uint8_t op, unsigned n)
-{
-    GASValue* run = ctx.OwnTopRun(n);
+    GASValue* run = ctx.OwnTopRun(2);
+    double x, y;
+    if (!run || !GASOp::PlainNumber(run[0], &x) || !GASOp::PlainNumber(run[1], &y)) return false;
     GASValue value;
-    if (!run || !NumericInto(op, n, run, &value)) return false;
+    FusedRule(rule, x, y, &value);
     GASOp::ReturnValue(ctx, value);
     // Numbers hold nothing: operands that start a page, which this cannot
     // drop, go with the rest of the execution's values when it ends.
-    ctx.Env->DropWithinPage(n);
+    ctx.Env->DropWithinPage(2);
     return true;
 }
-
-// What the fast layer does with a code: a dense switch over these costs
-// less than one over the codes.
-// Numeric: run here on numbers; InLine: the handlers that run no script,
-// called in line; Call: CallFunction's handler without the dispatch.
-enum class FastClass : uint8_t { None, Numeric, InLine, Call };
-
-constexpr std::array<FastClass, 256> MakeFastClasses()
-{
-    std::array<FastClass, 256> classes{};
-    for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
-        classes[Op(a)] = FastClass::Numeric;
-    for (GASAction a : {GASAction::Jump, GASAction::If, GASAction::Return, GASAction::Not, GASAction::Pop,
-                        GASAction::StoreRegister})
-        classes[Op(a)] = FastClass::InLine;
-    classes[Op(GASAction::CallFunction)] = FastClass::Call;
-    return classes;
-}
-constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
 
 // Runs of records that loops and counters compile to, run as one step
 // when their operands are numbers. A run never crosses the end of the
@@ -170,13 +131,11 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     *step = FusedStep();
     step->Pc = pc;
     if (pc < end && code[pc] != Op(GASAction::Push)) {
-        const uint8_t op = code[pc];
         GASActionRecord ret;
-        if (FastClasses[op] != FastClass::Numeric || NumericOperands(op) != 2 ||
-            !GASReadActionRecord(code, pc + 1, end, &ret) || ret.Op != Op(GASAction::Return))
+        if (!FusedRuleOf(code[pc], &step->Rule) || !GASReadActionRecord(code, pc + 1, end, &ret) ||
+            ret.Op != Op(GASAction::Return))
             return;
         step->Kind = FusedStep::TopReturn;
-        step->Action = op;
         step->Actions = 2;
         step->LastPc = pc + 1;
         step->End = step->Next = ret.Next;
@@ -220,9 +179,8 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     }
     const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
     if (at < 0 || !GASReadActionRecord(code, at, end, &r)) return;
-    if (r.Op == Op(GASAction::Add) || r.Op == Op(GASAction::Add2) || r.Op == Op(GASAction::Subtract)) {
+    if (FusedRuleOf(r.Op, &step->Rule) && step->Rule != FusedStep::RuleLess) {
         step->Kind = FusedStep::Sum;
-        step->Action = r.Op;
         step->Actions = records + 1;
         step->LastPc = at;
         step->End = step->Next = r.Next;
@@ -525,7 +483,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
             *actionsLeft -= actions;
             GASOp::ReturnValue(ctx, *reg);
         } else {
-            if (!NumericReturn(ctx, step.Action, 2)) return -1;
+            if (!NumericReturn(ctx, step.Rule)) return -1;
             *actionsLeft -= actions;
         }
         ctx.LastPc = step.LastPc;
@@ -553,7 +511,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     if (step.Kind == FusedStep::Sum) {
         // Made before the push, which may call out: the operands need not
         // live across it.
-        const double value = ArithmeticOf(step.Action, a, b);
+        const double value = FusedArithmetic(step.Rule, a, b);
         GASValue* slot = ctx.PushSlot();
         if (!slot) {
             // As the first Push would have: the execution stops there.
@@ -725,53 +683,6 @@ __attribute__((always_inline)) inline int RunDecodedPath(GASExecutionContext& ct
                                                          uint64_t* actionsLeft)
 {
     return RunDecodedPush(ctx, guard, DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft), pc, endPc, actionsLeft);
-}
-
-// The record rec at pc run by a fast path: the offset to go on at, or -1
-// when the plain dispatch must run it. The budget has counted the record.
-inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                       const GASActionRecord& rec, int pc, int endPc, uint64_t* actionsLeft)
-{
-    switch (FastClasses[rec.Op]) {
-    case FastClass::Numeric:
-        // A top that is no number (a string appended) goes to the dispatch
-        // at once.
-        if (const GASValue* top = ctx.OwnTopRun(1); !top || !top->IsNumber()) return -1;
-        // A result returned at once (return a + b): the Return runs here as
-        // the loop would run it next, when it lies in this execution, leaves
-        // the budget above nothing and no with scope can end before it.
-        if (rec.Next < endPc && ctx.Code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 &&
-            !ctx.GetWithDepth()) {
-            if (!NumericReturn(ctx, rec.Op, NumericOperands(rec.Op))) return -1;
-            --*actionsLeft;
-            ctx.LastPc = rec.Next;
-            return ctx.NextPc;
-        }
-        return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
-    case FastClass::InLine:
-        // The dispatch's own handlers, which run no script, in line.
-        ctx.Pc = pc;
-        ctx.NextPc = rec.Next;
-        switch (GASAction(rec.Op)) {
-        case GASAction::Jump: GASOp::Jump(ctx); break;
-        case GASAction::If: GASOp::If(ctx); break;
-        case GASAction::Return: GASOp::Return(ctx); break;
-        case GASAction::Not: GASOp::Not(ctx); break;
-        case GASAction::Pop: GASOp::Pop(ctx); break;
-        default: GASOp::StoreRegister(ctx); break;
-        }
-        return ctx.NextPc;
-    case FastClass::Call:
-        // The dispatch's own handler, without the dispatch.
-        guard.ActionsLeft = *actionsLeft;
-        ctx.Pc = pc;
-        ctx.NextPc = rec.Next;
-        GASOp::CallFunction(ctx);
-        *actionsLeft = guard.ActionsLeft;
-        return ctx.NextPc;
-    case FastClass::None: break;
-    }
-    return -1;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The plain dispatch of every action code (GASDispatchAction), and the
-// operand-stack codes it runs here: Push, the stack and register codes,
-// arithmetic, comparisons, logic, bit operations, the string codes and
-// conversions. Every record operand comes through GASRecordReader; operands
+// The interpreter's loop (GASRunRecords) with its one switch over every
+// action code, and the operand-stack codes it runs here: Push, the stack and
+// register codes, arithmetic, comparisons, logic, bit operations, the string
+// codes and conversions. Every record operand comes through GASRecordReader; operands
 // missing from the stack read as undefined.
 
 #include "movieplayer/script/as_opcodes.h"
@@ -12,6 +12,7 @@
 #include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_interpreter_fast.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_string_manager.h"
 
@@ -513,7 +514,12 @@ void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 
 }  // namespace GASOp
 
-void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
+namespace {
+
+// The one switch over the action codes, with the record at [ctx.Pc,
+// ctx.NextPc). The commonest codes take their plain-number case in line
+// (as_action_rules.h) and call their converting function otherwise.
+__attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, uint8_t op)
 {
     GASEnvironment* env = ctx.Env;
     using A = GASAction;
@@ -645,4 +651,58 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
     // does not name, are stepped over.
     case A::ToggleQuality: return;
     }
+}
+
+__attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op, int pc)
+{
+    env->LogScriptError("Error: %s action at %d runs past the end of its block\n", GASActionName(op), pc);
+}
+
+}  // namespace
+
+void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
+{
+    RunAction(ctx, op);
+}
+
+// Starts a cache line: the loop's place against line boundaries then no
+// longer moves with whatever code the linker puts before it, which moved
+// the time of deep script calls (each nests an execution) by several percent.
+__attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                                int pc)
+{
+    const int endPc = ctx.EndPc;
+    // The budget is counted here and handed to the handlers, which may run
+    // nested executions that spend from it.
+    uint64_t actionsLeft = guard.ActionsLeft;
+    while (pc < endPc) {
+        ctx.TrimWithStack(pc);
+        ctx.LastPc = pc;
+        if (--actionsLeft == 0) {
+            GASBudgetSpent(ctx, guard);
+            actionsLeft = guard.ActionsLeft;
+            break;
+        }
+        // Code that runs again is decoded; its pushes, calls by name and
+        // fused steps run from that (as_interpreter_fast.h).
+        if (ctx.Code[pc] == Op(GASAction::Push) && ctx.Decoded) {
+            if (const int to = RunDecodedPath(ctx, guard, *ctx.Decoded, pc, endPc, &actionsLeft); to >= 0) {
+                pc = to;
+                continue;
+            }
+        }
+        GASActionRecord record;
+        if (!GASReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
+            LogRecordPastEnd(ctx.Env, record.Op, pc);
+            ctx.StopAsAtEnd();
+            break;
+        }
+        guard.ActionsLeft = actionsLeft;
+        ctx.Pc = pc;
+        ctx.NextPc = record.Next;
+        RunAction(ctx, record.Op);
+        actionsLeft = guard.ActionsLeft;
+        pc = ctx.NextPc;
+    }
+    guard.ActionsLeft = actionsLeft;
 }
