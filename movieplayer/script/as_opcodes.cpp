@@ -179,18 +179,7 @@ void OpStringExtract(GASExecutionContext& ctx)
     const int count = ctx.Top(0).ToInt32(env);
     // The index is 1-based; start - 1 cannot overflow from INT_MIN.
     const int from = start > INT32_MIN ? start - 1 : start;
-    GASString result = text;
-    const GASScriptClassTable* table = env->GetGC()->GetClassTable();
-    if (table && table->StringSubstring) {
-        result = table->StringSubstring(text, from, count);
-    } else {
-        // A class table without String (the script library on its own):
-        // the same rule, characters clamped to the text.
-        const int length = int(text.GetLength());
-        const int begin = from < 0 ? 0 : (from > length ? length : from);
-        const int end = count < 0 || count > length - begin ? length : begin + count;
-        result = text.Substring(begin, end);
-    }
+    const GASString result = text.SubstringOfLength(from, count);
     ctx.Pop(2);
     ctx.SetTop(GASValue(result));
 }
