@@ -11,33 +11,13 @@
 #include <memory>
 
 #include "movieplayer/binding/movie_def.h"     // GMvMovieDef: CreateInstance, MemoryParams
-#include "movieplayer/kernel/gsystem.h"        // GSystem, GSysAlloc
+#include "movieplayer/kernel/gsystem.h"        // GSystem
 #include "movieplayer/loader/file_opener.h"    // GMvFileOpener
 #include "movieplayer/loader/log.h"            // GMvLog
 #include "movieplayer/movie/movie_view.h"      // GMvMovieView, GMvMovieView::Clock
 #include "movieplayer/player_setup.h"          // GMvPlayerConfig, GMvCreatePlayerLoader
 
 namespace {
-
-// The player's memory comes from the host.
-class HostAlloc : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 16;
-        info->Granularity = 0x100000;
-    }
-    void* Alloc(unsigned size, unsigned align) override
-    {
-        void* p = nullptr;
-        return posix_memalign(&p, align < 16 ? 16 : align, size) == 0 ? p : nullptr;
-    }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
 
 // Every message comes with its type: trace lines are script messages.
 class HostLog : public GMvLog {
@@ -97,9 +77,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: movie_host --frames N file\n");
         return 2;
     }
-    static HostAlloc alloc;
-    GMemoryHeap::HeapDesc desc;
-    GSystem::Init(desc, &alloc);
+    // The player's memory from the default allocator; a host with its own
+    // passes a GSysAlloc.
+    GSystem::Init();
     const int status = Play(argv[3], unsigned(frames));
     GSystem::Destroy();
     std::fflush(stdout);

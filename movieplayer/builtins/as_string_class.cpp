@@ -307,12 +307,7 @@ GASStringProto::GASStringProto(GASStringContext* sc, GASObject* prototype, const
 
 GASString GASStringProto::StringSubstring(const GASString& text, int start, int length)
 {
-    if (length == 0) return text.Substring(0, 0);
-    if (start < 0) start = 0;
-    const int64_t size = text.GetLength();
-    if (start >= size) return text.Substring(0, 0);
-    if (length < 0 || int64_t(start) + length > size) length = int(size - start);
-    return text.Substring(start, start + length);
+    return text.SubstringOfLength(start, length);
 }
 
 GASString GASStringProto::CreateStringFromCStr(GASStringContext* sc, const char* begin, const char* end)

@@ -57,7 +57,6 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.CreateArguments = &GASArrayCtorFunction::CreateArguments;
     // Listeners
     table.SetRegistrar(GASBuiltin_AsBroadcaster, &GASAsBroadcasterCtorFunction::Register);
-    // Strings, and the interpreter's substring actions
+    // Strings
     table.SetRegistrar(GASBuiltin_String, &GASStringCtorFunction::Register);
-    table.StringSubstring = &GASStringProto::StringSubstring;
 }

@@ -10,6 +10,7 @@
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/loader/stream_context.h"
+#include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_string_manager.h"
 
@@ -148,7 +149,7 @@ bool GASActionBuffer::ProcessDeclDict(GASStringContext* sc, unsigned startPc, un
     const uint8_t* bytes = GetBufferPtr();
     const unsigned size = GetLength();
     if (stopPc > size) stopPc = size;
-    const uint64_t countAt = uint64_t(startPc) + 3;
+    const uint64_t countAt = uint64_t(GASActionRecord::OperandsAt(int(startPc)));
     if (!bytes || countAt + 2 > stopPc) {
         if (logger.IsVerboseActionErrors()) logger.LogScriptError("Error: Action buffer dict length exceeded\n");
         return true;

@@ -124,6 +124,8 @@ struct GASFusedStep {
     // In this order, which the interpreter tests by ranges: the tests, the
     // counter, the sum or difference, the kinds that always return.
     enum : uint8_t { None, Test, TestReturn, Counter, Sum, Return, TopReturn };
+    // The rule of Sum and TopReturn on their two numbers.
+    enum : uint8_t { RuleSum, RuleDifference, RuleLess };
     // A register by number, or a constant.
     struct Operand {
         double Number;
@@ -137,7 +139,7 @@ struct GASFusedStep {
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
     uint8_t Target = 0;    // Counter: the register stored; TestReturn: the one returned
-    uint8_t Action = 0;    // Sum, TopReturn: the code on the two operands
+    uint8_t Rule = RuleSum;  // Sum, TopReturn
     unsigned Actions = 0;  // of all its records
     int LastPc = 0;
     int End = 0;  // past its last record

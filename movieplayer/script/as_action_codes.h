@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 // X(name, code, since)
 #define GAS_ACTION_CODES(X)     \
@@ -143,6 +144,92 @@ constexpr uint8_t GASPushItemByte(GASPushItem type)
     return uint8_t(type);
 }
 
+// The bytes of the items of fixed size, their type byte included.
+constexpr unsigned GASPushItemTypeBytes = 1;
+constexpr unsigned GASPushRegisterBytes = 2;
+constexpr unsigned GASPushBooleanBytes = 2;
+constexpr unsigned GASPushFloatBytes = 5;
+constexpr unsigned GASPushDoubleBytes = 9;
+constexpr unsigned GASPushIntegerBytes = 5;
+constexpr unsigned GASPushConstant8Bytes = 2;
+constexpr unsigned GASPushConstant16Bytes = 3;
+
+// One Push item as it stands in a record.
+struct GASPushItemAt {
+    uint8_t Type = 0;    // the type byte, which may name no type
+    unsigned Bytes = 0;  // the whole item, its type byte included
+    // String: the text in the code, its zero left out.
+    const char* Text = nullptr;
+    unsigned TextLength = 0;
+    double Number = 0;    // Float, Double
+    int32_t Integer = 0;  // Integer; Boolean (0 or 1); Register; Constant8/16: the pool index
+
+    bool Is(GASPushItem t) const { return Type == GASPushItemByte(t); }
+};
+
+// The little-endian 32 bits at p.
+inline uint32_t GASCodeU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The one decoder of Push items: the item at p, of the left bytes that the
+// record holds from there. False when it runs past them (a type byte alone
+// still counts as read). A type the format does not name is its type byte
+// alone.
+inline bool GASDecodePushItem(const uint8_t* p, size_t left, GASPushItemAt* item)
+{
+    *item = GASPushItemAt();
+    if (left < GASPushItemTypeBytes) return false;
+    item->Type = p[0];
+    item->Bytes = GASPushItemTypeBytes;
+    unsigned bytes = GASPushItemTypeBytes;
+    switch (GASPushItem(p[0])) {
+    case GASPushItem::String: {
+        const void* nul = left > 1 ? std::memchr(p + 1, 0, left - 1) : nullptr;
+        if (!nul) return false;
+        item->Text = reinterpret_cast<const char*>(p + 1);
+        item->TextLength = unsigned(static_cast<const uint8_t*>(nul) - (p + 1));
+        item->Bytes = item->TextLength + 2;
+        return true;
+    }
+    case GASPushItem::Null:
+    case GASPushItem::Undefined: return true;
+    case GASPushItem::Register: bytes = GASPushRegisterBytes; break;
+    case GASPushItem::Boolean: bytes = GASPushBooleanBytes; break;
+    case GASPushItem::Float: bytes = GASPushFloatBytes; break;
+    case GASPushItem::Double: bytes = GASPushDoubleBytes; break;
+    case GASPushItem::Integer: bytes = GASPushIntegerBytes; break;
+    case GASPushItem::Constant8: bytes = GASPushConstant8Bytes; break;
+    case GASPushItem::Constant16: bytes = GASPushConstant16Bytes; break;
+    default: return true;
+    }
+    if (left < bytes) return false;
+    item->Bytes = bytes;
+    const uint8_t* v = p + 1;
+    switch (GASPushItem(p[0])) {
+    case GASPushItem::Register:
+    case GASPushItem::Constant8: item->Integer = v[0]; break;
+    case GASPushItem::Boolean: item->Integer = v[0] != 0; break;
+    case GASPushItem::Constant16: item->Integer = v[0] | (v[1] << 8); break;
+    case GASPushItem::Integer: item->Integer = int32_t(GASCodeU32(v)); break;
+    case GASPushItem::Float: {
+        const uint32_t bits = GASCodeU32(v);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        item->Number = double(f);
+        break;
+    }
+    default: {
+        // The high half comes first, each half little-endian.
+        const uint64_t bits = (uint64_t(GASCodeU32(v)) << 32) | GASCodeU32(v + 4);
+        std::memcpy(&item->Number, &bits, sizeof item->Number);
+        break;
+    }
+    }
+    return true;
+}
+
 struct GASActionInfo {
     const char* Name;
     uint8_t Code;
@@ -150,9 +237,46 @@ struct GASActionInfo {
     uint8_t Since;
 };
 
+// Codes from here on have a record.
+constexpr uint8_t GASFirstRecordCode = 0x80;
+
 constexpr bool GASActionHasRecord(uint8_t code)
 {
-    return code >= 0x80;
+    return code >= GASFirstRecordCode;
+}
+
+// A record's header: its code and the 16-bit length of its operands.
+constexpr int GASRecordHeaderBytes = 3;
+// A branch record (Jump, If): the header and a 16-bit offset.
+constexpr int GASBranchRecordBytes = GASRecordHeaderBytes + 2;
+// A With record: the header and the 16-bit size of its block.
+constexpr int GASWithRecordBytes = GASRecordHeaderBytes + 2;
+
+// One action as it stands in the code: its code, the count of its operand
+// bytes and where the next action starts.
+struct GASActionRecord {
+    uint8_t Op = 0;
+    unsigned Length = 0;
+    int Next = 0;
+    // Where its operands start, for the record at pc.
+    static constexpr int OperandsAt(int pc) { return pc + GASRecordHeaderBytes; }
+};
+
+// The one reader of action records: the action at pc, in code of end bytes.
+// False when pc is at or past the end or its record runs past it; Op is
+// read even then, when pc is inside the code.
+constexpr bool GASReadActionRecord(const uint8_t* code, int pc, int64_t end, GASActionRecord* rec)
+{
+    *rec = GASActionRecord();
+    if (pc < 0 || pc >= end) return false;
+    rec->Op = code[pc];
+    rec->Length = 0;
+    rec->Next = pc + 1;
+    if (!GASActionHasRecord(rec->Op)) return true;
+    if (end - pc < GASRecordHeaderBytes) return false;
+    rec->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+    rec->Next = GASActionRecord::OperandsAt(pc) + int(rec->Length);
+    return rec->Next <= end;
 }
 
 inline constexpr GASActionInfo GASActionTable[] = {

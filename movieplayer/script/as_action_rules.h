@@ -202,11 +202,11 @@ GAS_RULE void LeaveBlock(GASExecutionContext& ctx)
 
 GAS_RULE void Jump(GASExecutionContext& ctx)
 {
-    if (ctx.NextPc - ctx.Pc < 5) [[unlikely]] {
+    if (ctx.NextPc - ctx.Pc < GASBranchRecordBytes) [[unlikely]] {
         ctx.FailRecord("is too short for its offset");
         return;
     }
-    const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
+    const int64_t to = BranchDestination(ctx.Code + ctx.OperandsAt(), ctx.NextPc);
     if (!JumpStaysIn(to, ctx.DataSize)) [[unlikely]] {
         LeaveBlock(ctx);
         return;
@@ -218,14 +218,14 @@ GAS_RULE void Jump(GASExecutionContext& ctx)
 
 GAS_RULE void If(GASExecutionContext& ctx)
 {
-    if (ctx.NextPc - ctx.Pc < 5) [[unlikely]] {
+    if (ctx.NextPc - ctx.Pc < GASBranchRecordBytes) [[unlikely]] {
         ctx.FailRecord("is too short for its offset");
         return;
     }
     const bool taken = IfTaken(ctx, ctx.Top(0));
     ctx.Pop(1);
     if (!taken) return;
-    const int64_t to = BranchDestination(ctx.Code + ctx.Pc + 3, ctx.NextPc);
+    const int64_t to = BranchDestination(ctx.Code + ctx.OperandsAt(), ctx.NextPc);
     int at;
     if (!IfLandsAt(to, ctx.DataSize, &at)) [[unlikely]] {
         LeaveBlock(ctx);
@@ -257,7 +257,7 @@ GAS_RULE void Pop(GASExecutionContext& ctx)
 
 GAS_RULE void StoreRegister(GASExecutionContext& ctx)
 {
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     uint8_t n = 0;
     if (!r.ReadU8(&n)) [[unlikely]] {
         ctx.FailRecord("has no register number");

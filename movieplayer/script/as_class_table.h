@@ -89,7 +89,6 @@ public:
     // Upward calls of the interpreter, null until their owners fill them.
     GASObject* (*DeclareArray)(GASEnvironment* env, int count) = nullptr;
     GASObject* (*CreateArguments)(GASEnvironment* env, int nargs, int firstArgBottomIndex) = nullptr;
-    GASString (*StringSubstring)(const GASString& text, int start, int length) = nullptr;
     uint32_t (*GetNextRandom)(GMvMovieRoot* root) = nullptr;
     void (*Trace)(GASEnvironment* env, const GASString& text) = nullptr;
     // The Stage's resize broadcast, which the movie root queues when the

@@ -78,7 +78,7 @@ void GASExecutionContext::TryOpCode()
     Env->CheckTryBlocks(Pc, &TryCount);
     // Every field comes through the bounded reader: a record too short for
     // its sizes or its catch target stops the execution.
-    GASRecordReader r(Code, Pc + 3, NextPc);
+    GASRecordReader r(Code, OperandsAt(), NextPc);
     GASEnvironment::TryDescr d;
     if (!r.ReadU8(&d.Flags) || !r.ReadU16(&d.TrySize) || !r.ReadU16(&d.CatchSize) || !r.ReadU16(&d.FinallySize)) {
         FailRecord("has no section sizes");
@@ -95,7 +95,7 @@ void GASExecutionContext::TryOpCode()
         return;
     }
     if (!haveTarget) d.CatchName = nullptr;
-    d.Operands = Code + Pc + 3;
+    d.Operands = Code + OperandsAt();
     d.TryStart = NextPc;
     d.StackTop = Env->GetTopIndex();
     if (!Env->PushTryBlock(d)) {

@@ -9,7 +9,6 @@
 #include "movieplayer/script/as_function_call.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_interpreter_fast.h"
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_super_object.h"
@@ -442,8 +441,8 @@ __attribute__((noinline)) void NewMethod(GASExecutionContext& ctx)
 
 __attribute__((noinline)) void With(GASExecutionContext& ctx)
 {
-    const uint8_t* p = ctx.Code + ctx.Pc + 3;
-    if (ctx.NextPc - ctx.Pc < 5) {
+    const uint8_t* p = ctx.Code + ctx.OperandsAt();
+    if (ctx.NextPc - ctx.Pc < GASWithRecordBytes) {
         ctx.FailRecord("is too short for its block size");
         return;
     }
@@ -542,7 +541,9 @@ __attribute__((noinline)) void LogFrameSpent(GASEnvironment* env, GASGlobalConte
                         (unsigned long long)guard.FrameBudget);
 }
 
-__attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
+}  // namespace
+
+__attribute__((noinline)) void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
     if (guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory) {
         LogSpentByMemory(ctx.Env, guard);
@@ -559,6 +560,7 @@ __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalCo
     ctx.StopAsAtEnd();
 }
 
+namespace {
 
 // Whether an execution that is not a running script's nested one may
 // begin: the depth limit, the stops, and a frame's budget for the outermost
@@ -650,25 +652,6 @@ void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& gu
     --guard.Depth;
 }
 
-// The record at pc; false when it runs past the end of the block. The
-// whole record must lie in the block before any of it is read.
-inline bool ReadActionRecord(const uint8_t* code, int pc, int64_t size, GASActionRecordAt* rec)
-{
-    rec->Op = code[pc];
-    rec->Length = 0;
-    rec->Next = pc + 1;
-    if (!GASActionHasRecord(rec->Op)) return true;
-    if (size - pc < 3) return false;
-    rec->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
-    rec->Next = pc + 3 + int(rec->Length);
-    return rec->Next <= size;
-}
-
-__attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op, int pc)
-{
-    env->LogScriptError("Error: %s action at %d runs past the end of its block\n", GASActionName(op), pc);
-}
-
 }  // namespace
 
 GASActionBuffer::RunRange GASActionBuffer::ClampRange(int start, int length) const
@@ -695,10 +678,6 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     if (env) ExecuteRange(env, ClampRange(start, length), result, withStack, execType, registerCount, stackRegisters);
 }
 
-// Starts a cache line: the loop's place against line boundaries then no
-// longer moves with whatever code the linker puts before it, which moved
-// the time of deep script calls (each nests an Execute) by several percent.
-__attribute__((aligned(64)))
 void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue* result,
                                    const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
                                    GASValue* stackRegisters)
@@ -724,48 +703,6 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
     if ((registerCount < 0) | (withStack != nullptr)) BeginUncommon(ctx, registerCount, withStack);
     env->SetActionLogger(&ctx.Logger);
 
-    const int endPc = ctx.EndPc;
-    int pc = range.Pc;
-
-    // The budget is counted here and handed to the handlers, which may run
-    // nested executions that spend from it.
-    uint64_t actionsLeft = guard.ActionsLeft;
-    while (pc < endPc) {
-        ctx.TrimWithStack(pc);
-        ctx.LastPc = pc;
-        if (--actionsLeft == 0) {
-            BudgetSpent(ctx, guard);
-            actionsLeft = guard.ActionsLeft;
-            break;
-        }
-        // Code that runs again is decoded; its pushes, calls by name and
-        // fused steps run from that (as_interpreter_fast.h).
-        if (ctx.Code[pc] == Op(GASAction::Push) && ctx.Decoded) {
-            if (const int to = RunDecodedPath(ctx, guard, *ctx.Decoded, pc, endPc, &actionsLeft); to >= 0) {
-                pc = to;
-                continue;
-            }
-        }
-        GASActionRecordAt record;
-        if (!ReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
-            LogRecordPastEnd(ctx.Env, record.Op, pc);
-            ctx.StopAsAtEnd();
-            break;
-        }
-        // The commonest codes on plain operands run in place.
-        if (const int to = RunFastPath(ctx, guard, record, pc, endPc, &actionsLeft); to >= 0) {
-            pc = to;
-            continue;
-        }
-        // Everything else: the plain dispatch, with the record at
-        // [ctx.Pc, ctx.NextPc).
-        guard.ActionsLeft = actionsLeft;
-        ctx.Pc = pc;
-        ctx.NextPc = record.Next;
-        GASDispatchAction(ctx, record.Op);
-        actionsLeft = guard.ActionsLeft;
-        pc = ctx.NextPc;
-    }
-    guard.ActionsLeft = actionsLeft;
+    GASRunRecords(ctx, guard, range.Pc);
     EndExecution(ctx, guard);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_object.h"
 
 class GASExecutionContext {
@@ -197,6 +198,8 @@ public:
     // The same for the running record's operands, named by its action and
     // offset: what says what is wrong with them.
     void FailRecord(const char* what);
+    // Where the running record's operands start, past its header.
+    int OperandsAt() const { return GASActionRecord::OperandsAt(Pc); }
 
     GASEnvironment* Env;
     GASActionBuffer* Buffer;
@@ -313,3 +316,16 @@ public:
 // count(v) of the call actions: the number truncated toward zero, and 0 for
 // NaN, the infinities and negative numbers.
 int GASActionCount(GASEnvironment* env, const GASValue& v);
+
+// The loop: the execution's records from pc on, each through the one switch
+// of the action codes (as_opcodes.cpp), with the budget of guard counted.
+void GASRunRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard, int pc);
+
+// The budget of guard spent at the running action: logged as its kind says,
+// and every running execution stopped.
+void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard);
+
+// A call by name decoded from its Push records and CallFunction, run as
+// CallFunction would run it (as_interpreter.cpp, with the call handlers).
+void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
+                       int32_t count);

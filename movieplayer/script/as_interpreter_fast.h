@@ -1,16 +1,15 @@
 #pragma once
 
-// The interpreter's fast paths: the records that loops, counters and calls
-// by name compile to, run without the plain dispatch (as_opcodes.cpp) when
-// their operands allow. Pushes of code that runs again are decoded once
-// (GASDecodedCode) and runs of them are fused into steps; the commonest
-// codes run in line. Every path calls the same rules as the dispatch
-// (as_action_rules.h), behind a guard that keeps out operands whose
+// The decoded path of the loop: the records that loops, counters and calls
+// by name compile to, run as one step when their operands allow. Pushes of
+// code that runs again are decoded once (GASDecodedCode) and runs of them
+// are fused into steps. Every step calls the same rules as the loop's
+// switch (as_action_rules.h), behind a guard that keeps out operands whose
 // conversion could run script; what scripts can see (results, the action
 // budget, the last action run) is the same either way.
 //
-// Included by as_interpreter.cpp alone: its functions stay local to the
-// loop's file so that they inline into it.
+// Included by as_opcodes.cpp alone, the loop's file: its functions stay
+// local so that they inline into the loop.
 
 #include <array>
 #include <cstring>
@@ -22,19 +21,6 @@
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/as_string_manager.h"
-
-// A call by name decoded from its Push records and CallFunction, run as
-// CallFunction would run it (as_interpreter.cpp, with the call handlers).
-void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
-                       int32_t count);
-
-// One record as the loop reads it: its code, the count of its operand
-// bytes and where the next record starts.
-struct GASActionRecordAt {
-    uint8_t Op;
-    unsigned Length;
-    int Next;
-};
 
 namespace {
 
@@ -50,119 +36,61 @@ constexpr uint8_t Item(GASPushItem t)
 
 using GASOp::BranchDestination;
 
-// A Push record's integer item, stored little-endian.
-inline int32_t CodeInt32(const uint8_t* p)
+// A fused step's arithmetic on two numbers.
+inline double FusedArithmetic(uint8_t rule, double a, double b)
 {
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    return rule == GASFusedStep::RuleDifference ? GASOp::Difference(a, b) : GASOp::Sum(a, b);
 }
 
-// The number an arithmetic code of the numeric class (Add, Add2, Subtract,
-// Increment) gives on numbers (y unused for Increment).
-inline double ArithmeticOf(uint8_t op, double x, double y)
+// A fused step's rule on two numbers into out.
+inline void FusedRule(uint8_t rule, double a, double b, GASValue* out)
 {
-    return op == Op(GASAction::Subtract)    ? GASOp::Difference(x, y)
-           : op == Op(GASAction::Increment) ? GASOp::Incremented(x)
-                                            : GASOp::Sum(x, y);
-}
-
-// The rule of a code of the numeric class (those and Less2) on numbers
-// into out.
-inline void NumericRule(uint8_t op, double x, double y, GASValue* out)
-{
-    if (op == Op(GASAction::Less2))
-        GASOp::LessOf(x, y, out);
+    if (rule == GASFusedStep::RuleLess)
+        GASOp::LessOf(a, b, out);
     else
-        out->SetNumber(ArithmeticOf(op, x, y));
+        out->SetNumber(FusedArithmetic(rule, a, b));
 }
 
-inline unsigned NumericOperands(uint8_t op)
+// The rule a step fuses for the code op on two numbers; false for a code
+// no step takes.
+inline bool FusedRuleOf(uint8_t op, uint8_t* rule)
 {
-    return op == Op(GASAction::Increment) ? 1 : 2;
+    switch (GASAction(op)) {
+    case GASAction::Add:
+    case GASAction::Add2: *rule = GASFusedStep::RuleSum; return true;
+    case GASAction::Subtract: *rule = GASFusedStep::RuleDifference; return true;
+    case GASAction::Less2: *rule = GASFusedStep::RuleLess; return true;
+    default: return false;
+    }
 }
 
-// The same on the n operands at run (one for Increment, two otherwise)
-// into out, which may be the first of them; false (nothing done) when they
-// are not all numbers, whose rules run no script.
-inline bool NumericInto(uint8_t op, unsigned n, const GASValue* run, GASValue* out)
+// The rule of a step on the two values on top followed by Return: the
+// result goes to the execution's result without the stack, and the
+// execution ends. False (nothing done) when they are not both numbers,
+// whose rules run no script.
+inline bool NumericReturn(GASExecutionContext& ctx, uint8_t rule)
 {
-    double x, y = 0;
-    if (!GASOp::PlainNumber(run[0], &x) || (n == 2 && !GASOp::PlainNumber(run[1], &y))) return false;
-    NumericRule(op, x, y, out);
-    return true;
-}
-
-// The same on the values on top of the stack.
-inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
-{
-    const unsigned n = NumericOperands(op);
-    GASValue* run = ctx.OwnTopRun(n);
-    if (!run || !NumericInto(op, n, run, run)) return false;
-    if (n == 2) ctx.Env->Drop(1);
-    return true;
-}
-
-// The same followed by Return: the result goes to the execution's result
-// without the stack, and the execution ends. n: NumericOperands(op), which
-// a caller may know as a constant.
-inline bool NumericReturn(GASExecutionContext& ctx, uint8_t op, unsigned n)
-{
-    GASValue* run = ctx.OwnTopRun(n);
+    GASValue* run = ctx.OwnTopRun(2);
+    double x, y;
+    if (!run || !GASOp::PlainNumber(run[0], &x) || !GASOp::PlainNumber(run[1], &y)) return false;
     GASValue value;
-    if (!run || !NumericInto(op, n, run, &value)) return false;
+    FusedRule(rule, x, y, &value);
     GASOp::ReturnValue(ctx, value);
     // Numbers hold nothing: operands that start a page, which this cannot
     // drop, go with the rest of the execution's values when it ends.
-    ctx.Env->DropWithinPage(n);
+    ctx.Env->DropWithinPage(2);
     return true;
 }
-
-// What the fast layer does with a code: a dense switch over these costs
-// less than one over the codes.
-// Numeric: run here on numbers; InLine: the handlers that run no script,
-// called in line; Call: CallFunction's handler without the dispatch.
-enum class FastClass : uint8_t { None, Numeric, InLine, Call };
-
-constexpr std::array<FastClass, 256> MakeFastClasses()
-{
-    std::array<FastClass, 256> classes{};
-    for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
-        classes[Op(a)] = FastClass::Numeric;
-    for (GASAction a : {GASAction::Jump, GASAction::If, GASAction::Return, GASAction::Not, GASAction::Pop,
-                        GASAction::StoreRegister})
-        classes[Op(a)] = FastClass::InLine;
-    classes[Op(GASAction::CallFunction)] = FastClass::Call;
-    return classes;
-}
-constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
 
 // Runs of records that loops and counters compile to, run as one step
 // when their operands are numbers. A run never crosses the end of the
 // execution nor spends the last of the action budget, so what scripts can
 // see (results, the budget's stop, the last action run) is the same as
 // record by record.
-struct FusedRecord {
-    uint8_t Op;
-    unsigned Length;
-    int Next;
-};
-
-inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r)
-{
-    if (pc >= end) return false;
-    r->Op = code[pc];
-    r->Length = 0;
-    r->Next = pc + 1;
-    if (!GASActionHasRecord(r->Op)) return true;
-    if (end - pc < 3) return false;
-    r->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
-    r->Next = pc + 3 + int(r->Length);
-    return r->Next <= end;
-}
-
 using FusedStep = GASFusedStep;
 
 // A guard's Push of one register and Return, in bytes.
-constexpr int GuardReturnBytes = 6;
+constexpr int GuardReturnBytes = GASRecordHeaderBytes + GASPushRegisterBytes + 1;
 
 // Register and integer items of Push records from pc: the first count of
 // them, which must end a record. The result is the offset after them, or -1.
@@ -171,25 +99,22 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
     unsigned n = 0;
     *records = 0;
     while (n < count) {
-        FusedRecord r;
-        if (!ReadFusedRecord(code, pc, end, &r) || r.Op != Op(GASAction::Push)) return -1;
+        GASActionRecord r;
+        if (!GASReadActionRecord(code, pc, end, &r) || r.Op != Op(GASAction::Push)) return -1;
         ++*records;
-        const uint8_t* p = code + pc + 3;
-        const uint8_t* e = code + r.Next;
-        while (p < e) {
-            if (n == count) return -1;
-            if (p[0] == Item(GASPushItem::Register) && e - p >= 2) {
+        for (int at = GASActionRecord::OperandsAt(pc); at < r.Next; ++n) {
+            GASPushItemAt item;
+            if (n == count || !GASDecodePushItem(code + at, size_t(r.Next - at), &item)) return -1;
+            if (item.Is(GASPushItem::Register)) {
                 out[n].IsRegister = true;
-                out[n].Register = p[1];
-                p += 2;
-            } else if (p[0] == Item(GASPushItem::Integer) && e - p >= 5) {
+                out[n].Register = uint8_t(item.Integer);
+            } else if (item.Is(GASPushItem::Integer)) {
                 out[n].IsRegister = false;
-                out[n].Number = double(CodeInt32(p + 1));
-                p += 5;
+                out[n].Number = double(item.Integer);
             } else {
                 return -1;
             }
-            ++n;
+            at += int(item.Bytes);
         }
         pc = r.Next;
     }
@@ -206,13 +131,11 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     *step = FusedStep();
     step->Pc = pc;
     if (pc < end && code[pc] != Op(GASAction::Push)) {
-        const uint8_t op = code[pc];
-        FusedRecord ret;
-        if (FastClasses[op] != FastClass::Numeric || NumericOperands(op) != 2 ||
-            !ReadFusedRecord(code, pc + 1, end, &ret) || ret.Op != Op(GASAction::Return))
+        GASActionRecord ret;
+        if (!FusedRuleOf(code[pc], &step->Rule) || !GASReadActionRecord(code, pc + 1, end, &ret) ||
+            ret.Op != Op(GASAction::Return))
             return;
         step->Kind = FusedStep::TopReturn;
-        step->Action = op;
         step->Actions = 2;
         step->LastPc = pc + 1;
         step->End = step->Next = ret.Next;
@@ -220,8 +143,8 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     }
     unsigned records = 0;
     const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
-    FusedRecord r;
-    if (afterOne >= 0 && step->Operands[0].IsRegister && ReadFusedRecord(code, afterOne, end, &r) &&
+    GASActionRecord r;
+    if (afterOne >= 0 && step->Operands[0].IsRegister && GASReadActionRecord(code, afterOne, end, &r) &&
         r.Op == Op(GASAction::Return)) {
         step->Kind = FusedStep::Return;
         step->Actions = 2;
@@ -229,21 +152,22 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         step->End = step->Next = r.Next;
         return;
     }
-    if (afterOne >= 0 && ReadFusedRecord(code, afterOne, end, &r) && (r.Op == Op(GASAction::Increment) || r.Op == Op(GASAction::Decrement))) {
-        FusedRecord store, pop;
+    if (afterOne >= 0 && GASReadActionRecord(code, afterOne, end, &r) && (r.Op == Op(GASAction::Increment) || r.Op == Op(GASAction::Decrement))) {
+        GASActionRecord store, pop;
         if (!step->Operands[0].IsRegister) return;
-        if (!ReadFusedRecord(code, r.Next, end, &store) || store.Op != Op(GASAction::StoreRegister) || store.Length < 1) return;
-        if (!ReadFusedRecord(code, store.Next, end, &pop) || pop.Op != Op(GASAction::Pop)) return;
+        if (!GASReadActionRecord(code, r.Next, end, &store) || store.Op != Op(GASAction::StoreRegister) || store.Length < 1) return;
+        if (!GASReadActionRecord(code, store.Next, end, &pop) || pop.Op != Op(GASAction::Pop)) return;
         step->Kind = FusedStep::Counter;
         step->Decrement = r.Op == Op(GASAction::Decrement);
-        step->Target = code[r.Next + 3];
+        step->Target = code[GASActionRecord::OperandsAt(r.Next)];
         step->Actions = 4;
         step->LastPc = store.Next;
         step->End = step->Next = pop.Next;
         // The Jump back to the loop's test, when it stays inside the block.
-        FusedRecord jump;
-        if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) && jump.Length >= 2) {
-            const int64_t to = BranchDestination(code + pop.Next + 3, jump.Next);
+        GASActionRecord jump;
+        if (GASReadActionRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) &&
+            jump.Next - pop.Next >= GASBranchRecordBytes) {
+            const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(pop.Next), jump.Next);
             if (GASOp::JumpStaysIn(to, size)) {
                 step->Actions = 5;
                 step->LastPc = pop.Next;
@@ -254,29 +178,32 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         return;
     }
     const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
-    if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
-    if (r.Op == Op(GASAction::Add) || r.Op == Op(GASAction::Add2) || r.Op == Op(GASAction::Subtract)) {
+    if (at < 0 || !GASReadActionRecord(code, at, end, &r)) return;
+    if (FusedRuleOf(r.Op, &step->Rule) && step->Rule != FusedStep::RuleLess) {
         step->Kind = FusedStep::Sum;
-        step->Action = r.Op;
         step->Actions = records + 1;
         step->LastPc = at;
         step->End = step->Next = r.Next;
         return;
     }
     if (r.Op != Op(GASAction::Less2)) return;
-    FusedRecord branch;
-    if (!ReadFusedRecord(code, r.Next, end, &branch)) return;
+    GASActionRecord branch;
+    int branchPc = r.Next;
+    if (!GASReadActionRecord(code, branchPc, end, &branch)) return;
     const bool negate = branch.Op == Op(GASAction::Not);
-    if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return;
-    if (branch.Op != Op(GASAction::If) || branch.Length < 2) return;
-    const int64_t to = BranchDestination(code + branch.Next - int(branch.Length), branch.Next);
+    if (negate) {
+        branchPc = branch.Next;
+        if (!GASReadActionRecord(code, branchPc, end, &branch)) return;
+    }
+    if (branch.Op != Op(GASAction::If) || branch.Next - branchPc < GASBranchRecordBytes) return;
+    const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(branchPc), branch.Next);
     // A branch out of the block is left to the record's own rules.
     int lands;
     if (!GASOp::IfLandsAt(to, size, &lands)) return;
     step->Kind = FusedStep::Test;
     step->Negate = negate;
     step->Actions = records + (negate ? 3 : 2);
-    step->LastPc = branch.Next - 3 - int(branch.Length);
+    step->LastPc = branchPc;
     step->End = step->Next = branch.Next;
     step->Branch = lands;
     // Push r, Return where it does not branch: a guard (if (n < 2) return n).
@@ -284,27 +211,51 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     unsigned pushes;
     const int afterPush = DecodeFusedPushes(code, branch.Next, end, &returned, 1, &pushes);
     if (afterPush == branch.Next + GuardReturnBytes - 1 && returned.IsRegister &&
-        ReadFusedRecord(code, afterPush, end, &r) && r.Op == Op(GASAction::Return)) {
+        GASReadActionRecord(code, afterPush, end, &r) && r.Op == Op(GASAction::Return)) {
         step->Kind = FusedStep::TestReturn;
         step->Target = returned.Register;
     }
 }
 
-// Whether a call by name's records start at pc: Push count, the name (in
-// the same record or the next) and CallFunction. The name is read when the
-// call is decoded.
+// The records of a call by name: Push count (an integer item first), the
+// name (the rest of that record, or a Push record of its own) and
+// CallFunction, all inside the block.
+struct CallRecords {
+    int32_t Count = 0;
+    int NameAt = 0;   // the name's bytes, [NameAt, NameEnd)
+    int NameEnd = 0;
+    int CallPc = 0;
+    unsigned Records = 0;  // CallFunction's included
+};
+
+// Whether a call by name's records start at pc, into call. The name is read
+// when the call is decoded.
+bool MatchCallAt(const uint8_t* code, int pc, int64_t size, CallRecords* call)
+{
+    GASActionRecord push;
+    if (!GASReadActionRecord(code, pc, size, &push) || push.Op != Op(GASAction::Push)) return false;
+    const int at = GASActionRecord::OperandsAt(pc);
+    GASPushItemAt count;
+    if (!GASDecodePushItem(code + at, size_t(push.Next - at), &count) || !count.Is(GASPushItem::Integer))
+        return false;
+    call->Count = count.Integer;
+    call->NameAt = at + int(count.Bytes);
+    call->NameEnd = call->CallPc = push.Next;
+    call->Records = 2;
+    if (call->NameAt == push.Next) {
+        GASActionRecord name;
+        if (!GASReadActionRecord(code, push.Next, size, &name) || name.Op != Op(GASAction::Push)) return false;
+        call->NameAt = GASActionRecord::OperandsAt(push.Next);
+        call->NameEnd = call->CallPc = name.Next;
+        call->Records = 3;
+    }
+    return call->CallPc < size && code[call->CallPc] == Op(GASAction::CallFunction);
+}
+
 bool CallStartsAt(const uint8_t* code, int pc, int64_t size)
 {
-    FusedRecord push;
-    if (!ReadFusedRecord(code, pc, int(size), &push) || push.Op != Op(GASAction::Push)) return false;
-    if (push.Length < 5 || code[pc + 3] != Item(GASPushItem::Integer)) return false;
-    int callPc = push.Next;
-    if (push.Length == 5) {
-        FusedRecord name;
-        if (!ReadFusedRecord(code, push.Next, int(size), &name) || name.Op != Op(GASAction::Push)) return false;
-        callPc = name.Next;
-    }
-    return callPc < size && code[callPc] == Op(GASAction::CallFunction);
+    CallRecords call;
+    return MatchCallAt(code, pc, size, &call);
 }
 
 // Whether a step or a call by name starts at pc: where neither can, a run
@@ -363,73 +314,92 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
     return reg && GASOp::PlainNumber(*reg, out);
 }
 
-// The n bytes at p as one Push item of a pool entry: its index, or -1.
-inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
+// Whether the n bytes at p hold exactly one Push item, into item.
+inline bool OnePushItem(const uint8_t* p, size_t n, GASPushItemAt* item)
 {
-    if (n == 2 && p[0] == Item(GASPushItem::Constant8)) return p[1];
-    if (n == 3 && p[0] == Item(GASPushItem::Constant16)) return p[1] | (p[2] << 8);
-    return -1;
+    return GASDecodePushItem(p, n, item) && item->Bytes == n;
 }
 
-// The n bytes at p as one Push item of a text, interned now and held by the
-// decoded code; null when they are not one text or there is no memory.
-GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n)
+inline bool IsPoolEntryItem(const GASPushItemAt& item)
 {
-    if (n < 2 || p[0] != Item(GASPushItem::String) || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
+    return item.Is(GASPushItem::Constant8) || item.Is(GASPushItem::Constant16);
+}
+
+// A text item interned now and held by the decoded code; null when it is
+// no text or there is no memory.
+GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const GASPushItemAt& item)
+{
+    if (!item.Is(GASPushItem::String)) return nullptr;
     GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
-    GASString text = ctx.Env->GetSC()->CreateCodeString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
+    GASString text = ctx.Env->GetSC()->CreateCodeString(item.Text, item.TextLength);
     if (strings->GetAllocFailureCount() != failures) return nullptr;
     decoded.Texts.push_back(text);
     return text.GetNode();
 }
 
-// The name item of a call, [p, e): a text or a pool entry.
-bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, const uint8_t* e,
-                    GASDecodedRecord* r)
-{
-    const size_t n = size_t(e - p);
-    if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
-        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
-        r->CallPool = uint16_t(entry);
-        return true;
-    }
-    GASStringNode* text = DecodeTextItem(ctx, decoded, p, n);
-    if (!text) return false;
-    r->CallNameKind = GASDecodedRecord::PushText;
-    r->Text = text;
-    return true;
-}
-
-// A call by name starting at the Push record r decoded at pc: Push count,
-// name (one record or two) and CallFunction, all inside the block.
+// A call by name starting at the Push record r decoded at pc: its name,
+// one text or pool entry, decoded into r.
 void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASDecodedRecord* r)
 {
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
-    const uint8_t* p = code + pc + 3;
-    const uint8_t* e = code + r->Next;
-    if (e - p < 5 || p[0] != Item(GASPushItem::Integer)) return;
-    const uint8_t* name = p + 5;
-    const uint8_t* nameEnd = e;
-    int callPc = r->Next;
-    unsigned records = 2;
-    if (name == nameEnd) {
-        // The name in a Push record of its own.
-        FusedRecord next;
-        if (!ReadFusedRecord(code, r->Next, int(size), &next) || next.Op != Op(GASAction::Push)) return;
-        name = code + r->Next + 3;
-        nameEnd = code + next.Next;
-        callPc = next.Next;
-        records = 3;
+    CallRecords call;
+    if (!MatchCallAt(code, pc, size, &call)) return;
+    GASPushItemAt name;
+    if (!OnePushItem(code + call.NameAt, size_t(call.NameEnd - call.NameAt), &name)) return;
+    if (IsPoolEntryItem(name)) {
+        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
+        r->CallPool = uint16_t(name.Integer);
+    } else if (GASStringNode* text = DecodeTextItem(ctx, decoded, name)) {
+        r->CallNameKind = GASDecodedRecord::PushText;
+        r->Text = text;
+    } else {
+        return;
     }
-    if (callPc >= size || code[callPc] != Op(GASAction::CallFunction)) return;
-    if (!DecodeCallName(ctx, decoded, name, nameEnd, r)) return;
-    r->CallRecords = uint8_t(records);
-    r->Integer = CodeInt32(p + 1);
-    r->CallPc = callPc;
-    r->StepAfterCall = StepStartsAt(code, callPc + 1, size);
-    if (r->StepAfterCall) DecodeStepAfter(decoded, code, callPc + 1, size);
+    r->CallRecords = uint8_t(call.Records);
+    r->Integer = call.Count;
+    r->CallPc = call.CallPc;
+    r->StepAfterCall = StepStartsAt(code, call.CallPc + 1, size);
+    if (r->StepAfterCall) DecodeStepAfter(decoded, code, call.CallPc + 1, size);
+}
+
+// The record of a Push of its one item into r, where the decoded path can
+// push that item itself; r stays Plain otherwise.
+void DecodeOneItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n,
+                   GASDecodedRecord* r)
+{
+    GASPushItemAt item;
+    if (!OnePushItem(p, n, &item)) return;
+    switch (GASPushItem(item.Type)) {
+    case GASPushItem::Register:
+        r->Kind = GASDecodedRecord::PushRegister;
+        r->Register = uint8_t(item.Integer);
+        break;
+    case GASPushItem::Integer:
+        r->Kind = GASDecodedRecord::PushInteger;
+        r->Integer = item.Integer;
+        break;
+    case GASPushItem::Null: r->Kind = GASDecodedRecord::PushNull; break;
+    case GASPushItem::Undefined: r->Kind = GASDecodedRecord::PushUndefined; break;
+    case GASPushItem::Boolean:
+        r->Kind = GASDecodedRecord::PushBoolean;
+        r->Integer = item.Integer;
+        break;
+    case GASPushItem::Constant8:
+    case GASPushItem::Constant16:
+        r->Kind = GASDecodedRecord::PushPoolEntry;
+        r->Integer = item.Integer;
+        break;
+    case GASPushItem::String:
+        // Without memory it stays plain.
+        if (GASStringNode* text = DecodeTextItem(ctx, decoded, item)) {
+            r->Kind = GASDecodedRecord::PushText;
+            r->Text = text;
+        }
+        break;
+    default: break;
+    }
 }
 
 // The Push record at pc added to the block's decoded records; null when it
@@ -439,11 +409,10 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
     GASDecodedCode& decoded = *ctx.Decoded;
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
-    if (size - pc < 3) return nullptr;
-    const unsigned n = unsigned(code[pc + 1] | (code[pc + 2] << 8));
-    if (int64_t(pc) + 3 + n > size) return nullptr;
+    GASActionRecord push;
+    if (!GASReadActionRecord(code, pc, size, &push)) return nullptr;
     GASDecodedRecord r;
-    r.Next = pc + 3 + int(n);
+    r.Next = push.Next;
     try {
         GASFusedStep step;
         DecodeFusedStep(code, pc, size, decoded, &step);
@@ -453,26 +422,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
             if (step.NextSlot) DecodeStepAfter(decoded, code, step.Next, size);
         }
-        const uint8_t* p = code + pc + 3;
-        if (n == 2 && p[0] == Item(GASPushItem::Register)) {
-            r.Kind = GASDecodedRecord::PushRegister;
-            r.Register = p[1];
-        } else if (n == 5 && p[0] == Item(GASPushItem::Integer)) {
-            r.Kind = GASDecodedRecord::PushInteger;
-            r.Integer = CodeInt32(p + 1);
-        } else if (n == 1 && (p[0] == Item(GASPushItem::Null) || p[0] == Item(GASPushItem::Undefined))) {
-            r.Kind = p[0] == Item(GASPushItem::Null) ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
-        } else if (n == 2 && p[0] == Item(GASPushItem::Boolean)) {
-            r.Kind = GASDecodedRecord::PushBoolean;
-            r.Integer = p[1] != 0;
-        } else if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
-            r.Kind = GASDecodedRecord::PushPoolEntry;
-            r.Integer = entry;
-        } else if (GASStringNode* text = DecodeTextItem(ctx, decoded, p, n)) {
-            // One text; without memory it stays plain.
-            r.Kind = GASDecodedRecord::PushText;
-            r.Text = text;
-        }
+        DecodeOneItem(ctx, decoded, code + GASActionRecord::OperandsAt(pc), push.Length, &r);
         DecodeCallAt(ctx, decoded, pc, &r);
         r.StartsRun = r.CallRecords || r.StepIndex >= 0;
         decoded.Records.push_back(r);
@@ -533,7 +483,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
             *actionsLeft -= actions;
             GASOp::ReturnValue(ctx, *reg);
         } else {
-            if (!NumericReturn(ctx, step.Action, 2)) return -1;
+            if (!NumericReturn(ctx, step.Rule)) return -1;
             *actionsLeft -= actions;
         }
         ctx.LastPc = step.LastPc;
@@ -561,7 +511,7 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, int end
     if (step.Kind == FusedStep::Sum) {
         // Made before the push, which may call out: the operands need not
         // live across it.
-        const double value = ArithmeticOf(step.Action, a, b);
+        const double value = FusedArithmetic(step.Rule, a, b);
         GASValue* slot = ctx.PushSlot();
         if (!slot) {
             // As the first Push would have: the execution stops there.
@@ -733,53 +683,6 @@ __attribute__((always_inline)) inline int RunDecodedPath(GASExecutionContext& ct
                                                          uint64_t* actionsLeft)
 {
     return RunDecodedPush(ctx, guard, DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft), pc, endPc, actionsLeft);
-}
-
-// The record rec at pc run by a fast path: the offset to go on at, or -1
-// when the plain dispatch must run it. The budget has counted the record.
-inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                       const GASActionRecordAt& rec, int pc, int endPc, uint64_t* actionsLeft)
-{
-    switch (FastClasses[rec.Op]) {
-    case FastClass::Numeric:
-        // A top that is no number (a string appended) goes to the dispatch
-        // at once.
-        if (const GASValue* top = ctx.OwnTopRun(1); !top || !top->IsNumber()) return -1;
-        // A result returned at once (return a + b): the Return runs here as
-        // the loop would run it next, when it lies in this execution, leaves
-        // the budget above nothing and no with scope can end before it.
-        if (rec.Next < endPc && ctx.Code[rec.Next] == Op(GASAction::Return) && *actionsLeft > 1 &&
-            !ctx.GetWithDepth()) {
-            if (!NumericReturn(ctx, rec.Op, NumericOperands(rec.Op))) return -1;
-            --*actionsLeft;
-            ctx.LastPc = rec.Next;
-            return ctx.NextPc;
-        }
-        return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
-    case FastClass::InLine:
-        // The dispatch's own handlers, which run no script, in line.
-        ctx.Pc = pc;
-        ctx.NextPc = rec.Next;
-        switch (GASAction(rec.Op)) {
-        case GASAction::Jump: GASOp::Jump(ctx); break;
-        case GASAction::If: GASOp::If(ctx); break;
-        case GASAction::Return: GASOp::Return(ctx); break;
-        case GASAction::Not: GASOp::Not(ctx); break;
-        case GASAction::Pop: GASOp::Pop(ctx); break;
-        default: GASOp::StoreRegister(ctx); break;
-        }
-        return ctx.NextPc;
-    case FastClass::Call:
-        // The dispatch's own handler, without the dispatch.
-        guard.ActionsLeft = *actionsLeft;
-        ctx.Pc = pc;
-        ctx.NextPc = rec.Next;
-        GASOp::CallFunction(ctx);
-        *actionsLeft = guard.ActionsLeft;
-        return ctx.NextPc;
-    case FastClass::None: break;
-    }
-    return -1;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The plain dispatch of every action code (GASDispatchAction), and the
-// operand-stack codes it runs here: Push, the stack and register codes,
-// arithmetic, comparisons, logic, bit operations, the string codes and
-// conversions. Every record operand comes through GASRecordReader; operands
+// The interpreter's loop (GASRunRecords) with its one switch over every
+// action code, and the operand-stack codes it runs here: Push, the stack and
+// register codes, arithmetic, comparisons, logic, bit operations, the string
+// codes and conversions. Every record operand comes through GASRecordReader; operands
 // missing from the stack read as undefined.
 
 #include "movieplayer/script/as_opcodes.h"
@@ -12,6 +12,7 @@
 #include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_interpreter_fast.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_string_manager.h"
 
@@ -45,8 +46,7 @@ bool GASRecordReader::ReadU16(uint16_t* out)
 bool GASRecordReader::ReadU32(uint32_t* out)
 {
     if (!Take(4)) return false;
-    *out = uint32_t(Code[At]) | (uint32_t(Code[At + 1]) << 8) | (uint32_t(Code[At + 2]) << 16) |
-           (uint32_t(Code[At + 3]) << 24);
+    *out = GASCodeU32(Code + At);
     At += 4;
     return true;
 }
@@ -81,96 +81,40 @@ namespace {
 void OpPush(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
-    while (!r.AtEnd()) {
-        const int at = r.GetPosition();
-        uint8_t type = 0;
-        r.ReadU8(&type);
-        GASValue v;
-        // Registers and pool entries are pushed by their own rules.
-        enum { Value, Register, PoolEntry, Nothing } item = Value;
-        unsigned index = 0;
-        switch (GASPushItem(type)) {
-        case GASPushItem::String: {
-            const char* text = nullptr;
-            unsigned length = 0;
-            GASString s = ctx.Env->GetSC()->GetEmptyString();
-            if (r.ReadString(&text, &length)) {
-                GASStringManager* strings = env->GetGC()->GetStringManager();
-                if (!ctx.Buffer->FindCodeString(at, strings, &s)) {
-                    if (!GASInternCodeText(ctx, text, length, &s)) return;
-                    ctx.Buffer->KeepCodeString(at, s);
-                }
-            }
-            if (!r.HasFailed()) v.SetString(s);
-            break;
-        }
-        case GASPushItem::Float: {
-            uint32_t bits = 0;
-            float f;
-            r.ReadU32(&bits);
-            std::memcpy(&f, &bits, sizeof f);
-            v.SetNumber(double(f));
-            break;
-        }
-        case GASPushItem::Null: v.SetNull(); break;
-        case GASPushItem::Undefined: break;
-        case GASPushItem::Register: {
-            uint8_t n = 0;
-            r.ReadU8(&n);
-            item = Register;
-            index = n;
-            break;
-        }
-        case GASPushItem::Boolean: {
-            uint8_t b = 0;
-            r.ReadU8(&b);
-            v.SetBool(b != 0);
-            break;
-        }
-        case GASPushItem::Double: {
-            // The high half comes first, each half little-endian.
-            uint32_t hi = 0, lo = 0;
-            r.ReadU32(&hi);
-            r.ReadU32(&lo);
-            const uint64_t bits = (uint64_t(hi) << 32) | lo;
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            v.SetNumber(d);
-            break;
-        }
-        case GASPushItem::Integer: {
-            uint32_t bits = 0;
-            r.ReadU32(&bits);
-            v.SetInt(int32_t(bits));
-            break;
-        }
-        case GASPushItem::Constant8: {
-            uint8_t n = 0;
-            r.ReadU8(&n);
-            item = PoolEntry;
-            index = n;
-            break;
-        }
-        case GASPushItem::Constant16: {
-            uint16_t n = 0;
-            r.ReadU16(&n);
-            item = PoolEntry;
-            index = n;
-            break;
-        }
-        default: item = Nothing; break;  // only the type byte is consumed
-        }
-        if (r.HasFailed()) {
-            env->LogScriptError("Error: push item of type %u at %d runs past its record\n", unsigned(type), at);
+    for (int at = ctx.OperandsAt(); at < ctx.NextPc;) {
+        GASPushItemAt item;
+        if (!GASDecodePushItem(ctx.Code + at, size_t(ctx.NextPc - at), &item)) {
+            env->LogScriptError("Error: push item of type %u at %d runs past its record\n", unsigned(item.Type), at);
             ctx.StopAsAtEnd();
             return;
         }
-        const bool pushed = item == Register    ? GASOp::PushRegister(ctx, index)
-                            : item == PoolEntry ? GASOp::PushPoolEntry(ctx, index)
-                            : item == Value     ? ctx.Push(v)
-                                                : true;
+        GASValue v;
+        bool pushed = true;
+        // Registers and pool entries are pushed by their own rules.
+        switch (GASPushItem(item.Type)) {
+        case GASPushItem::String: {
+            GASString s = ctx.Env->GetSC()->GetEmptyString();
+            GASStringManager* strings = env->GetGC()->GetStringManager();
+            if (!ctx.Buffer->FindCodeString(at, strings, &s)) {
+                if (!GASInternCodeText(ctx, item.Text, item.TextLength, &s)) return;
+                ctx.Buffer->KeepCodeString(at, s);
+            }
+            pushed = ctx.Push(GASValue(s));
+            break;
+        }
+        case GASPushItem::Float:
+        case GASPushItem::Double: pushed = ctx.Push(GASValue(item.Number)); break;
+        case GASPushItem::Null: v.SetNull(); pushed = ctx.Push(v); break;
+        case GASPushItem::Undefined: pushed = ctx.Push(v); break;
+        case GASPushItem::Register: pushed = GASOp::PushRegister(ctx, unsigned(item.Integer)); break;
+        case GASPushItem::Boolean: pushed = ctx.Push(GASValue(item.Integer != 0)); break;
+        case GASPushItem::Integer: v.SetInt(item.Integer); pushed = ctx.Push(v); break;
+        case GASPushItem::Constant8:
+        case GASPushItem::Constant16: pushed = GASOp::PushPoolEntry(ctx, unsigned(item.Integer)); break;
+        default: break;  // only the type byte is consumed
+        }
         if (!pushed) return;
+        at += int(item.Bytes);
     }
 }
 
@@ -235,18 +179,7 @@ void OpStringExtract(GASExecutionContext& ctx)
     const int count = ctx.Top(0).ToInt32(env);
     // The index is 1-based; start - 1 cannot overflow from INT_MIN.
     const int from = start > INT32_MIN ? start - 1 : start;
-    GASString result = text;
-    const GASScriptClassTable* table = env->GetGC()->GetClassTable();
-    if (table && table->StringSubstring) {
-        result = table->StringSubstring(text, from, count);
-    } else {
-        // A class table without String (the script library on its own):
-        // the same rule, characters clamped to the text.
-        const int length = int(text.GetLength());
-        const int begin = from < 0 ? 0 : (from > length ? length : from);
-        const int end = count < 0 || count > length - begin ? length : begin + count;
-        result = text.Substring(begin, end);
-    }
+    const GASString result = text.SubstringOfLength(from, count);
     ctx.Pop(2);
     ctx.SetTop(GASValue(result));
 }
@@ -570,7 +503,12 @@ void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 
 }  // namespace GASOp
 
-void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
+namespace {
+
+// The one switch over the action codes, with the record at [ctx.Pc,
+// ctx.NextPc). The commonest codes take their plain-number case in line
+// (as_action_rules.h) and call their converting function otherwise.
+__attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, uint8_t op)
 {
     GASEnvironment* env = ctx.Env;
     using A = GASAction;
@@ -702,4 +640,58 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
     // does not name, are stepped over.
     case A::ToggleQuality: return;
     }
+}
+
+__attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op, int pc)
+{
+    env->LogScriptError("Error: %s action at %d runs past the end of its block\n", GASActionName(op), pc);
+}
+
+}  // namespace
+
+void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
+{
+    RunAction(ctx, op);
+}
+
+// Starts a cache line: the loop's place against line boundaries then no
+// longer moves with whatever code the linker puts before it, which moved
+// the time of deep script calls (each nests an execution) by several percent.
+__attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                                int pc)
+{
+    const int endPc = ctx.EndPc;
+    // The budget is counted here and handed to the handlers, which may run
+    // nested executions that spend from it.
+    uint64_t actionsLeft = guard.ActionsLeft;
+    while (pc < endPc) {
+        ctx.TrimWithStack(pc);
+        ctx.LastPc = pc;
+        if (--actionsLeft == 0) {
+            GASBudgetSpent(ctx, guard);
+            actionsLeft = guard.ActionsLeft;
+            break;
+        }
+        // Code that runs again is decoded; its pushes, calls by name and
+        // fused steps run from that (as_interpreter_fast.h).
+        if (ctx.Code[pc] == Op(GASAction::Push) && ctx.Decoded) {
+            if (const int to = RunDecodedPath(ctx, guard, *ctx.Decoded, pc, endPc, &actionsLeft); to >= 0) {
+                pc = to;
+                continue;
+            }
+        }
+        GASActionRecord record;
+        if (!GASReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
+            LogRecordPastEnd(ctx.Env, record.Op, pc);
+            ctx.StopAsAtEnd();
+            break;
+        }
+        guard.ActionsLeft = actionsLeft;
+        ctx.Pc = pc;
+        ctx.NextPc = record.Next;
+        RunAction(ctx, record.Op);
+        actionsLeft = guard.ActionsLeft;
+        pc = ctx.NextPc;
+    }
+    guard.ActionsLeft = actionsLeft;
 }

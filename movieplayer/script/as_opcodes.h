@@ -44,10 +44,11 @@ class GASString;
 // when memory ran out, rather than going on with an empty string.
 bool GASInternCodeText(GASExecutionContext& ctx, const char* text, unsigned length, GASString* out);
 
-// Runs the action op whose record is [ctx.Pc, ctx.NextPc): the one plain
-// dispatch over the named codes. Codes without a handler are stepped over.
-// The interpreter's fast paths (as_interpreter_fast.h) take some records
-// before they get here; they call the same rules (as_action_rules.h).
+// Runs the action op whose record is [ctx.Pc, ctx.NextPc) through the
+// loop's one switch over the named codes. Codes without a handler are
+// stepped over. The loop's decoded path (as_interpreter_fast.h) takes runs
+// of pushed operands as fused steps; they call the same rules
+// (as_action_rules.h).
 void GASDispatchAction(GASExecutionContext& ctx, uint8_t op);
 
 // The handlers of other files, with the record at [ctx.Pc, ctx.NextPc).

@@ -250,7 +250,7 @@ static void HostRefuseURL(GASEnvironment* env, const GASString& url)
 void HostGetURL(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     const char* url = nullptr;
     const char* target = nullptr;
     unsigned urlLength = 0, targetLength = 0;
@@ -270,7 +270,7 @@ void HostGetURL(GASExecutionContext& ctx)
 void HostGetURL2(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     uint8_t flags = 0;
     if (!r.ReadU8(&flags)) {
         ctx.FailRecord("has no flags");
@@ -318,7 +318,7 @@ void HostRandomNumber(GASExecutionContext& ctx)
 
 void HostGotoLabel(GASExecutionContext& ctx)
 {
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     const char* label = nullptr;
     unsigned length = 0;
     if (!r.ReadString(&label, &length)) {
@@ -332,7 +332,7 @@ void HostGotoLabel(GASExecutionContext& ctx)
 void HostSetTarget(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     const char* name = nullptr;
     unsigned length = 0;
     if (!r.ReadString(&name, &length)) {
@@ -362,7 +362,7 @@ void HostCall(GASExecutionContext& ctx)
 void HostGotoFrame2(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     uint8_t flags = 0;
     uint16_t bias = 0;
     if (!r.ReadU8(&flags) || ((flags & 0x02) && !r.ReadU16(&bias))) {
@@ -386,7 +386,7 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
 {
     GASEnvironment* env = ctx.Env;
     GASStringContext* sc = env->GetSC();
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     const char* name = nullptr;
     unsigned nameLength = 0;
     uint16_t paramCount = 0;
@@ -504,7 +504,7 @@ void HostSetPlayState(GASExecutionContext& ctx, bool playing)
 
 void HostGotoFrame(GASExecutionContext& ctx)
 {
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     uint16_t frame = 0;
     if (!r.ReadU16(&frame)) {
         ctx.FailRecord("has no frame");

@@ -72,14 +72,9 @@ static void SkipRecords(GASExecutionContext& ctx, unsigned count)
     const int end = int(ctx.DataSize);
     int pc = ctx.NextPc;
     for (unsigned i = 0; i < count && pc < end; ++i) {
-        const uint8_t op = ctx.Code[pc];
-        if (!GASActionHasRecord(op)) {
-            ++pc;
-        } else if (end - pc < 3) {
-            pc = end;
-        } else {
-            pc += 3 + int(ctx.Code[pc + 1] | (ctx.Code[pc + 2] << 8));
-        }
+        GASActionRecord record;
+        if (!GASReadActionRecord(ctx.Code, pc, end, &record)) return;
+        pc = record.Next;
     }
     if (pc < end) ctx.NextPc = pc;
 }
@@ -92,7 +87,7 @@ void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
     GASEnvironment* env = ctx.Env;
     GMvASCharacter* target = env->GetTarget();
     GMvSprite* sprite = target ? target->ToSprite() : nullptr;
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    GASRecordReader r(ctx.Code, ctx.OperandsAt(), ctx.NextPc);
     int64_t frame = 0;
     uint8_t skip = 0;
     bool resolved = true;

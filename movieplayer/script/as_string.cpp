@@ -131,6 +131,16 @@ unsigned GASString::GetCharAt(unsigned index) const
     }
 }
 
+GASString GASString::SubstringOfLength(int start, int length) const
+{
+    if (length == 0) return Substring(0, 0);
+    if (start < 0) start = 0;
+    const int64_t size = GetLength();
+    if (start >= size) return Substring(0, 0);
+    if (length < 0 || int64_t(start) + length > size) length = int(size - start);
+    return Substring(start, start + length);
+}
+
 GASString GASString::Substring(int start, int end) const
 {
     GASStringManager* manager = GetManager();

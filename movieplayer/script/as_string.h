@@ -101,6 +101,10 @@ public:
     unsigned GetCharAt(unsigned index) const;
     // Characters [start, end); empty when end <= start.
     GASString Substring(int start, int end) const;
+    // length characters from start, the substring rule of the script: a
+    // start before the text counts from its first character, a negative
+    // length or one past the end takes the rest.
+    GASString SubstringOfLength(int start, int length) const;
     GASString ToUpper() const;
     // The interned lower-case twin; the empty string when memory ran out.
     GASString ToLower() const;

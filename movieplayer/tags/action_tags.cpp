@@ -4,6 +4,7 @@
 
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/stream.h"
+#include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/tag_loaders.h"
@@ -17,18 +18,13 @@ constexpr unsigned ActionListingMessage = 0x33;
 void ListActionRecords(GMvStream* stream, const GASActionBufferData* data)
 {
     const uint8_t* bytes = data->GetBufferPtr();
-    const uint64_t size = data->GetLength();
-    uint64_t at = 0;
+    const int64_t size = data->GetLength();
+    int at = 0;
     while (at < size) {
         stream->LogMessageByType(ActionListingMessage, "<disasm is disabled>\n");
-        const uint8_t code = bytes[at];
-        if (code == 0) break;
-        if (code < 0x80) {
-            at += 1;
-        } else {
-            if (size - at < 3) break;
-            at += 3 + (unsigned(bytes[at + 1]) | (unsigned(bytes[at + 2]) << 8));
-        }
+        GASActionRecord record;
+        if (!GASReadActionRecord(bytes, at, size, &record) || record.Op == GASActionByte(GASAction::End)) break;
+        at = record.Next;
     }
 }
 

@@ -28,25 +28,6 @@
 
 namespace {
 
-class MallocHost : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 16;
-        info->Granularity = 0x100000;
-    }
-    void* Alloc(unsigned size, unsigned align) override
-    {
-        void* p = nullptr;
-        return posix_memalign(&p, align < 16 ? 16 : align, size) == 0 ? p : nullptr;
-    }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
-
 std::vector<std::string> Split(const std::string& s, char sep)
 {
     std::vector<std::string> out;
@@ -190,11 +171,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: html_dump read|write|runs < records\n");
         return 2;
     }
-    static MallocHost host;
     GMemoryHeap::HeapDesc desc;
     desc.Granularity = 0x4000;
     desc.Reserve = 0x4000;
-    GSystem::Init(desc, &host);
+    GSystem::Init(desc);
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     for (const std::string& record : Split(input, '\0')) {
         if (record.empty()) continue;

@@ -27,25 +27,6 @@
 
 namespace {
 
-class RunHost : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 16;
-        info->Granularity = 0x100000;
-    }
-    void* Alloc(unsigned size, unsigned align) override
-    {
-        void* p = nullptr;
-        return posix_memalign(&p, align < 16 ? 16 : align, size) == 0 ? p : nullptr;
-    }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
-
 // The "_UI_" channel shown on the standard error.
 class StderrLogger : public db::Logger {
 public:
@@ -141,11 +122,10 @@ int main(int argc, char** argv)
         db::LogSystem::s_instance = logs.get();
         logs->CreateLog(db::_UI__ID, new StderrLogger, false);
     }
-    static RunHost host;
     GMemoryHeap::HeapDesc desc;
     desc.Granularity = 0x4000;
     desc.Reserve = 0x4000;
-    GSystem::Init(desc, &host);
+    GSystem::Init(desc);
     const int status = Run(name, frames, memoryLimit, uiLog);
     GSystem::Destroy();
     if (logs) {

@@ -380,9 +380,8 @@ TEST_F(StringClassTest, BytesThatAreNotUtf8StayInBounds)
     EXPECT_EQ(Method(Make("\xFF" "b").GetPtr(), "charCodeAt", {Int(0)}).ToNumber(Env()), 0xFFFD);
 }
 
-TEST_F(StringClassTest, SubstringCoreServesTheInterpreterThroughTheClassTable)
+TEST_F(StringClassTest, SubstringCoreIsTheStringsOwnRule)
 {
-    ASSERT_NE(Table.StringSubstring, nullptr);
     const struct {
         const char* Text;
         int Start, Length;
@@ -393,7 +392,7 @@ TEST_F(StringClassTest, SubstringCoreServesTheInterpreterThroughTheClassTable)
         {"hello", 2, 2147483647, "llo"},      {"", 0, -1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Bytes(Table.StringSubstring(N(c.Text), c.Start, c.Length)), c.Result) << c.Text << c.Start;
+        EXPECT_EQ(Bytes(GASStringProto::StringSubstring(N(c.Text), c.Start, c.Length)), c.Result) << c.Text << c.Start;
     // Split for callers with their own separator text.
     GPtr<GASArrayObject> parts = GASStringProto::StringSplit(Env(), N("a b  c"), " ", 100);
     ASSERT_NE(parts.GetPtr(), nullptr);

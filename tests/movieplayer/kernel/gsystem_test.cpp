@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "movieplayer/kernel/fake_host.h"
 
 namespace {
@@ -45,6 +47,27 @@ TEST(GSystem, InitTwiceKeepsTheFirstHostAndDestroyRunsOnce)
     EXPECT_EQ(GSystem::GetSysAlloc(), &second);
     GSystem::Destroy();
     EXPECT_EQ(second.ReleaseCalls, 1u);
+}
+
+TEST(GSystem, InitWithoutAHostRunsOverTheDefaultAllocator)
+{
+    GSystem::Init();
+    ASSERT_EQ(GSystem::GetSysAlloc(), GSystem::GetDefaultSysAlloc());
+    ASSERT_NE(GMemory::pGlobalHeap, nullptr);
+    // Blocks of several sizes, a large one among them, come and go.
+    void* blocks[3] = {GMemory::pGlobalHeap->Alloc(24), GMemory::pGlobalHeap->Alloc(5000),
+                       GMemory::pGlobalHeap->Alloc(3u << 20)};
+    for (void* p : blocks) {
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5A, 24);
+    }
+    for (void* p : blocks) GMemoryHeap::Free(p);
+    GSystem::Destroy();
+    EXPECT_EQ(GSystem::GetSysAlloc(), nullptr);
+    // The same allocator again: it belongs to the process, not to one Init.
+    GSystem::Init();
+    EXPECT_EQ(GSystem::GetSysAlloc(), GSystem::GetDefaultSysAlloc());
+    GSystem::Destroy();
 }
 
 }  // namespace

@@ -318,40 +318,4 @@ TEST(PagedStack, ASlotPushedOnPagePopsPastItsPageStart)
     EXPECT_EQ(source.Frees, source.Allocs);
 }
 
-class EnvironmentRecordTest : public StringTest {};
-
-TEST_F(EnvironmentRecordTest, TeardownReleasesCallStackAndFrames)
-{
-    GPtr<GASFunctionObject> f[3];
-    for (auto& p : f) p = GPtr<GASFunctionObject>::Adopt(new GASHostFunctionObject(nullptr));
-    GPtr<GASLocalFrame> frame = GPtr<GASLocalFrame>::Adopt(new GASLocalFrame);
-    CountingPageSource source;
-    {
-        GASEnvironmentData env(&source);
-        EXPECT_EQ(env.ThrownValue.GetType(), GASValue::UNSET);
-        for (const GASValue& r : env.GlobalRegisters) EXPECT_TRUE(r.IsUndefined());
-        EXPECT_EQ(env.CallNesting, 0u);
-        EXPECT_EQ(env.EnvFlags, 0u);
-        EXPECT_EQ(env.Target, nullptr);
-        EXPECT_TRUE(env.Stack.IsEmpty());
-        EXPECT_TRUE(env.CallStack.IsEmpty());
-        EXPECT_EQ(env.CallStack.GetTop().GetPtr(), nullptr);
-
-        for (auto& p : f) ASSERT_TRUE(env.PushCall(p.GetPtr()));
-        ASSERT_TRUE(env.PushCall(f[0].GetPtr()));
-        env.PopCall();
-        env.LocalFrames.push_back(frame);
-        env.LocalFrames.push_back(GPtr<GASLocalFrame>());
-        env.Stack.Push(GASValue(f[1].GetPtr()));
-        env.LocalRegisters.push_back(GASValue(f[2].GetPtr()));
-        EXPECT_EQ(f[0]->GetRefCount(), 2);
-        EXPECT_EQ(f[1]->GetRefCount(), 3);  // call stack and operand stack
-        EXPECT_EQ(f[2]->GetRefCount(), 3);  // call stack and a register
-        EXPECT_EQ(frame->GetRefCount(), 2);
-    }
-    for (auto& p : f) EXPECT_EQ(p->GetRefCount(), 1);
-    EXPECT_EQ(frame->GetRefCount(), 1);
-    EXPECT_EQ(source.Frees, source.Allocs);
-}
-
 }  // namespace
