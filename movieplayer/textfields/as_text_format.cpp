@@ -174,12 +174,14 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
             (ParagraphFormat.*row.Clear)();
             return true;
         }
-        // From version 8 on an assigned margin keeps any signed 32-bit
-        // value (NaN reads 0); before, assigned lengths never read negative.
+        // An assigned margin never reads negative, except that from version
+        // 8 on a value past 32 bits (infinities too) reads as the lowest
+        // integer and NaN as 0; before, no assigned length reads negative.
         int32_t v;
         if (row.Margin && rounds) {
             const double d = in.ToNumber(env);
             v = std::isnan(d) ? 0 : TextFormatRound(d);
+            if (v != INT32_MIN) v = std::max<int32_t>(v, 0);
         } else {
             v = asInt();
             if (!constructing && !rounds) v = std::max<int32_t>(v, 0);
