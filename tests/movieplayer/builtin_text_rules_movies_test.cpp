@@ -86,17 +86,17 @@ TEST_F(BuiltinTextMovies, GeometryTextUsesTheOrdinaryNumberText)
 {
     const std::string geom = "push 'flash'; getvariable; push 'geom'; getmember; ";
     Check({
-        {8, "push 3, 2, 1, 3, " + geom + "push 'Rectangle'; newmethod; trace",
+        {8, "push 3, 2, 1, 3; " + geom + "push 'Rectangle'; newmethod; trace",
          {"(x=1, y=2, w=3, h=undefined)"}},
-        {8, "push 0.0001220703125, 1234567.5, 2, " + geom + "push 'Rectangle'; newmethod; trace",
+        {8, "push 0.0001220703125, 1234567.5, 2; " + geom + "push 'Rectangle'; newmethod; trace",
          {"(x=1234567.5, y=0.0001220703125, w=undefined, h=undefined)"}},
-        {8, "push 7, 1, " + geom + "push 'Matrix'; newmethod; trace",
+        {8, "push 7, 1; " + geom + "push 'Matrix'; newmethod; trace",
          {"(a=7, b=undefined, c=undefined, d=undefined, tx=undefined, ty=undefined)"}},
-        {8, "push 6, 5, 4, 3, 2, 1, 6, " + geom + "push 'Matrix'; newmethod; trace",
+        {8, "push 6, 5, 4, 3, 2, 1, 6; " + geom + "push 'Matrix'; newmethod; trace",
          {"(a=1, b=2, c=3, d=4, tx=5, ty=6)"}},
         {8, "push 0; " + geom + "push 'Matrix'; newmethod; trace", {"(a=1, b=0, c=0, d=1, tx=0, ty=0)"}},
         {8, "push 0; " + geom + "push 'Matrix'; newmethod; storeregister 1; pop;"
-            "push 1234567, 1, r1, 'scale'; callmethod; pop; push r1; trace",
+            "push 1, 1234567, 2, r1, 'scale'; callmethod; pop; push r1; trace",
          {"(a=1234567, b=0, c=0, d=1, tx=0, ty=0)"}},
         {8, "push 0; " + geom + "push 'ColorTransform'; newmethod; storeregister 1; pop;"
             "push r1, 'alphaOffset', 34359738368; setmember; push r1, 'blueMultiplier', 'x'; setmember; push r1; trace",
