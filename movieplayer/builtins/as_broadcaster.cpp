@@ -71,8 +71,12 @@ bool GASAsBroadcaster::InitializeProto(GASStringContext* sc, GASObjectInterface*
     for (const GASNameFunction* row = GAS_AsBcFunctionTable; row->Name; ++row) {
         const GASString name = sc->CreateConstString(row->Name);
         GASValue shared;
-        if (!ctor->GetMemberRaw(sc, name, &shared)) shared = GASValue();
-        obj->SetMemberRaw(sc, name, shared, GASPropFlags::PropFlag_DontEnum);
+        if (ctor->GetMemberRaw(sc, name, &shared) && !shared.ToFunction(nullptr).IsNull()) {
+            obj->SetMemberRaw(sc, name, shared, GASPropFlags::PropFlag_DontEnum);
+        } else {
+            const GASNameFunction own[] = {*row, {nullptr, nullptr}};
+            GASNameFunction::AddConstMembers(obj, sc, own, GASPropFlags::PropFlag_DontEnum);
+        }
     }
     return true;
 }
