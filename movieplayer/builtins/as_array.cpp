@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "movieplayer/builtins/as_array_sort.h"
 #include "movieplayer/script/as_saturate.h"
@@ -178,6 +180,19 @@ void ArraySortInto(const GASFnCall& fn, GASArrayObject* self, GASArrayObject* so
                    int options, bool logFailure)
 {
     const unsigned count = unsigned(sorted->GetElementCount());
+    // Where each value stood, for RETURNINDEXEDARRAY: values keep their
+    // cells while sorted; holes are taken in their first order.
+    std::map<const GASValue*, int> origin;
+    std::vector<int> holes;
+    if (options & GASArraySort_ReturnIndexedArray) {
+        GASValue** slots = sorted->GetSlotData();
+        for (unsigned i = 0; i < count; ++i) {
+            if (slots[i])
+                origin.emplace(slots[i], int(i));
+            else
+                holes.push_back(int(i));
+        }
+    }
     if (count > 0 && !functor.SortSlots(sorted->GetSlotData(), count) && logFailure)
         fn.Env->LogScriptError("Error at Array.sort: sorting failed, check your sort functor\n");
     if (options & GASArraySort_UniqueSort) {
@@ -190,7 +205,20 @@ void ArraySortInto(const GASFnCall& fn, GASArrayObject* self, GASArrayObject* so
         }
     }
     if (options & GASArraySort_ReturnIndexedArray) {
-        fn.Result->SetAsObject(sorted);
+        // The indices in sorted order; this array stays as it was.
+        GPtr<GASArrayObject> indices = ArrayResult(fn.Env);
+        if (!indices) {
+            fn.Result->SetUndefined();
+            return;
+        }
+        GASValue** slots = sorted->GetSlotData();
+        size_t nextHole = 0;
+        for (int i = 0; i < sorted->GetElementCount(); ++i) {
+            const auto at = slots[i] ? origin.find(slots[i]) : origin.end();
+            const int index = at != origin.end() ? at->second : nextHole < holes.size() ? holes[nextHole++] : i;
+            if (!indices->PushBack(GASValue(index))) break;
+        }
+        fn.Result->SetAsObject(indices.GetPtr());
         return;
     }
     self->SwapSlots(*sorted);
@@ -289,7 +317,8 @@ void GAS_ArraySlice(const GASFnCall& fn)
     if (!self) return;
     const int count = self->GetElementCount();
     const int start = fn.NArgs >= 1 ? ArrayPosition(fn, 0, count) : 0;
-    const int end = fn.NArgs >= 2 ? ArrayPosition(fn, 1, count) : count;
+    // An undefined end is the length.
+    const int end = fn.NArgs >= 2 && !ArrayArg(fn, 1).IsUndefined() ? ArrayPosition(fn, 1, count) : count;
     GPtr<GASArrayObject> result = ArrayResult(fn.Env);
     if (!result) {
         fn.Result->SetAsObject(nullptr);
@@ -304,14 +333,24 @@ void GAS_ArraySplice(const GASFnCall& fn)
 {
     GASArrayObject* self = ArrayThis(fn);
     if (!self) return;
-    if (fn.NArgs == 0) {
+    // No start, an undefined one, or an undefined or negative count: the
+    // array stays as it is and nothing is returned.
+    if (fn.NArgs == 0 || ArrayArg(fn, 0).IsUndefined()) {
         fn.Result->SetUndefined();
         return;
     }
     const int count = self->GetElementCount();
     const int start = ArrayPosition(fn, 0, count);
     int deleted = count - start;
-    if (fn.NArgs >= 2) deleted = std::min(std::max(ArrayArgInt(fn, 1), 0), count - start);
+    if (fn.NArgs >= 2) {
+        const GASValue given = ArrayArg(fn, 1);
+        const int n = given.IsUndefined() ? -1 : ArrayArgInt(fn, 1);
+        if (n < 0) {
+            fn.Result->SetUndefined();
+            return;
+        }
+        deleted = std::min(n, count - start);
+    }
     GPtr<GASArrayObject> result = ArrayResult(fn.Env);
     if (!result) {
         fn.Result->SetUndefined();
@@ -340,6 +379,7 @@ void GAS_ArrayUnshift(const GASFnCall& fn)
     if (!self) return;
     if (fn.NArgs > 0 && self->InsertEmpty(0, fn.NArgs)) {
         for (int i = 0; i < fn.NArgs; ++i) self->SetElement(i, ArrayArg(fn, i));
+        self->RemakeAfterUnshift(fn.NArgs);
     }
     fn.Result->SetInt(self->GetElementCount());
 }
@@ -360,8 +400,12 @@ void GAS_ArraySort(const GASFnCall& fn)
         if (first.GetType() == GASValue::FUNCTION || first.GetType() == GASValue::FUNCTIONNAME) {
             compare = first.ToFunction(fn.Env);
             if (fn.NArgs >= 2) flags = ArrayArgInt(fn, 1);
-        } else {
+        } else if (first.IsNumber()) {
             flags = ArrayArgInt(fn, 0);
+        } else {
+            // Neither a compare function nor options: nothing is sorted.
+            fn.Result->SetUndefined();
+            return;
         }
     }
     if (!(flags & (GASArraySort_UniqueSort | GASArraySort_ReturnIndexedArray))) {
@@ -439,17 +483,26 @@ GASArrayCtorFunction::GASArrayCtorFunction(GASStringContext* sc) : GASCFunctionO
 
 GASObject* GASArrayCtorFunction::CreateNewObject(GASEnvironment* env)
 {
-    return NewArrayIn(env);
+    GASArrayObject* array = NewArrayIn(env);
+    if (array) array->AwaitsConstructor = true;
+    return array;
 }
 
 void GASArrayCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
+    // Only an array new made is filled in place; called as a function,
+    // whatever this is, Array makes a new one.
     GPtr<GASArrayObject> array;
-    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Array &&
-        !fn.ThisPtr->IsBuiltinPrototype())
-        array = GPtr<GASArrayObject>(static_cast<GASArrayObject*>(fn.ThisPtr->ToASObject()));
-    else
+    GASArrayObject* made = fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Array &&
+                                   !fn.ThisPtr->IsBuiltinPrototype()
+                               ? static_cast<GASArrayObject*>(fn.ThisPtr->ToASObject())
+                               : nullptr;
+    if (made && made->AwaitsConstructor) {
+        made->AwaitsConstructor = false;
+        array = GPtr<GASArrayObject>(made);
+    } else {
         array = GPtr<GASArrayObject>::Adopt(NewArrayIn(fn.Env));
+    }
     if (!array) return;
     GASValue zero;
     zero.SetInt(0);
@@ -457,7 +510,7 @@ void GASArrayCtorFunction::GlobalCtor(const GASFnCall& fn)
                      GASPropFlags(GASPropFlags::PropFlag_DontEnum));
     const GASValue first = ArrayArg(fn, 0);
     if (fn.NArgs == 1 && first.IsNumber())
-        array->Resize(GASDoubleToInt32(first.ToNumber(fn.Env)));
+        array->SetConstructedLength(GASDoubleToInt32(first.ToNumber(fn.Env)));
     else if (fn.NArgs > 0)
         array->InitArray(fn);
     fn.Result->SetAsObject(array.GetPtr());

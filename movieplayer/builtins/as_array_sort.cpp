@@ -56,7 +56,7 @@ int GASArraySortFunctor::Compare(const GASValue* a, const GASValue* b) const
     if (Flags & GASArraySort_Locale)
         r = sa.LocaleCompare_CaseCheck(sb.ToCStr(), sb.GetSize(), !(Flags & GASArraySort_CaseInsensitive));
     else if (Flags & GASArraySort_CaseInsensitive)
-        r = GString::CompareNoCase(sa.ToCStr(), sb.ToCStr());
+        r = sa.LocaleCompare_CaseCheck(sb.ToCStr(), sb.GetSize(), false);  // folds every letter, not only ASCII
     else
         r = std::strcmp(sa.ToCStr(), sb.ToCStr());
     // Only the sign matters; kept small so negation cannot overflow.

@@ -61,7 +61,23 @@ bool GASAsBroadcaster::Initialize(GASStringContext* sc, GASObjectInterface* obj)
 bool GASAsBroadcaster::InitializeProto(GASStringContext* sc, GASObjectInterface* obj)
 {
     if (!obj) return false;
-    GASNameFunction::AddConstMembers(obj, sc, GAS_AsBcFunctionTable, GASPropFlags::PropFlag_DontEnum);
+    // Every broadcaster shares the very functions AsBroadcaster holds.
+    GASGlobalContext* gc = sc ? sc->GetGC() : nullptr;
+    const GASFunctionRef ctor = gc ? gc->ResolveFunctionName(gc->GetBuiltin(GASBuiltin_AsBroadcaster)) : GASFunctionRef();
+    if (ctor.IsNull() || static_cast<GASObjectInterface*>(ctor.Function) == obj) {
+        GASNameFunction::AddConstMembers(obj, sc, GAS_AsBcFunctionTable, GASPropFlags::PropFlag_DontEnum);
+        return true;
+    }
+    for (const GASNameFunction* row = GAS_AsBcFunctionTable; row->Name; ++row) {
+        const GASString name = sc->CreateConstString(row->Name);
+        GASValue shared;
+        if (ctor->GetMemberRaw(sc, name, &shared) && !shared.ToFunction(nullptr).IsNull()) {
+            obj->SetMemberRaw(sc, name, shared, GASPropFlags::PropFlag_DontEnum);
+        } else {
+            const GASNameFunction own[] = {*row, {nullptr, nullptr}};
+            GASNameFunction::AddConstMembers(obj, sc, own, GASPropFlags::PropFlag_DontEnum);
+        }
+    }
     return true;
 }
 
@@ -217,6 +233,8 @@ GASAsBroadcasterCtorFunction::GASAsBroadcasterCtorFunction(GASStringContext* sc)
     GASNameFunction::AddConstMembers(
         this, sc, StaticFunctionTable,
         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
+    // The functions initialize gives every broadcaster, made once here.
+    GASNameFunction::AddConstMembers(this, sc, GAS_AsBcFunctionTable, GASPropFlags::PropFlag_DontEnum);
 }
 
 GASObject* GASAsBroadcasterCtorFunction::CreateNewObject(GASEnvironment* env)

@@ -143,7 +143,7 @@ void GASColorTransformProto::ToString(const GASFnCall& fn)
         text += CxChannels[i].Name;
         text += "=";
         const GASValue v(double(self->ColorTransform.M[CxChannels[i].Channel][CxChannels[i].Cell]));
-        text += v.ToStringImpl(fn.Env, 6, false).ToCStr();
+        text += v.ToStringImpl(fn.Env, -1, false).ToCStr();
     }
     text += ")";
     fn.Result->SetString(fn.Env->CreateString(text.c_str()));

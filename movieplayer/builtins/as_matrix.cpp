@@ -142,7 +142,7 @@ void GASMatrixProto::ToString(const GASFnCall& fn)
         if (i) text += ", ";
         text += MatrixMembers[i].Name;
         text += "=";
-        text += values[i].ToPrimitive(fn.Env).ToStringImpl(fn.Env, 6, false).ToCStr();
+        text += values[i].ToPrimitive(fn.Env).ToStringImpl(fn.Env, -1, false).ToCStr();
     }
     text += ")";
     fn.Result->SetString(fn.Env->CreateString(text.c_str()));
@@ -258,8 +258,11 @@ void GASMatrixCtorFunction::GlobalCtor(const GASFnCall& fn)
         m = static_cast<GASMatrixObject*>(fn.ThisPtr->ToASObject());
     else
         m = GASGeom::MakeObject<GASMatrixObject>(fn.Env);
-    for (int i = 0; i < fn.NArgs && i < 6; ++i)
-        m->SetConstMemberRaw(fn.Env->GetSC(), MatrixMembers[i].Name, GASGeom::ArgValue(fn, i));
+    // Only a matrix made without arguments is the identity: once any is
+    // given, the missing ones are stored undefined.
+    if (fn.NArgs > 0)
+        for (int i = 0; i < 6; ++i)
+            m->SetConstMemberRaw(fn.Env->GetSC(), MatrixMembers[i].Name, GASGeom::ArgValue(fn, i));
     fn.Result->SetAsObject(m.GetPtr());
 }
 

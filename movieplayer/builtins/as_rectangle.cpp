@@ -13,6 +13,8 @@ namespace {
 
 const double RectNaN = std::numeric_limits<double>::quiet_NaN();
 const char* const RectMemberNames[4] = {"x", "y", "width", "height"};
+// toString's short labels for the same members.
+const char* const RectTextNames[4] = {"x", "y", "w", "h"};
 
 enum RectEdge { Edge_None, Edge_Left, Edge_Top, Edge_Right, Edge_Bottom, Edge_TopLeft, Edge_BottomRight, Edge_Size };
 
@@ -386,9 +388,9 @@ void GASRectangleProto::ToString(const GASFnCall& fn)
     std::string text = "(";
     for (int i = 0; i < 4; ++i) {
         if (i) text += ", ";
-        text += RectMemberNames[i];
+        text += RectTextNames[i];
         text += "=";
-        text += v[i].ToStringImpl(fn.Env, 6, false).ToCStr();
+        text += v[i].ToStringImpl(fn.Env, -1, false).ToCStr();
     }
     text += ")";
     fn.Result->SetString(fn.Env->CreateString(text.c_str()));

@@ -1,6 +1,7 @@
 #include "movieplayer/builtins/as_string_class.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -380,13 +381,21 @@ void GASStringProto::CharAt(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
     if (!s) return;
-    const int i = StringArgInt(fn, 0, -1);
+    // A finite index wraps to 32 bits in every version; later versions
+    // read NaN and infinities as no index.
+    int i = -1;
+    if (const GASValue* arg = StringArg(fn, 0); arg && StringVersion5(fn)) {
+        i = arg->ToInt32(fn.Env);
+    } else if (arg) {
+        const double d = arg->ToNumber(fn.Env);
+        if (std::isfinite(d)) i = int32_t(uint32_t(uint64_t(GASDoubleToInt64(std::fmod(d, 4294967296.0)))));
+    }
     const GASString empty = fn.Env->GetBuiltin(GASBuiltin_Empty);
     if (i < 0 || unsigned(i) >= s->GetLength()) {
         fn.Result->SetString(empty);
         return;
     }
-    fn.Result->SetString(empty.AppendChar(s->GetCharAt(unsigned(i))));
+    fn.Result->SetString(s->Substring(i, i + 1));
 }
 
 void GASStringProto::CharCodeAt(const GASFnCall& fn)
@@ -396,8 +405,9 @@ void GASStringProto::CharCodeAt(const GASFnCall& fn)
     // No index reads the first character.
     const int i = StringArgInt(fn, 0, 0);
     if (i < 0 || unsigned(i) >= s->GetLength()) {
-        // Version 5 answers 0 where later versions have no number.
-        fn.Result->SetNumber(StringVersion5(fn) ? 0.0 : std::numeric_limits<double>::quiet_NaN());
+        // Version 5 answers 0 past the end where later versions have no
+        // number; before the start no version has one.
+        fn.Result->SetNumber(StringVersion5(fn) && i >= 0 ? 0.0 : std::numeric_limits<double>::quiet_NaN());
         return;
     }
     fn.Result->SetNumber(double(s->GetCharAt(unsigned(i))));
@@ -627,17 +637,27 @@ void GASStringCtorFunction::GlobalCtor(const GASFnCall& fn)
 void GASStringCtorFunction::FromCharCode(const GASFnCall& fn)
 {
     std::string text;
+    uint32_t high = 0;  // a high surrogate waiting for its low half
     for (int i = 0; i < fn.NArgs; ++i) {
         const GASValue* v = fn.Arg(i);
         const double d = v ? v->ToNumber(fn.Env) : std::numeric_limits<double>::quiet_NaN();
-        // The low 32 bits of the truncation; NaN and values past 64 bits
-        // give nothing, like codes from 0x80000000 up.
+        // Each code is a 16-bit unit: the low 16 bits of the truncation.
+        // NaN and values past 64 bits give nothing.
         const int64_t whole = GASDoubleToInt64(d);
         if (whole == std::numeric_limits<int64_t>::min()) continue;
-        uint32_t code = uint32_t(uint64_t(whole));
-        // Version 5 takes the low 16 bits of every code.
-        if (StringVersion5(fn)) code &= 0xFFFFu;
-        if (code >= 0x80000000u) continue;
+        uint32_t code = uint32_t(uint64_t(whole)) & 0xFFFFu;
+        // A surrogate pair is the one character it stands for; a lone half
+        // reads as U+FFFD.
+        if (high) {
+            if (code >= 0xDC00u && code <= 0xDFFFu) code = 0x10000u + ((high - 0xD800u) << 10) + (code - 0xDC00u);
+            else text += "\xEF\xBF\xBD";
+            high = 0;
+        }
+        if (code >= 0xD800u && code <= 0xDBFFu && i + 1 < fn.NArgs) {
+            high = code;
+            continue;
+        }
+        if (code >= 0xD800u && code <= 0xDFFFu) code = 0xFFFDu;
         char bytes[8];
         int used = 0;
         GUTF8Util::EncodeChar(bytes, &used, code);

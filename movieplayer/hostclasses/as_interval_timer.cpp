@@ -70,6 +70,8 @@ void GASScriptIntervalTimer::Set(const GASFnCall& fn, bool oneShot)
     default: return;
     }
     if (!timer || fn.NArgs <= intervalArg) return;
+    // An interval given as undefined starts nothing.
+    if (!oneShot && GMvHostArg(fn, intervalArg).IsUndefined()) return;
     if (GMvASCharacter* target = env->GetTarget()) {
         if (GMvASCharacter* rootMovie = env->GetCharacterRootMovie(target))
             timer->pRootHandle = rootMovie->CreateCharacterHandle();

@@ -166,7 +166,9 @@ void GASArrayObject::SlotBuffer::Reallocate(size_t n)
     if (n == Capacity) return;
     if (n == 0) {
         std::free(Data);
+        std::free(Orders);
         Data = nullptr;
+        Orders = nullptr;
         Capacity = 0;
         return;
     }
@@ -176,19 +178,30 @@ void GASArrayObject::SlotBuffer::Reallocate(size_t n)
     void* moved = std::realloc(Data, n * sizeof(GASValue*));
     if (!moved) throw std::bad_alloc();
     Data = static_cast<GASValue**>(moved);
+    void* movedOrders = std::realloc(Orders, n * sizeof(uint32_t));
+    if (!movedOrders) {
+        // Data keeps its new size; the old capacity still bounds both.
+        if (n > Capacity) throw std::bad_alloc();
+    } else {
+        Orders = static_cast<uint32_t*>(movedOrders);
+    }
     Capacity = n;
 }
 
 void GASArrayObject::SlotBuffer::resize(size_t n)
 {
     reserve(n);
-    if (n > Count) std::fill(Data + Count, Data + n, nullptr);
+    if (n > Count) {
+        std::fill(Data + Count, Data + n, nullptr);
+        std::fill(Orders + Count, Orders + n, 0u);
+    }
     Count = n;
 }
 
 void GASArrayObject::SlotBuffer::Erase(size_t index, size_t count)
 {
     std::copy(Data + index + count, Data + Count, Data + index);
+    std::copy(Orders + index + count, Orders + Count, Orders + index);
     Count -= count;
 }
 
@@ -196,7 +209,9 @@ void GASArrayObject::SlotBuffer::InsertHoles(size_t index, size_t count)
 {
     reserve(Count + count);
     std::copy_backward(Data + index, Data + Count, Data + Count + count);
+    std::copy_backward(Orders + index, Orders + Count, Orders + Count + count);
     std::fill(Data + index, Data + index + count, nullptr);
+    std::fill(Orders + index, Orders + index + count, 0u);
     Count += count;
 }
 
@@ -254,7 +269,8 @@ bool GASArrayObject::AddCapacity(int64_t n)
     capacity = std::min(capacity, std::max<int64_t>(n, MaxLength));
     // What is allocated is paid, so that growth one element at a time (a
     // method copying an array) pays as one large store does.
-    if (pGuard && !pGuard->PayForBytes(uint64_t(capacity - had) * sizeof(GASValue*))) return false;
+    if (pGuard && !pGuard->PayForBytes(uint64_t(capacity - had) * (sizeof(GASValue*) + sizeof(uint32_t))))
+        return false;
     Slots.reserve(size_t(capacity));
     return true;
 }
@@ -365,7 +381,7 @@ bool GASArrayObject::PushBack(const GASValue& value)
     const int64_t n = int64_t(Slots.size()) + 1;
     if (!CheckLength(n) || !Grow(n)) return false;
     // Grow made the room.
-    Slots.PushReserved(Values.New(value));
+    Slots.PushReserved(Values.New(value), NextOrder());
     return true;
 }
 
@@ -373,7 +389,7 @@ bool GASArrayObject::PushBack()
 {
     const int64_t n = int64_t(Slots.size()) + 1;
     if (!CheckLength(n) || !Grow(n)) return false;
-    Slots.push_back(nullptr);
+    Slots.push_back(nullptr, 0);
     return true;
 }
 
@@ -391,6 +407,8 @@ void GASArrayObject::SetElement(int index, const GASValue& value)
 {
     if (index < 0 || index >= GetElementCount()) return;
     GASValue*& slot = Slots[size_t(index)];
+    // A store into a hole makes a new member.
+    if (!slot) Slots.OrderAt(size_t(index)) = NextOrder();
     if (IsPiece(slot)) DropPiece(slot);
     if (slot)
         *slot = value;
@@ -402,6 +420,7 @@ void GASArrayObject::SetElement(int index, const GASString& text)
 {
     if (index < 0 || index >= GetElementCount()) return;
     GASValue*& slot = Slots[size_t(index)];
+    if (!slot) Slots.OrderAt(size_t(index)) = NextOrder();
     if (IsPiece(slot)) DropPiece(slot);
     if (slot)
         slot->SetString(text);
@@ -442,8 +461,29 @@ bool GASArrayObject::InsertEmpty(int index, int count)
 
 void GASArrayObject::Reverse()
 {
-    PayForWork(Slots.size());
+    const size_t n = Slots.size();
+    PayForWork(n);
     std::reverse(Slots.begin(), Slots.end());
+    for (size_t i = 0; i < n / 2; ++i) {
+        RemakeElement(i);
+        RemakeElement(n - 1 - i);
+    }
+}
+
+void GASArrayObject::RemakeElement(size_t index)
+{
+    GASValue*& slot = Slots[index];
+    if (!slot) slot = Values.New(GASValue());
+    Slots.OrderAt(index) = NextOrder();
+}
+
+void GASArrayObject::RemakeAfterUnshift(int count)
+{
+    const size_t n = Slots.size();
+    const size_t first = size_t(std::clamp(count, 0, int(n)));
+    PayForWork(n);
+    for (size_t i = n; i-- > first;) RemakeElement(i);
+    for (size_t i = 0; i < first; ++i) RemakeElement(i);
 }
 
 bool GASArrayObject::Concat(GASEnvironment* env, const GASValue& value)
@@ -472,7 +512,7 @@ bool GASArrayObject::MakeDeepCopyFrom(const GASArrayObject& other)
     const_cast<GASArrayObject&>(other).MakeAllPieces();
     FreeSlots(0, Slots.size());
     Slots.resize(0);
-    for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr);
+    for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr, v ? NextOrder() : 0);
     ShrinkIfSparse();
     return true;
 }
@@ -598,24 +638,34 @@ bool GASArrayObject::SetFarElement(uint32_t index, const GASValue& value)
 {
     auto at = Far.find(index);
     if (at != Far.end()) {
-        at->second = value;
+        at->second.Value = value;
         return true;
     }
     // A map entry: its node and the value, paid like slots are.
-    if (pGuard && !pGuard->PayForBytes(sizeof(GASValue) + 4 * sizeof(void*))) return false;
-    Far.emplace(index, value);
+    if (pGuard && !pGuard->PayForBytes(sizeof(FarElement) + 4 * sizeof(void*))) return false;
+    Far.emplace(index, FarElement{value, NextOrder()});
     return true;
 }
 
 const GASValue* GASArrayObject::FarElementAt(uint32_t index) const
 {
     const auto at = Far.find(index);
-    return at == Far.end() ? nullptr : &at->second;
+    return at == Far.end() ? nullptr : &at->second.Value;
 }
 
 int GASArrayObject::GetLengthValue() const
 {
     return WrappedLength ? Length32 : GetElementCount();
+}
+
+bool GASArrayObject::SetConstructedLength(int32_t length)
+{
+    if (length >= 0) return Resize(length);
+    Resize(0);
+    Far.clear();
+    WrappedLength = true;
+    Length32 = length;
+    return true;
 }
 
 void GASArrayObject::NoteStoreAt(int32_t index)
@@ -694,12 +744,21 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
         const char* text = name.ToCStr();
         const bool digits = name.GetSize() > 0 && std::all_of(text, text + name.GetSize(),
                                                               [](char c) { return c >= '0' && c <= '9'; });
+        // A negative number past the 32-bit range is an index too.
+        bool negative = name.GetSize() > 1 && text[0] == '-' &&
+                        std::all_of(text + 1, text + name.GetSize(), [](char c) { return c >= '0' && c <= '9'; });
+        if (negative) {
+            uint64_t magnitude = 0;
+            for (size_t i = 1; i < name.GetSize() && magnitude <= 2147483648u; ++i)
+                magnitude = magnitude * 10u + uint64_t(text[i] - '0');
+            negative = magnitude > 2147483648u;
+        }
         if (!GASObject::SetMember(env, name, value, flags)) return false;
-        if (digits) {
+        if (digits || negative) {
             // Stored by its name; the length counts it modulo 2^32.
             uint32_t low = 0;
-            for (size_t i = 0; i < name.GetSize(); ++i) low = low * 10u + uint32_t(text[i] - '0');
-            NoteStoreAt(int32_t(low));
+            for (size_t i = negative ? 1 : 0; i < name.GetSize(); ++i) low = low * 10u + uint32_t(text[i] - '0');
+            NoteStoreAt(int32_t(negative ? 0u - low : low));
         }
         return true;
     }
@@ -745,20 +804,25 @@ void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, 
                                   const GASObjectInterface* instance) const
 {
     if (!visitor) return;
-    // Elements before named members: for-in lists in reverse, the members
-    // (mostly added after the elements) first.
-    // Indexed each time and copied: the visitor may change this array.
+    // Elements are members like the named ones: listed among them in the
+    // order they were made.
+    std::vector<OrderedRow> elements;
     for (int i = 0; sc && i < GetElementCount(); ++i) {
         const GASValue* v = ElementAt(i);
         if (!v) continue;
-        const GASValue value = *v;
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%d", i);
         const GASString name = i < 8 && sc->pContext ? sc->pContext->GetBuiltin(GASBuiltinType(GASBuiltin_0_ + i))
                                                      : sc->CreateString(buffer);
-        visitor->Visit(name, value, 0);
+        elements.push_back({name, *v, Slots.OrderAt(size_t(i))});
     }
-    GASObject::VisitMembers(sc, visitor, visitFlags, instance);
+    for (const auto& [index, e] : Far) {
+        if (!sc) break;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%u", unsigned(index));
+        elements.push_back({sc->CreateString(buffer), e.Value, e.Order});
+    }
+    VisitMembersWith(sc, visitor, visitFlags, instance, &elements);
 }
 
 void GASArrayObject::InitArray(const GASFnCall& fn)
@@ -780,7 +844,7 @@ void GASArrayObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
     ArrayChildForwarder forward{visitor};
     for (const GASValue* v : Slots)
         if (v && !IsPiece(v)) v->ForEachChild_GC(forward);
-    for (const auto& [index, v] : Far) v.ForEachChild_GC(forward);
+    for (const auto& [index, e] : Far) e.Value.ForEachChild_GC(forward);
 }
 
 void GASArrayObject::Finalize_GC()
@@ -797,7 +861,7 @@ void GASArrayObject::Finalize_GC()
         Values.Delete(value);
     }
     Slots.Release();
-    for (auto& [index, v] : Far) v.Finalize_GC();
+    for (auto& [index, e] : Far) e.Value.Finalize_GC();
     Far.clear();
     ReleasePieceText();
     std::string().swap(TextValue);

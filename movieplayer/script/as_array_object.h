@@ -67,7 +67,8 @@ public:
     bool ReservePieces(int count);
     void PushPiece(unsigned offset, unsigned length)
     {
-        Slots.push_back(reinterpret_cast<GASValue*>((uintptr_t(offset) << 32) | (uintptr_t(length) << 1) | 1u));
+        Slots.push_back(reinterpret_cast<GASValue*>((uintptr_t(offset) << 32) | (uintptr_t(length) << 1) | 1u),
+                        NextOrder());
         ++PieceCount;
     }
     // Elements still held as pieces.
@@ -92,6 +93,9 @@ public:
     void RemoveElements(int index, int count);
     // count holes at index; false (unchanged) past the cap or the budget.
     bool InsertEmpty(int index, int count);
+    // Writes every swapped pair as new members, the first index then the
+    // last, from the outside in; holes among them become members holding
+    // undefined.
     void Reverse();
     // Spreads an array value's elements one level (holes stay holes),
     // appends any other value as one element.
@@ -107,6 +111,7 @@ public:
         return Slots.data();
     }
     // The values' blocks and the pieces' text go with the slots.
+    // The elements' member order goes with them too.
     void SwapSlots(GASArrayObject& other)
     {
         Slots.swap(other.Slots);
@@ -114,6 +119,10 @@ public:
         std::swap(pPieceText, other.pPieceText);
         std::swap(PieceCount, other.PieceCount);
     }
+    // Every moved element is a new member, as unshift writes them: those
+    // from count on from the last down, then the first count upwards; a
+    // hole among them becomes a member holding undefined.
+    void RemakeAfterUnshift(int count);
     // The elements' texts joined by sep (a hole reads as undefined). False,
     // with an empty text, once the conversion budget is spent.
     bool JoinToString(GASEnvironment* env, std::string* out, const char* sep) const;
@@ -127,13 +136,18 @@ public:
     static int ParseIndex(const GASString& name);
     static int ParseIndex(const char* text, size_t length);
 
-    // Elements at indices from the cap up (names saturate at 2^31 - 1, as
-    // ParseIndex reads them) are kept apart, one entry each: the cap bounds
-    // memory, not what scripts may store.
+    // Elements at indices from the cap up are kept apart, one entry each:
+    // the cap bounds memory, not what scripts may store.
     // False when the running script's budget cannot pay for the entry.
     bool SetFarElement(uint32_t index, const GASValue& value);
     // The length after a store at index (read as a signed 32-bit number).
     void NoteStoreAt(int32_t index);
+    // A length a script gave the constructor: a negative one leaves the
+    // array empty and is read back as given.
+    bool SetConstructedLength(int32_t length);
+    // Made by new and waiting for the constructor to fill it: only then does
+    // the constructor work on this rather than on a new array.
+    bool AwaitsConstructor = false;
     const GASValue* FarElementAt(uint32_t index) const;
     bool HasFarElements() const { return !Far.empty(); }
     // The length scripts read: a signed 32-bit number. A store at or past
@@ -213,6 +227,9 @@ private:
         GASValue** end() const { return Data + Count; }
         GASValue*& operator[](size_t i) const { return Data[i]; }
         GASValue*& back() const { return Data[Count - 1]; }
+        // When slot i's element was made, in its object's member order
+        // (0 for a hole).
+        uint32_t& OrderAt(size_t i) const { return Orders[i]; }
         // Sets the capacity to n (never below the count); 0 frees.
         void Reallocate(size_t n);
         void reserve(size_t n)
@@ -221,13 +238,18 @@ private:
         }
         // Added slots are holes.
         void resize(size_t n);
-        void push_back(GASValue* v)
+        void push_back(GASValue* v, uint32_t order)
         {
             if (Count == Capacity) Reallocate(Capacity ? Capacity * 2 : 4);
+            Orders[Count] = order;
             Data[Count++] = v;
         }
         // The caller has reserved the room.
-        void PushReserved(GASValue* v) { Data[Count++] = v; }
+        void PushReserved(GASValue* v, uint32_t order)
+        {
+            Orders[Count] = order;
+            Data[Count++] = v;
+        }
         void Erase(size_t index, size_t count);
         void InsertHoles(size_t index, size_t count);
         // Forgets the slots (their values are the caller's) and frees.
@@ -239,12 +261,14 @@ private:
         void swap(SlotBuffer& other)
         {
             std::swap(Data, other.Data);
+            std::swap(Orders, other.Orders);
             std::swap(Count, other.Count);
             std::swap(Capacity, other.Capacity);
         }
 
     private:
         GASValue** Data = nullptr;
+        uint32_t* Orders = nullptr;  // beside Data, of the same capacity
         size_t Count = 0;
         size_t Capacity = 0;
     };
@@ -320,6 +344,8 @@ private:
     // kept apart (index >= 0), "length", or a named member.
     [[gnu::noinline]] bool GetNonElementMember(GASStringContext* sc, const GASString& name, int index, GASValue* out);
     void ShrinkIfSparse();
+    // The element at index becomes a new member (undefined for a hole).
+    void RemakeElement(size_t index);
     void FreeSlots(size_t from, size_t to);
     GMvLog* LogOf(const GASEnvironment* env) const;
     // A running script pays for the slots one call moves and the elements
@@ -336,7 +362,11 @@ private:
     GASStringNode* pPieceText = nullptr;  // counted while PieceCount is not 0
     size_t PieceCount = 0;
     mutable std::string TextValue;
-    std::map<uint32_t, GASValue> Far;  // elements at or past the cap
+    struct FarElement {
+        GASValue Value;
+        uint32_t Order;
+    };
+    std::map<uint32_t, FarElement> Far;  // elements at or past the cap
     // Set once a far index or a name past the int range was stored: the
     // length is Length32 from then on rather than the slot count.
     bool WrappedLength = false;

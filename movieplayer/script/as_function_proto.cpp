@@ -192,22 +192,17 @@ void GASFunctionProto::GlobalCtor(const GASFnCall& fn)
 {
     GASEnvironment* env = fn.Env;
     if (!env) return;
-    if (fn.NArgs == 1) {
+    // Called as a function: the first argument as it is, or with none a new
+    // object that has no prototype at all.
+    if (fn.NArgs >= 1) {
         const GASValue* a = fn.Arg(0);
-        if (a && (a->IsFunction() || a->GetType() == GASValue::FUNCTIONNAME)) {
-            // The function object only: a closure's frame stays behind.
-            const GASFunctionRef f = a->ToFunction(env);
-            if (!f.IsNull()) {
-                fn.Result->SetAsFunction(GASFunctionRef(f.Function));
-                return;
-            }
-        }
-        fn.Result->SetNull();
+        if (a) *fn.Result = *a;
         return;
     }
     GMemoryHeap* heap = FunctionHeapOf(env);
-    GPtr<GASObject> f = GPtr<GASObject>::Adopt(heap ? new (heap) GASCFunctionObject(env) : new GASCFunctionObject(env));
-    fn.Result->SetAsObject(f.GetPtr());
+    GASStringContext* sc = env->GetSC();
+    GPtr<GASObject> o = GPtr<GASObject>::Adopt(heap ? new (heap) GASObject(sc) : new GASObject(sc));
+    fn.Result->SetAsObject(o.GetPtr());
 }
 
 GASFunctionCtorFunction::GASFunctionCtorFunction(GASStringContext* sc)

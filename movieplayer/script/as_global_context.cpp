@@ -168,9 +168,6 @@ void GASGlobalContext::Init(GMvMovieRoot* root)
     const GASScriptClassTable& classes = *pClasses;
     GASFunctionRef movieClip = ExistingConstructor(&sc, Class_MovieClip);
     if (movieClip.IsNull() && classes.MovieClipBuilder) movieClip = classes.MovieClipBuilder(this);
-    GASFunctionRef key = ExistingConstructor(&sc, Class_Key);
-    if (key.IsNull() && classes.KeyBuilder) key = classes.KeyBuilder(this);
-
     GASNameFunction::AddConstMembers(global, &sc, classes.GetGlobalFunctions(), 0);
 
     GASValue objectCtor, functionCtor;
@@ -179,7 +176,6 @@ void GASGlobalContext::Init(GMvMovieRoot* root)
     global->SetMemberRaw(&sc, GetBuiltin(GASBuiltin_Object), objectCtor);
     global->SetMemberRaw(&sc, GetBuiltin(GASBuiltin_Function), functionCtor);
     global->SetMemberRaw(&sc, GetBuiltin(GASBuiltin_MovieClip), GASValue(movieClip));
-    global->SetMemberRaw(&sc, GetBuiltin(GASBuiltin_Key), GASValue(key));
 
     GASObject* objectProto = GetPrototype(Class_Object);
     const GASScriptClassTable::LazyRow* rows = classes.GetLazyRows();
@@ -193,6 +189,10 @@ void GASGlobalContext::Init(GMvMovieRoot* root)
         if (!Packages[pkg]) continue;
         AddBuiltinClassRegistrar(GetBuiltin(rows[i].Type), rows[i].Register, Packages[pkg]);
     }
+    // Key after the lazy classes: it shares AsBroadcaster's functions.
+    GASFunctionRef key = ExistingConstructor(&sc, Class_Key);
+    if (key.IsNull() && classes.KeyBuilder) key = classes.KeyBuilder(this);
+    global->SetMemberRaw(&sc, GetBuiltin(GASBuiltin_Key), GASValue(key));
     // Standard member names come with script characters; nothing to fill yet.
 
     // Everything made so far is hidden from for-in; values a registrar

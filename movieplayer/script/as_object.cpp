@@ -486,7 +486,7 @@ bool GASObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint
 }
 
 void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
-                                const GASObjectInterface* instance) const
+                                const GASObjectInterface* instance, std::vector<OrderedRow>* extra) const
 {
     // The table must not change while it is walked: a computed read may run
     // nothing that stores, but the visitor might; names are copied first.
@@ -497,7 +497,12 @@ void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, un
         uint32_t Order;
     };
     std::vector<Row> rows;
-    rows.reserve(Members.GetSize());
+    rows.reserve(Members.GetSize() + (extra ? extra->size() : 0));
+    if (extra)
+        for (OrderedRow& e : *extra) {
+            rows.push_back({e.Name.GetNode(), e.Value, 0, e.Order});
+            rows.back().Name->AddRef();
+        }
     Members.ForEach([&](const GASMemberEntry& e) {
         if (e.Member.Flags.IsDontEnum() && !(visitFlags & VisitMember_DontEnum)) return;
         // A member hidden from this version is still an own member: it is
@@ -528,8 +533,14 @@ void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, un
 void GASObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                              const GASObjectInterface* instance) const
 {
+    VisitMembersWith(sc, visitor, visitFlags, instance, nullptr);
+}
+
+void GASObject::VisitMembersWith(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                                 const GASObjectInterface* instance, std::vector<OrderedRow>* extra) const
+{
     if (!visitor) return;
-    VisitOwnMembers(sc, visitor, visitFlags, instance);
+    VisitOwnMembers(sc, visitor, visitFlags, instance, extra);
     if (!(visitFlags & VisitMember_Prototype)) return;
     // Computed members of prototypes are read through the object that
     // started the walk.

@@ -582,9 +582,20 @@ protected:
     {
         return const_cast<GASObject*>(this)->FindOwnEntry(sc, name);
     }
-    // The own members only, for VisitMembers.
+    // Members a derived type keeps outside the table, each with its place
+    // in the member order (see GASMember::Order).
+    struct OrderedRow {
+        GASString Name;
+        GASValue Value;
+        uint32_t Order;
+    };
+    // The own members only, for VisitMembers; extra rows are listed among
+    // them by their order.
     void VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
-                         const GASObjectInterface* instance) const;
+                         const GASObjectInterface* instance, std::vector<OrderedRow>* extra = nullptr) const;
+    // VisitMembers with such rows among the own members.
+    void VisitMembersWith(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                          const GASObjectInterface* instance, std::vector<OrderedRow>* extra) const;
     // The rules of the special names on assignment: the link, the handler,
     // the advance list. True when the name's slot keeps the unset
     // placeholder rather than the value.

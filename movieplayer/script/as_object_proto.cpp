@@ -175,7 +175,9 @@ void GASObjectProto::GlobalCtor(const GASFnCall& fn)
         case GASValue::INTEGER: primitive.SetNumber(arg.ToNumber(env)); break;
         case GASValue::STRING: primitive.SetString(arg.ToString(env)); break;
         case GASValue::OBJECT:
-        case GASValue::CHARACTER: primitive = arg; break;
+        case GASValue::CHARACTER:
+        case GASValue::FUNCTION:
+        case GASValue::FUNCTIONNAME: primitive = arg; break;
         default: break;
         }
         if (!primitive.IsUndefined() && primitive.GetType() != GASValue::UNSET) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_interpreter.h"
@@ -244,7 +245,8 @@ void OpTypeOf(GASExecutionContext& ctx)
     case GASValue::INTEGER: name = GASBuiltin_number; break;
     case GASValue::STRING: name = GASBuiltin_string; break;
     case GASValue::OBJECT: name = GASBuiltin_object; break;
-    case GASValue::FUNCTION: name = GASBuiltin_function; break;
+    case GASValue::FUNCTION:
+    case GASValue::FUNCTIONNAME: name = GASBuiltin_function; break;  // a built-in class not made yet
     case GASValue::CHARACTER: {
         GMvASCharacter* ch = v.ToASCharacter(env);
         name = !ch || ch->GetObjectType() == GASObjectInterface::Object_Sprite ? GASBuiltin_movieclip
@@ -374,16 +376,47 @@ void OpStringCompare(GASExecutionContext& ctx, bool less)
     OpBinaryResult(ctx, GASValue(less ? c < 0 : c > 0));
 }
 
+// From version 9 on the old string actions read and make 16-bit units as
+// their multibyte forms do; before, they work on single bytes.
+bool OpStringActionsUseUnits(const GASExecutionContext& ctx)
+{
+    return ctx.Version >= 9;
+}
+
+// The first character's code; one past U+FFFF reads as U+FFFD.
+int OpFirstCharCode(const GASString& s)
+{
+    const char* p = s.ToCStr();
+    const uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, p + s.GetSize());
+    return int(c >= 0x10000 ? 0xFFFDu : c);
+}
+
+// A text of one 16-bit unit (its low 16 bits); 0 ends the text at once.
+void OpUnitToChar(GASExecutionContext& ctx, uint32_t code)
+{
+    code &= 0xFFFF;
+    const GASString empty = ctx.Env->GetSC()->GetEmptyString();
+    ctx.SetTop(GASValue(code ? empty.AppendChar(code) : empty));
+}
+
 void OpCharToAscii(GASExecutionContext& ctx)
 {
     const GASString s = ctx.Top(0).ToString(ctx.Env);
+    if (OpStringActionsUseUnits(ctx)) {
+        ctx.SetTop(GASValue(OpFirstCharCode(s)));
+        return;
+    }
     ctx.SetTop(GASValue(int(int8_t(uint8_t(s.ToCStr()[0])))));
 }
 
 void OpAsciiToChar(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    // The byte as it stands, whatever the version: CharToAscii reads it back.
+    if (OpStringActionsUseUnits(ctx)) {
+        OpUnitToChar(ctx, uint32_t(ctx.Top(0).ToInt32(env)));
+        return;
+    }
+    // The byte as it stands: CharToAscii reads it back.
     const char byte = char(ctx.Top(0).ToInt32(env) & 0xFF);
     GASStringManager* strings = env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
@@ -397,16 +430,12 @@ void OpAsciiToChar(GASExecutionContext& ctx)
 
 void OpMBCharToAscii(GASExecutionContext& ctx)
 {
-    const GASString s = OpVersionedString(ctx, ctx.Top(0));
-    ctx.SetTop(GASValue(int(s.IsEmpty() ? 0 : s.GetCharAt(0))));
+    ctx.SetTop(GASValue(OpFirstCharCode(OpVersionedString(ctx, ctx.Top(0)))));
 }
 
 void OpMBAsciiToChar(GASExecutionContext& ctx)
 {
-    // One UTF-16 code unit; 0 ends the text at once.
-    const unsigned code = ctx.Top(0).ToUInt32(ctx.Env) & 0xFFFF;
-    const GASString empty = ctx.Env->GetSC()->GetEmptyString();
-    ctx.SetTop(GASValue(code ? empty.AppendChar(code) : empty));
+    OpUnitToChar(ctx, ctx.Top(0).ToUInt32(ctx.Env));
 }
 
 bool InFunction(const GASExecutionContext& ctx)

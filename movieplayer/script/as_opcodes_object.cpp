@@ -128,9 +128,9 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
                 GPtr<GASObject> made = OperatorNew(pGlobalContext->GetGlobal(), GetBuiltin(wrapper), 1, first);
                 if (made) return made;
                 // No wrapper class: a plain object, as for other values.
-            } else if (arg.IsObject()) {
-                // (A character is no script object here: it falls through
-                // to a plain object.)
+            } else if (arg.IsObject() || arg.IsFunction() || arg.GetType() == GASValue::FUNCTIONNAME) {
+                // An object or function is itself. (A character is no script
+                // object here: it falls through to a plain object.)
                 if (GASObject* o = arg.ToObject(this)) return GPtr<GASObject>(o);
             }
         }

@@ -15,6 +15,22 @@ uint32_t NextWideChar(const char** p, const char* end)
     return c >= 0xFFFF ? 0xFFFD : c;
 }
 
+// Scripts count text in 16-bit units: a character past U+FFFF is two, a
+// pair of surrogates.
+unsigned UnitsOf(uint32_t c)
+{
+    return c >= 0x10000 ? 2u : 1u;
+}
+uint32_t HighSurrogate(uint32_t c)
+{
+    return 0xD800u + (((c - 0x10000u) >> 10) & 0x3FFu);
+}
+uint32_t LowSurrogate(uint32_t c)
+{
+    return 0xDC00u + ((c - 0x10000u) & 0x3FFu);
+}
+const char* const ReplacementText = "\xEF\xBF\xBD";  // U+FFFD
+
 bool IsAllAscii(const char* text, unsigned size)
 {
     for (unsigned i = 0; i < size; ++i)
@@ -109,7 +125,10 @@ unsigned GASString::GetLength() const
 {
     GASStringNode* node = pNode;
     if (node->HashFlags & GASStringNode::Flag_LengthIsSize) return node->Size;
-    const unsigned length = unsigned(GUTF8Util::GetLength(node->pData, int(node->Size)));
+    const char* p = node->pData;
+    const char* end = p + node->Size;
+    unsigned length = 0;
+    for (uint32_t c; (c = GUTF8Util::DecodeNextCharBounded(&p, end)) != 0;) length += UnitsOf(c);
     // Only pure ASCII takes the byte path: a stray byte of 0x80 or more is one
     // character too, but must read as U+FFFD, not as itself.
     if (length == node->Size && IsAllAscii(node->pData, node->Size))
@@ -124,10 +143,17 @@ unsigned GASString::GetCharAt(unsigned index) const
         return index < node->Size ? static_cast<unsigned char>(node->pData[index]) : 0;
     const char* p = node->pData;
     const char* end = p + node->Size;
-    for (unsigned i = 0;; ++i) {
+    for (unsigned i = 0;;) {
         const uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);
         if (c == 0) return 0;
+        if (UnitsOf(c) == 2) {
+            if (i == index) return HighSurrogate(c);
+            if (i + 1 == index) return LowSurrogate(c);
+            i += 2;
+            continue;
+        }
         if (i == index) return c;
+        ++i;
     }
 }
 
@@ -156,12 +182,38 @@ GASString GASString::Substring(int start, int end) const
     const char* textEnd = text + node->Size;
     const char* p = text;
     const char* from = nullptr;
-    for (int i = 0; i < end; ++i) {
-        if (i == start) from = p;
-        if (GUTF8Util::DecodeNextCharBounded(&p, textEnd) == 0) break;
+    // A cut through a character of two units leaves half of it, which a
+    // text cannot hold: that half reads as U+FFFD.
+    bool halfFirst = false, halfLast = false;
+    for (int i = 0; i < end;) {
+        const char* at = p;
+        const uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, textEnd);
+        if (c == 0) {
+            p = at;
+            break;
+        }
+        const int units = int(UnitsOf(c));
+        if (!from && i + units > start) {
+            from = i < start ? p : at;
+            halfFirst = i < start;
+        }
+        if (i + units > end) {
+            p = at;
+            halfLast = true;
+            break;
+        }
+        i += units;
     }
-    if (!from || p <= from) return GASString(manager->GetEmptyStringNode());
-    return GASString(manager->CreateStringNode(from, unsigned(p - from)));
+    if (!from) return GASString(manager->GetEmptyStringNode());
+    if (!halfFirst && !halfLast) {
+        if (p <= from) return GASString(manager->GetEmptyStringNode());
+        return GASString(manager->CreateStringNode(from, unsigned(p - from)));
+    }
+    std::string out;
+    if (halfFirst) out += ReplacementText;
+    if (p > from) out.append(from, size_t(p - from));
+    if (halfLast) out += ReplacementText;
+    return GASString(manager->CreateStringNode(out.data(), unsigned(out.size())));
 }
 
 GASString GASString::ToUpper() const
@@ -202,7 +254,8 @@ GASString GASString::AppendChar(unsigned code) const
 {
     char bytes[8];
     int used = 0;
-    GUTF8Util::EncodeChar(bytes, &used, code);
+    // Half of a two-unit character has no text of its own.
+    GUTF8Util::EncodeChar(bytes, &used, code >= 0xD800 && code <= 0xDFFF ? 0xFFFDu : code);
     return GASString(GetManager()->CreateStringNode(ToCStr(), GetSize(), bytes, unsigned(used)));
 }
 

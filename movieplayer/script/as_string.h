@@ -95,11 +95,14 @@ public:
     bool IsEmpty() const { return pNode->Size == 0; }
     bool IsBuiltin() const { return (pNode->HashFlags & GASStringNode::Flag_Builtin) != 0; }
 
-    // Length in UTF-8 characters (up to a zero byte).
+    // Length in 16-bit units (up to a zero byte): a character past U+FFFF
+    // counts two.
     unsigned GetLength() const;
-    // The character at a character index; 0 past the end of the text.
+    // The 16-bit unit at a unit index (a surrogate for half of a character
+    // past U+FFFF); 0 past the end of the text.
     unsigned GetCharAt(unsigned index) const;
-    // Characters [start, end); empty when end <= start.
+    // Units [start, end); empty when end <= start. A half character at
+    // either end reads as U+FFFD.
     GASString Substring(int start, int end) const;
     // length characters from start, the substring rule of the script: a
     // start before the text counts from its first character, a negative
@@ -115,7 +118,8 @@ public:
     GASString operator+(const char* text) const;
     GASString& operator+=(const GASString& other);
     GASString& operator+=(const char* text);
-    // This text followed by the UTF-8 form of code; this handle is unchanged.
+    // This text followed by the UTF-8 form of code (U+FFFD for a lone
+    // surrogate); this handle is unchanged.
     GASString AppendChar(unsigned code) const;
     void Clear();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_saturate.h"
 #include "movieplayer/script/character/as_character.h"
 #include "movieplayer/textlayout/text_doc_view.h"
 
@@ -135,11 +137,12 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
                      {"justify", PF::Align_Justify}};
         // Anything but one of the words leaves the alignment as it was.
         if (!unset) {
+            // Converted once, here: the member keeps the text.
             const GASString s = in.ToString(env);
             for (const auto& w : words)
                 if (std::strcmp(s.ToCStr(), w.Word) == 0) {
                     ParagraphFormat.SetAlignment(w.Align);
-                    *stored = in;
+                    *stored = GASValue(s);
                     return true;
                 }
         }
@@ -171,8 +174,18 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
             (ParagraphFormat.*row.Clear)();
             return true;
         }
-        int32_t v = asInt();
-        if (!constructing && (row.Margin || !rounds)) v = std::max<int32_t>(v, 0);
+        // An assigned margin never reads negative, except that from version
+        // 8 on a value past 32 bits (infinities too) reads as the lowest
+        // integer and NaN as 0; before, no assigned length reads negative.
+        int32_t v;
+        if (row.Margin && rounds) {
+            const double d = in.ToNumber(env);
+            v = std::isnan(d) ? 0 : TextFormatRound(d);
+            if (v != INT32_MIN) v = std::max<int32_t>(v, 0);
+        } else {
+            v = asInt();
+            if (!constructing && !rounds) v = std::max<int32_t>(v, 0);
+        }
         row.Set(ParagraphFormat, TextFormatClamp(v, row.Lo, row.Hi));
         storeInt(v);
         return true;
@@ -213,7 +226,8 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
             TextFormat.ClearColor();
             return true;
         }
-        const uint32_t v = uint32_t(asInt());
+        // Truncated to unsigned 32 bits (NaN and infinities give 0).
+        const uint32_t v = in.ToUInt32(env);
         TextFormat.SetColor(v & 0xFFFFFFu);
         *stored = GASValue(double(v));
         return true;
@@ -253,20 +267,13 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
         }
         *stored = in;
         GASObject* obj = in.IsObject() ? in.ToObject(env) : nullptr;
-        if (!obj || obj->GetObjectType() != Object_Array) return true;
-        auto* array = static_cast<GASArrayObject*>(obj);
-        std::vector<unsigned> stops;
-        stops.reserve(size_t(array->GetSize()));
-        for (int i = 0; i < array->GetSize(); ++i) {
-            const unsigned u = array->GetElement(i).ToUInt32(env);
-            stops.push_back(u);
-            array->SetElement(i, GASValue(double(u)));
-        }
-        ParagraphFormat.SetTabStops(unsigned(stops.size()), stops.data());
+        if (!obj) return true;
+        ConvertTabStops(env, obj, rounds, stored);
         return true;
     }
     if (is("target")) {
-        if (!unset) *stored = in;
+        // Converted once, here: the member keeps the text.
+        if (!unset) *stored = GASValue(in.ToString(env));
         return true;
     }
     if (env->GetVersion() >= 8 && is("letterSpacing")) {
@@ -274,9 +281,11 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
             TextFormat.ClearLetterSpacing();
             return true;
         }
-        const int32_t v = asInt();
+        // The member keeps the number as given; the format its whole pixels.
+        const double d = in.ToNumber(env);
+        const int32_t v = std::isnan(d) ? 0 : rounds ? TextFormatRound(d) : GASDoubleToInt32(d);
         TextFormat.SetLetterSpacingInTwips(int16_t(TextFormatClamp(v, -720, 720) * 20));
-        storeInt(v);
+        *stored = GASValue(d);
         return true;
     }
     if (env->GetVersion() >= 8 && is("kerning")) {
@@ -300,6 +309,34 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
         return true;
     }
     return false;
+}
+
+void GASTextFormatObject::ConvertTabStops(GASEnvironment* env, GASObject* list, bool rounds, GASValue* stored)
+{
+    // An array or any object with a length: each element as a whole number
+    // (halves to even from version 8 on), kept in a new array.
+    GASValue lengthValue;
+    if (!list->GetMember(env, env->GetBuiltin(GASBuiltin_length), &lengthValue) || lengthValue.IsUndefined()) return;
+    const int32_t count = std::clamp<int32_t>(lengthValue.ToInt32(env), 0, GASArrayObject::DefaultMaxLength);
+    GASGlobalContext* gc = env->GetGC();
+    GPtr<GASArrayObject> array =
+        GPtr<GASArrayObject>::Adopt(gc ? new (gc->GetHeap()) GASArrayObject(env) : new GASArrayObject(env));
+    std::vector<unsigned> stops;
+    for (int32_t i = 0; i < count; ++i) {
+        if (gc) {
+            gc->GetExecutionGuard().PayForWork(GASExecutionGuard::WorkPerAction);
+            if (gc->GetExecutionGuard().IsSpent()) return;
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "%d", int(i));
+        GASValue element;
+        list->GetMember(env, env->CreateString(name), &element);
+        const int32_t v = rounds ? TextFormatRound(element.ToNumber(env)) : element.ToInt32(env);
+        if (!array->PushBack(GASValue(int(v)))) return;
+        stops.push_back(unsigned(std::max<int32_t>(v, 0)));
+    }
+    ParagraphFormat.SetTabStops(unsigned(stops.size()), stops.data());
+    *stored = GASValue(array.GetPtr());
 }
 
 void GASTextFormatObject::SetTextFormat(GASStringContext* sc, const GMvTextFormat& f)

@@ -34,6 +34,9 @@ public:
     GMvTextParagraphFormat ParagraphFormat;
 
 private:
+    // tabStops from an array or array-like list: the native stops and, in
+    // stored, the new array of whole numbers.
+    void ConvertTabStops(GASEnvironment* env, GASObject* list, bool rounds, GASValue* stored);
     // True when name was a format property (its value then is stored).
     bool ConvertMember(GASEnvironment* env, const char* name, const GASValue& in, GASValue* stored,
                        bool constructing);

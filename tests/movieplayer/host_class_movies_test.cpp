@@ -264,6 +264,44 @@ TEST_F(HostClassMovies, SetIntervalFiresOnTheMovieClockAndClearIntervalEndsIt)
     }
 }
 
+TEST_F(HostClassMovies, SetIntervalWithAnUndefinedDelayStartsNothing)
+{
+    // function tick() { trace("tick"); }  o = {m: tick};
+    // trace(typeof setInterval(tick, undefined));
+    // trace(typeof setInterval(o, "m", undefined));
+    // trace(typeof setInterval(o, "m", 50));
+    ActionWriter a;
+    const auto end = a.NewLabel();
+    a.DefineFunction("tick", {}, end);
+    a.TraceString("tick");
+    a.Bind(end);
+    a.Push({PushItem::String("o"), PushItem::String("m"), PushItem::String("tick")});
+    a.Op(GASAction::GetVariable);
+    a.Push({PushItem::Int(1)});
+    a.Op(GASAction::InitObject);
+    a.Op(GASAction::SetVariable);
+    const auto traceTypeOfCall = [&a](int count) {
+        a.Push({PushItem::Int(count), PushItem::String("setInterval")});
+        a.Op(GASAction::CallFunction);
+        a.Op(GASAction::TypeOf);
+        a.Op(GASAction::Trace);
+    };
+    a.Push({PushItem::Undefined(), PushItem::String("tick")});
+    a.Op(GASAction::GetVariable);
+    traceTypeOfCall(2);
+    a.Push({PushItem::Undefined(), PushItem::String("m"), PushItem::String("o")});
+    a.Op(GASAction::GetVariable);
+    traceTypeOfCall(3);
+    a.Push({PushItem::Int(50), PushItem::String("m"), PushItem::String("o")});
+    a.Op(GASAction::GetVariable);
+    traceTypeOfCall(3);
+    Play({Finish(a)});
+    EXPECT_EQ(Take(), (HostMovieTraces{"undefined", "undefined", "number"}));
+    // Only the timer with a delay runs.
+    Root->Advance(0.06f, 0);
+    EXPECT_EQ(Take(), (HostMovieTraces{"tick"}));
+}
+
 TEST_F(HostClassMovies, StageAndCapabilitiesReadThroughMemberLookups)
 {
     const std::vector<std::vector<std::string>> reads = {

@@ -520,4 +520,30 @@ TEST_F(TextFieldMovies, StaticTextFindsAFontDefinedAfterIt)
     }
 }
 
+TEST_F(TextFieldMovies, TextFormatMembersConvertWhenStored)
+{
+    const std::string format = "push 0, 'TextFormat'; newobject; storeregister 1; pop;";
+    const auto set = [](const std::string& member, const std::string& value) {
+        return "push r1, '" + member + "', " + value + "; setmember; push r1, '" + member + "'; getmember; trace;";
+    };
+    Check({
+        {8, format + set("color", "d:-1.9") + set("color", "d:4294967301.0") + set("color", "'Infinity'"),
+         {"4294967295", "5", "0"}},
+        {8, format + set("rightMargin", "d:-2.5") + set("rightMargin", "d:8589934592.0") + set("rightMargin", "d:6.5"),
+         {"0", "-2147483648", "6"}},
+        {8, format + set("letterSpacing", "d:0.25") + set("letterSpacing", "'-7'"), {"0.25", "-7"}},
+        {8, format + "push 'toString'; function { push 'once'; trace; push 'frame'; return }; push 1; initobject;"
+                     "storeregister 2; pop;" +
+                set("target", "r2") + "push r1, 'target'; getmember; typeof; trace",
+         {"once", "frame", "string"}},
+        // A list of any kind becomes a new array of whole numbers.
+        {8, format + "push d:1.5, d:0.5, 2; initarray; storeregister 2; pop;" + set("tabStops", "r2") +
+                "push r1, 'tabStops'; getmember; push r2; equals2; trace",
+         {"0,2", "false"}},
+        {8, format + "push 'length', 2, 1; initobject; storeregister 2; pop; push r2, 1, d:9.5; setmember;" +
+                set("tabStops", "r2"),
+         {"-2147483648,10"}},
+    });
+}
+
 }  // namespace

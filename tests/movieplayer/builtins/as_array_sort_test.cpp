@@ -184,7 +184,8 @@ TEST_F(ArraySortTest, CompareFunctionsUniqueAndIndexedResults)
 
     GPtr<GASArrayObject> src = Nums({3, 1, 2});
     const GASValue indexed = Method(src.GetPtr(), "sort", {GASValue(8)});
-    EXPECT_EQ(JoinedValue(indexed), "[1,2,3]");
+    // The indices in sorted order.
+    EXPECT_EQ(JoinedValue(indexed), "[1,2,0]");
     EXPECT_EQ(Joined(src.GetPtr()), "3,1,2");
     static_cast<GASArrayObject*>(indexed.ToObject(Env()))->SetElement(0, GASValue(99));
     EXPECT_EQ(Joined(src.GetPtr()), "3,1,2");

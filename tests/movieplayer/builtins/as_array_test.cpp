@@ -3,6 +3,7 @@
 // budget paying for slots, the recursion guard and the conversion budget,
 // and a random sequence of operations checked against a std::vector model.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -21,13 +22,28 @@ namespace {
 
 // An element of the model: a number, or nothing for a hole.
 using ArrayModelSlot = std::optional<int>;
+// A member holding undefined, as reverse and unshift leave in a hole.
+constexpr int ArrayModelUndefined = INT_MIN;
+
+// Holes among the slots become members holding undefined.
+void ArrayModelFill(std::vector<ArrayModelSlot>& model, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (!model[i]) model[i] = ArrayModelUndefined;
+}
+
+// A slot's value as text: a hole reads undefined.
+std::string ArrayModelText(const ArrayModelSlot& slot)
+{
+    return !slot || *slot == ArrayModelUndefined ? "undefined" : std::to_string(*slot);
+}
 
 std::string ArrayModelShape(const std::vector<ArrayModelSlot>& model)
 {
     std::string s;
     for (size_t i = 0; i < model.size(); ++i) {
         if (i) s += ",";
-        s += model[i] ? std::to_string(*model[i]) : "_";
+        s += !model[i] ? "_" : *model[i] == ArrayModelUndefined ? "undefined" : std::to_string(*model[i]);
     }
     return s;
 }
@@ -157,12 +173,12 @@ TEST_F(ArrayClassTest, StoresByIndexNameMakeHolesThatEnumerationAndHasMemberSkip
     EXPECT_EQ(Text(Get(a.GetPtr(), "-1")), "2");
     EXPECT_EQ(Text(Get(a.GetPtr(), "1.5")), "3");
 
-    // Enumeration: non-hole indices in order, names past 7 formatted, then
-    // ordinary members.
+    // Enumeration: elements and named members alike in the order they were
+    // made, names past 7 formatted.
     Set(a.GetPtr(), "12", GASValue(4));
     std::vector<std::string> shown = Shown(a.GetPtr());
     const std::vector<std::string> indices(shown.begin(), shown.begin() + 4);
-    EXPECT_EQ(indices, (std::vector<std::string>{"0", "5", "7", "12"}));
+    EXPECT_EQ(indices, (std::vector<std::string>{"5", "7", "0", "-1"}));
 }
 
 TEST_F(ArrayClassTest, LengthWritesResizeAndNonNumbersReadBackWhileEmpty)
@@ -220,7 +236,8 @@ TEST_F(ArrayClassTest, DeleteClearsASlotWithoutShortening)
     EXPECT_TRUE(a->DeleteMember(sc, N("3")));
     EXPECT_EQ(Shape(a.GetPtr()), "1,2,undefined,undefined,_,6");
     EXPECT_FALSE(a->HasMember(sc, N("3"), false));
-    EXPECT_EQ(Shown(a.GetPtr()), (std::vector<std::string>{"0", "1", "2", "3", "5", "1a"}));
+    // The refilled hole is the newest member.
+    EXPECT_EQ(Shown(a.GetPtr()), (std::vector<std::string>{"0", "1", "2", "5", "1a", "3"}));
     // Past the end: reported, nothing changes.
     EXPECT_TRUE(a->DeleteMember(sc, N("40")));
     EXPECT_EQ(a->GetElementCount(), 6);
@@ -287,7 +304,8 @@ TEST_F(ArrayClassTest, MethodsOverCaseTables)
         const char* After;
     } cases[] = {
         {{1, 2, 3}, "slice", {GASValue(-2)}, "[2,3]", "1,2,3"},
-        {{1, 2, 3}, "slice", {GASValue(1), undef}, "[]", "1,2,3"},
+        // An undefined end is the length.
+        {{1, 2, 3}, "slice", {GASValue(1), undef}, "[2,3]", "1,2,3"},
         {{1, 2, 3}, "slice", {GASValue(2), GASValue(1)}, "[]", "1,2,3"},
         {{1, 2, 3}, "slice", {}, "[1,2,3]", "1,2,3"},
         {{1, 2, 3}, "slice", {GASValue(-100), GASValue(100)}, "[1,2,3]", "1,2,3"},
@@ -299,8 +317,9 @@ TEST_F(ArrayClassTest, MethodsOverCaseTables)
         {{1, 2, 3}, "splice", {}, "<undefined>", "1,2,3"},
         {{1, 2, 3}, "splice", {GASValue(0), GASValue(0), GASValue(N("x"))}, "[]", "x,1,2,3"},
         {{1, 2, 3}, "splice", {GASValue(-1), GASValue(1)}, "[3]", "1,2"},
-        {{1, 2, 3}, "splice", {GASValue(1), GASValue(-5)}, "[]", "1,2,3"},
-        {{1, 2, 3}, "splice", {GASValue(1), GASValue(1e12), GASValue(8), GASValue(9)}, "[]", "1,8,9,2,3"},
+        // A negative count (out-of-range ones included) does nothing.
+        {{1, 2, 3}, "splice", {GASValue(1), GASValue(-5)}, "<undefined>", "1,2,3"},
+        {{1, 2, 3}, "splice", {GASValue(1), GASValue(1e12), GASValue(8), GASValue(9)}, "<undefined>", "1,2,3"},
         {{1, 2, 3}, "splice", {GASValue(1), GASValue(5), GASValue(8), GASValue(9)}, "[2,3]", "1,8,9"},
         {{1, -1, 3}, "splice", {GASValue(1), GASValue(1), GASValue(7)}, "[_]", "1,7,3"},
         {{1, 2, 3}, "splice", {GASValue(9), GASValue(1), GASValue(7)}, "[]", "1,2,3,7"},
@@ -315,8 +334,10 @@ TEST_F(ArrayClassTest, MethodsOverCaseTables)
         {{1}, "push", {}, "<1>", "1"},
         {{1}, "push", {GASValue(2), undef}, "<3>", "1,2,undefined"},
         {{3}, "unshift", {GASValue(1), GASValue(2)}, "<3>", "1,2,3"},
+        {{-1, 3}, "unshift", {GASValue(1)}, "<3>", "1,undefined,3"},
         {{3}, "unshift", {}, "<1>", "3"},
         {{1, -1, 3}, "reverse", {}, "[3,_,1]", "3,_,1"},
+        {{1, -1, -1, 3}, "reverse", {}, "[3,undefined,undefined,1]", "3,undefined,undefined,1"},
         {{}, "reverse", {}, "[]", ""},
         {{}, "toString", {}, "<>", ""},
         {{1, -1, 3}, "toString", {}, "<1,undefined,3>", "1,_,3"},
@@ -638,7 +659,7 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
             }
             case 1: {
                 const GASValue r = Method(a.GetPtr(), "pop");
-                const std::string want = model.empty() || !model.back() ? "undefined" : std::to_string(*model.back());
+                const std::string want = model.empty() ? "undefined" : ArrayModelText(model.back());
                 if (!model.empty()) model.pop_back();
                 EXPECT_EQ(Text(r), want);
                 what = "pop";
@@ -646,8 +667,7 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
             }
             case 2: {
                 const GASValue r = Method(a.GetPtr(), "shift");
-                const std::string want =
-                    model.empty() || !model.front() ? "undefined" : std::to_string(*model.front());
+                const std::string want = model.empty() ? "undefined" : ArrayModelText(model.front());
                 if (!model.empty()) model.erase(model.begin());
                 EXPECT_EQ(Text(r), want);
                 what = "shift";
@@ -659,6 +679,7 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
                 std::vector<ArrayModelSlot> front;
                 for (int i = 0; i < k; ++i) args.emplace_back(next), front.push_back(next++);
                 model.insert(model.begin(), front.begin(), front.end());
+                if (k > 0) ArrayModelFill(model, 0, model.size());
                 EXPECT_EQ(Text(Method(a.GetPtr(), "unshift", args)), std::to_string(model.size()));
                 what = "unshift";
                 break;
@@ -668,6 +689,12 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
                 std::vector<GASValue> args{GASValue(s), GASValue(d)};
                 std::vector<ArrayModelSlot> items;
                 for (int i = 0; i < k; ++i) args.emplace_back(next), items.push_back(next++);
+                if (d < 0) {
+                    // A negative count leaves the array as it is.
+                    EXPECT_EQ(ShapeOf(Method(a.GetPtr(), "splice", args)), "<undefined>");
+                    what = "splice";
+                    break;
+                }
                 const int start = clampPos(s), del = std::clamp(d, 0, n - start);
                 const std::vector<ArrayModelSlot> removed(model.begin() + start, model.begin() + start + del);
                 model.erase(model.begin() + start, model.begin() + start + del);
@@ -689,6 +716,9 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
             }
             case 6:
                 std::reverse(model.begin(), model.end());
+                // Every pair is rewritten; only a middle element stays as it was.
+                ArrayModelFill(model, 0, model.size() / 2);
+                ArrayModelFill(model, model.size() - model.size() / 2, model.size());
                 Method(a.GetPtr(), "reverse");
                 what = "reverse";
                 break;
@@ -834,7 +864,8 @@ TEST_F(ArrayClassTest, SlotsAddedWhileAScriptRunsArePaidOrRefusedUnchanged)
         EXPECT_EQ(guard.ActionsLeft, 1u);
         EXPECT_EQ(LogCount("array length"), 0);
     }
-    // Paid: the slots allocated, 16 bytes (two slots) an action.
+    // Paid: the slots allocated, 12 bytes each (the value's pointer and its
+    // member order), 16 bytes an action.
     GPtr<GASArrayObject> a = Ints({1, 2});
     const size_t capacity = a->GetCapacity();
     guard.ActionsLeft = 100;
@@ -843,7 +874,7 @@ TEST_F(ArrayClassTest, SlotsAddedWhileAScriptRunsArePaidOrRefusedUnchanged)
     EXPECT_TRUE(a->Resize(100));
     guard.Depth = 0;
     EXPECT_EQ(a->GetElementCount(), 100);
-    EXPECT_EQ(guard.ActionsLeft, 100 - (a->GetCapacity() - capacity) * sizeof(void*) / 16);
+    EXPECT_EQ(guard.ActionsLeft, 100 - (a->GetCapacity() - capacity) * (sizeof(void*) + sizeof(uint32_t)) / 16);
     EXPECT_FALSE(guard.Exhausted);
     // Shrinking is free, and so is the host's growth while no script runs.
     const uint64_t left = guard.ActionsLeft;

@@ -80,7 +80,7 @@ TEST_F(ColorTransformTest, ChannelAndRgbProperties)
     Set(m, "redMultiplier", GASValue(0.1));
     EXPECT_EQ(Num(m, "redMultiplier"), 0.10000000149011612);
     EXPECT_EQ(Text(m),
-              "(redMultiplier=0.1, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, redOffset=0, "
+              "(redMultiplier=0.10000000149012, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, redOffset=0, "
               "greenOffset=0, blueOffset=0, alphaOffset=0)");
     Set(m, "alphaOffset", S("12"));
     EXPECT_EQ(Num(m, "alphaOffset"), 12);

@@ -175,8 +175,9 @@ TEST_F(MatrixTest, TextsAndConstruction)
     EXPECT_EQ(Text(New("Matrix")), "(a=1, b=0, c=0, d=1, tx=0, ty=0)");
     EXPECT_EQ(Str(InvokeOn("Matrix", "toString", Proto("Matrix"))), "(a=1, b=0, c=0, d=1, tx=0, ty=0)");
     EXPECT_EQ(Str(InvokeOn("Matrix", "valueOf", Proto("Matrix"))), "(a=1, b=0, c=0, d=1, tx=0, ty=0)");
-    EXPECT_EQ(Text(New("Matrix", {GASValue(2)})), "(a=2, b=0, c=0, d=1, tx=0, ty=0)");
-    GASValue x = New("Matrix", {S("x")});
+    // Once any argument is given, the missing ones stay undefined.
+    EXPECT_EQ(Text(New("Matrix", {GASValue(2)})), "(a=2, b=undefined, c=undefined, d=undefined, tx=undefined, ty=undefined)");
+    GASValue x = New("Matrix", {S("x"), GASValue(0), GASValue(0), GASValue(1), GASValue(0), GASValue(0)});
     EXPECT_EQ(Text(x), "(a=x, b=0, c=0, d=1, tx=0, ty=0)");
     GASValue xc = Invoke(x, "clone");
     EXPECT_TRUE(std::isnan(Num(xc, "a")));
@@ -196,7 +197,7 @@ TEST_F(MatrixTest, TextsAndConstruction)
     Set(m, "a", GASValue(0.1));
     GASValue c = Invoke(m, "clone");
     EXPECT_EQ(Num(c, "a"), 0.10000000149011612);
-    EXPECT_EQ(Text(c), "(a=0.1, b=0, c=0, d=1, tx=0, ty=0)");
+    EXPECT_EQ(Text(c), "(a=0.10000000149012, b=0, c=0, d=1, tx=0, ty=0)");
 }
 
 TEST_F(MatrixTest, EdgeCases)
@@ -205,7 +206,7 @@ TEST_F(MatrixTest, EdgeCases)
     Invoke(r, "rotate", {GASValue(3.141592653589793 / 2)});
     EXPECT_EQ(Num(r, "a"), -4.371138828673793e-08);
     EXPECT_EQ(Num(r, "d"), -4.371138828673793e-08);
-    EXPECT_EQ(Text(r), "(a=-4.37114e-08, b=1, c=-1, d=-4.37114e-08, tx=0, ty=0)");
+    EXPECT_EQ(Text(r), "(a=-4.3711388286738e-08, b=1, c=-1, d=-4.3711388286738e-08, tx=0, ty=0)");
 
     GASValue s = NewNums("Matrix", {0, 0, 0, 0, 5, -3});
     Invoke(s, "invert");
@@ -216,7 +217,7 @@ TEST_F(MatrixTest, EdgeCases)
     EXPECT_EQ(Num(g, "a"), 1);
     EXPECT_EQ(Num(g, "d"), 1);
     EXPECT_EQ(Num(g, "tx"), 819.2000122070312);
-    EXPECT_EQ(Text(g), "(a=1, b=0, c=0, d=1, tx=819.2, ty=819.2)");
+    EXPECT_EQ(Text(g), "(a=1, b=0, c=0, d=1, tx=819.20001220703, ty=819.20001220703)");
 
     GASValue b = New("Matrix");
     Invoke(b, "createBox", {GASValue(2), GASValue(3)});

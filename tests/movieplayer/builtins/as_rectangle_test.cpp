@@ -88,11 +88,11 @@ TEST_F(RectangleTest, GridOperationsMatchBruteForce)
 
 TEST_F(RectangleTest, EdgeCases)
 {
-    EXPECT_EQ(Text(New("Rectangle")), "(x=0, y=0, width=0, height=0)");
-    EXPECT_EQ(Text(New("Rectangle", {GASValue(1), GASValue(2)})), "(x=1, y=2, width=undefined, height=undefined)");
-    EXPECT_EQ(Text(R(0.5, 1e-7, 1.0 / 3, 1e21)), "(x=0.5, y=1e-07, width=0.333333, height=1e+21)");
+    EXPECT_EQ(Text(New("Rectangle")), "(x=0, y=0, w=0, h=0)");
+    EXPECT_EQ(Text(New("Rectangle", {GASValue(1), GASValue(2)})), "(x=1, y=2, w=undefined, h=undefined)");
+    EXPECT_EQ(Text(R(0.5, 1e-7, 1.0 / 3, 1e21)), "(x=0.5, y=1e-07, w=0.33333333333333, h=1e+21)");
     EXPECT_EQ(Str(InvokeOn("Rectangle", "toString", Proto("Rectangle"))),
-              "(x=undefined, y=undefined, width=undefined, height=undefined)");
+              "(x=undefined, y=undefined, w=undefined, h=undefined)");
     EXPECT_EQ(Num(GASValue(Proto("Rectangle")), "left"), 0);
 
     GASValue r = R(0, 0, 10, 10);

@@ -5,6 +5,7 @@
 // concat and join are paid from.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -126,21 +127,28 @@ TEST_F(StringClassTest, SeededTextsAgreeWithPythonStr)
         SCOPED_TRACE(std::string("text \"") + c.Text + "\" i=" + std::to_string(c.I) + " j=" + std::to_string(c.J));
         GPtr<GASObject> s = Make(c.Text);
         GASObject* self = s.GetPtr();
-        GASValue length;
-        ASSERT_TRUE(self->GetMemberRaw(Env()->GetSC(), N("length"), &length));
-        EXPECT_EQ(length.ToNumber(Env()), c.Length);
-        const double code = Method(self, "charCodeAt", {Int(c.I)}).ToNumber(Env());
-        if (c.CodeAt < 0)
-            EXPECT_TRUE(std::isnan(code));
-        else
-            EXPECT_EQ(code, c.CodeAt);
-        EXPECT_EQ(TextOf(Method(self, "charAt", {Int(c.I)})), c.CharAt);
+        // Python counts characters; scripts count 16-bit units, which
+        // differ for a character past U+FFFF (a lead byte of 0xF0 or more):
+        // such texts check only what does not count positions in units.
+        const bool unitsDiffer = std::any_of(c.Text, c.Text + std::strlen(c.Text),
+                                             [](char b) { return static_cast<unsigned char>(b) >= 0xF0; });
+        if (!unitsDiffer) {
+            GASValue length;
+            ASSERT_TRUE(self->GetMemberRaw(Env()->GetSC(), N("length"), &length));
+            EXPECT_EQ(length.ToNumber(Env()), c.Length);
+            const double code = Method(self, "charCodeAt", {Int(c.I)}).ToNumber(Env());
+            if (c.CodeAt < 0)
+                EXPECT_TRUE(std::isnan(code));
+            else
+                EXPECT_EQ(code, c.CodeAt);
+            EXPECT_EQ(TextOf(Method(self, "charAt", {Int(c.I)})), c.CharAt);
+            EXPECT_EQ(TextOf(Method(self, "substr", {Int(c.I), Int(c.J)})), c.Substr);
+            EXPECT_EQ(TextOf(Method(self, "substring", {Int(c.I), Int(c.J)})), c.Substring);
+            EXPECT_EQ(TextOf(Method(self, "slice", {Int(c.I), Int(c.J)})), c.Slice);
+        }
         EXPECT_EQ(Method(self, "indexOf", {Str(c.Search), Int(c.I)}).ToNumber(Env()), c.IndexOf) << c.Search;
         EXPECT_EQ(Method(self, "lastIndexOf", {Str(c.Search), Int(c.I)}).ToNumber(Env()), c.LastIndexOf) << c.Search;
         EXPECT_EQ(Pieces(Method(self, "split", {Str(c.Separator)})), c.Split) << c.Separator;
-        EXPECT_EQ(TextOf(Method(self, "substr", {Int(c.I), Int(c.J)})), c.Substr);
-        EXPECT_EQ(TextOf(Method(self, "substring", {Int(c.I), Int(c.J)})), c.Substring);
-        EXPECT_EQ(TextOf(Method(self, "slice", {Int(c.I), Int(c.J)})), c.Slice);
         EXPECT_EQ(TextOf(Method(self, "toUpperCase")), c.Upper);
         EXPECT_EQ(TextOf(Method(self, "toLowerCase")), c.Lower);
         ++checked;
@@ -296,12 +304,14 @@ TEST_F(StringClassTest, FromCharCodeEncodesEachCodeInUtf8)
         std::string Bytes;
     } cases[] = {
         {{Int(72), Int(105)}, "Hi"},
-        {{Int(-1)}, ""},
+        // Each code is its low 16 bits; a surrogate pair is one character.
+        {{Int(-1)}, "\xEF\xBF\xBF"},
         {{}, ""},
         {{GASValue(65.9)}, "A"},
-        {{Int(0xE9), Int(0x20AC), Int(0x1D11E)}, "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"},
+        {{Int(0xE9), Int(0x20AC), Int(0xD834), Int(0xDD1E)}, "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"},
+        {{Int(0x1D11E)}, "\xED\x84\x9E"},
         {{GASValue(4294967296.0 + 66)}, "B"},
-        {{GASValue(double(0x80000000u))}, ""},
+        {{GASValue(double(0x80000000u))}, std::string("\0", 1)},
         {{GASValue(NAN), Str("x"), GASValue()}, ""},
         {{Int(97), Int(0), Int(98)}, std::string("a\0b", 3)},
     };

@@ -21,7 +21,7 @@ TEST_F(TransformTest, PixelBoundsRoundFromHalfPixels)
     clip->Matrix = GMatrix2D(1, 0, 210, 0, 1, -74);
     GASValue t = Tf(clip.GetPtr());
     GASValue b = Get(t, "pixelBounds");
-    EXPECT_EQ(Str(Invoke(b, "toString")), "(x=11, y=-3, width=100, height=50)");
+    EXPECT_EQ(Str(Invoke(b, "toString")), "(x=11, y=-3, w=100, h=50)");
     // Writes are ignored; the same object serves every read.
     Set(t, "pixelBounds", GASValue(1));
     clip->Matrix.M[0][2] = 0;

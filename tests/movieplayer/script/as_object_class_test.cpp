@@ -167,9 +167,11 @@ TEST_F(ObjectClassTest, ObjectKeepsPrimitivesAndOtherwiseMakesAnObject)
     GPtr<GASObject> existing = Obj();
     EXPECT_EQ(Call(ctor, nullptr, {GASValue(existing.GetPtr())}).ToObject(Env()), existing.GetPtr());
 
-    // Undefined, null, nothing and a function: a new object, not the argument.
+    // A function is an object too: itself.
     GPtr<GASObject> f = Fn([](const GASFnCall&) {});
-    const std::vector<std::vector<GASValue>> makers = {{GASValue()}, {GASValue::Null()}, {}, {FnValue(f)}};
+    EXPECT_EQ(Call(ctor, nullptr, {FnValue(f)}).ToObject(Env()), f.GetPtr());
+    // Undefined, null and nothing: a new object.
+    const std::vector<std::vector<GASValue>> makers = {{GASValue()}, {GASValue::Null()}, {}};
     for (const auto& args : makers) {
         GASValue r = Call(ctor, nullptr, args);
         GASObject* o = r.ToObject(Env());

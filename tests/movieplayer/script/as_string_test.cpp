@@ -459,7 +459,7 @@ TEST_F(Utf8ReferenceTest, LengthCharAtAndSubstringAgreeWithMbrtowc)
     for (int round = 0; round < 200; ++round) {
         std::string text;
         const unsigned count = rng() % 40;
-        for (unsigned i = 0; i < count; ++i) text += Encode(RandomChar(rng, false));
+        for (unsigned i = 0; i < count; ++i) text += Encode(RandomChar(rng, true));
         std::vector<wchar_t> chars;
         std::vector<size_t> offsets;
         Decode(text, &chars, &offsets);

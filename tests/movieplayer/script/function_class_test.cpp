@@ -141,7 +141,7 @@ TEST_F(FunctionClassTest, CallOnSomethingThatIsNoFunctionRunsNothing)
     }
 }
 
-TEST_F(FunctionClassTest, TheConstructorPassesFunctionsThroughAndMakesEmptyOnes)
+TEST_F(FunctionClassTest, TheConstructorGivesBackItsArgumentOrABareObject)
 {
     FcSeen seen;
     GPtr<GASObject> f = Recorder(&seen);
@@ -152,21 +152,22 @@ TEST_F(FunctionClassTest, TheConstructorPassesFunctionsThroughAndMakesEmptyOnes)
     EXPECT_EQ(same.ToFunction(Env.get()).Function, static_cast<GASFunctionObject*>(f.GetPtr()));
     EXPECT_EQ(same.ToFunction(Env.get()).pLocalFrame, nullptr);
 
+    // Any first argument comes back as it is, whatever follows it.
     for (const GASValue& other : {GASValue(5), GASValue(N("f")), GASValue::Null(), GASValue()}) {
         SCOPED_TRACE(other.ToString(Env.get()).ToCStr());
-        EXPECT_TRUE(Native(&GASFunctionProto::GlobalCtor, nullptr, {other}).IsNull());
+        const GASValue back = Native(&GASFunctionProto::GlobalCtor, nullptr, {other, fv});
+        EXPECT_EQ(int(back.GetType()), int(other.GetType()));
+        EXPECT_TRUE(back.IsEqual(Env.get(), other));
     }
-    // None, or two and more: a function that does nothing when called.
-    for (const std::vector<GASValue>& args : {std::vector<GASValue>{}, std::vector<GASValue>{fv, fv}}) {
-        const GASValue empty = Native(&GASFunctionProto::GlobalCtor, nullptr, args);
-        ASSERT_TRUE(empty.IsFunction());
-        const GASFunctionRef e = empty.ToFunction(Env.get());
-        ASSERT_FALSE(e.IsNull());
-        EXPECT_TRUE(e->IsNull());
-        GASValue r;
-        e.Invoke(GASFnCall(&r, nullptr, Env.get(), 0, Env->GetTopIndex()));
-        EXPECT_TRUE(r.IsUndefined());
-    }
+    EXPECT_EQ(Native(&GASFunctionProto::GlobalCtor, nullptr, {fv, GASValue(1)}).ToFunction(Env.get()).Function,
+              static_cast<GASFunctionObject*>(f.GetPtr()));
+    // None: a new object without any prototype, a new one each time.
+    const GASValue a = Native(&GASFunctionProto::GlobalCtor, nullptr, {});
+    const GASValue b = Native(&GASFunctionProto::GlobalCtor, nullptr, {});
+    ASSERT_TRUE(a.IsObject());
+    ASSERT_NE(a.ToObject(Env.get()), nullptr);
+    EXPECT_EQ(a.ToObject(Env.get())->Get__proto__(), nullptr);
+    EXPECT_NE(a.ToObject(Env.get()), b.ToObject(Env.get()));
     EXPECT_EQ(seen.Calls, 0);
 }
 

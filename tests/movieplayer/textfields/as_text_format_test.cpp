@@ -218,20 +218,27 @@ TEST_F(TextFormatClassTest, UnsetNegativeSizeAndVersionGates)
     EXPECT_EQ(Get(old.GetPtr(), "alpha").ToNumber(Env()), 50);
 }
 
-TEST_F(TextFormatClassTest, TabStopsRewriteTheArray)
+TEST_F(TextFormatClassTest, TabStopsKeepANewArrayOfWholeNumbers)
 {
     GPtr<GASTextFormatObject> tf = Make();
     GPtr<GASArrayObject> a = GPtr<GASArrayObject>::Adopt(new GASArrayObject(Env()));
     a->PushBack(GASValue(10.9));
     a->PushBack(GASValue(20));
     Set(tf.GetPtr(), "tabStops", GASValue(a.GetPtr()));
-    EXPECT_EQ(Get(tf.GetPtr(), "tabStops").ToObject(Env()), a.GetPtr());
-    EXPECT_EQ(a->GetElement(0).ToNumber(Env()), 10);
-    EXPECT_EQ(a->GetElement(1).ToNumber(Env()), 20);
+    // A new array of whole numbers (halves to even from version 8 on); the
+    // given one stays as it was.
+    GASObject* kept = Get(tf.GetPtr(), "tabStops").ToObject(Env());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, a.GetPtr());
+    ASSERT_EQ(kept->GetObjectType(), GASObjectInterface::Object_Array);
+    const int round = Env()->GetVersion() >= 8 ? 11 : 10;
+    EXPECT_EQ(static_cast<GASArrayObject*>(kept)->GetElement(0).ToNumber(Env()), round);
+    EXPECT_EQ(static_cast<GASArrayObject*>(kept)->GetElement(1).ToNumber(Env()), 20);
+    EXPECT_EQ(a->GetElement(0).ToNumber(Env()), 10.9);
     unsigned count = 0;
     const unsigned* stops = tf->ParagraphFormat.GetTabStops(&count);
     ASSERT_EQ(count, 2u);
-    EXPECT_EQ(stops[0], 10u);
+    EXPECT_EQ(stops[0], unsigned(round));
     EXPECT_EQ(stops[1], 20u);
     // A string is stored as given and leaves the stops.
     Set(tf.GetPtr(), "tabStops", Str("1,2"));

@@ -1,0 +1,119 @@
+// Arrays as movies see them: elements are members like the named ones,
+// listed by for-in newest first and remade by the methods that move them;
+// indices are 32-bit; the methods' undefined and negative arguments.
+#include "movieplayer/asm_program_fixture.h"
+
+namespace {
+
+using ArrayMemberMovies = AsmProgramTest;
+
+// Traces the names for-in gives for the array in register 1, joined.
+const char* const ListR1 =
+    "push 'k', ''; definelocal; push r1; enumerate2\n"
+    "lk: storeregister 0; push null; equals2; if lkd; push 'k', 'k'; getvariable; push r0; add2; push ' '; add2;"
+    " setvariable; jump lk\nlkd: push 'k'; getvariable; trace\n";
+
+TEST_F(ArrayMemberMovies, ForInListsElementsAndNamedMembersNewestFirst)
+{
+    Check({
+        {7, "push 0; initarray; storeregister 1; pop;"
+            "push r1, 3, 'c'; setmember; push r1, 'x', 1; setmember; push r1, 0, 'a'; setmember;"
+            "push r1, 'y', 2; setmember; push r1, 3, 'again'; setmember;" +
+                std::string(ListR1),
+         {"y 0 x 3 "}},
+        // Elements made by a literal come in index order; a hole is no member.
+        {8, "push 2, 1, 2; initarray; storeregister 1; pop; push r1, 5, 'p'; setmember;" + std::string(ListR1),
+         {"5 1 0 "}},
+        {8, "push 4, 1, 'Array'; newobject; storeregister 1; pop; push r1, 2, 'z'; setmember;" + std::string(ListR1),
+         {"2 "}},
+    });
+}
+
+TEST_F(ArrayMemberMovies, ReverseAndUnshiftRemakeTheElementsTheyMove)
+{
+    Check({
+        // Pairs from the outside in, first index then last; the middle stays.
+        {7, "push 5, 4, 3, 2, 1, 5; initarray; storeregister 1; pop; push 0, r1, 'reverse'; callmethod; pop;"
+            "push r1; trace;" + std::string(ListR1),
+         {"5,4,3,2,1", "3 1 4 0 2 "}},
+        // Holes in a pair become members holding undefined.
+        {7, "push 0; initarray; storeregister 1; pop; push r1, 3, 'w'; setmember;"
+            "push 0, r1, 'reverse'; callmethod; pop; push r1, 3; getmember; typeof; trace;" + std::string(ListR1),
+         {"undefined", "2 1 3 0 "}},
+        // Moved elements from the last down, then the new ones upwards.
+        {8, "push 0; initarray; storeregister 1; pop; push r1, 1, 'b'; setmember;"
+            "push 'u', 1, r1, 'unshift'; callmethod; trace; push r1; trace;" + std::string(ListR1),
+         {"3", "u,undefined,b", "0 1 2 "}},
+    });
+}
+
+TEST_F(ArrayMemberMovies, IndicesWrapToThirtyTwoBitsBeforeTheLengthUpdate)
+{
+    Check({
+        {7, "push 0; initarray; storeregister 1; pop; push r1, d:-4294967294.0, 'v'; setmember;"
+            "push r1, 'length'; getmember; trace",
+         {"3"}},
+        {7, "push 0; initarray; storeregister 1; pop; push r1, d:-2147483650.0, 'v'; setmember;"
+            "push r1, 'length'; getmember; trace;" + std::string(ListR1),
+         {"2147483647", "-2147483650 "}},
+        // Within the 32-bit range a negative index is only a name.
+        {7, "push 2, 1, 2; initarray; storeregister 1; pop; push r1, -7, 'v'; setmember;"
+            "push r1, 'length'; getmember; trace",
+         {"2"}},
+        // An element stored far past the slots is listed too.
+        {7, "push 0; initarray; storeregister 1; pop; push r1, 2147483646, 'v'; setmember;"
+            "push r1, 'length'; getmember; trace;" + std::string(ListR1),
+         {"2147483647", "2147483646 "}},
+    });
+}
+
+TEST_F(ArrayMemberMovies, ConstructorAndCallForms)
+{
+    Check({
+        {8, "push -7, 1, 'Array'; newobject; storeregister 1; pop; push r1, 'length'; getmember; trace; push r1; trace",
+         {"-7", ""}},
+        {7, "push 3, 1, 'Array'; newobject; push 'length'; getmember; trace", {"3"}},
+        {7, "push null, 1, 'Array'; newobject; push 'length'; getmember; trace", {"1"}},
+        // Called as a function with an array for this: a new array.
+        {8, "push 9, 8, 2; initarray; storeregister 1; pop;"
+            "push 'q', r1, 2, 'Array'; getvariable; push 'call'; callmethod; trace; push r1; trace",
+         {"q", "8,9"}},
+        {8, "push 'r', 1, 'Array'; callfunction; push 'length'; getmember; trace", {"1"}},
+    });
+}
+
+TEST_F(ArrayMemberMovies, SliceSpliceAndSortArguments)
+{
+    const std::string abcd = "push 'd', 'c', 'b', 'a', 4; initarray; storeregister 1; pop;";
+    Check({
+        {8, abcd + "push undefined, 2, 2, r1, 'slice'; callmethod; trace", {"c,d"}},
+        {8, abcd + "push undefined, -3, 2, r1, 'slice'; callmethod; trace", {"b,c,d"}},
+        {8, abcd + "push 'x', -1, 1, 3, r1, 'splice'; callmethod; trace; push r1; trace", {"undefined", "a,b,c,d"}},
+        {8, abcd + "push undefined, 0, 2, r1, 'splice'; callmethod; trace; push r1; trace", {"undefined", "a,b,c,d"}},
+        {8, abcd + "push undefined, 1, r1, 'splice'; callmethod; typeof; trace; push r1; trace",
+         {"undefined", "a,b,c,d"}},
+        {8, abcd + "push 1, 1, 2, r1, 'splice'; callmethod; trace; push r1; trace", {"b", "a,c,d"}},
+        // Options must be a number and a compare function a function.
+        {8, abcd + "push 'x', 1, r1, 'sort'; callmethod; trace; push r1; trace", {"undefined", "a,b,c,d"}},
+        {8, abcd + "push 2, 1, r1, 'sort'; callmethod; trace", {"d,c,b,a"}},
+    });
+}
+
+TEST_F(ArrayMemberMovies, IndexedSortAndCaselessLetters)
+{
+    Check({
+        {8, "push 30, 10, 20, 3; initarray; storeregister 1; pop; push 24, 1, r1, 'sort'; callmethod; trace;"
+            "push r1; trace",
+         {"1,0,2", "20,10,30"}},
+        {8, "push 'b', 'a', 'c', 3; initarray; storeregister 1; pop; push 10, 1, r1, 'sort'; callmethod; trace",
+         {"0,2,1"}},
+        // \xC3\xB6 and \xC3\x96 are one letter in either case, after z.
+        {8, "push 'z', '\xC3\xB6', 'Y', 3; initarray; storeregister 1; pop; push 1, 1, r1, 'sort'; callmethod; trace",
+         {"Y,z,\xC3\xB6"}},
+        {8, "push '\xC3\x96" "a', '\xC3\xB6" "b', 2; initarray; storeregister 1; pop; push 1, 1, r1, 'sort';"
+            "callmethod; trace",
+         {"\xC3\x96" "a,\xC3\xB6" "b"}},
+    });
+}
+
+}  // namespace
