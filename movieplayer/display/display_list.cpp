@@ -9,7 +9,9 @@
 
 int GMvDisplayList::UnloadParkingDepth(int depth)
 {
-    const int64_t parked = -2 - int64_t(depth);
+    // Mirrored below -1 (script depth d waits at -32769 - d); -1 itself is
+    // the depth of unplaced instances and level roots, so depth 0 goes one lower.
+    const int64_t parked = depth == 0 ? -2 : -1 - int64_t(depth);
     return parked < INT_MIN ? INT_MIN : int(parked);
 }
 

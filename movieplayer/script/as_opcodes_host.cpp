@@ -340,11 +340,11 @@ void HostSetTarget(GASExecutionContext& ctx)
         return;
     }
     if (!length) {
-        env->SetTarget(ctx.EntryTarget.GetPtr());
+        ctx.SetTarget(ctx.LiveTarget(ctx.EntryTarget.GetPtr()));
         return;
     }
     if (GMvASCharacter* ch = env->FindTarget(env->GetSC()->CreateCodeString(name, length)))
-        env->SetTarget(ch);
+        ctx.SetTarget(ch);
     else
         TimelineTargetMissing(ctx);
 }

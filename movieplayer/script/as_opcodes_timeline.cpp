@@ -48,7 +48,7 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
     } else {
         const GASString text = value.IsString() ? value.ToString(env) : value.ToStringVersioned(env, ctx.Version);
         if (text.IsEmpty()) {
-            target = ctx.EntryTarget.GetPtr();
+            target = ctx.LiveTarget(ctx.EntryTarget.GetPtr());
         } else {
             GASValue found;
             GMvASCharacter* passed = nullptr;
@@ -60,7 +60,7 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
         }
     }
     if (target)
-        env->SetTarget(target);
+        ctx.SetTarget(target);
     else
         TimelineTargetMissing(ctx);
     ctx.Pop(1);
@@ -281,6 +281,7 @@ void TimelineRemoveSprite(GASExecutionContext& ctx)
     if (GMvSprite* sprite = ch->ToSprite())
         if (GMvSpriteRoot* root = sprite->GetSpriteRoot()) root->ReleaseFocusOf(ch.GetPtr());
     parentSprite->RemoveDisplayObject(ch->GetDepth(), ch->GetId());
+    ctx.TerminationTest();
 }
 
 // Handler names by index: 1-19 the clip-event bits from the lowest, 20-29

@@ -39,6 +39,20 @@ protected:
         EXPECT_TRUE(GMvRunHeadless(loader.get(), "m.swf", params));
         return traces;
     }
+    // A clip exported as "Runner" whose first frame runs script, attached to
+    // the root as "runner" at script depth 7; the root sets v to "root-v".
+    Lines PlayRunner(unsigned version, const std::string& script, unsigned frames = 0)
+    {
+        swfasm::Movie m(version);
+        swfasm::Timeline runner;
+        runner.Actions("stop\npush 'v', 'runner-v'; setvariable\n" + script).ShowFrame();
+        runner.Actions("push 'runner frame 2'; trace").ShowFrame();
+        m.Sprite(3, runner).Export({{3, "Runner"}});
+        m.Actions("push 'v', 'root-v'; setvariable\n"
+                  "push 7, 'runner', 'Runner', 3, '_root'; getvariable; push 'attachMovie'; callmethod; pop\nstop")
+            .ShowFrame();
+        return Play(m, frames);
+    }
     Lines Program(unsigned version, const std::string& program)
     {
         swfasm::Movie m(version);
@@ -332,6 +346,94 @@ TEST_F(TimelineMovies, GetInstanceAtDepth)
               "push 0, -16381, " + at + "push 'getDepth'; callmethod; trace")
         .ShowFrame();
     EXPECT_EQ(Play(m), (Lines{"undefined", "undefined", "_level0", "_level0.clip", "-16381"}));
+}
+
+
+TEST_F(TimelineMovies, ARemovedTargetGivesWayToTheRunningClip)
+{
+    const std::string removals[] = {
+        "push '_root'; getvariable; push 'victim'; getmember; removesprite",
+        "push '/victim'; removesprite",
+        "push 0, '_root'; getvariable; push 'victim'; getmember; push 'removeMovieClip'; callmethod; pop",
+    };
+    for (unsigned version : {6u, 8u, 10u})
+        for (const std::string& removal : removals) {
+            const std::string script =
+                "push 20, 'victim', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+                "push '/victim'; settarget2\npush 'v', 'victim-v'; setvariable\n"
+                "push '', 11; getproperty; trace\n" + removal + "\n"
+                "push '', 11; getproperty; trace\npush 'v'; getvariable; trace\n"
+                "push 2; call\nsettarget ''\npush 'still running'; trace";
+            EXPECT_EQ(PlayRunner(version, script),
+                      (Lines{"/victim", "/runner", "runner-v", "runner frame 2", "still running"}))
+                << "version " << version << ": " << removal;
+        }
+}
+
+TEST_F(TimelineMovies, AClipRemovedWhileTargetingAnotherGoesOnWithTheRoot)
+{
+    for (unsigned version : {6u, 9u}) {
+        // Removed by the root's script while it targets the root: the empty
+        // target is then the root.
+        const std::string script =
+            "settarget '_root'\npush 0, 'runner'; getvariable; push 'removeMovieClip'; callmethod; pop\n"
+            "settarget ''\npush 'v'; getvariable; trace\npush '', 11; getproperty; trace\n"
+            "push ''; settarget2; push 'v'; getvariable; trace";
+        EXPECT_EQ(PlayRunner(version, script), (Lines{"root-v", "/", "root-v"})) << "version " << version;
+    }
+}
+
+TEST_F(TimelineMovies, AClipRemovingItselfStopsItsScript)
+{
+    for (const std::string removal : {"push 0, 'this'; getvariable; push 'removeMovieClip'; callmethod; pop",
+                                      "push 'this'; getvariable; removesprite", "push '/runner'; removesprite",
+                                      "push 0, 'removeMovieClip'; callfunction; pop"})
+        for (unsigned version : {6u, 8u})
+            EXPECT_EQ(PlayRunner(version, "push 'kept'; trace\n" + removal + "\npush 'lost'; trace", 1),
+                      (Lines{"kept"}))
+                << "version " << version << ": " << removal;
+}
+
+TEST_F(TimelineMovies, AFunctionOfARemovedClipRunsOnItsClipOrTheRoot)
+{
+    // f traces the target's path and its _parent; it is called before and
+    // after its defining clip "maker" is replaced.
+    const std::string report = "function2 f regs=2 flags=0xaa { push '', 11; getproperty; trace; push r1; trace }\n";
+    for (unsigned version : {7u, 10u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline maker, plain;
+        maker.Actions(report +
+                      "push '_root'; getvariable; push 'holder'; getmember; push 'g', 'f'; getvariable; setmember\n"
+                      "push '_root'; getvariable; push 'box', 'g', 'f'; getvariable; push 1; initobject; setmember")
+            .ShowFrame();
+        plain.ShowFrame();
+        m.Sprite(2, maker).Export({{2, "Maker"}});
+        m.Sprite(4, plain).Export({{4, "Plain"}});
+        m.Place(2, 4, "holder");
+        const std::string calls = "push 0, 'holder'; getvariable; push 'g'; callmethod; pop\n"
+                                  "push 0, 'box'; getvariable; push 'g'; callmethod; pop\n";
+        m.Actions("push 11, 'maker', 'Maker', 3, 'attachMovie'; callfunction; pop").ShowFrame();
+        m.Actions(calls + "push 11, 'other', 'Plain', 3, 'attachMovie'; callfunction; pop\n" + calls + "stop")
+            .ShowFrame();
+        EXPECT_EQ(Play(m, 1), (Lines{"/maker", "_level0", "/maker", "_level0", "/holder", "_level0", "/", "undefined"}))
+            << "version " << version;
+    }
+}
+
+TEST_F(TimelineMovies, ATimelineClipWithAnUnloadHandlerWaitsAtTheMirroredDepth)
+{
+    // Script depth d waits at -32769 - d.
+    for (int depth : {1, 9, 300}) {
+        swfasm::Movie m(8);
+        swfasm::Timeline plain;
+        plain.ShowFrame();
+        m.Sprite(2, plain).Place(uint16_t(depth), 2, "leaving");
+        m.Actions("push 'leaving'; getvariable; push 'onUnload'; function { push 'unloaded'; trace }; setmember")
+            .ShowFrame();
+        m.Remove(uint16_t(depth));
+        m.Actions("push 0, 'leaving'; getvariable; push 'getDepth'; callmethod; trace; stop").ShowFrame();
+        EXPECT_EQ(Play(m, 1), (Lines{"unloaded", std::to_string(-32769 - (depth - 16384))})) << depth;
+    }
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(DisplayListTest, InstancesWithUnloadHandlersParkBelowMinusOneUndrawn)
 {
     struct Case {
         int depth, parked;
-    } cases[] = {{5, -7}, {0, -2}, {INT_MAX, INT_MIN}, {16384, -16386}};
+    } cases[] = {{5, -6}, {0, -2}, {1, -2}, {INT_MAX, INT_MIN}, {16384, -16385}};
     for (const Case& c : cases) {
         ProbeCharacter* ch = Place(c.depth, 1);
         ch->HasUnloadHandler = true;
