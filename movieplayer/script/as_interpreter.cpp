@@ -11,6 +11,7 @@
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_interpreter_fast.h"
 #include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_super_object.h"
 #include "movieplayer/script/character/as_character.h"
@@ -153,7 +154,7 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
             function = got && found.IsFunction();
             if (!function && GASEnvironment::NeedsGetter(found)) env->ApplyGetter(held, &found, ctx.GetWithScopes());
         } else {
-            got = ctx.GetVariable(held, &found, &owner);
+            got = ctx.GetVariable(held, &found, &owner) || GASFindPathMethod(env, held, &found, &owner);
             function = got && found.IsFunction();
         }
     }

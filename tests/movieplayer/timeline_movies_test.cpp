@@ -53,6 +53,19 @@ protected:
             .ShowFrame();
         return Play(m, frames);
     }
+    // Frame N (2 to 5) traces "fN"; frame 3 is labelled "Third". Frame 1
+    // stops and runs script.
+    Lines PlayFrames(unsigned version, const std::string& script)
+    {
+        swfasm::Movie m(version);
+        m.Actions("stop; " + script).ShowFrame();
+        m.Actions("push 'f2'; trace").ShowFrame();
+        m.FrameLabel("Third");
+        m.Actions("push 'f3'; trace").ShowFrame();
+        m.Actions("push 'f4'; trace").ShowFrame();
+        m.Actions("push 'f5'; trace").ShowFrame();
+        return Play(m);
+    }
     Lines Program(unsigned version, const std::string& program)
     {
         swfasm::Movie m(version);
@@ -433,6 +446,141 @@ TEST_F(TimelineMovies, ATimelineClipWithAnUnloadHandlerWaitsAtTheMirroredDepth)
         m.Remove(uint16_t(depth));
         m.Actions("push 0, 'leaving'; getvariable; push 'getDepth'; callmethod; trace; stop").ShowFrame();
         EXPECT_EQ(Play(m, 1), (Lines{"unloaded", std::to_string(-32769 - (depth - 16384))})) << depth;
+    }
+}
+
+TEST_F(TimelineMovies, FrameArgumentsConvertObjectsWrapNumbersAndFollowPaths)
+{
+    const std::string labelObject = "push 'o', 'toString'; function { push 'Third'; return }; push 1; initobject; "
+                                    "setvariable; push 'o'; getvariable";
+    const struct {
+        std::string value;
+        Lines traced;
+    } cases[] = {
+        {labelObject, {"f3"}},
+        {"push d:4294967298.0", {"f2"}},
+        {"push d:-4294967292.0", {"f4"}},
+        {"push f:4.75", {"f4"}},
+        {"push '/:5'", {"f5"}},
+        {"push 'third'", {"f3"}},
+        {"push 0", {}},
+        {"push d:4294967296.0", {}},
+        {"push undefined", {}},
+        {"push 'nowhere:2'", {}},
+    };
+    for (unsigned version : {6u, 10u})
+        for (const auto& c : cases) {
+            EXPECT_EQ(PlayFrames(version, c.value + "; call"), c.traced) << version << " call " << c.value;
+            EXPECT_EQ(PlayFrames(version, c.value + "; gotoframe2 0"), c.traced)
+                << version << " goto " << c.value;
+        }
+}
+
+TEST_F(TimelineMovies, ClipGotoMethodsFollowThePathOfTheirFrame)
+{
+    for (const std::string method : {"gotoAndStop", "gotoAndPlay"})
+        for (const auto& [arg, traced] : std::vector<std::pair<std::string, Lines>>{
+                 {"'/:4'", {"f4"}}, {"'_root:Third'", {"f3"}}, {"1", {}}, {"'kid:1'", {}}}) {
+            swfasm::Movie m(8);
+            swfasm::Timeline kid;
+            kid.ShowFrame();
+            m.Sprite(7, kid).Place(1, 7, "kid");
+            m.Actions("stop; push " + arg + ", 1, 'kid'; getvariable; push '" + method + "'; callmethod; pop")
+                .ShowFrame();
+            for (int f = 2; f <= 5; ++f) {
+                if (f == 3) m.FrameLabel("Third");
+                m.Actions("stop; push 'f" + std::to_string(f) + "'; trace").ShowFrame();
+            }
+            EXPECT_EQ(Play(m), traced) << method << "(" << arg << ")";
+        }
+}
+
+TEST_F(TimelineMovies, AGotoPastTheLastFrameGoesNowhereInLaterMovies)
+{
+    for (unsigned version : {5u, 8u, 9u, 12u})
+        for (const std::string go : {"gotoframe 40", "push 41; gotoframe2 0",
+                                     "push 77, 1, 'this'; getvariable; push 'gotoAndStop'; callmethod; pop"}) {
+            const Lines traced = version >= 9 ? Lines{} : Lines{"f5"};
+            EXPECT_EQ(PlayFrames(version, go), traced) << version << ": " << go;
+        }
+}
+
+TEST_F(TimelineMovies, OldCodesConvertObjectOperandsOnceInOrder)
+{
+    // o<N> traces "<N>.valueOf" giving its value and "<N>.toString" giving
+    // its text.
+    const auto make = [](const std::string& n, const std::string& value, const std::string& text) {
+        return "push 'o" + n + "', 'valueOf'; function { push '" + n + ".valueOf'; trace; push " + value +
+               "; return }; push 'toString'; function { push '" + n + ".toString'; trace; push " + text +
+               "; return }; push 2; initobject; setvariable\n";
+    };
+    const std::string objects = make("a", "2", "'wxyz'") + make("b", "'3'", "'/'") + make("c", "1", "'nobody'") +
+                                make("d", "'1'", "'renamed'") + make("e", "9", "'HIGH'");
+    const auto get = [](const std::string& n) { return "push 'o" + n + "'; getvariable; "; };
+    const struct {
+        std::string code;
+        Lines traced;
+    } cases[] = {
+        {get("a") + get("c") + get("b") + "stringextract; trace",
+         {"b.valueOf", "c.valueOf", "a.toString", "wxy"}},
+        {get("a") + get("c") + get("b") + "mbstringextract; trace",
+         {"b.valueOf", "c.valueOf", "a.toString", "wxy"}},
+        // No clip "nobody": the value converts all the same.
+        {get("c") + get("d") + get("a") + "setproperty", {"d.valueOf", "c.toString", "a.valueOf"}},
+        {get("c") + "push 13; " + get("d") + "setproperty", {"c.toString", "d.toString"}},
+        {get("c") + "push 19; " + get("e") + "setproperty", {"c.toString", "e.toString"}},
+        {get("c") + "push 15; " + get("e") + "setproperty", {"c.toString"}},
+        {get("c") + "push 17; " + get("e") + "setproperty", {"c.toString"}},
+        {get("b") + get("d") + "getproperty; trace", {"d.valueOf", "b.toString", "0"}},
+        {get("c") + get("d") + get("a") + "clonesprite", {"a.valueOf", "d.toString", "c.toString"}},
+        {get("c") + "removesprite", {"c.toString"}},
+    };
+    for (const auto& c : cases) {
+        swfasm::Movie m(8);
+        m.Actions(objects + c.code).ShowFrame();
+        EXPECT_EQ(Play(m), c.traced) << c.code;
+    }
+}
+
+TEST_F(TimelineMovies, SetPropertyOfPlayerSettingsAndFocusRectFromOddValues)
+{
+    // Each row: the value set after setting `before`, and what reads back.
+    const std::string object = "push 0, 'Object'; newobject";
+    const std::string counting = "push 'valueOf'; function { push 'converted'; trace; push 1; return }; push 1; "
+                                 "initobject";
+    const struct {
+        unsigned version;
+        int index;
+        std::string before, value;
+        Lines traced;
+    } cases[] = {
+        {5, 17, "1", object, {"0"}},
+        {5, 17, "1", counting, {"0"}},
+        {5, 17, "0", "3", {"1"}},
+        {6, 17, "1", counting, {"false"}},
+        {6, 17, "0", "'7'", {"true"}},
+        {6, 17, "1", "'abc'", {"true"}},
+        {6, 17, "1", "undefined", {"true"}},
+        {8, 17, "1", "null", {"true"}},
+        {5, 16, "2", "undefined", {"2"}},
+        {6, 16, "2", "null", {"2"}},
+        {8, 16, "0", "undefined", {"0"}},
+        {5, 16, "2", counting, {"converted", "1"}},
+        {5, 18, "7", "undefined", {"7"}},
+        {6, 18, "7", "null", {"7"}},
+        {5, 18, "7", counting, {"converted", "1"}},
+        {7, 19, "'BEST'", "push 'toString'; function { push 'named'; trace; push 'medium'; return }; push 1; "
+                          "initobject",
+         {"named", "MEDIUM"}},
+        {7, 19, "'BEST'", "12", {"LOW"}},
+    };
+    for (const auto& c : cases) {
+        const std::string index = std::to_string(c.index);
+        const std::string set = c.value.rfind("push", 0) == 0 ? c.value : "push " + c.value;
+        Lines got = Program(c.version, "push '_level0', " + index + ", " + c.before + "; setproperty\n"
+                                       "push '_level0', " + index + "; " + set + "; setproperty\n"
+                                       "push '_level0', " + index + "; getproperty; trace");
+        EXPECT_EQ(got, c.traced) << "version " << c.version << " property " << c.index << " = " << c.value;
     }
 }
 

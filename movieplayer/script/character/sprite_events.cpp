@@ -318,6 +318,12 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     const StandardMember member = GetStandardMemberConstant(sc, name);
     if (member != M_InvalidMember) {
+        // A child named like a member is read in its place; a store still
+        // sets the member.
+        if (GMvCharacter* child = DisplayList.GetCharacterByName(name.ToCStr(), env ? env->GetVersion() : 8)) {
+            value->SetAsCharacter(static_cast<GMvASCharacter*>(child));
+            return true;
+        }
         if (GetStandardMember(member, value, false)) return true;
         if (member == M_version && Level >= 0) {
             if (env)
@@ -357,6 +363,9 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
         if (found) return true;
     }
     const unsigned version = env ? env->GetVersion() : 8;
+    // Later movies find a level before a child of the level's name.
+    if (version >= GMvLaterMovieVersion && name.ToCStr()[0] == '_' && CheckGlobalAndLevels(env, name, value) == 1)
+        return true;
     if (GMvCharacter* child = DisplayList.GetCharacterByName(name.ToCStr(), version)) {
         value->SetAsCharacter(static_cast<GMvASCharacter*>(child));
         return true;

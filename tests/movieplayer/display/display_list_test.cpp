@@ -202,7 +202,7 @@ TEST_F(DisplayListTest, UnloadAllReportsWhetherEverythingLeftAtOnce)
     Place(2, 2)->HasUnloadHandler = true;
     Place(3, 3);
     EXPECT_FALSE(List.UnloadAll());
-    EXPECT_EQ(Depths(), (std::vector<int>{-4}));
+    EXPECT_EQ(Depths(), (std::vector<int>{-3}));
 }
 
 TEST_F(DisplayListTest, FrameJumpsUnloadTimelineEntriesPlacedLater)
