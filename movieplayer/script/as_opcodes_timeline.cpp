@@ -12,6 +12,7 @@
 
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_number_util.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/character/movieclip_object.h"
@@ -212,7 +213,13 @@ static bool TimelinePropertyIndex(GASExecutionContext& ctx, const GASValue& v, b
 {
     GASEnvironment* env = ctx.Env;
     int64_t index = 0;
-    if (v.IsString()) {
+    if (v.IsString() && ctx.Version >= GMvLaterMovieVersion) {
+        // Later movies read the text as a number literal: "013" is octal
+        // 11, "0x13" is 19.
+        double n = 0;
+        if (!StringToNumber(&n, v.ToString(env).ToCStr(), ctx.Version) || !std::isfinite(n)) return false;
+        index = int64_t(std::trunc(n));
+    } else if (v.IsString()) {
         // Version 4 reads the leading digits ("11ABC" is 11, "ABC" 0); later
         // versions take only a whole decimal number ("013" is 13).
         const char* text = v.ToString(env).ToCStr();

@@ -418,8 +418,15 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
     case M_tabEnabled:
         SetTriState(Flag_TabEnabled, Flag_TabEnabledDefined, value, env);
         TabEnabledValue = IsUnsetValue(value) ? GASValue() : value;
+        CharFlags |= Flag_TabEnabledStored;
         return true;
     case M_tabIndex:
+        // Undefined makes it read undefined again.
+        if (IsUnsetValue(value)) {
+            TabIndex = 0;
+            CharFlags &= ~uint32_t(Flag_TabIndexDefined);
+            return true;
+        }
         TabIndex = value.ToInt32(env);
         CharFlags |= Flag_TabIndexDefined;
         return true;

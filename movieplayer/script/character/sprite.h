@@ -373,6 +373,7 @@ public:
     uint8_t FocusEnabled = 0;
     uint8_t TabChildren = 0;
     GASValue TabChildrenValue;  // as stored, for scripts to read back
+    GASValue FocusEnabledValue;  // the same for focusEnabled
 
     // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
     // or init object; timeline adds come through the tag interface.
