@@ -3,6 +3,7 @@
 // played through CreateMovie and Advance, its whole trace compared.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -582,6 +583,124 @@ TEST_F(TimelineMovies, SetPropertyOfPlayerSettingsAndFocusRectFromOddValues)
                                        "push '_level0', " + index + "; getproperty; trace");
         EXPECT_EQ(got, c.traced) << "version " << c.version << " property " << c.index << " = " << c.value;
     }
+}
+
+TEST_F(TimelineMovies, PathNamesLevelNamesAndChildNames)
+{
+    // A child "_y" is read in place of the member; a store sets the member.
+    for (unsigned version : {6u, 10u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline plain;
+        plain.ShowFrame();
+        m.Sprite(2, plain).Place(4, 2, "_y").Place(6, 2, "_level0");
+        m.Actions("push '_root'; getvariable; push '_y'; getmember; trace\n"
+                  "push '_root'; getvariable; push '_y', 17; setmember; push '', 1; getproperty; trace\n"
+                  "push '_level0'; getvariable; trace")
+            .ShowFrame();
+        const std::string level0 = version >= 10 ? "_level0" : "_level0._level0";
+        EXPECT_EQ(Play(m), (Lines{"_level0._y", "17", level0})) << version;
+    }
+    // Later movies read level names loosely; earlier ones take "_level" and
+    // digits only.
+    for (const auto& [name, later, earlier] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"_level0", "_level0", "_level0"},
+             {"_flash0", "_level0", "undefined"},
+             {"_level", "_level0", "undefined"},
+             {"_level0zz", "_level0", "undefined"},
+             {"_level8589934592", "_level0", "undefined"},
+             {"_level3", "undefined", "undefined"},
+             {"_level3000000000", "undefined", "undefined"}}) {
+        EXPECT_EQ(Program(12, "push '" + name + "'; getvariable; trace"), Lines{later}) << name;
+        EXPECT_EQ(Program(8, "push '" + name + "'; getvariable; trace"), Lines{earlier}) << name;
+    }
+}
+
+TEST_F(TimelineMovies, CallsByPathNameRunOnTheClipThePathNames)
+{
+    for (const std::string path : {"_root.box.gotoAndStop", "_root/box.gotoAndStop", "/box.gotoAndStop",
+                                   "box.gotoAndStop"}) {
+        swfasm::Movie m(8);
+        swfasm::Timeline box;
+        for (int f = 0; f < 4; ++f) box.ShowFrame();
+        m.Sprite(3, box).Place(2, 3, "box");
+        m.Actions("push 3, 1, '" + path + "'; callfunction; pop; push 'box._currentframe'; getvariable; trace")
+            .ShowFrame();
+        EXPECT_EQ(Play(m), Lines{"3"}) << path;
+    }
+}
+
+TEST_F(TimelineMovies, ChildNamesFoldCaseLikeMembersBeforeVersion7)
+{
+    // U+01C4..U+01C6 (DŽ, Dž, dž): the title-case letter pairs with both.
+    for (const std::string other : {"kid\u01C5", "kid\u01C6", "KID\u01C4"}) {
+        swfasm::Movie m(6);
+        swfasm::Timeline plain;
+        plain.ShowFrame();
+        m.Sprite(2, plain).Place(1, 2, "kid\u01C4");
+        m.Actions("push 'this'; getvariable; push '" + other + "'; getmember; trace").ShowFrame();
+        EXPECT_EQ(Play(m), Lines{"_level0.kid\u01C4"}) << other;
+    }
+}
+
+TEST_F(TimelineMovies, Version4TargetPaths)
+{
+    // Slashes alone separate names; a leading level name skips to the first
+    // slash; "this" and "_root" name nothing.
+    const struct {
+        const char* path;
+        const char* target;
+    } cases[] = {
+        {"/outer/inner", "/outer/inner"}, {"_level0/outer", "/outer"}, {"_flash0:junk/outer/inner", "/outer/inner"},
+        {"_level0.outer", "/"},           {"outer.inner", "undefined"}, {"_root/outer", "undefined"},
+        {"this", "undefined"},            {"/_level0/outer", "undefined"}, {"outer/../outer", "/outer"},
+    };
+    for (const auto& c : cases) {
+        swfasm::Movie m(4);
+        swfasm::Timeline inner, outer;
+        inner.ShowFrame();
+        outer.Place(1, 1, "inner").ShowFrame();
+        m.Sprite(1, inner).Sprite(2, outer).Place(1, 2, "outer");
+        m.Actions("push '" + std::string(c.path) + "', 11; getproperty; trace").ShowFrame();
+        EXPECT_EQ(Play(m), Lines{c.target}) << c.path;
+    }
+}
+
+TEST_F(TimelineMovies, DeletingThroughAPrimitiveSaysSo)
+{
+    for (unsigned version : {5u, 8u, 12u})
+        for (const std::string value : {"'text'", "7", "true"})
+            EXPECT_EQ(Program(version, "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push 'p', " +
+                                           value + "; setmember; push 'o.p.q'; delete2; trace"),
+                      (Lines{"Parameters of primitive types are no longer coerced into the required type - Object.",
+                             "false"}))
+                << version << " " << value;
+}
+
+TEST_F(TimelineMovies, GetPropertyIndexTextByVersion)
+{
+    // Later movies read "012" as octal 10 (_rotation) and "0x10" as 16
+    // (_highquality); earlier ones "012" as 12 (_framesloaded).
+    EXPECT_EQ(Program(12, "push '/', '012'; getproperty; trace; push '/', '0x10'; getproperty; trace"),
+              (Lines{"0", "1"}));
+    EXPECT_EQ(Program(6, "push '/', '012'; getproperty; trace; push '/', '0x10'; getproperty; trace"),
+              (Lines{"1", "undefined"}));
+}
+
+TEST_F(TimelineMovies, FocusEnabledAndTabMembersKeepWhatIsStored)
+{
+    const std::string make = "push 1, 'c', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n";
+    const std::string list = "push 'c'; getvariable; enumerate2\nl: storeregister 0; push null; equals2; if e\n"
+                             "push r0; trace; jump l\ne:\n";
+    EXPECT_EQ(Program(8, make + "push 'c'; getvariable; push 'focusEnabled', 7; setmember\n"
+                                "push 'c.focusEnabled'; getvariable; trace\n"
+                                "push 'c'; getvariable; push 'focusEnabled'; delete; pop\n"
+                                "push 'c.focusEnabled'; getvariable; trace\n"
+                                "push 'c'; getvariable; push 'tabChildren', 'yes'; setmember\n"
+                                "push 'c'; getvariable; push 'tabIndex', -5; setmember\n"
+                                "push 'c.tabIndex'; getvariable; trace\n"
+                                "push 'c'; getvariable; push 'tabIndex', undefined; setmember\n"
+                                "push 'c.tabIndex'; getvariable; trace\n" + list),
+              (Lines{"7", "undefined", "-5", "undefined", "tabChildren"}));
 }
 
 }  // namespace
