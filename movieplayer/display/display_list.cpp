@@ -9,7 +9,9 @@
 
 int GMvDisplayList::UnloadParkingDepth(int depth)
 {
-    const int64_t parked = -2 - int64_t(depth);
+    // Mirrored below -1 (script depth d waits at -32769 - d); -1 itself is
+    // the depth of unplaced instances and level roots, so depth 0 goes one lower.
+    const int64_t parked = depth == 0 ? -2 : -1 - int64_t(depth);
     return parked < INT_MIN ? INT_MIN : int(parked);
 }
 
@@ -63,10 +65,10 @@ bool GMvDisplayList::DisplaysBefore(const GMvCharacter* a, const GMvCharacter* b
 
 namespace {
 
-// The hash of a name with each character lowered, as names compare below
-// version 7 (an exact match from 7 on is among the same candidates): names
-// equal under either rule hash alike. ASCII folds without the case tables,
-// to the same letters.
+// The hash of a name with each character lowered as member names fold, as
+// names compare below version 7 (an exact match from 7 on is among the same
+// candidates): names equal under either rule hash alike. ASCII folds without
+// the case tables, to the same letters.
 uint32_t FoldedNameHash(const char* name)
 {
     uint32_t h = 2166136261u;
@@ -77,7 +79,7 @@ uint32_t FoldedNameHash(const char* name)
             ++p;
             if (c - 'A' < 26u) c += 'a' - 'A';
         } else {
-            c = uint32_t(G_towlower(wchar_t(GUTF8Util::DecodeNextChar(&p))));
+            c = G_NameLowerChar(GUTF8Util::DecodeNextChar(&p));
         }
         h = (h ^ c) * 16777619u;
     }
@@ -412,7 +414,7 @@ bool GMvDisplayList::NamesEqualFolded(const char* a, const char* b)
     for (;;) {
         const uint32_t ca = GUTF8Util::DecodeNextChar(&a);
         const uint32_t cb = GUTF8Util::DecodeNextChar(&b);
-        if (ca != cb && G_towlower(wchar_t(ca)) != G_towlower(wchar_t(cb))) return false;
+        if (ca != cb && G_NameLowerChar(ca) != G_NameLowerChar(cb)) return false;
         if (ca == 0) return true;
     }
 }

@@ -59,9 +59,9 @@ public:
     static constexpr int ScriptDepthBase = 16384;
     enum : unsigned { Add_Replace = 1 };
 
-    // Where an instance waits for its unload handlers: below -1, so that
-    // depth 0 does not land on -1, the depth of unplaced instances. Computed
-    // wide and clamped to the lowest depth.
+    // Where an instance waits for its unload handlers: depth d mirrored to
+    // -1 - d, except that depth 0 does not land on -1, the depth of unplaced
+    // instances. Computed wide and clamped to the lowest depth.
     static int UnloadParkingDepth(int depth);
     // Whether a depth is a parked (unloading) one: such entries are neither
     // drawn nor advanced.

@@ -367,6 +367,22 @@ wchar_t G_towlower(wchar_t code)
     return MapCase(code, LowerFilter, LowerPairs, LowerPairCount);
 }
 
+uint32_t G_NameLowerChar(uint32_t c)
+{
+    switch (c) {
+    case 0x01C5:
+    case 0x01C8:
+    case 0x01CB:
+    case 0x01F2: return c + 1;
+    case 0x1FBC:
+    case 0x1FCC:
+    case 0x1FFC: return c - 9;
+    default: break;
+    }
+    if (c >= 0x1F88 && c <= 0x1FAF && (c & 0x8)) return c - 8;
+    return uint32_t(G_towlower(wchar_t(c)));
+}
+
 // ---- GMvWStringBuffer ----
 
 GMvWStringBuffer::GMvWStringBuffer(const GMvWStringBuffer& other)

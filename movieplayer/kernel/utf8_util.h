@@ -42,6 +42,10 @@ wchar_t* G_wcscat(wchar_t* dest, size_t destSize, const wchar_t* src);
 double G_strtod(const char* text, char** end);
 wchar_t G_towupper(wchar_t code);
 wchar_t G_towlower(wchar_t code);
+// The lower case that names fold to when compared without case: the case
+// tables' lower case, and the title-case letters (U+01F2 and the like) with
+// their pairs, which the tables leave out.
+uint32_t G_NameLowerChar(uint32_t code);
 
 // A growable wide-character buffer that can live in storage its owner supplies.
 class GMvWStringBuffer {

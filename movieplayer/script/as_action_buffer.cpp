@@ -12,6 +12,7 @@
 #include "movieplayer/loader/stream_context.h"
 #include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/as_string_manager.h"
 
 GASActionBufferData* GASActionBufferData::CreateNew(GMemoryHeap* heap)
@@ -183,52 +184,10 @@ GASValue GASActionBuffer::GetDictEntry(GASStringContext* sc, unsigned index) con
     return GASValue();
 }
 
-namespace {
-
-// The frame of a label (or of a number written as text) on a clip.
-bool LabeledFrameOf(GMvASCharacter* target, const char* label, unsigned* frame)
-{
-    GMvSprite* sprite = target ? target->ToSprite() : nullptr;
-    GMvTimelineDef* def = sprite ? sprite->GetDef() : nullptr;
-    return def && def->GetLabeledFrame(label, frame, true);
-}
-
-}  // namespace
-
 bool GASActionBuffer::ResolveFrameNumber(GASEnvironment* env, const GASValue& frameValue, GMvASCharacter** outTarget,
                                          unsigned* outFrame)
 {
-    if (!env || !outFrame) return false;
-    GMvASCharacter* target = env->GetTarget();
-    unsigned frame = 0;
-    if (frameValue.IsString()) {
-        if (!env->GetGC()) return false;
-        const GASString text = frameValue.ToStringImpl(env, -1, false);
-        const char* chars = text.ToCStr();
-        const char* label = chars;
-        // The first path before a ':' that names a character wins.
-        for (unsigned i = 0; i < text.GetSize(); ++i) {
-            if (chars[i] != ':') continue;
-            if (GMvASCharacter* found = env->FindTarget(env->GetSC()->CreateString(chars, i))) {
-                target = found;
-                label = chars + i + 1;
-                break;
-            }
-            target = nullptr;
-        }
-        if (!target || !LabeledFrameOf(target, label, &frame)) return false;
-    } else if (frameValue.IsNumber()) {
-        // Frames count from 1: anything below, NaN, the infinities and
-        // numbers past the last possible frame name none.
-        const double n = frameValue.ToNumber(env);
-        if (!(n >= 1.0) || !(n < 4294967297.0)) return false;
-        frame = unsigned(std::trunc(n) - 1.0);
-    } else {
-        return false;
-    }
-    if (outTarget) *outTarget = target;
-    *outFrame = frame;
-    return true;
+    return GASResolveFrameArgument(env, env ? env->GetTarget() : nullptr, frameValue, outTarget, outFrame);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/as_super_object.h"
 #include "movieplayer/script/character/as_character.h"
 #include "movieplayer/script/character/sprite.h"
@@ -451,8 +452,11 @@ bool GASEnvironment::WalkPath(std::string_view path, const GetVarParams& params,
     const size_t size = path.size();
     size_t pos = 0;
     // Dots split segments until a slash; a colon after slashes brings them
-    // back. A NUL byte ends a segment too.
-    bool dots = true;
+    // back. A NUL byte ends a segment too. Version 4 paths have no dots, and
+    // a colon there needs a path before it.
+    const bool version4 = SC.GetVersion() <= 4;
+    if (version4 && text[0] == ':') return false;
+    bool dots = !version4;
     if (text[0] == '/') {
         GMvASCharacter* root = pTarget ? GetCharacterRootMovie(pTarget) : nullptr;
         if (root) root = root->GetASRootMovie(false);
@@ -544,7 +548,7 @@ bool GASEnvironment::WalkPath(std::string_view path, const GetVarParams& params,
             firstSegment = false;
         }
         if (delimiter == ':' && !dots) {
-            dots = true;
+            dots = !version4;
             noteTarget();
         } else if (delimiter == '.' && dots) {
             noteTarget();
@@ -630,6 +634,7 @@ GMvASCharacter* GASEnvironment::FindTarget(const GASString& path, unsigned flags
     if (path.IsEmpty()) return InvalidTarget ? nullptr : pTarget;
     GMvASCharacter* cur = pTarget;
     if (!cur) return nullptr;
+    if (SC.GetVersion() <= 4) return GASFindVersion4Target(this, cur, path.ToCStr(), path.GetSize());
     const char* text = path.ToCStr();
     const unsigned size = path.GetSize();
     unsigned pos = 0;
@@ -674,7 +679,8 @@ GMvASCharacter* GASEnvironment::FindTarget(const GASString& path, unsigned flags
 GMvASCharacter* GASEnvironment::FindTargetByValue(const GASValue& value)
 {
     if (value.IsCharacter()) return value.ToASCharacter(this);
-    if (value.IsString()) return FindTarget(value.ToString(this), 0);
+    // An object goes by the text of its toString.
+    if (value.IsString() || value.IsObject()) return FindTarget(value.ToString(this), 0);
     LogScriptError("Error: Invalid movie clip path; neither string nor object\n");
     return nullptr;
 }

@@ -116,11 +116,28 @@ GASEnvironment* GASAsFunctionObject::Version5CallEnvironment(GASEnvironment* cal
     return env;
 }
 
+GASEnvironment* GASAsFunctionObject::RemovedDefinerEnvironment(GASEnvironment* callerEnv,
+                                                               GASObjectInterface* thisPtr,
+                                                               GPtr<GMvASCharacter>* target)
+{
+    // The clip the function is called on takes the defining clip's place;
+    // without one, the root does.
+    GMvASCharacter* base = thisPtr ? thisPtr->ToASCharacter() : nullptr;
+    if (base && (base->IsUnloaded() || callerEnv->IsCharacterUnloaded(base))) base = nullptr;
+    if (!base) base = callerEnv->GetCharacterRootMovie(callerEnv->GetTarget());
+    GASEnvironment* env = base ? callerEnv->GetCharacterEnvironment(base) : nullptr;
+    if (!env) return callerEnv;
+    if (target) *target = base;
+    return env;
+}
+
 GASEnvironment* GASAsFunctionObject::DefinedCallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
                                                             GPtr<GMvASCharacter>* target)
 {
+    GMvASCharacter* definer = GetTargetCharacter();
     GASEnvironment* env = DefiningEnvironment(callerEnv, target);
-    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = callerEnv;
+    if (callerEnv && (!definer || (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget()))))
+        env = RemovedDefinerEnvironment(callerEnv, thisPtr, target);
     // Version 5 functions keep no defining clip: they run on the clip they
     // are a method of, else on the caller's target.
     if (env && callerEnv && env->GetVersion() < 6) return Version5CallEnvironment(callerEnv, thisPtr, target);

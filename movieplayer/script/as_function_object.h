@@ -193,8 +193,8 @@ private:
                              bool thisIsFunction);
     // The preloads of _root, _parent and _global from register next on.
     void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;
-    // The environment a call runs in: the defining clip's, or the caller's
-    // once that clip is gone or unloaded; null when there is none.
+    // The environment a call runs in: the defining clip's; once that clip
+    // is unloaded, the clip called on, else the root; null when none.
     GASEnvironment* CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
     // Its work for a function with a defining character, called from
     // callerEnv on thisPtr (may be null); GetEnvironment's part, which
@@ -202,6 +202,9 @@ private:
     GASEnvironment* DefinedCallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
                                            GPtr<GMvASCharacter>* target);
     GASEnvironment* DefiningEnvironment(GASEnvironment* callerEnv, GPtr<GMvASCharacter>* target);
+    // The environment of a call whose defining clip was removed.
+    static GASEnvironment* RemovedDefinerEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
+                                                     GPtr<GMvASCharacter>* target);
     static GASEnvironment* Version5CallEnvironment(GASEnvironment* callerEnv, GASObjectInterface* thisPtr,
                                                    GPtr<GMvASCharacter>* target);
     // The arguments on the caller's stack: never more than it holds.

@@ -10,6 +10,7 @@
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_super_object.h"
 #include "movieplayer/script/character/as_character.h"
@@ -152,7 +153,7 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
             function = got && found.IsFunction();
             if (!function && GASEnvironment::NeedsGetter(found)) env->ApplyGetter(held, &found, ctx.GetWithScopes());
         } else {
-            got = ctx.GetVariable(held, &found, &owner);
+            got = ctx.GetVariable(held, &found, &owner) || GASFindPathMethod(env, held, &found, &owner);
             function = got && found.IsFunction();
         }
     }
@@ -335,7 +336,6 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
     GASValue result;
     // A primitive's temporary wrapper lives until the call is done with.
     GASValue wrapper;
-    GASObjectInterface* calledOn = nullptr;
     bool testTermination = false;
     if (named && !name.IsEmpty()) {
         GASObjectInterface* iface = IsCallable(object) ? nullptr : object.ToObjectInterface(env);
@@ -364,7 +364,6 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
                     const GASFunctionRef f = method.ToFunction(env);
                     if (!f.IsNull()) f.Invoke(GASFnCall(&result, iface, env, nargs, first), name.ToCStr());
                 }
-                calledOn = iface;
                 testTermination = true;
             }
         } else if (IsCallable(object)) {
@@ -374,7 +373,6 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
                 const GASFunctionRef f = method.ToFunction(env);
                 if (!f.IsNull()) f.Invoke(GASValueFnCall(&result, object, env, nargs, first), name.ToCStr());
             }
-            calledOn = o;
             testTermination = true;
         }
     } else if (GASSuperObject* super = AsSuper(env, object)) {
@@ -393,10 +391,7 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
     ctx.Pop(unsigned(declared) + 2);
     if (!ctx.SetTop(std::move(result))) return;
     CheckPendingException(ctx);
-    if (testTermination) {
-        GMvASCharacter* ch = calledOn ? calledOn->ToASCharacter() : nullptr;
-        if (!(ch && ch->IsUnloaded())) TerminationTest(ctx);
-    }
+    if (testTermination) TerminationTest(ctx);
 }
 
 __attribute__((noinline)) void NewObject(GASExecutionContext& ctx)
@@ -507,7 +502,29 @@ void GASExecutionContext::CopyWithStack(const GASWithStackArray& from)
 
 void GASExecutionContext::TerminationTest()
 {
+    GMvASCharacter* target = Env->GetTarget();
+    if (target && target != EntryTarget.GetPtr())
+        if (GMvASCharacter* live = LiveTarget(target); live != target) {
+            HeldTarget = live;
+            Env->SetTarget(live, Env->IsInvalidTarget());
+        }
     if (Env->NeedTermination(ExecType)) NextPc = EndPc;
+}
+
+GMvASCharacter* GASExecutionContext::LiveTarget(GMvASCharacter* ch) const
+{
+    const auto present = [this](GMvASCharacter* c) { return c && !c->IsUnloaded() && !Env->IsCharacterUnloaded(c); };
+    if (!ch || present(ch)) return ch;
+    GMvASCharacter* base = EntryTarget.GetPtr();
+    if (present(base)) return base;
+    GMvASCharacter* root = Env->GetCharacterRootMovie(base ? base : ch);
+    return root ? root : ch;
+}
+
+void GASExecutionContext::SetTarget(GMvASCharacter* ch)
+{
+    HeldTarget = ch;
+    Env->SetTarget(ch);
 }
 
 void GASExecutionContext::Fail(const char* what)

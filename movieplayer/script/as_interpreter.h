@@ -183,8 +183,17 @@ public:
         if (Env->IsExceptionPending()) TakePendingException();
     }
     void TakePendingException();
-    // Stops the execution when its environment needs termination.
+    // Stops the execution when its environment needs termination. A
+    // removed target other than the script's own clip gives way first (see
+    // LiveTarget): only a script whose own clip goes while it is the target
+    // stops.
     void TerminationTest();
+    // What a target stands for once its clip was removed: the clip the
+    // script runs on, else that clip's root. ch itself while it is there.
+    GMvASCharacter* LiveTarget(GMvASCharacter* ch) const;
+    // The target for the actions that follow, held while the execution
+    // runs: a clip removed meanwhile stays readable.
+    void SetTarget(GMvASCharacter* ch);
 
     // Stops the execution as the End action does: its try blocks are
     // removed without running their finally sections.
@@ -204,6 +213,7 @@ public:
     GASEnvironment* Env;
     GASActionBuffer* Buffer;
     GPtr<GMvASCharacter> EntryTarget;
+    GPtr<GMvASCharacter> HeldTarget;
     const uint8_t* Code = nullptr;
     unsigned DataSize = 0;
     GASValue* Result;

@@ -175,9 +175,10 @@ bool OpSameTypeClass(const GASValue& a, const GASValue& b)
 void OpStringExtract(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    const GASString text = OpVersionedString(ctx, ctx.Top(2));
-    const int start = ctx.Top(1).ToInt32(env);
+    // Objects convert in the recorded order: count, index, text.
     const int count = ctx.Top(0).ToInt32(env);
+    const int start = ctx.Top(1).ToInt32(env);
+    const GASString text = OpVersionedString(ctx, ctx.Top(2));
     // The index is 1-based; start - 1 cannot overflow from INT_MIN.
     const int from = start > INT32_MIN ? start - 1 : start;
     const GASString result = text.SubstringOfLength(from, count);

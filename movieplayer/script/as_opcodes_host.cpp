@@ -151,6 +151,13 @@ void HostDelete(GASExecutionContext& ctx, bool withObject)
             p.Owner = &owner;
             env->FindVariable(p, false, &member);
             found = !owner.IsUndefined() && owner.GetType() != GASValue::UNSET;
+            // A path through a primitive names nothing to delete from: the
+            // player says so in the trace.
+            if (found && owner.IsPrimitive() && !owner.IsNull()) {
+                env->LogScriptMessage("Parameters of primitive types are no longer coerced into the required type - "
+                                      "Object.\n");
+                found = false;
+            }
         } else {
             found = ctx.FindOwnerOfMember(name, &owner);
         }
@@ -276,8 +283,9 @@ void HostGetURL2(GASExecutionContext& ctx)
         ctx.FailRecord("has no flags");
         return;
     }
-    const GASString url = ctx.Top(1).ToString(env);
+    // The target converts before the URL.
     const GASString target = ctx.Top(0).ToString(env);
+    const GASString url = ctx.Top(1).ToString(env);
     ctx.Pop(2);
     if (HostCommand(env, url.ToCStr(), target.ToCStr())) return;
     const bool loadVariables = (flags & 0x80) != 0;
@@ -340,11 +348,11 @@ void HostSetTarget(GASExecutionContext& ctx)
         return;
     }
     if (!length) {
-        env->SetTarget(ctx.EntryTarget.GetPtr());
+        ctx.SetTarget(ctx.LiveTarget(ctx.EntryTarget.GetPtr()));
         return;
     }
     if (GMvASCharacter* ch = env->FindTarget(env->GetSC()->CreateCodeString(name, length)))
-        env->SetTarget(ch);
+        ctx.SetTarget(ch);
     else
         TimelineTargetMissing(ctx);
 }

@@ -6,11 +6,13 @@
 #include "movieplayer/script/as_opcodes_timeline.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_number_util.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/character/movieclip_object.h"
@@ -48,7 +50,7 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
     } else {
         const GASString text = value.IsString() ? value.ToString(env) : value.ToStringVersioned(env, ctx.Version);
         if (text.IsEmpty()) {
-            target = ctx.EntryTarget.GetPtr();
+            target = ctx.LiveTarget(ctx.EntryTarget.GetPtr());
         } else {
             GASValue found;
             GMvASCharacter* passed = nullptr;
@@ -60,7 +62,7 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
         }
     }
     if (target)
-        env->SetTarget(target);
+        ctx.SetTarget(target);
     else
         TimelineTargetMissing(ctx);
     ctx.Pop(1);
@@ -141,16 +143,30 @@ static GMvSpriteRoot* SpriteRootOf(GMvASCharacter* ch, GMvASCharacter* fallback)
     return nullptr;
 }
 
+// An object operand of the old codes: objects and functions, which they
+// convert themselves.
+static bool IsObjectOperand(const GASValue& v)
+{
+    return v.GetType() == GASValue::OBJECT || v.GetType() == GASValue::FUNCTION;
+}
+
+// A flag of StartDrag: an object counts by its valueOf, as equal to true.
+static bool TimelineDragFlag(GASEnvironment* env, const GASValue& v)
+{
+    return IsObjectOperand(v) ? v.ToNumber(env) == 1.0 : v.ToBool(env);
+}
+
 void TimelineStartDrag(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     GMvDragState drag;
-    drag.LockCenter = ctx.Top(1).ToBool(env);
+    // Target, lock, constraint flag, then the edges from the last pushed.
     GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(0));
-    drag.Bounded = ctx.Top(2).ToBool(env);
+    drag.LockCenter = TimelineDragFlag(env, ctx.Top(1));
+    drag.Bounded = TimelineDragFlag(env, ctx.Top(2));
     if (drag.Bounded) {
-        const float x1 = float(ctx.Top(6).ToNumber(env) * 20.0), y1 = float(ctx.Top(5).ToNumber(env) * 20.0);
-        const float x2 = float(ctx.Top(4).ToNumber(env) * 20.0), y2 = float(ctx.Top(3).ToNumber(env) * 20.0);
+        const float y2 = float(ctx.Top(3).ToNumber(env) * 20.0), x2 = float(ctx.Top(4).ToNumber(env) * 20.0);
+        const float y1 = float(ctx.Top(5).ToNumber(env) * 20.0), x1 = float(ctx.Top(6).ToNumber(env) * 20.0);
         drag.Bounds = GRect<float>(x1, y1, x2, y2);
     }
     if (ch) {
@@ -192,7 +208,13 @@ static bool TimelinePropertyIndex(GASExecutionContext& ctx, const GASValue& v, b
 {
     GASEnvironment* env = ctx.Env;
     int64_t index = 0;
-    if (v.IsString()) {
+    if (v.IsString() && ctx.Version >= GMvLaterMovieVersion) {
+        // Later movies read the text as a number literal: "013" is octal
+        // 11, "0x13" is 19.
+        double n = 0;
+        if (!StringToNumber(&n, v.ToString(env).ToCStr(), ctx.Version) || !std::isfinite(n)) return false;
+        index = int64_t(std::trunc(n));
+    } else if (v.IsString()) {
         // Version 4 reads the leading digits ("11ABC" is 11, "ABC" 0); later
         // versions take only a whole decimal number ("013" is 13).
         const char* text = v.ToString(env).ToCStr();
@@ -219,17 +241,18 @@ static bool TimelinePropertyIndex(GASExecutionContext& ctx, const GASValue& v, b
 }
 
 // GetProperty: the result replaces the target; undefined for no character
-// or a member the character does not give.
+// or a member the character does not give. The index converts before the
+// target.
 void TimelineGetProperty(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     GASValue result;
     GMvASCharacter::StandardMember member = GMvASCharacter::M_InvalidMember;
+    const bool indexed = TimelinePropertyIndex(ctx, ctx.Top(0), true, &member);
     if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(1))) {
-        if (TimelinePropertyIndex(ctx, ctx.Top(0), true, &member) && !ch->GetStandardMember(member, &result, true))
-            result.SetUndefined();
-    } else if (env->IsInvalidTarget() && ctx.Top(1).ToString(env).IsEmpty() &&
-               TimelinePropertyIndex(ctx, ctx.Top(0), true, &member) && member == GMvASCharacter::M_target) {
+        if (indexed && !ch->GetStandardMember(member, &result, true)) result.SetUndefined();
+    } else if (env->IsInvalidTarget() && ctx.Top(1).IsString() && ctx.Top(1).ToString(env).IsEmpty() && indexed &&
+               member == GMvASCharacter::M_target) {
         // A tellTarget of no clip: the block's own target path is empty.
         result.SetString(env->GetBuiltin(GASBuiltin_Empty));
     }
@@ -237,12 +260,38 @@ void TimelineGetProperty(GASExecutionContext& ctx)
     ctx.SetTop(result);
 }
 
+// An object value of SetProperty converted once, as its member takes it:
+// text for the names and the quality, nothing for _url and _focusrect
+// (which takes any object as off), a number for the rest.
+static GASValue TimelinePropertyValue(GASEnvironment* env, GMvASCharacter::StandardMember member, const GASValue& v)
+{
+    if (!IsObjectOperand(v)) return v;
+    switch (member) {
+    case GMvASCharacter::M_name:
+    case GMvASCharacter::M_target:
+    case GMvASCharacter::M_droptarget:
+    case GMvASCharacter::M_quality:
+        return GASValue(v.ToString(env));
+    case GMvASCharacter::M_url:
+    case GMvASCharacter::M_focusrect:
+        return v;
+    default:
+        return GASValue(v.ToNumber(env));
+    }
+}
+
+// SetProperty: the index converts first, then the target, then the value,
+// whether or not the target is found.
 void TimelineSetProperty(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     GMvASCharacter::StandardMember member = GMvASCharacter::M_InvalidMember;
-    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(2)))
-        if (TimelinePropertyIndex(ctx, ctx.Top(1), false, &member)) ch->SetStandardMember(member, ctx.Top(0), true);
+    const bool indexed = TimelinePropertyIndex(ctx, ctx.Top(1), false, &member);
+    GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(2));
+    if (indexed) {
+        const GASValue value = TimelinePropertyValue(env, member, ctx.Top(0));
+        if (ch) ch->SetStandardMember(member, value, true);
+    }
     ctx.Pop(3);
 }
 
@@ -251,8 +300,10 @@ void TimelineSetProperty(GASExecutionContext& ctx)
 void TimelineCloneSprite(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(2)))
-        ch->CloneDisplayObject(ctx.Top(1).ToString(env), int64_t(ctx.Top(0).ToInt32(env)), nullptr);
+    // Depth, name, source: the recorded order of conversion.
+    const int64_t depth = ctx.Top(0).ToInt32(env);
+    const GASString name = ctx.Top(1).ToString(env);
+    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(2))) ch->CloneDisplayObject(name, depth, nullptr);
     ctx.Pop(3);
 }
 
@@ -276,6 +327,7 @@ void TimelineRemoveSprite(GASExecutionContext& ctx)
     if (GMvSprite* sprite = ch->ToSprite())
         if (GMvSpriteRoot* root = sprite->GetSpriteRoot()) root->ReleaseFocusOf(ch.GetPtr());
     parentSprite->RemoveDisplayObject(ch->GetDepth(), ch->GetId());
+    ctx.TerminationTest();
 }
 
 // Handler names by index: 1-19 the clip-event bits from the lowest, 20-29
@@ -292,6 +344,112 @@ static const GASBuiltinType EventHandlerBuiltins[30] = {
 };
 
 }  // namespace GASOp
+
+// The frame of a label (or of a number written as text) on a clip.
+static bool LabeledFrameOf(GMvASCharacter* target, const char* label, unsigned* frame)
+{
+    GMvSprite* sprite = target ? target->ToSprite() : nullptr;
+    GMvTimelineDef* def = sprite ? sprite->GetDef() : nullptr;
+    return def && def->GetLabeledFrame(label, frame, true);
+}
+
+// A path read from base rather than from the environment's target.
+static GMvASCharacter* FindTargetFrom(GASEnvironment* env, GMvASCharacter* base, const GASString& path)
+{
+    GMvASCharacter* saved = env->GetTarget();
+    const bool invalid = env->IsInvalidTarget();
+    if (base == saved) return env->FindTarget(path);
+    env->SetTarget(base);
+    GMvASCharacter* found = env->FindTarget(path);
+    env->SetTarget(saved, invalid);
+    return found;
+}
+
+bool GASResolveFrameArgument(GASEnvironment* env, GMvASCharacter* base, const GASValue& value,
+                             GMvASCharacter** outTarget, unsigned* outFrame)
+{
+    if (!env || !outFrame) return false;
+    GMvASCharacter* target = base;
+    unsigned frame = 0;
+    if (value.IsString() || GASOp::IsObjectOperand(value)) {
+        if (!env->GetGC()) return false;
+        const GASString text = value.IsString() ? value.ToStringImpl(env, -1, false) : value.ToString(env);
+        const char* chars = text.ToCStr();
+        const char* label = chars;
+        // The first path before a ':' that names a character wins.
+        for (unsigned i = 0; i < text.GetSize(); ++i) {
+            if (chars[i] != ':') continue;
+            if (GMvASCharacter* found = FindTargetFrom(env, base, env->GetSC()->CreateString(chars, i))) {
+                target = found;
+                label = chars + i + 1;
+                break;
+            }
+            target = nullptr;
+        }
+        if (!target || !LabeledFrameOf(target, label, &frame)) return false;
+    } else if (value.IsNumber()) {
+        const double n = value.ToNumber(env);
+        if (!std::isfinite(n)) return false;
+        const int32_t index = int32_t(uint32_t(value.ToInt32(env)) - 1u);
+        if (index < 0) return false;
+        frame = unsigned(index);
+    } else {
+        return false;
+    }
+    if (outTarget) *outTarget = target;
+    *outFrame = frame;
+    return true;
+}
+
+GMvASCharacter* GASFindVersion4Target(const GASEnvironment* env, GMvASCharacter* base, const char* text,
+                                      unsigned size)
+{
+    GMvASCharacter* cur = base;
+    const unsigned version = env->GetVersion();
+    unsigned pos = 0;
+    const char* rest = nullptr;
+    if (size && text[0] == '/') {
+        cur = env->GetCharacterRootMovie(cur);
+        if (cur) cur = cur->GetASRootMovie(false);
+        pos = 1;
+    } else if (const int level = GMvParseLevelName(text, version, &rest); level >= 0) {
+        GMvSpriteRoot* root = GASOp::SpriteRootOf(base, nullptr);
+        cur = root ? root->GetLevelSprite(level) : nullptr;
+        const void* slash = std::memchr(rest, '/', size - unsigned(rest - text));
+        pos = slash ? unsigned(static_cast<const char*>(slash) - text) + 1 : size;
+    }
+    for (bool first = true; cur && pos < size; first = false) {
+        const void* slash = std::memchr(text + pos, '/', size - pos);
+        const unsigned end = slash ? unsigned(static_cast<const char*>(slash) - text) : size;
+        const std::string name(text + pos, end - pos);
+        pos = end + 1;
+        if (name.empty()) {
+            // An empty first name ("//a") leads nowhere; a later one ends
+            // the walk at the clip before it.
+            if (first) return nullptr;
+            break;
+        }
+        if (name == "..") {
+            cur = cur->GetParent();
+        } else if (name != ".") {
+            GMvSprite* sprite = cur->ToSprite();
+            GMvCharacter* child = sprite ? sprite->GetDisplayList().GetCharacterByName(name.c_str(), version) : nullptr;
+            cur = child && child->IsScriptCharacter() ? static_cast<GMvASCharacter*>(child) : nullptr;
+        }
+    }
+    return cur;
+}
+
+bool GASFindPathMethod(GASEnvironment* env, const GASString& name, GASValue* method, GASValue* owner)
+{
+    GASString path = env->GetSC()->GetEmptyString();
+    GASString var = path;
+    if (!GASEnvironment::ParsePath(env->GetSC(), name, &path, &var) || var.IsEmpty() || path.IsEmpty()) return false;
+    GMvASCharacter* clip = env->FindTarget(path, GASEnvironment::FindTarget_NoLogging);
+    if (!clip || !env->GetMember(clip, var, method)) return false;
+    owner->SetAsCharacter(clip);
+    return true;
+}
 
 GASBuiltinType GASEventHandlerBuiltinType(const GMvEventId& id)
 {

@@ -75,20 +75,7 @@ uint32_t AsciiFoldedHash(const char* text, size_t length)
 
 uint32_t GASLowerNameChar(uint32_t c)
 {
-    // The case tables leave title case out; lower case (and so names
-    // compared without case) takes those letters to their pairs.
-    switch (c) {
-    case 0x01C5:
-    case 0x01C8:
-    case 0x01CB:
-    case 0x01F2: return c + 1;
-    case 0x1FBC:
-    case 0x1FCC:
-    case 0x1FFC: return c - 9;
-    default: break;
-    }
-    if (c >= 0x1F88 && c <= 0x1FAF && (c & 0x8)) return c - 8;
-    return uint32_t(G_towlower(wchar_t(c)));
+    return G_NameLowerChar(c);
 }
 
 int GASString::HashFunction(const char* text, unsigned length)

@@ -176,9 +176,12 @@ TEST_F(StandardValueMovies, SetPropertyOfOddValues)
              {"2", "1", "1", "2", "-2147483648", "BEST", "LOW"}},
         });
     }
-    // _focusrect: a number up to version 6, a Boolean later; _name by text.
+    // _focusrect through GetProperty: a number up to version 5, a Boolean
+    // later; _name by text.
     Check({
-        {6, SetTwice(17, "0", "5") + SetTwice(17, "1", "undefined") + SetTwice(13, "'a'", "undefined"), {"1", "1", ""}},
+        {5, SetTwice(17, "0", "5") + SetTwice(17, "1", "undefined"), {"1", "1"}},
+        {6, SetTwice(17, "0", "5") + SetTwice(17, "1", "undefined") + SetTwice(13, "'a'", "undefined"),
+         {"true", "true", ""}},
         {7,
          SetTwice(17, "0", "5") + SetTwice(17, "1", "'x'") + SetTwice(13, "'a'", "undefined") +
              SetTwice(13, "'a'", "d:NaN") + SetTwice(13, "'a'", "d:Infinity"),

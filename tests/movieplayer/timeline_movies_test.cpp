@@ -3,6 +3,7 @@
 // played through CreateMovie and Advance, its whole trace compared.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,33 @@ protected:
         params.OnTrace = [&traces](const char* line) { traces.push_back(line); };
         EXPECT_TRUE(GMvRunHeadless(loader.get(), "m.swf", params));
         return traces;
+    }
+    // A clip exported as "Runner" whose first frame runs script, attached to
+    // the root as "runner" at script depth 7; the root sets v to "root-v".
+    Lines PlayRunner(unsigned version, const std::string& script, unsigned frames = 0)
+    {
+        swfasm::Movie m(version);
+        swfasm::Timeline runner;
+        runner.Actions("stop\npush 'v', 'runner-v'; setvariable\n" + script).ShowFrame();
+        runner.Actions("push 'runner frame 2'; trace").ShowFrame();
+        m.Sprite(3, runner).Export({{3, "Runner"}});
+        m.Actions("push 'v', 'root-v'; setvariable\n"
+                  "push 7, 'runner', 'Runner', 3, '_root'; getvariable; push 'attachMovie'; callmethod; pop\nstop")
+            .ShowFrame();
+        return Play(m, frames);
+    }
+    // Frame N (2 to 5) traces "fN"; frame 3 is labelled "Third". Frame 1
+    // stops and runs script.
+    Lines PlayFrames(unsigned version, const std::string& script)
+    {
+        swfasm::Movie m(version);
+        m.Actions("stop; " + script).ShowFrame();
+        m.Actions("push 'f2'; trace").ShowFrame();
+        m.FrameLabel("Third");
+        m.Actions("push 'f3'; trace").ShowFrame();
+        m.Actions("push 'f4'; trace").ShowFrame();
+        m.Actions("push 'f5'; trace").ShowFrame();
+        return Play(m);
     }
     Lines Program(unsigned version, const std::string& program)
     {
@@ -332,6 +360,347 @@ TEST_F(TimelineMovies, GetInstanceAtDepth)
               "push 0, -16381, " + at + "push 'getDepth'; callmethod; trace")
         .ShowFrame();
     EXPECT_EQ(Play(m), (Lines{"undefined", "undefined", "_level0", "_level0.clip", "-16381"}));
+}
+
+
+TEST_F(TimelineMovies, ARemovedTargetGivesWayToTheRunningClip)
+{
+    const std::string removals[] = {
+        "push '_root'; getvariable; push 'victim'; getmember; removesprite",
+        "push '/victim'; removesprite",
+        "push 0, '_root'; getvariable; push 'victim'; getmember; push 'removeMovieClip'; callmethod; pop",
+    };
+    for (unsigned version : {6u, 8u, 10u})
+        for (const std::string& removal : removals) {
+            const std::string script =
+                "push 20, 'victim', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+                "push '/victim'; settarget2\npush 'v', 'victim-v'; setvariable\n"
+                "push '', 11; getproperty; trace\n" + removal + "\n"
+                "push '', 11; getproperty; trace\npush 'v'; getvariable; trace\n"
+                "push 2; call\nsettarget ''\npush 'still running'; trace";
+            EXPECT_EQ(PlayRunner(version, script),
+                      (Lines{"/victim", "/runner", "runner-v", "runner frame 2", "still running"}))
+                << "version " << version << ": " << removal;
+        }
+}
+
+TEST_F(TimelineMovies, AClipRemovedWhileTargetingAnotherGoesOnWithTheRoot)
+{
+    for (unsigned version : {6u, 9u}) {
+        // Removed by the root's script while it targets the root: the empty
+        // target is then the root.
+        const std::string script =
+            "settarget '_root'\npush 0, 'runner'; getvariable; push 'removeMovieClip'; callmethod; pop\n"
+            "settarget ''\npush 'v'; getvariable; trace\npush '', 11; getproperty; trace\n"
+            "push ''; settarget2; push 'v'; getvariable; trace";
+        EXPECT_EQ(PlayRunner(version, script), (Lines{"root-v", "/", "root-v"})) << "version " << version;
+    }
+}
+
+TEST_F(TimelineMovies, AClipRemovingItselfStopsItsScript)
+{
+    for (const std::string removal : {"push 0, 'this'; getvariable; push 'removeMovieClip'; callmethod; pop",
+                                      "push 'this'; getvariable; removesprite", "push '/runner'; removesprite",
+                                      "push 0, 'removeMovieClip'; callfunction; pop"})
+        for (unsigned version : {6u, 8u})
+            EXPECT_EQ(PlayRunner(version, "push 'kept'; trace\n" + removal + "\npush 'lost'; trace", 1),
+                      (Lines{"kept"}))
+                << "version " << version << ": " << removal;
+}
+
+TEST_F(TimelineMovies, AFunctionOfARemovedClipRunsOnItsClipOrTheRoot)
+{
+    // f traces the target's path and its _parent; it is called before and
+    // after its defining clip "maker" is replaced.
+    const std::string report = "function2 f regs=2 flags=0xaa { push '', 11; getproperty; trace; push r1; trace }\n";
+    for (unsigned version : {7u, 10u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline maker, plain;
+        maker.Actions(report +
+                      "push '_root'; getvariable; push 'holder'; getmember; push 'g', 'f'; getvariable; setmember\n"
+                      "push '_root'; getvariable; push 'box', 'g', 'f'; getvariable; push 1; initobject; setmember")
+            .ShowFrame();
+        plain.ShowFrame();
+        m.Sprite(2, maker).Export({{2, "Maker"}});
+        m.Sprite(4, plain).Export({{4, "Plain"}});
+        m.Place(2, 4, "holder");
+        const std::string calls = "push 0, 'holder'; getvariable; push 'g'; callmethod; pop\n"
+                                  "push 0, 'box'; getvariable; push 'g'; callmethod; pop\n";
+        m.Actions("push 11, 'maker', 'Maker', 3, 'attachMovie'; callfunction; pop").ShowFrame();
+        m.Actions(calls + "push 11, 'other', 'Plain', 3, 'attachMovie'; callfunction; pop\n" + calls + "stop")
+            .ShowFrame();
+        EXPECT_EQ(Play(m, 1), (Lines{"/maker", "_level0", "/maker", "_level0", "/holder", "_level0", "/", "undefined"}))
+            << "version " << version;
+    }
+}
+
+TEST_F(TimelineMovies, ATimelineClipWithAnUnloadHandlerWaitsAtTheMirroredDepth)
+{
+    // Script depth d waits at -32769 - d.
+    for (int depth : {1, 9, 300}) {
+        swfasm::Movie m(8);
+        swfasm::Timeline plain;
+        plain.ShowFrame();
+        m.Sprite(2, plain).Place(uint16_t(depth), 2, "leaving");
+        m.Actions("push 'leaving'; getvariable; push 'onUnload'; function { push 'unloaded'; trace }; setmember")
+            .ShowFrame();
+        m.Remove(uint16_t(depth));
+        m.Actions("push 0, 'leaving'; getvariable; push 'getDepth'; callmethod; trace; stop").ShowFrame();
+        EXPECT_EQ(Play(m, 1), (Lines{"unloaded", std::to_string(-32769 - (depth - 16384))})) << depth;
+    }
+}
+
+TEST_F(TimelineMovies, FrameArgumentsConvertObjectsWrapNumbersAndFollowPaths)
+{
+    const std::string labelObject = "push 'o', 'toString'; function { push 'Third'; return }; push 1; initobject; "
+                                    "setvariable; push 'o'; getvariable";
+    const struct {
+        std::string value;
+        Lines traced;
+    } cases[] = {
+        {labelObject, {"f3"}},
+        {"push d:4294967298.0", {"f2"}},
+        {"push d:-4294967292.0", {"f4"}},
+        {"push f:4.75", {"f4"}},
+        {"push '/:5'", {"f5"}},
+        {"push 'third'", {"f3"}},
+        {"push 0", {}},
+        {"push d:4294967296.0", {}},
+        {"push undefined", {}},
+        {"push 'nowhere:2'", {}},
+    };
+    for (unsigned version : {6u, 10u})
+        for (const auto& c : cases) {
+            EXPECT_EQ(PlayFrames(version, c.value + "; call"), c.traced) << version << " call " << c.value;
+            EXPECT_EQ(PlayFrames(version, c.value + "; gotoframe2 0"), c.traced)
+                << version << " goto " << c.value;
+        }
+}
+
+TEST_F(TimelineMovies, ClipGotoMethodsFollowThePathOfTheirFrame)
+{
+    for (const std::string method : {"gotoAndStop", "gotoAndPlay"})
+        for (const auto& [arg, traced] : std::vector<std::pair<std::string, Lines>>{
+                 {"'/:4'", {"f4"}}, {"'_root:Third'", {"f3"}}, {"1", {}}, {"'kid:1'", {}}}) {
+            swfasm::Movie m(8);
+            swfasm::Timeline kid;
+            kid.ShowFrame();
+            m.Sprite(7, kid).Place(1, 7, "kid");
+            m.Actions("stop; push " + arg + ", 1, 'kid'; getvariable; push '" + method + "'; callmethod; pop")
+                .ShowFrame();
+            for (int f = 2; f <= 5; ++f) {
+                if (f == 3) m.FrameLabel("Third");
+                m.Actions("stop; push 'f" + std::to_string(f) + "'; trace").ShowFrame();
+            }
+            EXPECT_EQ(Play(m), traced) << method << "(" << arg << ")";
+        }
+}
+
+TEST_F(TimelineMovies, AGotoPastTheLastFrameGoesNowhereInLaterMovies)
+{
+    for (unsigned version : {5u, 8u, 9u, 12u})
+        for (const std::string go : {"gotoframe 40", "push 41; gotoframe2 0",
+                                     "push 77, 1, 'this'; getvariable; push 'gotoAndStop'; callmethod; pop"}) {
+            const Lines traced = version >= 9 ? Lines{} : Lines{"f5"};
+            EXPECT_EQ(PlayFrames(version, go), traced) << version << ": " << go;
+        }
+}
+
+TEST_F(TimelineMovies, OldCodesConvertObjectOperandsOnceInOrder)
+{
+    // o<N> traces "<N>.valueOf" giving its value and "<N>.toString" giving
+    // its text.
+    const auto make = [](const std::string& n, const std::string& value, const std::string& text) {
+        return "push 'o" + n + "', 'valueOf'; function { push '" + n + ".valueOf'; trace; push " + value +
+               "; return }; push 'toString'; function { push '" + n + ".toString'; trace; push " + text +
+               "; return }; push 2; initobject; setvariable\n";
+    };
+    const std::string objects = make("a", "2", "'wxyz'") + make("b", "'3'", "'/'") + make("c", "1", "'nobody'") +
+                                make("d", "'1'", "'renamed'") + make("e", "9", "'HIGH'");
+    const auto get = [](const std::string& n) { return "push 'o" + n + "'; getvariable; "; };
+    const struct {
+        std::string code;
+        Lines traced;
+    } cases[] = {
+        {get("a") + get("c") + get("b") + "stringextract; trace",
+         {"b.valueOf", "c.valueOf", "a.toString", "wxy"}},
+        {get("a") + get("c") + get("b") + "mbstringextract; trace",
+         {"b.valueOf", "c.valueOf", "a.toString", "wxy"}},
+        // No clip "nobody": the value converts all the same.
+        {get("c") + get("d") + get("a") + "setproperty", {"d.valueOf", "c.toString", "a.valueOf"}},
+        {get("c") + "push 13; " + get("d") + "setproperty", {"c.toString", "d.toString"}},
+        {get("c") + "push 19; " + get("e") + "setproperty", {"c.toString", "e.toString"}},
+        {get("c") + "push 15; " + get("e") + "setproperty", {"c.toString"}},
+        {get("c") + "push 17; " + get("e") + "setproperty", {"c.toString"}},
+        {get("b") + get("d") + "getproperty; trace", {"d.valueOf", "b.toString", "0"}},
+        {get("c") + get("d") + get("a") + "clonesprite", {"a.valueOf", "d.toString", "c.toString"}},
+        {get("c") + "removesprite", {"c.toString"}},
+    };
+    for (const auto& c : cases) {
+        swfasm::Movie m(8);
+        m.Actions(objects + c.code).ShowFrame();
+        EXPECT_EQ(Play(m), c.traced) << c.code;
+    }
+}
+
+TEST_F(TimelineMovies, SetPropertyOfPlayerSettingsAndFocusRectFromOddValues)
+{
+    // Each row: the value set after setting `before`, and what reads back.
+    const std::string object = "push 0, 'Object'; newobject";
+    const std::string counting = "push 'valueOf'; function { push 'converted'; trace; push 1; return }; push 1; "
+                                 "initobject";
+    const struct {
+        unsigned version;
+        int index;
+        std::string before, value;
+        Lines traced;
+    } cases[] = {
+        {5, 17, "1", object, {"0"}},
+        {5, 17, "1", counting, {"0"}},
+        {5, 17, "0", "3", {"1"}},
+        {6, 17, "1", counting, {"false"}},
+        {6, 17, "0", "'7'", {"true"}},
+        {6, 17, "1", "'abc'", {"true"}},
+        {6, 17, "1", "undefined", {"true"}},
+        {8, 17, "1", "null", {"true"}},
+        {5, 16, "2", "undefined", {"2"}},
+        {6, 16, "2", "null", {"2"}},
+        {8, 16, "0", "undefined", {"0"}},
+        {5, 16, "2", counting, {"converted", "1"}},
+        {5, 18, "7", "undefined", {"7"}},
+        {6, 18, "7", "null", {"7"}},
+        {5, 18, "7", counting, {"converted", "1"}},
+        {7, 19, "'BEST'", "push 'toString'; function { push 'named'; trace; push 'medium'; return }; push 1; "
+                          "initobject",
+         {"named", "MEDIUM"}},
+        {7, 19, "'BEST'", "12", {"LOW"}},
+    };
+    for (const auto& c : cases) {
+        const std::string index = std::to_string(c.index);
+        const std::string set = c.value.rfind("push", 0) == 0 ? c.value : "push " + c.value;
+        Lines got = Program(c.version, "push '_level0', " + index + ", " + c.before + "; setproperty\n"
+                                       "push '_level0', " + index + "; " + set + "; setproperty\n"
+                                       "push '_level0', " + index + "; getproperty; trace");
+        EXPECT_EQ(got, c.traced) << "version " << c.version << " property " << c.index << " = " << c.value;
+    }
+}
+
+TEST_F(TimelineMovies, PathNamesLevelNamesAndChildNames)
+{
+    // A child "_y" is read in place of the member; a store sets the member.
+    for (unsigned version : {6u, 10u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline plain;
+        plain.ShowFrame();
+        m.Sprite(2, plain).Place(4, 2, "_y").Place(6, 2, "_level0");
+        m.Actions("push '_root'; getvariable; push '_y'; getmember; trace\n"
+                  "push '_root'; getvariable; push '_y', 17; setmember; push '', 1; getproperty; trace\n"
+                  "push '_level0'; getvariable; trace")
+            .ShowFrame();
+        const std::string level0 = version >= 10 ? "_level0" : "_level0._level0";
+        EXPECT_EQ(Play(m), (Lines{"_level0._y", "17", level0})) << version;
+    }
+    // Later movies read level names loosely; earlier ones take "_level" and
+    // digits only.
+    for (const auto& [name, later, earlier] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"_level0", "_level0", "_level0"},
+             {"_flash0", "_level0", "undefined"},
+             {"_level", "_level0", "undefined"},
+             {"_level0zz", "_level0", "undefined"},
+             {"_level8589934592", "_level0", "undefined"},
+             {"_level3", "undefined", "undefined"},
+             {"_level3000000000", "undefined", "undefined"}}) {
+        EXPECT_EQ(Program(12, "push '" + name + "'; getvariable; trace"), Lines{later}) << name;
+        EXPECT_EQ(Program(8, "push '" + name + "'; getvariable; trace"), Lines{earlier}) << name;
+    }
+}
+
+TEST_F(TimelineMovies, CallsByPathNameRunOnTheClipThePathNames)
+{
+    for (const std::string path : {"_root.box.gotoAndStop", "_root/box.gotoAndStop", "/box.gotoAndStop",
+                                   "box.gotoAndStop"}) {
+        swfasm::Movie m(8);
+        swfasm::Timeline box;
+        for (int f = 0; f < 4; ++f) box.ShowFrame();
+        m.Sprite(3, box).Place(2, 3, "box");
+        m.Actions("push 3, 1, '" + path + "'; callfunction; pop; push 'box._currentframe'; getvariable; trace")
+            .ShowFrame();
+        EXPECT_EQ(Play(m), Lines{"3"}) << path;
+    }
+}
+
+TEST_F(TimelineMovies, ChildNamesFoldCaseLikeMembersBeforeVersion7)
+{
+    // U+01C4..U+01C6 (DŽ, Dž, dž): the title-case letter pairs with both.
+    for (const std::string other : {"kid\u01C5", "kid\u01C6", "KID\u01C4"}) {
+        swfasm::Movie m(6);
+        swfasm::Timeline plain;
+        plain.ShowFrame();
+        m.Sprite(2, plain).Place(1, 2, "kid\u01C4");
+        m.Actions("push 'this'; getvariable; push '" + other + "'; getmember; trace").ShowFrame();
+        EXPECT_EQ(Play(m), Lines{"_level0.kid\u01C4"}) << other;
+    }
+}
+
+TEST_F(TimelineMovies, Version4TargetPaths)
+{
+    // Slashes alone separate names; a leading level name skips to the first
+    // slash; "this" and "_root" name nothing.
+    const struct {
+        const char* path;
+        const char* target;
+    } cases[] = {
+        {"/outer/inner", "/outer/inner"}, {"_level0/outer", "/outer"}, {"_flash0:junk/outer/inner", "/outer/inner"},
+        {"_level0.outer", "/"},           {"outer.inner", "undefined"}, {"_root/outer", "undefined"},
+        {"this", "undefined"},            {"/_level0/outer", "undefined"}, {"outer/../outer", "/outer"},
+    };
+    for (const auto& c : cases) {
+        swfasm::Movie m(4);
+        swfasm::Timeline inner, outer;
+        inner.ShowFrame();
+        outer.Place(1, 1, "inner").ShowFrame();
+        m.Sprite(1, inner).Sprite(2, outer).Place(1, 2, "outer");
+        m.Actions("push '" + std::string(c.path) + "', 11; getproperty; trace").ShowFrame();
+        EXPECT_EQ(Play(m), Lines{c.target}) << c.path;
+    }
+}
+
+TEST_F(TimelineMovies, DeletingThroughAPrimitiveSaysSo)
+{
+    for (unsigned version : {5u, 8u, 12u})
+        for (const std::string value : {"'text'", "7", "true"})
+            EXPECT_EQ(Program(version, "push 'o', 0; initobject; setvariable; push 'o'; getvariable; push 'p', " +
+                                           value + "; setmember; push 'o.p.q'; delete2; trace"),
+                      (Lines{"Parameters of primitive types are no longer coerced into the required type - Object.",
+                             "false"}))
+                << version << " " << value;
+}
+
+TEST_F(TimelineMovies, GetPropertyIndexTextByVersion)
+{
+    // Later movies read "012" as octal 10 (_rotation) and "0x10" as 16
+    // (_highquality); earlier ones "012" as 12 (_framesloaded).
+    EXPECT_EQ(Program(12, "push '/', '012'; getproperty; trace; push '/', '0x10'; getproperty; trace"),
+              (Lines{"0", "1"}));
+    EXPECT_EQ(Program(6, "push '/', '012'; getproperty; trace; push '/', '0x10'; getproperty; trace"),
+              (Lines{"1", "undefined"}));
+}
+
+TEST_F(TimelineMovies, FocusEnabledAndTabMembersKeepWhatIsStored)
+{
+    const std::string make = "push 1, 'c', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n";
+    const std::string list = "push 'c'; getvariable; enumerate2\nl: storeregister 0; push null; equals2; if e\n"
+                             "push r0; trace; jump l\ne:\n";
+    EXPECT_EQ(Program(8, make + "push 'c'; getvariable; push 'focusEnabled', 7; setmember\n"
+                                "push 'c.focusEnabled'; getvariable; trace\n"
+                                "push 'c'; getvariable; push 'focusEnabled'; delete; pop\n"
+                                "push 'c.focusEnabled'; getvariable; trace\n"
+                                "push 'c'; getvariable; push 'tabChildren', 'yes'; setmember\n"
+                                "push 'c'; getvariable; push 'tabIndex', -5; setmember\n"
+                                "push 'c.tabIndex'; getvariable; trace\n"
+                                "push 'c'; getvariable; push 'tabIndex', undefined; setmember\n"
+                                "push 'c.tabIndex'; getvariable; trace\n" + list),
+              (Lines{"7", "undefined", "-5", "undefined", "tabChildren"}));
 }
 
 }  // namespace

@@ -264,6 +264,8 @@ bool GMvASCharacter::FindMember(GASStringContext* sc, const GASString& name, GAS
 bool GMvASCharacter::DeleteMember(GASStringContext* sc, const GASString& name)
 {
     const StandardMember member = GetStandardMemberConstant(sc, name);
+    // A deleted focusEnabled reads undefined, as never stored.
+    if (member == M_focusEnabled) return SetStandardMember(member, GASValue(), false);
     if (HasOwnStandardMember(member)) {
         if (member != M_useHandCursor) return false;
         CharFlags &= ~uint32_t(Flag_UseHandCursor | Flag_UseHandCursorDefined);

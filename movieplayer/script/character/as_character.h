@@ -162,6 +162,9 @@ public:
         Flag_AdvanceEveryFrame = 0x40000,
         Flag_InOptimizedList = 0x80000,
         Flag_TabIndexDefined = 0x100000,
+        // tabEnabled and tabChildren were stored once: for-in lists them.
+        Flag_TabEnabledStored = 0x200000,
+        Flag_TabChildrenStored = 0x400000,
         Flag_Initial = 0x5011,
     };
     // Standard member numbers that this layer acts on.

@@ -261,9 +261,10 @@ bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, b
             value->SetNull();
             return true;
         }
-        // A number before version 7, a Boolean from then on.
+        // A number before version 7, a Boolean from then on; GetProperty
+        // gives the Boolean from version 6.
         const bool on = (CharFlags & Flag_FocusRect) != 0;
-        if (env && env->GetVersion() <= 6)
+        if (env && env->GetVersion() <= (fromAction ? 5u : 6u))
             value->SetNumber(on ? 1 : 0);
         else
             value->SetBool(on);
@@ -381,9 +382,11 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
         if (pRoot) SetPlayerSetting(member, value, env);
         return true;
     case M_focusrect: {
-        // By number: undefined, null and NaN change nothing.
+        // By number: undefined, null and NaN change nothing; an object is
+        // not converted and turns it off.
         if (value.IsNullish()) return true;
-        const double n = value.ToNumber(env);
+        const bool object = value.GetType() == GASValue::OBJECT || value.GetType() == GASValue::FUNCTION;
+        const double n = object ? 0.0 : value.ToNumber(env);
         if (std::isnan(n)) return true;
         SetFlag(Flag_FocusRect, n != 0);
         CharFlags |= Flag_FocusRectDefined;
@@ -415,8 +418,15 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
     case M_tabEnabled:
         SetTriState(Flag_TabEnabled, Flag_TabEnabledDefined, value, env);
         TabEnabledValue = IsUnsetValue(value) ? GASValue() : value;
+        CharFlags |= Flag_TabEnabledStored;
         return true;
     case M_tabIndex:
+        // Undefined makes it read undefined again.
+        if (IsUnsetValue(value)) {
+            TabIndex = 0;
+            CharFlags &= ~uint32_t(Flag_TabIndexDefined);
+            return true;
+        }
         TabIndex = value.ToInt32(env);
         CharFlags |= Flag_TabIndexDefined;
         return true;
@@ -441,6 +451,8 @@ void GMvASCharacter::SetPlayerSetting(StandardMember member, const GASValue& val
         settings.Quality = quality;
         return;
     }
+    // Undefined and null change nothing, in every version.
+    if (value.IsNullish()) return;
     const double n = value.ToNumber(env);
     if (std::isnan(n)) return;
     if (member == M_highquality) {

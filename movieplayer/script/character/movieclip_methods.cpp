@@ -10,6 +10,7 @@
 
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/movieclip_object.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/character/sprite_drawing.h"
@@ -68,16 +69,19 @@ void PendingMethod(const GASFnCall& fn, const char* method)
     if (clip && clip->GetSpriteRoot()) clip->GetSpriteRoot()->OnPendingClipMethod(clip, method, fn.NArgs);
 }
 
-// The frame a goto argument names; false when a label is not found.
-bool GotoArgFrame(GMvSprite* clip, const GASFnCall& fn, unsigned* frame)
+// The timeline and frame a goto argument names from the clip; null when
+// it names none.
+GMvSprite* GotoArgFrame(GMvSprite* clip, const GASFnCall& fn, unsigned* frame)
 {
+    GASEnvironment* env = fn.Env ? fn.Env : clip->GetASEnvironment();
+    GMvASCharacter* target = nullptr;
+    // The methods take any other value by its number.
     const GASValue& arg = GMv_MovieClipArg(fn, 0);
-    if (arg.IsString()) {
-        const GASString label = arg.ToString(fn.Env);
-        return clip->GetDef() && clip->GetDef()->GetLabeledFrame(label.ToCStr(), frame, true);
-    }
-    *frame = arg.ToUInt32(fn.Env) - 1u;
-    return true;
+    const bool numbered = arg.IsString() || arg.IsNumber() || arg.GetType() == GASValue::OBJECT ||
+                          arg.GetType() == GASValue::FUNCTION;
+    if (!GASResolveFrameArgument(env, clip, numbered ? arg : GASValue(arg.ToNumber(env)), &target, frame))
+        return nullptr;
+    return target ? target->ToSprite() : nullptr;
 }
 
 void Play(const GASFnCall& fn)
@@ -101,9 +105,10 @@ void GotoAndPlayOrStop(const GASFnCall& fn, bool stop)
         return;
     }
     unsigned frame = 0;
-    if (!GotoArgFrame(clip, fn, &frame)) return;
-    clip->GotoFrame(frame);
-    clip->SetPlayState(stop ? GMvSprite::Stopped : GMvSprite::Playing);
+    GMvSprite* timeline = GotoArgFrame(clip, fn, &frame);
+    if (!timeline) return;
+    timeline->GotoFrame(frame);
+    timeline->SetPlayState(stop ? GMvSprite::Stopped : GMvSprite::Playing);
 }
 
 void GotoAndPlay(const GASFnCall& fn)

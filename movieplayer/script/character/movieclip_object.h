@@ -87,6 +87,9 @@ void GMvCopyInitObjectMembers(GMvASCharacter* character, const GASObjectInterfac
 
 // Script depths are display-list depths less this.
 constexpr int64_t GMvScriptDepthOffset = 16384;
+// The first movie version of the newer rules where the older ones differ
+// (gotos past the last frame, level names, text property indices).
+constexpr unsigned GMvLaterMovieVersion = 9;
 constexpr int64_t GMvMaxScriptPlaceDepth = 0x7EFFFFFD;
 // A script depth argument as a display-list depth: truncated in 64 bits;
 // false for NaN, infinities and anything outside 0..0x7EFFFFFD.

@@ -212,6 +212,9 @@ void GMvSprite::GotoFrame(unsigned target)
         PlayState = Stopped;
         return;
     }
+    // Later movies go nowhere for a frame past the timeline's last; earlier
+    // ones, and frames not loaded yet, go to the last loaded frame.
+    if (target >= GetFrameCount() && pDef->GetVersion() >= GMvLaterMovieVersion) return;
     target = std::min(target, loading - 1);
     SetStreamingSound(nullptr);
     GPtr<GMvSprite> hold(this);

@@ -190,6 +190,13 @@ public:
                                           uint32_t id) = 0;
 };
 
+// The level a level name gives: "_level" and decimal digits, in later
+// movies also "_flash", missing digits (level 0) and text after them, the
+// number wrapped to 32 bits. With rest, the start of a version 4 target
+// path: the loose form, rest receiving what follows the digits. -1 for no
+// level name or a negative level.
+int GMvParseLevelName(const char* name, unsigned version, const char** rest);
+
 class GMvSprite : public GMvASCharacter, public GMvTimelineSprite {
 public:
     enum PlayStateType { Playing = 0, Stopped = 1 };
@@ -366,6 +373,7 @@ public:
     uint8_t FocusEnabled = 0;
     uint8_t TabChildren = 0;
     GASValue TabChildrenValue;  // as stored, for scripts to read back
+    GASValue FocusEnabledValue;  // the same for focusEnabled
 
     // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
     // or init object; timeline adds come through the tag interface.

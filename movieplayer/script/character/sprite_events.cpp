@@ -318,6 +318,12 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     const StandardMember member = GetStandardMemberConstant(sc, name);
     if (member != M_InvalidMember) {
+        // A child named like a member is read in its place; a store still
+        // sets the member.
+        if (GMvCharacter* child = DisplayList.GetCharacterByName(name.ToCStr(), env ? env->GetVersion() : 8)) {
+            value->SetAsCharacter(static_cast<GMvASCharacter*>(child));
+            return true;
+        }
         if (GetStandardMember(member, value, false)) return true;
         if (member == M_version && Level >= 0) {
             if (env)
@@ -357,6 +363,9 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
         if (found) return true;
     }
     const unsigned version = env ? env->GetVersion() : 8;
+    // Later movies find a level before a child of the level's name.
+    if (version >= GMvLaterMovieVersion && name.ToCStr()[0] == '_' && CheckGlobalAndLevels(env, name, value) == 1)
+        return true;
     if (GMvCharacter* child = DisplayList.GetCharacterByName(name.ToCStr(), version)) {
         value->SetAsCharacter(static_cast<GMvASCharacter*>(child));
         return true;
@@ -382,6 +391,10 @@ void GMvSprite::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsig
             visitor->Visit(handle->GetName(), GASValue(child), 0);
         }
     }
+    // Tab members once stored are listed as members are.
+    if (sc && (CharFlags & Flag_TabEnabledStored)) visitor->Visit(sc->CreateConstString("tabEnabled"), TabEnabledValue, 0);
+    if (sc && (CharFlags & Flag_TabChildrenStored))
+        visitor->Visit(sc->CreateConstString("tabChildren"), TabChildrenValue, 0);
     GMvASCharacter::VisitMembers(sc, visitor, visitFlags, instance);
 }
 
@@ -403,10 +416,8 @@ bool GMvSprite::GetStandardMember(StandardMember member, GASValue* value, bool f
         value->SetBool((SpriteFlags & SpriteFlag_LockRoot) != 0);
         return true;
     case M_focusEnabled:
-        if (FocusEnabled == 0)
-            value->SetUndefined();
-        else
-            value->SetBool(FocusEnabled == 1);
+        // Whatever was stored reads back as it is.
+        *value = FocusEnabledValue;
         return true;
     case M_tabChildren:
         *value = TabChildrenValue;
@@ -459,10 +470,12 @@ bool GMvSprite::SetStandardMember(StandardMember member, const GASValue& value, 
         return true;
     case M_focusEnabled:
         FocusEnabled = ToTriState(v, env);
+        FocusEnabledValue = FocusEnabled ? v : GASValue();
         return true;
     case M_tabChildren:
         TabChildren = ToTriState(v, env);
         TabChildrenValue = TabChildren ? v : GASValue();
+        CharFlags |= Flag_TabChildrenStored;
         return true;
     case M_hitArea:
         if (GMvASCharacter* ch = v.IsCharacter() ? v.ToASCharacter(env) : nullptr; ch && ch->ToSprite()) {

@@ -64,26 +64,35 @@ private:
     GMvSpriteRoot* pSpriteRoot;
 };
 
-// "_level" and decimal digits, nothing after; -1 otherwise (or past the
-// range of an int).
-int ParseLevelNumber(const char* name, bool caseSensitive)
-{
-    constexpr char prefix[] = "_level";
-    constexpr size_t prefixLength = sizeof prefix - 1;
-    if (caseSensitive ? std::strncmp(name, prefix, prefixLength) != 0
-                      : strncasecmp(name, prefix, prefixLength) != 0)
-        return -1;
-    const char* p = name + prefixLength;
-    if (*p < '0' || *p > '9') return -1;
-    long long level = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        level = level * 10 + (*p - '0');
-        if (level > INT_MAX) return -1;
-    }
-    return *p ? -1 : int(level);
-}
-
 }  // namespace
+
+int GMvParseLevelName(const char* name, unsigned version, const char** rest)
+{
+    if (!name) return -1;
+    const bool caseSensitive = version >= 7;
+    const bool loose = rest || version >= GMvLaterMovieVersion;
+    const auto hasPrefix = [&](const char* prefix) {
+        return caseSensitive ? std::strncmp(name, prefix, 6) == 0 : strncasecmp(name, prefix, 6) == 0;
+    };
+    if (!(hasPrefix("_level") || (loose && hasPrefix("_flash")))) return -1;
+    const char* p = name + 6;
+    if (!loose) {
+        // "_level" and decimal digits, nothing after, within an int.
+        if (*p < '0' || *p > '9') return -1;
+        long long level = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            level = level * 10 + (*p - '0');
+            if (level > INT_MAX) return -1;
+        }
+        return *p ? -1 : int(level);
+    }
+    // Digits that may be missing (level 0), wrapped to 32 bits; what
+    // follows is ignored, or the caller's.
+    uint32_t level = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) level = level * 10u + uint32_t(*p - '0');
+    if (rest) *rest = p;
+    return int32_t(level) < 0 ? -1 : int(level);
+}
 
 void GMvSprite::SetSpriteRoot(GMvSpriteRoot* root)
 {
@@ -145,7 +154,7 @@ GMvASCharacter* GMvSprite::GetRelativeTarget(const GASString& name, bool first)
     if (GASObject::IsBuiltinName(sc, name, GASBuiltin__root, caseSensitive)) return GetASRootMovie(false);
     const char* text = name.ToCStr();
     if (first && text[0] == '_') {
-        const int level = ParseLevelNumber(text, caseSensitive);
+        const int level = GMvParseLevelName(text, version, nullptr);
         if (level >= 0) return pSpriteRoot ? pSpriteRoot->GetLevelSprite(level) : nullptr;
     }
     GMvCharacter* child = DisplayList.GetCharacterByName(text, version);
@@ -171,7 +180,7 @@ int GMvSprite::CheckGlobalAndLevels(GASEnvironment* env, const GASString& name, 
         value->SetAsObject(global);
         return 1;
     }
-    const int level = ParseLevelNumber(name.ToCStr(), caseSensitive);
+    const int level = GMvParseLevelName(name.ToCStr(), env->GetVersion(), nullptr);
     if (level < 0) return 0;
     GMvSprite* movie = pSpriteRoot ? pSpriteRoot->GetLevelSprite(level) : nullptr;
     if (!movie) return 2;

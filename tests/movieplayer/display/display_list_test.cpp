@@ -172,7 +172,7 @@ TEST_F(DisplayListTest, InstancesWithUnloadHandlersParkBelowMinusOneUndrawn)
 {
     struct Case {
         int depth, parked;
-    } cases[] = {{5, -7}, {0, -2}, {INT_MAX, INT_MIN}, {16384, -16386}};
+    } cases[] = {{5, -6}, {0, -2}, {1, -2}, {INT_MAX, INT_MIN}, {16384, -16385}};
     for (const Case& c : cases) {
         ProbeCharacter* ch = Place(c.depth, 1);
         ch->HasUnloadHandler = true;
@@ -202,7 +202,7 @@ TEST_F(DisplayListTest, UnloadAllReportsWhetherEverythingLeftAtOnce)
     Place(2, 2)->HasUnloadHandler = true;
     Place(3, 3);
     EXPECT_FALSE(List.UnloadAll());
-    EXPECT_EQ(Depths(), (std::vector<int>{-4}));
+    EXPECT_EQ(Depths(), (std::vector<int>{-3}));
 }
 
 TEST_F(DisplayListTest, FrameJumpsUnloadTimelineEntriesPlacedLater)
