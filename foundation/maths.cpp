@@ -1,4 +1,5 @@
 #include "foundation/maths.h"
+#include "foundation/maths_3d.h"
 
 #include <bit>
 #include <cstdint>
@@ -216,15 +217,14 @@ bool Mat4::Invert()
     return true;
 }
 
-Vect3 Mat4::TransformPoint(Vect3 const& p) const
+Vect3 TransformPoint(Mat4 const& a, Vect3 const& p)
 {
-    const Mat4& a = *this;
     return Vect3(a(0, 0) * p.x + a(0, 1) * p.y + a(0, 2) * p.z + a(0, 3),
                  a(1, 0) * p.x + a(1, 1) * p.y + a(1, 2) * p.z + a(1, 3),
                  a(2, 0) * p.x + a(2, 1) * p.y + a(2, 2) * p.z + a(2, 3));
 }
 
-Mat4 Mat4::AxisRotation(int axis, float angle)
+Mat4 AxisRotation(int axis, float angle)
 {
     Mat4 r;
     const float c = std::cos(angle), s = std::sin(angle);

@@ -210,11 +210,6 @@ struct Mat4 {
 
     // In place; false (matrix unchanged) when |det| is below 1e-9.
     bool Invert();
-    // The point p (w = 1) under the whole transform, translation included.
-    Vect3 TransformPoint(Vect3 const& p) const;
-
-    // A right-handed turn by `angle` radians about the x (0), y (1) or z (2) axis.
-    static Mat4 AxisRotation(int axis, float angle);
 
     // scaling centre, scaling rotation, scaling, rotation centre, rotation,
     // translation; any pointer may be null.

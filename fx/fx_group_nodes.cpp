@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/binary_stream.h"
+#include "foundation/maths_3d.h"
 #include "fx/fx_node_factory.h"
 #include "fx/fx_property.h"
 
@@ -111,7 +112,7 @@ void FXTransformNode::Transform(Mat4& m, float t) const
     const float ay = EnvelopeAt(mRotationY, p, 0.0f);
     Mat4 scale;
     for (int i = 0; i < 3; ++i) scale(i, i) = EnvelopeAt(mScale[i], p, 0.0f);
-    m = m * Mat4::AxisRotation(0, ax) * Mat4::AxisRotation(1, ay) * Mat4::AxisRotation(2, az) * scale;
+    m = m * AxisRotation(0, ax) * AxisRotation(1, ay) * AxisRotation(2, az) * scale;
     // Added to the accumulated translation, not passed through the rotation.
     m(0, 3) += move.x;
     m(1, 3) += move.y;
@@ -133,7 +134,7 @@ void FXTransform2DNode::Transform(Mat4& m, float t) const
     const float p = Phase(n);
     const float x = EnvelopeAt(mTranslationX, p, 0.0f);
     const float y = EnvelopeAt(mTranslationY, p, 0.0f);
-    m = m * Mat4::AxisRotation(2, EnvelopeAt(mRotation, p, 0.0f));
+    m = m * AxisRotation(2, EnvelopeAt(mRotation, p, 0.0f));
     m(0, 3) += x;
     m(1, 3) += y;
 }

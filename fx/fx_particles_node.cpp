@@ -7,6 +7,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/colour.h"
 #include "foundation/log.h"
+#include "foundation/maths_3d.h"
 #include "fx/fx_params.h"
 
 namespace FX {
@@ -262,15 +263,15 @@ void FXParticlesNode::DebugRender(RenderContext& ctx, float t) const
         case kSphere: {
             constexpr float kQuarterTurn = kTwoPi / 4.0f;
             batch.Circle2D(Vect2(), radius, m, Colour::GREEN);
-            batch.Circle2D(Vect2(), radius, m * Mat4::AxisRotation(0, kQuarterTurn), Colour::GREEN);
-            batch.Circle2D(Vect2(), radius, m * Mat4::AxisRotation(1, kQuarterTurn), Colour::GREEN);
+            batch.Circle2D(Vect2(), radius, m * AxisRotation(0, kQuarterTurn), Colour::GREEN);
+            batch.Circle2D(Vect2(), radius, m * AxisRotation(1, kQuarterTurn), Colour::GREEN);
             break;
         }
         case kBox: {
             // Corner k has x, y, z from its bits 0, 1, 2; edges join corners one bit apart.
             Vect3 corners[8];
             for (int k = 0; k < 8; ++k)
-                corners[k] = m.TransformPoint(Vect3(k & 1 ? w : -w, k & 2 ? h : -h, k & 4 ? d : -d));
+                corners[k] = TransformPoint(m, Vect3(k & 1 ? w : -w, k & 2 ? h : -h, k & 4 ? d : -d));
             for (int k = 0; k < 8; ++k) {
                 for (int bit = 1; bit < 8; bit <<= 1) {
                     if (!(k & bit)) batch.Line(corners[k], corners[k | bit], Colour::GREEN);

@@ -5,6 +5,7 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/colour.h"
+#include "foundation/maths_3d.h"
 #include "fx/fx_params.h"
 
 namespace FX {
@@ -63,10 +64,10 @@ void FXBillboardData::GetCorners(int32_t mode, const Mat4& m, float w, float h, 
             Axes(Vect3(m.m[0], m.m[4], 0), Vect3(m.m[4], -m.m[0], 0), m.m[0], m.m[4], a, b);
             break;
         default:
-            corners[0] = m.TransformPoint(Vect3(-w, h, 0));
-            corners[1] = m.TransformPoint(Vect3(w, h, 0));
-            corners[2] = m.TransformPoint(Vect3(w, -h, 0));
-            corners[3] = m.TransformPoint(Vect3(-w, -h, 0));
+            corners[0] = TransformPoint(m, Vect3(-w, h, 0));
+            corners[1] = TransformPoint(m, Vect3(w, h, 0));
+            corners[2] = TransformPoint(m, Vect3(w, -h, 0));
+            corners[3] = TransformPoint(m, Vect3(-w, -h, 0));
             return;
     }
     const Vect3 t = Translation(m);
@@ -132,18 +133,18 @@ void FXRingNode::Render(RenderContext& ctx, float t) const
     const Shading s = Evaluate(p);
     const Colour colour(s.colour.x, s.colour.y, s.colour.z, s.alpha);
     const Colour colours[4] = {colour, colour, colour, colour};
-    const Mat4 m = ctx.GetTransform(t) * (Mat4::AxisRotation(0, mAngles.x) * Mat4::AxisRotation(1, mAngles.y) *
-                                          Mat4::AxisRotation(2, mAngles.z));
+    const Mat4 m = ctx.GetTransform(t) * (AxisRotation(0, mAngles.x) * AxisRotation(1, mAngles.y) *
+                                          AxisRotation(2, mAngles.z));
     const float inner = std::max(radius - halfWidth, 0.0f);
     const float outer = std::max(radius + halfWidth, 0.0f);
     const float step = 6.2831855f / float(kSegments);
-    Vect3 previousInner = m.TransformPoint(Vect3(0, inner, 0));
-    Vect3 previousOuter = m.TransformPoint(Vect3(0, outer, 0));
+    Vect3 previousInner = TransformPoint(m, Vect3(0, inner, 0));
+    Vect3 previousOuter = TransformPoint(m, Vect3(0, outer, 0));
     for (int k = 1; k <= kSegments; ++k) {
         const float a = float(k) * step;
         const float sa = std::sin(a), ca = std::cos(a);
-        const Vect3 in = m.TransformPoint(Vect3(inner * sa, inner * ca, 0));
-        const Vect3 out = m.TransformPoint(Vect3(outer * sa, outer * ca, 0));
+        const Vect3 in = TransformPoint(m, Vect3(inner * sa, inner * ca, 0));
+        const Vect3 out = TransformPoint(m, Vect3(outer * sa, outer * ca, 0));
         texture->Quad(ctx.mBatch, p, previousInner, in, out, previousOuter, colours, 0.0f, s.displacement,
                       s.hdrMultiply, s.hdrAdd, mBlendMode);
         previousInner = in;
