@@ -244,9 +244,9 @@ TEST_F(Manager, SampleGraphsLoadCleanly)
 // the two share one transition).
 TEST(ShippedGraphs, SourceLinesPointAtTheirOwnLines)
 {
-    const std::regex lineKey(R"(source_file_line = (\d+))");
-    const std::regex stateName(R"(\bname = "([^"]+)")");
-    const std::regex dest(R"(\bdest = "([^"]+)")");
+    const std::regex lineKey(R"re(source_file_line = (\d+))re");
+    const std::regex stateName(R"re(\bname = "([^"]+)")re");
+    const std::regex dest(R"re(\bdest = "([^"]+)")re");
     for (const char* file : {"drask.lua", "thug.lua"}) {
         SCOPED_TRACE(file);
         std::ifstream in(std::string(DRASK_FIXTURES_DIR "/../../data/stategraphs/") + file);
