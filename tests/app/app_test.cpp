@@ -780,9 +780,11 @@ class AppStates : public AppMessages {
 protected:
     void SetUp() override
     {
-        AppMessages::SetUp();
+        // The job system's workers log through the log system: it is in place
+        // before the base starts them.
         db::LogSystem::s_instance = new db::LogSystem();
         db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&mLog), false);
+        AppMessages::SetUp();
         StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
     }
     void TearDown() override
