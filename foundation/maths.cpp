@@ -1,4 +1,5 @@
 #include "foundation/maths.h"
+#include "foundation/maths_3d.h"
 
 #include <bit>
 #include <cstdint>
@@ -214,6 +215,27 @@ bool Mat4::Invert()
     float inv = 1.0f / det;
     for (int i = 0; i < 16; ++i) m[i] = adj[i] * inv;
     return true;
+}
+
+Vect3 TransformPoint(Mat4 const& a, Vect3 const& p)
+{
+    return Vect3(a(0, 0) * p.x + a(0, 1) * p.y + a(0, 2) * p.z + a(0, 3),
+                 a(1, 0) * p.x + a(1, 1) * p.y + a(1, 2) * p.z + a(1, 3),
+                 a(2, 0) * p.x + a(2, 1) * p.y + a(2, 2) * p.z + a(2, 3));
+}
+
+Mat4 AxisRotation(int axis, float angle)
+{
+    Mat4 r;
+    const float c = std::cos(angle), s = std::sin(angle);
+    // The two axes the turn moves, in the order that keeps it right-handed.
+    const int i = axis == 0 ? 1 : axis == 1 ? 2 : 0;
+    const int j = axis == 0 ? 2 : axis == 1 ? 0 : 1;
+    r(i, i) = c;
+    r(i, j) = -s;
+    r(j, i) = s;
+    r(j, j) = c;
+    return r;
 }
 
 Mat4 Mat4::Transformation2D(Vect2 const* scalingCentre, float scalingRotation, Vect2 const* scaling,

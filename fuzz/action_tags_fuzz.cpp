@@ -86,26 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<uint8_t> file = mpfuzz::MovieFile(movie, 8);
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(GMvState_Log, log.GetPtr());
         GPtr<GMvParseControl> control = GPtr<GMvParseControl>::Adopt(
             new GMvParseControl(verbose ? uint32_t(GMvParseControl::Parse_VerboseAction) : 0u));
-        impl->SetState(GMvState_ParseControl, control.GetPtr());
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
-        GPtr<GFile> input = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
-        CHECK(process->BeginSWFLoading(input.GetPtr()));
-        process->Execute();
-        GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
-        const int state = loaded->GetLoadState();
-        CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+        mpfuzz::LoadedMovie load(file, {.Tables = &GMvMovieTagLoaders(), .SetStates = [&](GMvLoaderImpl& impl) {
+                                            impl.SetState(GMvState_ParseControl, control.GetPtr());
+                                        }});
+        GMvMovieDataDef::LoadTaskData* loaded = load.Loaded;
+        CHECK(loaded);
         CHECK(loaded->GetLoadingFrame() <= 1);
 
         std::vector<const GASActionBufferData*> frameBlocks, initBlocks;

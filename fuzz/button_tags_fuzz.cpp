@@ -70,28 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mpfuzz::Tag(soundTag, 17, soundBody, soundSize);
     const std::vector<uint8_t> file = mpfuzz::CharacterMovieFile(movie, buttonCode, body, bodySize, soundTag, inSprite);
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
-        impl->SetState(GMvState_Log, log.GetPtr());
-        if (withAudio) {
-            GPtr<GMvAudio> audio =
-                GPtr<GMvAudio>::Adopt(new GMvAudio(nullptr, 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
-            impl->SetState(GMvAudioBase::StateTypeNumber, audio.GetPtr());
-        }
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
-        GPtr<GFile> input = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
-        if (process->BeginSWFLoading(input.GetPtr())) {
-            process->Execute();
-            GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
-            const int state = loaded->GetLoadState();
-            CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+        mpfuzz::LoadedMovie load(
+            file, {.Url = "ui/input", .Tables = &GMvMovieTagLoaders(), .SetStates = [withAudio](GMvLoaderImpl& impl) {
+                       if (!withAudio) return;
+                       GPtr<GMvAudio> audio =
+                           GPtr<GMvAudio>::Adopt(new GMvAudio(nullptr, 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
+                       impl.SetState(GMvAudioBase::StateTypeNumber, audio.GetPtr());
+                   }});
+        if (load.Loaded) {
+            GMvMovieDataDef::LoadTaskData* loaded = load.Loaded;
             GMvResourceHandle handle;
             if (loaded->GetResourceHandle(&handle, 2) && !handle.IsIndex()) {
                 CHECK(!inSprite);
@@ -100,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CheckButton(b, bodySize);
             }
         }
-        if (withAudio) impl->SetState(GMvAudioBase::StateTypeNumber, nullptr);
+        if (withAudio) load.Impl->SetState(GMvAudioBase::StateTypeNumber, nullptr);
     }
     return 0;
 }

@@ -120,20 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GMvTagLoaderTables tables = GMvTagLoaderTables::Default();
         for (int code : kFontCodes) tables.SWF[code] = &FontLoader;
         for (int code : kInfoCodes) tables.SWF[code] = &InfoLoader;
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
-        impl->SetState(GMvState_Log, log.GetPtr());
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &tables));
-        GPtr<GFile> input = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
-        if (process->BeginSWFLoading(input.GetPtr())) {
-            process->Execute();
+        mpfuzz::LoadedMovie load(file, {.Tables = &tables});
+        if (load.Loaded) {
             if (gFont) Query(gFont.GetPtr());
         }
         // The font goes before the movie data whose heap holds it.

@@ -94,24 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tables.GMV[8] = GMv_DefineSubImageLoader;
     tables.GMV[9] = GMv_DefineExternalImageLoader2;
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(GMvState_Log, log.GetPtr());
-        if (options & 1) impl->SetState(GMvState_JpegSupport, GPtr<GMvJpegSupport>::Adopt(new GMvJpegSupport).GetPtr());
-        if (options & 2) impl->SetState(GMvState_ZlibSupport, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process = GPtr<GMvLoadProcess>::Adopt(
-            new GMvLoadProcess(def.GetPtr(), states.GetPtr(), (options & 4) ? 0x80 : 0, &tables));
-        GPtr<GFile> file = GPtr<GFile>::Adopt(new mpfuzz::InputFile(movie.data(), movie.size()));
-        CHECK(process->BeginSWFLoading(file.GetPtr()));
-        process->Execute();
-        GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
-        CHECK(loaded->GetLoadState() == GMvMovieDataDef::LS_LoadFinished);
+        mpfuzz::LoadedMovie load(
+            movie,
+            {.Tables = &tables, .LoadFlags = (options & 4) ? 0x80u : 0u, .SetStates = [options](GMvLoaderImpl& impl) {
+                 if (options & 1)
+                     impl.SetState(GMvState_JpegSupport, GPtr<GMvJpegSupport>::Adopt(new GMvJpegSupport).GetPtr());
+                 if (options & 2)
+                     impl.SetState(GMvState_ZlibSupport, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
+             }});
+        GMvMovieDataDef::LoadTaskData* loaded = load.Loaded;
+        CHECK(loaded && loaded->GetLoadState() == GMvMovieDataDef::LS_LoadFinished);
         for (GMvResourceDataNode* n = loaded->GetBindData().Resources.First(); n; n = n->pNext.load()) {
             if (n->Data.GetCreator() != &GMvImageResourceCreator::Instance) continue;
             const GImage* image = static_cast<const GImage*>(n->Data.GetPayload());

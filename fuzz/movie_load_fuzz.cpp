@@ -93,25 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tables.SWF[57] = ImportLoader;
     }
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
-        impl->SetState(GMvState_Log, log.GetPtr());
-        impl->SetState(GMvState_ZlibSupport, zlib.GetPtr());
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &tables));
-        GPtr<GFile> file = GPtr<GFile>::Adopt(new mpfuzz::InputFile(data + 1, size - 1));
-        if (process->BeginSWFLoading(file.GetPtr())) {
-            process->Execute();
-            GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
-            const int state = loaded->GetLoadState();
-            CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+        mpfuzz::LoadedMovie load(data + 1, size - 1, {.Tables = &tables, .SetStates = [](GMvLoaderImpl& impl) {
+                                                          impl.SetState(
+                                                              GMvState_ZlibSupport,
+                                                              GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
+                                                      }});
+        if (load.Loaded) {
+            GMvMovieDataDef::LoadTaskData* loaded = load.Loaded;
+            GMvMovieDataDef* def = load.Def.GetPtr();
             CHECK(loaded->GetLoadingFrame() <= def->GetFrameCount());
             unsigned records = 0;
             for (GMvFrameBindData* r = loaded->GetFirstFrameBindData(); r; r = r->pNextFrame) {

@@ -68,32 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     U16(file, length >> 16);
     file.insert(file.end(), body.begin(), body.end());
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(GMvState_Log, log.GetPtr());
-        if (options & 1) {
-            GPtr<GMvPreprocessParams> pre = GPtr<GMvPreprocessParams>::Adopt(new GMvPreprocessParams);
-            impl->SetState(GMvState_PreprocessParams, pre.GetPtr());
-        }
-        if (options & 8) {
-            GPtr<GMvFontCompactionSettings> compactor =
-                GPtr<GMvFontCompactionSettings>::Adopt(new GMvFontCompactionSettings(256, (options & 32) != 0));
-            impl->SetState(GMvState_FontCompaction, compactor.GetPtr());
-        }
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
-        GPtr<GFile> file_ = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
-        if (process->BeginSWFLoading(file_.GetPtr())) {
-            process->Execute();
-            GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
-            const int state = loaded->GetLoadState();
-            CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+        mpfuzz::LoadedMovie load(
+            file, {.Tables = &GMvMovieTagLoaders(), .SetStates = [options](GMvLoaderImpl& impl) {
+                       if (options & 1)
+                           impl.SetState(GMvState_PreprocessParams,
+                                         GPtr<GMvPreprocessParams>::Adopt(new GMvPreprocessParams).GetPtr());
+                       if (options & 8)
+                           impl.SetState(GMvState_FontCompaction,
+                                         GPtr<GMvFontCompactionSettings>::Adopt(
+                                             new GMvFontCompactionSettings(256, (options & 32) != 0))
+                                             .GetPtr());
+                   }});
+        if (load.Loaded) {
+            GMvMovieDataDef::LoadTaskData* loaded = load.Loaded;
             CHECK(loaded->GetLoadingFrame() <= 1);
             // A shape, morph or button read inside a sprite is dropped.
             const bool definition = code == 2 || code == 22 || code == 32 || code == 83 || code == 46 || code == 84 ||

@@ -160,6 +160,8 @@ inline std::vector<uint8_t> MovieFile(const std::vector<uint8_t>& body, uint8_t 
 
 }  // namespace mpfuzz
 
+#include <functional>
+
 #include "fuzz/mp_fuzz_log.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -200,6 +202,17 @@ inline std::vector<uint8_t> CharacterMovieFile(std::vector<uint8_t> head, int co
     return MovieFile(TagListMovieBody(std::move(head), tags, inSprite), 8);
 }
 
+// How a fuzz target's movie is loaded: its url, tag tables, load flags and
+// the states set on the loader before the load (the log is always a quiet
+// one). The tables are named by each target: one that reads below the tag
+// library brings its own and does not link the movie's.
+struct LoadOptions {
+    const char* Url = "input";
+    const GMvTagLoaderTables* Tables = nullptr;
+    unsigned LoadFlags = 0;
+    std::function<void(GMvLoaderImpl&)> SetStates;
+};
+
 // A movie file read through the real loader and its tag tables with a quiet
 // log. Loaded is null when the load could not begin; otherwise the load ran
 // to a final state (checked) and the definition holds what was kept. A bare
@@ -215,23 +228,34 @@ struct LoadedMovie {
     GPtr<GFile> Input;
     GMvMovieDataDef::LoadTaskData* Loaded = nullptr;
 
-    LoadedMovie(const std::vector<uint8_t>& file, const char* url)
+    LoadedMovie(const uint8_t* data, size_t size, const LoadOptions& options)
     {
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<QuietLog>::Adopt(new QuietLog);
         Impl->SetState(GMvState_Log, Log.GetPtr());
+        if (options.SetStates) options.SetStates(*Impl);
         States = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
-        Def = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, url));
+        Def =
+            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, options.Url));
         CHECK(Def && Def->IsValid());
-        Process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(Def.GetPtr(), States.GetPtr(), 0, &GMvMovieTagLoaders()));
-        Input = GPtr<GFile>::Adopt(new InputFile(file.data(), file.size()));
+        CHECK(options.Tables);
+        Process = GPtr<GMvLoadProcess>::Adopt(
+            new GMvLoadProcess(Def.GetPtr(), States.GetPtr(), options.LoadFlags, options.Tables));
+        Input = GPtr<GFile>::Adopt(new InputFile(data, size));
         if (!Process->BeginSWFLoading(Input.GetPtr())) return;
         Process->Execute();
         Loaded = Def->GetLoadTaskData();
         const int state = Loaded->GetLoadState();
         CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+    }
+    LoadedMovie(const std::vector<uint8_t>& file, const LoadOptions& options)
+        : LoadedMovie(file.data(), file.size(), options)
+    {
+    }
+    LoadedMovie(const std::vector<uint8_t>& file, const char* url)
+        : LoadedMovie(file, LoadOptions{.Url = url, .Tables = &GMvMovieTagLoaders()})
+    {
     }
 };
 

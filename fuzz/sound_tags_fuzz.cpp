@@ -184,31 +184,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     U16(file, length >> 16);
     file.insert(file.end(), body.begin(), body.end());
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<QuietLog> log = GPtr<QuietLog>::Adopt(new QuietLog);
-        impl->SetState(GMvState_Log, log.GetPtr());
         GPtr<ReadingRenderer> renderer = GPtr<ReadingRenderer>::Adopt(new ReadingRenderer);
         renderer->Caps = (options & 2 ? 0x01u : 0u) | (options & 4 ? 0x04u : 0u);
         GPtr<GMvAudio> audio = GPtr<GMvAudio>::Adopt(new GMvAudio(
             options & 8 ? nullptr : renderer.GetPtr(), 0.1f, data[0] >> 4, GMvAudioBase::SyncTypeFlags(data[0] & 3)));
-        impl->SetState(GMvAudioBase::StateTypeNumber, audio.GetPtr());
         GPtr<GMvStateBagImpl> bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
         bag->SetState(GMvAudioBase::StateTypeNumber, audio.GetPtr());
-
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
-        GPtr<GFile> input = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
-        if (process->BeginSWFLoading(input.GetPtr())) {
-            process->Execute();
-            GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
-            const int state = loaded->GetLoadState();
-            CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+        mpfuzz::LoadedMovie load(
+            file, {.Url = "ui/input", .Tables = &GMvMovieTagLoaders(), .SetStates = [&](GMvLoaderImpl& impl) {
+                       impl.SetState(GMvAudioBase::StateTypeNumber, audio.GetPtr());
+                   }});
+        if (load.Loaded) {
+            GMvMovieDataDef::LoadTaskData* loaded = load.Loaded;
             PlayStream(loaded->GetSoundStream(), renderer.GetPtr(), bag.GetPtr());
             GMvResourceHandle handle;
             if (loaded->GetResourceHandle(&handle, 3)) {

@@ -107,21 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> file = mpfuzz::MovieFile(body, version);
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        // A bare loader: the player's set-up would start fonts and sound for every input.
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
-        impl->SetState(GMvState_Log, log.GetPtr());
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "input"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
-        GPtr<GFile> input = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
-        if (!process->BeginSWFLoading(input.GetPtr())) return 0;
-        process->Execute();
-        GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
+        mpfuzz::LoadedMovie load(file, {.Tables = &GMvMovieTagLoaders()});
+        if (!load.Loaded) return 0;
+        GMvMovieDataDef::LoadTaskData* loaded = load.Loaded;
         GMvResourceHandle handle;
         if (!loaded->GetResourceHandle(&handle, 1)) return 0;
         auto* spriteDef = dynamic_cast<GMvSpriteDef*>(handle.GetResourcePtr());

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/binary_stream.h"
+#include "foundation/maths_3d.h"
 #include "fx/fx_node_factory.h"
 #include "fx/fx_property.h"
 
@@ -18,39 +19,6 @@ float EnvelopeAt(const Util::KeyframedEnvelope<float>& e, float x, float fallbac
     float v = fallback;
     EvaluateEnvelope(e, x, v);
     return v;
-}
-
-Mat4 RotationX(float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    r(1, 1) = c;
-    r(1, 2) = -s;
-    r(2, 1) = s;
-    r(2, 2) = c;
-    return r;
-}
-
-Mat4 RotationY(float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    r(0, 0) = c;
-    r(0, 2) = s;
-    r(2, 0) = -s;
-    r(2, 2) = c;
-    return r;
-}
-
-Mat4 RotationZ(float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    r(0, 0) = c;
-    r(0, 1) = -s;
-    r(1, 0) = s;
-    r(1, 1) = c;
-    return r;
 }
 
 }  // namespace
@@ -144,7 +112,7 @@ void FXTransformNode::Transform(Mat4& m, float t) const
     const float ay = EnvelopeAt(mRotationY, p, 0.0f);
     Mat4 scale;
     for (int i = 0; i < 3; ++i) scale(i, i) = EnvelopeAt(mScale[i], p, 0.0f);
-    m = m * RotationX(ax) * RotationY(ay) * RotationZ(az) * scale;
+    m = m * AxisRotation(0, ax) * AxisRotation(1, ay) * AxisRotation(2, az) * scale;
     // Added to the accumulated translation, not passed through the rotation.
     m(0, 3) += move.x;
     m(1, 3) += move.y;
@@ -166,7 +134,7 @@ void FXTransform2DNode::Transform(Mat4& m, float t) const
     const float p = Phase(n);
     const float x = EnvelopeAt(mTranslationX, p, 0.0f);
     const float y = EnvelopeAt(mTranslationY, p, 0.0f);
-    m = m * RotationZ(EnvelopeAt(mRotation, p, 0.0f));
+    m = m * AxisRotation(2, EnvelopeAt(mRotation, p, 0.0f));
     m(0, 3) += x;
     m(1, 3) += y;
 }

@@ -7,31 +7,12 @@
 #include "foundation/binary_stream.h"
 #include "foundation/colour.h"
 #include "foundation/log.h"
+#include "foundation/maths_3d.h"
 #include "fx/fx_params.h"
 
 namespace FX {
 
 namespace {
-
-Mat4 RotationAbout(int axis, float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    const int i = axis == 0 ? 1 : 0;  // the two axes the rotation turns
-    const int j = axis == 2 ? 1 : 2;
-    r(i, i) = c;
-    r(i, j) = -s;
-    r(j, i) = s;
-    r(j, j) = c;
-    return r;
-}
-
-Vect3 Point(const Mat4& m, const Vect3& p)
-{
-    return Vect3(m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3),
-                 m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
-                 m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3));
-}
 
 // The corners of a particle quad: with L = turn(c, s) x scale(w, h) moved to
 // p, the product M x L has the axes X = M (c w, s w), Y = M (-s h, c h) and the
@@ -282,15 +263,15 @@ void FXParticlesNode::DebugRender(RenderContext& ctx, float t) const
         case kSphere: {
             constexpr float kQuarterTurn = kTwoPi / 4.0f;
             batch.Circle2D(Vect2(), radius, m, Colour::GREEN);
-            batch.Circle2D(Vect2(), radius, m * RotationAbout(0, kQuarterTurn), Colour::GREEN);
-            batch.Circle2D(Vect2(), radius, m * RotationAbout(1, kQuarterTurn), Colour::GREEN);
+            batch.Circle2D(Vect2(), radius, m * AxisRotation(0, kQuarterTurn), Colour::GREEN);
+            batch.Circle2D(Vect2(), radius, m * AxisRotation(1, kQuarterTurn), Colour::GREEN);
             break;
         }
         case kBox: {
             // Corner k has x, y, z from its bits 0, 1, 2; edges join corners one bit apart.
             Vect3 corners[8];
             for (int k = 0; k < 8; ++k)
-                corners[k] = Point(m, Vect3(k & 1 ? w : -w, k & 2 ? h : -h, k & 4 ? d : -d));
+                corners[k] = TransformPoint(m, Vect3(k & 1 ? w : -w, k & 2 ? h : -h, k & 4 ? d : -d));
             for (int k = 0; k < 8; ++k) {
                 for (int bit = 1; bit < 8; bit <<= 1) {
                     if (!(k & bit)) batch.Line(corners[k], corners[k | bit], Colour::GREEN);

@@ -5,54 +5,16 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/colour.h"
+#include "foundation/maths_3d.h"
 #include "fx/fx_params.h"
 
 namespace FX {
 
 namespace {
 
-Vect3 FxShapeNodesPoint(const Mat4& m, float x, float y, float z)
-{
-    return Vect3(m(0, 0) * x + m(0, 1) * y + m(0, 2) * z + m(0, 3), m(1, 0) * x + m(1, 1) * y + m(1, 2) * z + m(1, 3),
-                 m(2, 0) * x + m(2, 1) * y + m(2, 2) * z + m(2, 3));
-}
-
 Vect3 Translation(const Mat4& m)
 {
     return Vect3(m(0, 3), m(1, 3), m(2, 3));
-}
-
-Mat4 FxShapeNodesRotationX(float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    r(1, 1) = c;
-    r(1, 2) = -s;
-    r(2, 1) = s;
-    r(2, 2) = c;
-    return r;
-}
-
-Mat4 FxShapeNodesRotationY(float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    r(0, 0) = c;
-    r(0, 2) = s;
-    r(2, 0) = -s;
-    r(2, 2) = c;
-    return r;
-}
-
-Mat4 FxShapeNodesRotationZ(float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    r(0, 0) = c;
-    r(0, 1) = -s;
-    r(1, 0) = s;
-    r(1, 1) = c;
-    return r;
 }
 
 // Two axes scaled by the inverse length of (p, q); a zero length leaves both zero.
@@ -102,10 +64,10 @@ void FXBillboardData::GetCorners(int32_t mode, const Mat4& m, float w, float h, 
             Axes(Vect3(m.m[0], m.m[4], 0), Vect3(m.m[4], -m.m[0], 0), m.m[0], m.m[4], a, b);
             break;
         default:
-            corners[0] = FxShapeNodesPoint(m, -w, h, 0);
-            corners[1] = FxShapeNodesPoint(m, w, h, 0);
-            corners[2] = FxShapeNodesPoint(m, w, -h, 0);
-            corners[3] = FxShapeNodesPoint(m, -w, -h, 0);
+            corners[0] = TransformPoint(m, Vect3(-w, h, 0));
+            corners[1] = TransformPoint(m, Vect3(w, h, 0));
+            corners[2] = TransformPoint(m, Vect3(w, -h, 0));
+            corners[3] = TransformPoint(m, Vect3(-w, -h, 0));
             return;
     }
     const Vect3 t = Translation(m);
@@ -171,18 +133,18 @@ void FXRingNode::Render(RenderContext& ctx, float t) const
     const Shading s = Evaluate(p);
     const Colour colour(s.colour.x, s.colour.y, s.colour.z, s.alpha);
     const Colour colours[4] = {colour, colour, colour, colour};
-    const Mat4 m = ctx.GetTransform(t) * (FxShapeNodesRotationX(mAngles.x) * FxShapeNodesRotationY(mAngles.y) *
-                                          FxShapeNodesRotationZ(mAngles.z));
+    const Mat4 m = ctx.GetTransform(t) * (AxisRotation(0, mAngles.x) * AxisRotation(1, mAngles.y) *
+                                          AxisRotation(2, mAngles.z));
     const float inner = std::max(radius - halfWidth, 0.0f);
     const float outer = std::max(radius + halfWidth, 0.0f);
     const float step = 6.2831855f / float(kSegments);
-    Vect3 previousInner = FxShapeNodesPoint(m, 0, inner, 0);
-    Vect3 previousOuter = FxShapeNodesPoint(m, 0, outer, 0);
+    Vect3 previousInner = TransformPoint(m, Vect3(0, inner, 0));
+    Vect3 previousOuter = TransformPoint(m, Vect3(0, outer, 0));
     for (int k = 1; k <= kSegments; ++k) {
         const float a = float(k) * step;
         const float sa = std::sin(a), ca = std::cos(a);
-        const Vect3 in = FxShapeNodesPoint(m, inner * sa, inner * ca, 0);
-        const Vect3 out = FxShapeNodesPoint(m, outer * sa, outer * ca, 0);
+        const Vect3 in = TransformPoint(m, Vect3(inner * sa, inner * ca, 0));
+        const Vect3 out = TransformPoint(m, Vect3(outer * sa, outer * ca, 0));
         texture->Quad(ctx.mBatch, p, previousInner, in, out, previousOuter, colours, 0.0f, s.displacement,
                       s.hdrMultiply, s.hdrAdd, mBlendMode);
         previousInner = in;

@@ -94,8 +94,6 @@ public:
     static std::shared_ptr<CinematicDefinition> Create();
     // The live shared definition with this id, or null once it is gone.
     static std::shared_ptr<const CinematicDefinition> Find(uint32_t id);
-    // Tests start the id count again at 1.
-    static void ResetIDCounterForTests() { sNextID = 1; }
 
     // Reads the table "Cinematic" of the current table; false without one.
     bool LoadLua(LuaObject& lua);

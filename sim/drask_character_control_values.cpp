@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "sim/game_item.h"
 #include "sim/game_item_attributes.h"
+#include "sim/input_parse_nodes.h"
 #include "sim/sim_events.h"
 
 namespace Sim {
@@ -32,6 +33,41 @@ constexpr float kThreeQuarterPi = 2.3561945f;
 constexpr const char* kControlNames[cDraskCharacterControlValues::CONTROL_COUNT] = {
     "JUMP", "BLK1", "FRWD", "BACK", "UP  ", "DOWN", "FULLS", "MLEN",  "MLEP",  "GUNN",  "GUNP",
     "TANT", "BLK2", "MELE", "GUN ", "SCND", "THRW", "FRWD2", "BACK2", "UP2  ", "DOWN2",
+};
+
+// The names of the controls and check types as the data write them, spelled
+// as the enumerators are.
+constexpr sDataConstant kDataConstants[] = {
+    {"CONTROL_JUMP", int32_t(cDraskCharacterControlValues::CONTROL_JUMP)},
+    {"CONTROL_BLK1", int32_t(cDraskCharacterControlValues::CONTROL_BLK1)},
+    {"CONTROL_FRWD", int32_t(cDraskCharacterControlValues::CONTROL_FRWD)},
+    {"CONTROL_BACK", int32_t(cDraskCharacterControlValues::CONTROL_BACK)},
+    {"CONTROL_UP", int32_t(cDraskCharacterControlValues::CONTROL_UP)},
+    {"CONTROL_DOWN", int32_t(cDraskCharacterControlValues::CONTROL_DOWN)},
+    {"CONTROL_FULLS", int32_t(cDraskCharacterControlValues::CONTROL_FULLS)},
+    {"CONTROL_MLEN", int32_t(cDraskCharacterControlValues::CONTROL_MLEN)},
+    {"CONTROL_MLEP", int32_t(cDraskCharacterControlValues::CONTROL_MLEP)},
+    {"CONTROL_GUNN", int32_t(cDraskCharacterControlValues::CONTROL_GUNN)},
+    {"CONTROL_GUNP", int32_t(cDraskCharacterControlValues::CONTROL_GUNP)},
+    {"CONTROL_TANT", int32_t(cDraskCharacterControlValues::CONTROL_TANT)},
+    {"CONTROL_BLK2", int32_t(cDraskCharacterControlValues::CONTROL_BLK2)},
+    {"CONTROL_MELE", int32_t(cDraskCharacterControlValues::CONTROL_MELE)},
+    {"CONTROL_GUN", int32_t(cDraskCharacterControlValues::CONTROL_GUN)},
+    {"CONTROL_SCND", int32_t(cDraskCharacterControlValues::CONTROL_SCND)},
+    {"CONTROL_THRW", int32_t(cDraskCharacterControlValues::CONTROL_THRW)},
+    {"CONTROL_FRWD2", int32_t(cDraskCharacterControlValues::CONTROL_FRWD2)},
+    {"CONTROL_BACK2", int32_t(cDraskCharacterControlValues::CONTROL_BACK2)},
+    {"CONTROL_UP2", int32_t(cDraskCharacterControlValues::CONTROL_UP2)},
+    {"CONTROL_DOWN2", int32_t(cDraskCharacterControlValues::CONTROL_DOWN2)},
+    {"CHECK_HELD", CharacterControl_ParseNode::CHECK_HELD},
+    {"CHECK_NOT_HELD", CharacterControl_ParseNode::CHECK_NOT_HELD},
+    {"CHECK_PRESSED", CharacterControl_ParseNode::CHECK_PRESSED},
+    {"CHECK_RELEASED", CharacterControl_ParseNode::CHECK_RELEASED},
+    {"CHECK_TIME_PRESSED", CharacterControl_ParseNode::CHECK_TIME_PRESSED},
+    {"CHECK_TIME_RELEASED", CharacterControl_ParseNode::CHECK_TIME_RELEASED},
+    {"CHECK_MASH_RATE", CharacterControl_ParseNode::CHECK_MASH_RATE},
+    {"CHECK_HELD_NOT_RELEASED", CharacterControl_ParseNode::CHECK_HELD_NOT_RELEASED},
+    {"CHECK_NEVER", CharacterControl_ParseNode::CHECK_NEVER},
 };
 
 struct sButton {
@@ -61,6 +97,11 @@ float StickAngle(unsigned angleIndex, bool facingRight)
 }
 
 }  // namespace
+
+std::span<const sDataConstant> GetControlDataConstants()
+{
+    return kDataConstants;
+}
 
 cDraskCharacterControlValues::cDraskCharacterControlValues(cGameItem* owner)
     : cCharacterControlValues(owner, CONTROL_COUNT)

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "sim/character_control_values.h"
 
 namespace Sim {
+
+// A number that state-graph data may write by name.
+struct sDataConstant {
+    const char* mName;
+    int32_t mValue;
+};
+// The controls and control check types by name (CONTROL_JUMP, CHECK_PRESSED,
+// ...): a graph writes "controlval = CONTROL_JUMP, checktype = CHECK_PRESSED".
+std::span<const sDataConstant> GetControlDataConstants();
 
 // The game's controls and the game logic that rides on them: air steering,
 // weapon cycling and the delayed weapon-switch events.

@@ -22,7 +22,8 @@ public:
     using Creator = std::function<SimAction*(LuaObject&, LevelResourceTracker*)>;
     using CreatorFunction = SimAction* (*)(LuaObject&, LevelResourceTracker*);
 
-    // One row of the built-in registry; the creator is null until the type is built.
+    // One row of the built-in registry. A null creator marks a type whose
+    // action lives above this library: the game's factory registers it.
     struct sRegistryEntry {
         const char* mName;
         CreatorFunction mCreator;

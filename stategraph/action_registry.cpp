@@ -15,8 +15,9 @@ namespace Sim {
 
 namespace {
 
-// Every type name the base factory registers. A row's creator stays null until
-// its action class is built; such a type is refused with a log line.
+// Every type name the base factory registers. A null creator marks an action
+// that lives above this library: the game's factory registers it, and the
+// base alone refuses such a type with a log line.
 constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistrySize] = {
     // Camera.
     {"PushCameraProperty", &cPushCameraPropertyAction::ParseLua},

@@ -8,6 +8,7 @@
 #include "foundation/memory_manager.h"
 #include "foundation/string_builder.h"
 #include "foundation/timer.h"
+#include "sim/drask_character_control_values.h"
 #include "stategraph/action_factory.h"
 #include "stategraph/state_graph.h"
 
@@ -224,6 +225,12 @@ cStateGraph* cStateGraphManager::LoadStateGraphLua(const char* path, const char*
         const std::string global = "SGVARS_" + name;
         lua_pushlstring(state, global.data(), global.size());
         lua_pushnumber(state, lua_Number(value));
+        lua_rawset(state, LuaCompat::kGlobalsIndex);
+    }
+    // Controls and check types by name, so that a graph reads as it acts.
+    for (const Sim::sDataConstant& constant : Sim::GetControlDataConstants()) {
+        lua_pushstring(state, constant.mName);
+        lua_pushnumber(state, lua_Number(constant.mValue));
         lua_rawset(state, LuaCompat::kGlobalsIndex);
     }
     if (!lua.DoFile(path)) {

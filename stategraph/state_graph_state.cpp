@@ -377,16 +377,23 @@ bool cStateGraphState::GetAnimation(uint32_t& animHash, int32_t& playMode, bool&
     return false;
 }
 
+Animation::cWorkingSet cStateGraphState::GetWorkingSet() const
+{
+    Animation::cWorkingSet set;
+    if (!mOwner) return set;
+    set.SetPreBank(mOwner->GetGameItemInfo().mSkillAnimBank);
+    set.SetSourceBank(mOwner->GetCurrentAttributesHash());
+    if (const Sim::sGameItemAttributes* attributes = mOwner->GetAttributes())
+        set.mExtraFiles = attributes->mNoLoadSourceHashes;
+    return set;
+}
+
 bool cStateGraphState::GetNamedTransform(unsigned symbolHash, Mat3x2& out) const
 {
     if (!mOwner) return false;
     Mat3x2 base;
     mOwner->GetBaseMatrix(base);
-    const Sim::sGameItemAttributes* attributes = mOwner->GetAttributes();
-    Animation::cWorkingSet set;
-    set.SetPreBank(mOwner->GetGameItemInfo().mSkillAnimBank);
-    set.SetSourceBank(mOwner->GetCurrentAttributesHash());
-    if (attributes) set.mExtraFiles = attributes->mNoLoadSourceHashes;
+    const Animation::cWorkingSet set = GetWorkingSet();
     uint32_t anim = 0;
     int32_t mode = 0;
     bool isOverride = false;
@@ -571,7 +578,9 @@ void cStateGraphState::GetDebugString(cStringBuilder& out) const
         out << "<font color='#FF8800'>STATE:</font> " << Name(state->mNameHash) << " ["
             << Name(state->mSourceFileHash) << ":" << state->mSourceLine << "]\n";
         const sSubState& sub = state->GetSubState(mSubStateIndex);
-        out << "ANIM: " << Name(sub.mAnimHash) << " " << int(mTimeInState * 30.0f) << " / "
+        // The file the animation comes from, as the item's banks find it.
+        out << "ANIM: " << Name(GetWorkingSet().LookUpSourceFileHash(sub.mAnimHash)) << " " << Name(sub.mAnimHash)
+            << " " << int(mTimeInState * 30.0f) << " / "
             << int(sub.mDuration * 30.0f) << "\n";
         out << "<font color='#FF8800'>Tags: </font>"
             << EscapedHtml(state->GetTagString(mContext, mTimeInState, mSubStateIndex)) << "\n";

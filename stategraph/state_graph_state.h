@@ -101,6 +101,8 @@ public:
     bool GetAnimation(uint32_t& animHash, int32_t& playMode, bool& isOverride) const override;
     bool GetNamedPosition(unsigned symbolHash, Vect2& out) const override;
     bool GetNamedTransform(unsigned symbolHash, Mat3x2& out) const;
+    // The owner's animation banks and extra files, in search order.
+    Animation::cWorkingSet GetWorkingSet() const;
 
     // Tags.
     bool HasTag(unsigned tag) const override;

@@ -32,12 +32,11 @@ public:
     explicit SandboxThread(Input::cInputThreadInterface* cursor = nullptr);
     SandboxThread(const SandboxThread&) = delete;
     SandboxThread& operator=(const SandboxThread&) = delete;
-    virtual ~SandboxThread();
+    ~SandboxThread();
 
     // A copy goes to the sandbox's queue; it is handled at the next step.
     void PostMessage(const sMessage& message);
-    // Virtual so that the shell's tests can count the steps.
-    virtual void Update(float dt, Replay::sDraskReplayPacket* packet);
+    void Update(float dt, Replay::sDraskReplayPacket* packet);
     void OnMessage(const sMessage& message);
     void HandleInputEvent(const InputEvent& event);
     void SpawnFX(const Vect2& position);

@@ -1,66 +1,67 @@
 -- State graph of the player character. Loaded with the options as globals:
--- SGVARS_difficulty holds the chosen difficulty.
+-- SGVARS_difficulty holds the chosen difficulty; the controls and check types
+-- have names (CONTROL_JUMP, CHECK_PRESSED, ...).
 StateGraph = {
     name = "drask",
     Tags = { "player" },
     States = {
         {
-            name = "idle", source_file = "stategraphs/drask.lua", source_file_line = 7,
+            name = "idle", source_file = "stategraphs/drask.lua", source_file_line = 9,
             anim = "idle", playmode = "loop", duration = 2,
             tags = "idle canmove canattack",
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
             -- Forward (the way the player faces) walks; back turns round first.
             transitions = {
-                { dest = "walk", condition = { type = "checkcontrol", controlval = 2, checktype = 0 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 70 },
-                { dest = "turn", condition = { type = "checkcontrol", controlval = 3, checktype = 0 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 71 },
+                { dest = "walk", condition = { type = "checkcontrol", controlval = CONTROL_FRWD, checktype = CHECK_HELD },
+                  source_file = "stategraphs/drask.lua", source_file_line = 15 },
+                { dest = "turn", condition = { type = "checkcontrol", controlval = CONTROL_BACK, checktype = CHECK_HELD },
+                  source_file = "stategraphs/drask.lua", source_file_line = 17 },
                 -- A press of the melee button attacks; one of the jump button jumps.
-                { dest = "attack", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 75 },
-                { dest = "jump", condition = { type = "checkcontrol", controlval = 0, checktype = 2 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 78 },
+                { dest = "attack", condition = { type = "checkcontrol", controlval = CONTROL_MELE, checktype = CHECK_PRESSED },
+                  source_file = "stategraphs/drask.lua", source_file_line = 20 },
+                { dest = "jump", condition = { type = "checkcontrol", controlval = CONTROL_JUMP, checktype = CHECK_PRESSED },
+                  source_file = "stategraphs/drask.lua", source_file_line = 22 },
                 -- A press of the grab button reaches for whoever is in front.
-                { dest = "grab", condition = { type = "checkcontrol", controlval = 1, checktype = 2 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 80 },
+                { dest = "grab", condition = { type = "checkcontrol", controlval = CONTROL_BLK1, checktype = CHECK_PRESSED },
+                  source_file = "stategraphs/drask.lua", source_file_line = 25 },
             },
             events = {
-                { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/drask.lua", source_file_line = 12 } } },
-                { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 13 } } },
+                { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/drask.lua", source_file_line = 29 } } },
+                { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 30 } } },
             },
         },
         {
-            name = "walk", source_file = "stategraphs/drask.lua", source_file_line = 17,
+            name = "walk", source_file = "stategraphs/drask.lua", source_file_line = 34,
             anim = "walk", playmode = "loop", duration = 1,
             tags = "moving canmove canattack",
             -- The run speed the way the player faces, while forward is held.
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 640 } },
             transitions = {
-                { dest = "attack", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 75 },
-                { dest = "jump", condition = { type = "checkcontrol", controlval = 0, checktype = 2 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 78 },
+                { dest = "attack", condition = { type = "checkcontrol", controlval = CONTROL_MELE, checktype = CHECK_PRESSED },
+                  source_file = "stategraphs/drask.lua", source_file_line = 20 },
+                { dest = "jump", condition = { type = "checkcontrol", controlval = CONTROL_JUMP, checktype = CHECK_PRESSED },
+                  source_file = "stategraphs/drask.lua", source_file_line = 22 },
                 -- A press of the grab button reaches for whoever is in front.
-                { dest = "grab", condition = { type = "checkcontrol", controlval = 1, checktype = 2 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 80 },
-                { dest = "idle", condition = { type = "checkcontrol", controlval = 2, checktype = 1 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 72 },
+                { dest = "grab", condition = { type = "checkcontrol", controlval = CONTROL_BLK1, checktype = CHECK_PRESSED },
+                  source_file = "stategraphs/drask.lua", source_file_line = 25 },
+                { dest = "idle", condition = { type = "checkcontrol", controlval = CONTROL_FRWD, checktype = CHECK_NOT_HELD },
+                  source_file = "stategraphs/drask.lua", source_file_line = 47 },
             },
             events = {
-                { event = "stop", transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 22 } } },
-                { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 13 } } },
+                { event = "stop", transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 51 } } },
+                { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 30 } } },
             },
         },
         {
-            name = "turn", source_file = "stategraphs/drask.lua", source_file_line = 73,
+            name = "turn", source_file = "stategraphs/drask.lua", source_file_line = 56,
             anim = "turn", duration = 0.05,
             tags = "busy",
             on_enter = { { Type = "togglebool", var = "facing" } },
-            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 74 } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 60 } },
         },
         {
             -- A sword swing: the blade's hit volume is out from 0.1 s to 0.25 s.
-            name = "attack", source_file = "stategraphs/drask.lua", source_file_line = 76,
+            name = "attack", source_file = "stategraphs/drask.lua", source_file_line = 64,
             anim = "attack", duration = 0.4,
             tags = "attacking busy",
             on_enter = {
@@ -74,12 +75,12 @@ StateGraph = {
                   fulldamage = { base = 25, tags = "melee", freezetime = 0.05, selffreezetime = 0.05,
                                  knockbackspeed = 320, knockbackangle = 2.64 } },
             },
-            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 77 } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 78 } },
         },
         {
             -- A grab: a hit volume that takes hold of a character that can be
             -- grappled; the grapple interface then reports "grapple".
-            name = "grab", source_file = "stategraphs/drask.lua", source_file_line = 81,
+            name = "grab", source_file = "stategraphs/drask.lua", source_file_line = 83,
             anim = "hold", duration = 0.3,
             tags = "busy",
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
@@ -88,30 +89,30 @@ StateGraph = {
                   grapple = true, fulldamage = { base = 0, tags = "grab" } },
             },
             events = {
-                { event = "grapple", transitions = { { dest = "hold", source_file = "stategraphs/drask.lua", source_file_line = 88 } } },
+                { event = "grapple", transitions = { { dest = "hold", source_file = "stategraphs/drask.lua", source_file_line = 92 } } },
             },
-            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 90 } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 94 } },
         },
         {
             -- Holding: the held character is carried at "grapple_0" until a
             -- press of the melee button throws it.
-            name = "hold", source_file = "stategraphs/drask.lua", source_file_line = 92,
+            name = "hold", source_file = "stategraphs/drask.lua", source_file_line = 99,
             anim = "hold", playmode = "loop", duration = 4,
             tags = "busy grappling",
             transitions = {
-                { dest = "throw", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
-                  source_file = "stategraphs/drask.lua", source_file_line = 97 },
+                { dest = "throw", condition = { type = "checkcontrol", controlval = CONTROL_MELE, checktype = CHECK_PRESSED },
+                  source_file = "stategraphs/drask.lua", source_file_line = 103 },
             },
             events = {
-                { event = "RELEASEDGRAPPLEE", transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 100 } } },
+                { event = "RELEASEDGRAPPLEE", transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 107 } } },
             },
             -- Nobody holds on for ever.
-            end_transitions = { { dest = "throw", source_file = "stategraphs/drask.lua", source_file_line = 103 } },
+            end_transitions = { { dest = "throw", source_file = "stategraphs/drask.lua", source_file_line = 110 } },
         },
         {
             -- The throw: a hit on the held character tells it that it is
             -- thrown (it lets go), then a shove hits it with a knockback.
-            name = "throw", source_file = "stategraphs/drask.lua", source_file_line = 106,
+            name = "throw", source_file = "stategraphs/drask.lua", source_file_line = 115,
             anim = "hold", duration = 0.35,
             tags = "attacking busy",
             on_enter = {
@@ -121,10 +122,10 @@ StateGraph = {
                 { attime = 0, Type = "spawnAR", offset = { 32, 16 }, size = { 192, 192 }, lifespan = 0.1,
                   fulldamage = { base = 5, tags = "throw", knockbackspeed = 720, knockbackangle = 0.7 } },
             },
-            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 116 } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 125 } },
         },
         {
-            name = "jump", source_file = "stategraphs/drask.lua", source_file_line = 27,
+            name = "jump", source_file = "stategraphs/drask.lua", source_file_line = 128,
             substates = {
                 { anim = "jump_start", duration = 0.25 },
                 { anim = "jump_air", playmode = "loop", duration = 0.5 },
@@ -136,21 +137,21 @@ StateGraph = {
                 { Type = "playsound", action = "PlaySound", sound = "jump" },
             },
             time_tags = { { tag = "rising", starttime = 0, endtime = 0.25 } },
-            end_transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 35 } },
+            end_transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 140 } },
         },
         {
-            name = "fall", source_file = "stategraphs/drask.lua", source_file_line = 38,
+            name = "fall", source_file = "stategraphs/drask.lua", source_file_line = 143,
             anim = "fall", playmode = "loop", duration = 1,
             tags = "air falling",
         },
         {
-            name = "land", source_file = "stategraphs/drask.lua", source_file_line = 43,
+            name = "land", source_file = "stategraphs/drask.lua", source_file_line = 148,
             anim = "land", duration = 0.2,
             on_enter = { { Type = "playsound", action = "PlaySound", sound = "land" } },
-            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 151 } },
         },
         {
-            name = "hit", source_file = "stategraphs/drask.lua", source_file_line = 49,
+            name = "hit", source_file = "stategraphs/drask.lua", source_file_line = 154,
             anim = "hurt", duration = 0.4,
             tags = "hurt busy",
             condition_tags = { { tag = "invulnerable", starttime = 0, endtime = 0.2 } },
@@ -162,10 +163,10 @@ StateGraph = {
                 { Type = "spawnFX", FX = "hit", Position = { 24, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },
-            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 151 } },
         },
         {
-            name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 56,
+            name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 169,
             anim = "death", duration = 1.5,
             tags = "dead busy INVINCIBLE",
             -- The death is over once the state is entered: the player counts as
@@ -182,15 +183,15 @@ StateGraph = {
         },
     },
     DefaultEvents = {
-        { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 63 } } },
-        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 64 } } },
+        { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 186 } } },
+        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 187 } } },
         -- What the physics object reports.
-        { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 63 } } },
-        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 64 } } },
-        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 65 } } },
-        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 66 } } },
+        { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 186 } } },
+        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 187 } } },
+        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 191 } } },
+        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 192 } } },
         -- What the combat interface reports.
-        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 65 } } },
-        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 66 } } },
+        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 191 } } },
+        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 192 } } },
     },
 }

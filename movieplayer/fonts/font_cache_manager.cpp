@@ -495,7 +495,7 @@ void GMvFontCacheManagerImpl::setRenderer(GRenderer* renderer)
     if (!renderer) return;
     GRenderer::RenderCaps caps;
     renderer->GetRenderCaps(&caps);  // a renderer that is not ready leaves the record zeroed
-    if (caps.CapBits & 0x60000u) {
+    if (caps.CapBits & GRenderer::Cap_CanLoseData) {
         EventsEnabled = true;
         renderer->AddEventHandler(&RenHandler);
     }

@@ -109,6 +109,21 @@ public:
         GColor Color;
     };
 
+    // Bits of RenderCaps::CapBits that the player reads.
+    enum CapBit : uint32_t {
+        // Gouraud-shaded fills without textures are drawn: edge anti-aliasing.
+        Cap_FillGouraud = 0x100,
+        // Gouraud-shaded fills with textures too: anti-aliased gradient and
+        // bitmap fills.
+        Cap_FillGouraudTex = 0x200,
+        // A per-vertex alpha factor must be kept: where the factor vertex
+        // format is missing, edge anti-aliasing gives way, not the factor.
+        Cap_KeepAlphaFactor = 0x1000,
+        // Either bit: the renderer may lose texture data, so caches listen
+        // for its events.
+        Cap_CanLoseData = 0x60000,
+    };
+
     struct RenderCaps {
         uint32_t CapBits = 0;
         uint32_t VertexFormats = 0;  // bit n: VertexFormat n accepted

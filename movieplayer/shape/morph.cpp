@@ -351,8 +351,10 @@ void GMvMorphCharacterDef::Display(GMvDisplayContext& context, const GMvCharacte
     if ((Shape.GetFlags() & GMvShapeBase::Flags_S9GSupport) && character && character->HasScale9Grid())
         grid.p = GMvCreateScale9Grid(character, context.PixelScale);
     const bool clip = character && character->ClipDepth != 0;
-    const bool edgeAA = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) && (config->RendererCapBits & 0x100) &&
-                        ((config->RendererCapBits & 0x200) || !(Shape.GetFlags() & GMvShapeBase::Flags_ComplexFill)) &&
+    const bool edgeAA = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) &&
+                        (config->RendererCapBits & GRenderer::Cap_FillGouraud) &&
+                        ((config->RendererCapBits & GRenderer::Cap_FillGouraudTex) ||
+                         !(Shape.GetFlags() & GMvShapeBase::Flags_ComplexFill)) &&
                         !clip && context.MaskDepth == 0;
 
     uint8_t morphKey[MorphKeySize];

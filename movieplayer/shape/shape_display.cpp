@@ -89,9 +89,10 @@ void GMvShapeBase::Display(GMvDisplayParams& params, bool noEdgeAA, const GMvCha
     GMvDisplayContext& context = *params.pContext;
     const GMvRenderConfig* config = context.pRenderConfig;
     if (!config) return;
-    const bool edgeAA = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) && (config->RendererCapBits & 0x100) &&
-                        ((config->RendererCapBits & 0x200) || !(Flags & Flags_ComplexFill)) && !noEdgeAA &&
-                        context.MaskDepth == 0;
+    const bool edgeAA = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) &&
+                        (config->RendererCapBits & GRenderer::Cap_FillGouraud) &&
+                        ((config->RendererCapBits & GRenderer::Cap_FillGouraudTex) || !(Flags & Flags_ComplexFill)) &&
+                        !noEdgeAA && context.MaskDepth == 0;
     ShapeDisplayGridRef grid;
     if ((Flags & Flags_S9GSupport) && character && character->HasScale9Grid())
         grid.p = GMvCreateScale9Grid(character, context.PixelScale * config->CurveErrorPixels);
@@ -275,8 +276,9 @@ template <class Cursor>
 void GMvShapeBase::PreTessellateImpl(float scale, const GMvRenderConfig& config, float strokeExtent)
 {
     if (pPreTessMesh) return;
-    const bool edgeAA = (config.RenderFlags & GMvRenderConfig::RF_EdgeAA) && (config.RendererCapBits & 0x100) &&
-                        ((config.RendererCapBits & 0x200) || !(Flags & Flags_ComplexFill));
+    const bool edgeAA = (config.RenderFlags & GMvRenderConfig::RF_EdgeAA) &&
+                        (config.RendererCapBits & GRenderer::Cap_FillGouraud) &&
+                        ((config.RendererCapBits & GRenderer::Cap_FillGouraudTex) || !(Flags & Flags_ComplexFill));
     if (std::fabs(scale) < 1e-6f) return;
     GMvRenderGen* gen = new (GMemory::pGlobalHeap) GMvRenderGen(GMemory::pGlobalHeap);
     if (!gen) return;

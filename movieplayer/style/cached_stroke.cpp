@@ -153,11 +153,11 @@ void GMvCachedStroke::Display(const GMvDisplayContext& context, const GMvLineSty
 
     // 5. Edge anti-aliasing.
     const unsigned caps = config->RendererCapBits;
-    const bool wish = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) && (caps & 0x100) &&
-                      (!complex || (caps & 0x200));
+    const bool wish = (config->RenderFlags & GMvRenderConfig::RF_EdgeAA) && (caps & GRenderer::Cap_FillGouraud) &&
+                      (!complex || (caps & GRenderer::Cap_FillGouraudTex));
     bool edgeAA = wish && !NoEdgeAA;
-    if (alphaFactor && !(config->RendererVertexFormats & 0x10)) {
-        if (caps & 0x1000)
+    if (alphaFactor && !(config->RendererVertexFormats & (1u << GRenderer::Vertex_XY16iCF32))) {
+        if (caps & GRenderer::Cap_KeepAlphaFactor)
             edgeAA = false;
         else
             alphaFactor = false;

@@ -151,11 +151,12 @@ void GMvMeshSet::AddTessellatedShape(const GCompoundShape& shape, const GMvStyle
     // anti-aliased ones. Plain vertices of an earlier layer would be drawn
     // as Gouraud fills without colours.
     const unsigned caps = config.RendererCapBits;
-    bool tryAA = (config.RenderFlags & GMvRenderConfig::RF_EdgeAA) && (caps & 0x100) && !NoEdgeAA &&
-                 tess.GetNumVertices() <= MaxVertices &&
+    bool tryAA = (config.RenderFlags & GMvRenderConfig::RF_EdgeAA) && (caps & GRenderer::Cap_FillGouraud) &&
+                 !NoEdgeAA && tess.GetNumVertices() <= MaxVertices &&
                  (Vertices.GetFormat() != GRenderer::Vertex_XY16i || EdgeAAApplied);
-    if (tryAA && AlphaFactorFormat && (caps & 0x1000)) tryAA = (config.RendererVertexFormats & 0x10) != 0;
-    if (tryAA && !(caps & 0x200)) tryAA = !hasNonSolidFill(fillStyles);
+    if (tryAA && AlphaFactorFormat && (caps & GRenderer::Cap_KeepAlphaFactor))
+        tryAA = (config.RendererVertexFormats & (1u << GRenderer::Vertex_XY16iCF32)) != 0;
+    if (tryAA && !(caps & GRenderer::Cap_FillGouraudTex)) tryAA = !hasNonSolidFill(fillStyles);
     if (tryAA) edgeAA = addEdgeAALayer(*gen.Get(), fillStyles, context, config, record);
 
     if (!edgeAA) {

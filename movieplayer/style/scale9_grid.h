@@ -38,7 +38,7 @@ public:
     void ComputeImgAdjustRects(const GCompoundShape& shape, const GMvStyleView<GMvFillStyle>& fillStyles);
     void ComputeImgAdjustMatrices();
 
-    // The cell Transform uses for the point (owner space); exposed for tests.
+    // The cell whose matrix Transform applies to the point (owner space).
     unsigned CellOf(float x, float y) const;
 
     GMvScale9Grid Grid;

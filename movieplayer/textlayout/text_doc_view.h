@@ -128,7 +128,6 @@ public:
         // What the background was built for.
         float HScroll = -1.0f, VScroll = -1.0f;
         uint16_t FormatCounter = 0;
-        unsigned Rebuilds = 0;  // for tests
 
         // Rebuilds the background when the highlights, scrolls or lines
         // changed since the last build, then draws it.

@@ -21,7 +21,6 @@ void GMvTextDocView::HighlightDesc::DrawBackground(GMvTextDocView& view, GMvDisp
         const unsigned start = first ? first->GetTextPos() : 0;
         if (!Background) Background = GPtr<GMvDrawingContext>::Adopt(new GMvDrawingContext);
         Highlighter.DrawBackground(*Background, lines, lines.GetVisibleRect(), start, hScroll, vScroll);
-        ++Rebuilds;
     } else if (Highlighter.GetSize() == 0 && Background) {
         Background->Clear();
     }

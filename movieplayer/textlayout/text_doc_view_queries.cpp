@@ -47,7 +47,10 @@ unsigned GMvTextDocView::GetCharIndexAtPoint(float x, float y)
     const GMvTextLineBuffer::Iterator it = LineBuffer.FindLineAtYOffset(p.y);
     if (!it.IsValid()) return NoPosition;
     const GMvTextLineBuffer::Line& line = *it;
-    // The horizontal scroll counts here as in every point query.
+    // The horizontal scroll counts here as in every point query: without it
+    // a scrolled field names the character that was under the point before
+    // the scroll, and disagrees with the caret and link queries at the same
+    // point (a click would select one character and follow another's link).
     const float ax = p.x + float(GetHScrollOffset());
     const float lx = float(line.GetOffsetX());
     if (ax < lx || ax > lx + float(line.GetWidth())) return NoPosition;
@@ -58,6 +61,9 @@ unsigned GMvTextDocView::GetCharIndexAtPoint(float x, float y)
 
 unsigned GMvTextDocView::GetLineIndexAtPoint(float x, float y)
 {
+    // The same text-space point as the character and caret queries, inset
+    // included: otherwise a point 2 pixels above the text would report line
+    // 0 while the character query at that point reports none.
     ForceReformat();
     const GMvTextLineBuffer::Iterator it = LineBuffer.FindLineAtYOffset(ToTextSpace(x, y).y);
     return it.IsValid() ? it.GetIndex() : NoPosition;

@@ -134,22 +134,6 @@ public:
     uint32_t mSteps = 0;
 };
 
-class RecordingSandbox : public SandboxThread {
-public:
-    void Update(float, Replay::sDraskReplayPacket*) override { ++updates; }
-    int updates = 0;
-};
-
-// The application's sandbox maker; `made` shows the latest one.
-std::function<std::unique_ptr<SandboxThread>()> MakeRecordingSandbox(RecordingSandbox*& made)
-{
-    return [&made] {
-        auto sandbox = std::make_unique<RecordingSandbox>();
-        made = sandbox.get();
-        return sandbox;
-    };
-}
-
 // The application's game maker; `made` shows the latest game.
 std::function<std::unique_ptr<Sim::cGame>(const sDraskSimStartParams&, Sim::cGameHost*)> MakeRecordingGame(
     RecordingGame*& made)
@@ -244,12 +228,10 @@ protected:
     FakeClock mClock;
     RecordingRenderer mRenderer;
     LoadTaskManager mLoads{mClock};
-    RecordingSandbox* mSandbox = nullptr;
     RecordingGame* mGame = nullptr;
     cApp mApp{mClock,
               {.mRenderer = &mRenderer,
                .mLoadTaskManager = &mLoads,
-               .mMakeSandbox = MakeRecordingSandbox(mSandbox),
                .mMakeBootJob = [] { return std::make_shared<app_test::TestBootJob>(); },
                .mMakeGame = MakeRecordingGame(mGame)}};
 };
@@ -395,10 +377,12 @@ TEST_F(AppLoop, TheSandboxTakesTheGamesPlace)
 {
     RecordingGame* game = StartGame();
     ASSERT_NE(game, nullptr);
+    const size_t shown = mRenderer.steps.size();
     mApp.ToggleSandbox();
     Frame(40);
-    ASSERT_NE(mSandbox, nullptr);
-    EXPECT_EQ(mSandbox->updates, 2);
+    // Two sandbox steps, numbered from 0: the renderer gets the second's packet.
+    ASSERT_EQ(mRenderer.steps.size(), shown + 1);
+    EXPECT_EQ(mRenderer.steps.back(), 1u);
     EXPECT_EQ(game->updates, 0);
 }
 
@@ -441,13 +425,11 @@ protected:
     UIFrontEnd mFrontEnd;
     LoadTaskManager mLoads;
     RecordingProfiles mProfiles;
-    RecordingSandbox* mSandbox = nullptr;
     cApp mApp{mClock,
               {.mRenderer = &mRenderer,
                .mFrontEnd = &mFrontEnd,
                .mLoadTaskManager = &mLoads,
                .mProfileManager = &mProfiles,
-               .mMakeSandbox = MakeRecordingSandbox(mSandbox),
                .mMakeBootJob = [this] { return mBootJob; }}};
     // What the boot runs: one that loads nothing and succeeds, unless a test says otherwise.
     std::shared_ptr<LoadBaseDraskResources> mBootJob = std::make_shared<app_test::TestBootJob>();
@@ -798,9 +780,11 @@ class AppStates : public AppMessages {
 protected:
     void SetUp() override
     {
-        AppMessages::SetUp();
+        // The job system's workers log through the log system: it is in place
+        // before the base starts them.
         db::LogSystem::s_instance = new db::LogSystem();
         db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&mLog), false);
+        AppMessages::SetUp();
         StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "foundation/maths.h"
+#include "foundation/maths_3d.h"
 
 namespace {
 
@@ -197,6 +198,39 @@ TEST(Mat4, InvertAcceptsMirrorsAndRefusesSingularWithoutChange)
         EXPECT_FALSE(copy.Invert());
         EXPECT_TRUE(SameBits(copy, m));
     }
+}
+
+TEST(Mat4, AxisRotationsTurnRightHandedAndPointsTakeTheTranslation)
+{
+    struct Case {
+        int axis;
+        Vect3 in, out;  // a quarter turn
+    };
+    // A quarter turn about each axis takes the next axis to the one after it.
+    const Case cases[] = {{0, Vect3(0, 3, 0), Vect3(0, 0, 3)}, {0, Vect3(0, 0, 3), Vect3(0, -3, 0)},
+                          {1, Vect3(0, 0, 3), Vect3(3, 0, 0)}, {1, Vect3(3, 0, 0), Vect3(0, 0, -3)},
+                          {2, Vect3(3, 0, 0), Vect3(0, 3, 0)}, {2, Vect3(0, 3, 0), Vect3(-3, 0, 0)}};
+    const float quarter = 1.5707964f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        const Vect3 got = TransformPoint(AxisRotation(c.axis, quarter), c.in);
+        EXPECT_NEAR(got.x, c.out.x, 1e-5f);
+        EXPECT_NEAR(got.y, c.out.y, 1e-5f);
+        EXPECT_NEAR(got.z, c.out.z, 1e-5f);
+        // The axis itself stays.
+        const Vect3 axis(c.axis == 0 ? 2.0f : 0.0f, c.axis == 1 ? 2.0f : 0.0f, c.axis == 2 ? 2.0f : 0.0f);
+        const Vect3 kept = TransformPoint(AxisRotation(c.axis, 0.7f), axis);
+        EXPECT_NEAR(kept.x, axis.x, 1e-6f);
+        EXPECT_NEAR(kept.y, axis.y, 1e-6f);
+        EXPECT_NEAR(kept.z, axis.z, 1e-6f);
+    }
+    // A point takes the translation; zero turns are the identity.
+    Mat4 m = AxisRotation(2, 0.0f);
+    m(0, 3) = 10, m(1, 3) = -4, m(2, 3) = 0.5f;
+    const Vect3 p = TransformPoint(m, Vect3(1, 2, 3));
+    EXPECT_FLOAT_EQ(p.x, 11);
+    EXPECT_FLOAT_EQ(p.y, -2);
+    EXPECT_FLOAT_EQ(p.z, 3.5f);
 }
 
 TEST(Mat4, Transformation2D)

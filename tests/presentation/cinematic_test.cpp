@@ -324,32 +324,33 @@ TEST_F(CinematicTest, StartOnlyFromIdleOrFinished)
     EXPECT_EQ(std::count(screen.calls.begin(), screen.calls.end(), "hud hide"), 2);
 }
 
-TEST(CinematicDefinitionTest, IdsCountFromOneAndLiveDefinitionsAreFound)
+TEST(CinematicDefinitionTest, IdsCountUpAndLiveDefinitionsAreFound)
 {
-    CinematicDefinition::ResetIDCounterForTests();
+    // Other tests made definitions before this one: ids count on from theirs.
     auto first = CinematicDefinition::Create();
+    const uint32_t base = first->GetID();
+    EXPECT_GE(base, 1u);
     CinematicDefinition plain;
     auto third = CinematicDefinition::Create();
-    EXPECT_EQ(first->GetID(), 1u);
-    EXPECT_EQ(plain.GetID(), 2u);
-    EXPECT_EQ(third->GetID(), 3u);
+    EXPECT_EQ(plain.GetID(), base + 1);
+    EXPECT_EQ(third->GetID(), base + 2);
 
-    EXPECT_EQ(CinematicDefinition::Find(1).get(), first.get());
-    EXPECT_EQ(CinematicDefinition::Find(2), nullptr);  // not shared, so not findable
-    EXPECT_EQ(CinematicDefinition::Find(99), nullptr);
+    EXPECT_EQ(CinematicDefinition::Find(base).get(), first.get());
+    EXPECT_EQ(CinematicDefinition::Find(base + 1), nullptr);  // not shared, so not findable
+    EXPECT_EQ(CinematicDefinition::Find(base + 99), nullptr);
 
     // A running cinematic keeps its definition; once both are gone it is not found.
     FakeScreen screen;
     std::unique_ptr<Cinematic> running = third->CreateCinematic(screen);
     third.reset();
-    ASSERT_NE(CinematicDefinition::Find(3), nullptr);
-    EXPECT_EQ(running->GetDefinition(), CinematicDefinition::Find(3).get());
+    ASSERT_NE(CinematicDefinition::Find(base + 2), nullptr);
+    EXPECT_EQ(running->GetDefinition(), CinematicDefinition::Find(base + 2).get());
     running.reset();
-    EXPECT_EQ(CinematicDefinition::Find(3), nullptr);
+    EXPECT_EQ(CinematicDefinition::Find(base + 2), nullptr);
     first.reset();
-    EXPECT_EQ(CinematicDefinition::Find(1), nullptr);
+    EXPECT_EQ(CinematicDefinition::Find(base), nullptr);
     // Ids are never reused.
-    EXPECT_EQ(CinematicDefinition::Create()->GetID(), 4u);
+    EXPECT_EQ(CinematicDefinition::Create()->GetID(), base + 3);
 }
 
 }  // namespace

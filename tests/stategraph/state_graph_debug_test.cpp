@@ -69,6 +69,9 @@ TEST_F(DebugAndPersistence, NotTakenRunsAreGroupedNewestFirst)
     EXPECT_NE(text.find("<font color='#FF8800'>STATE:</font> "), std::string::npos);
     EXPECT_NE(text.find("<font color='#FF8800'>Tags: </font>"), std::string::npos);
     EXPECT_NE(text.find(" / 300\n"), std::string::npos) << text;  // 10 s at 30 frames a second
+    // The animation line names the animation's source file, then the animation
+    // (this build's reverse hash table answers every name alike).
+    EXPECT_NE(text.find("\nANIM: PRODUCTION PRODUCTION "), std::string::npos) << text;
 }
 
 TEST_F(DebugAndPersistence, ItemInNoStateSaysSo)

@@ -1,6 +1,8 @@
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +156,21 @@ TEST_F(Manager, OptionsAreGlobalsOfTheFile)
     EXPECT_EQ(mManager->GetStateGraph(HashI("sg/a.lua"))->mName, "2,hard");
 }
 
+TEST_F(Manager, GraphsNameControlsAndCheckTypes)
+{
+    // Every control and check type goes in by the name its enumerator has.
+    Write("sg/c.lua",
+          "StateGraph = { name = table.concat({ CONTROL_JUMP, CONTROL_MELE, CONTROL_DOWN2, CHECK_HELD, CHECK_PRESSED, "
+          "CHECK_NEVER }, ',') }");
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/c.lua", "StateGraph"));
+    EXPECT_EQ(mManager->GetStateGraph(HashI("sg/c.lua"))->mName, "0,13,20,0,2,8");
+    // Options cleared or not, the names stay.
+    mManager->ClearLuaOptions();
+    Write("sg/d.lua", "StateGraph = { name = tostring(CONTROL_THRW) .. tostring(CHECK_MASH_RATE) }");
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/d.lua", "StateGraph"));
+    EXPECT_EQ(mManager->GetStateGraph(HashI("sg/d.lua"))->mName, "166");
+}
+
 TEST_F(Manager, ReloadKeepsReplacedGraphsAlive)
 {
     Write("sg/hero.lua", "StateGraph = { name = 'old' }");
@@ -219,6 +236,52 @@ TEST_F(Manager, SampleGraphsLoadCleanly)
     EXPECT_EQ(mLog->Count("expected table while parsing"), 0);
     EXPECT_EQ(mLog->Count(), 0u);
     EXPECT_TRUE(mLines.empty());  // nothing on the Lua channel either
+}
+
+// Each "source_file_line" of a shipped graph names a line of its own file that
+// holds what it belongs to: the state's name, or the transition's destination
+// (a transition given again elsewhere names the line of its first writing, so
+// the two share one transition).
+TEST(ShippedGraphs, SourceLinesPointAtTheirOwnLines)
+{
+    const std::regex lineKey(R"re(source_file_line = (\d+))re");
+    const std::regex stateName(R"re(\bname = "([^"]+)")re");
+    const std::regex dest(R"re(\bdest = "([^"]+)")re");
+    for (const char* file : {"drask.lua", "thug.lua"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(DRASK_FIXTURES_DIR "/../../data/stategraphs/") + file);
+        ASSERT_TRUE(in.good());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        size_t checked = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            for (std::sregex_iterator m(lines[i].begin(), lines[i].end(), lineKey), end; m != end; ++m) {
+                const size_t named = std::stoul((*m)[1].str());
+                ASSERT_TRUE(named >= 1 && named <= lines.size()) << "line " << i + 1;
+                const std::string& target = lines[named - 1];
+                // What the key belongs to: a destination or a state's name written
+                // before it on its line, else the nearest destination above (a
+                // transition's condition may take several lines).
+                const std::string before = lines[i].substr(0, size_t(m->position()));
+                std::smatch what;
+                std::string want;
+                if (std::regex_search(before, what, dest)) {
+                    want = "dest = \"" + what[1].str() + "\"";
+                } else if (std::regex_search(before, what, stateName)) {
+                    want = "name = \"" + what[1].str() + "\"";
+                } else {
+                    size_t above = i;
+                    while (above > 0 && !std::regex_search(lines[above - 1], what, dest)) --above;
+                    ASSERT_GT(above, 0u) << "line " << i + 1;
+                    want = "dest = \"" + what[1].str() + "\"";
+                }
+                EXPECT_NE(target.find(want), std::string::npos)
+                    << "line " << i + 1 << " names line " << named << " for " << want;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 20u);
+    }
 }
 
 // Makes a recording action for each type the shipped graphs use, labelled by

@@ -194,7 +194,10 @@ GRendererOGL::DisplayStatus GRendererOGL2Impl::CheckDisplayStatus() const
 bool GRendererOGL2Impl::GetRenderCaps(RenderCaps* caps)
 {
     if (!SetupDone || !caps) return false;
-    caps->CapBits = 0x4 | 0x8 | 0x100 | 0x200 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x80000;
+    // 0x4, 0x8, 0x2000, 0x4000, 0x8000 and 0x80000 are reported as well;
+    // nothing in the player reads them.
+    caps->CapBits =
+        Cap_FillGouraud | Cap_FillGouraudTex | Cap_KeepAlphaFactor | 0x4 | 0x8 | 0x2000 | 0x4000 | 0x8000 | 0x80000;
     caps->VertexFormats =
         (1u << Vertex_None) | (1u << Vertex_XY16i) | (1u << Vertex_XY16iC32) | (1u << Vertex_XY16iCF32);
     caps->BlendModes = (1u << Blend_None) | (1u << Blend_Normal) | (1u << Blend_Multiply) | (1u << Blend_Lighten) |

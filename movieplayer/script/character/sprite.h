@@ -273,7 +273,7 @@ public:
     void SetLevel(int level);
     int GetLevel() const override { return Level; }
     // The root placed the sprite into a level.
-    virtual void OnInsertionAsLevel(int level);
+    void OnInsertionAsLevel(int level);
     // Leaves the root's play lists (the level is released).
     virtual void ForceShutdown();
 
@@ -281,11 +281,11 @@ public:
     void AdvanceFrame(bool nextFrame, float framePos) override;
     void Restart() override;
     virtual unsigned GetCurrentFrame() const { return CurrentFrame; }
-    virtual bool HasLooped() const { return (SpriteFlags & SpriteFlag_Looped) != 0; }
+    bool HasLooped() const { return (SpriteFlags & SpriteFlag_Looped) != 0; }
     virtual void GotoFrame(unsigned frame);
     bool GotoLabeledFrame(const char* label, int offset);
     virtual void SetPlayState(int state);
-    virtual int GetPlayState() const { return PlayState; }
+    int GetPlayState() const { return PlayState; }
     // True when the frame changed; waits on the last loaded frame, wraps
     // at the end.
     bool IncrementFrameAndCheckForLoop();
@@ -302,7 +302,7 @@ public:
     // script: 64 actions' worth, well below what making a clip takes.
     static constexpr unsigned CreationWork = 1024;
     // Runs the frame's DoAction buffers at once (the call action).
-    virtual void CallFrameActions(unsigned frame);
+    void CallFrameActions(unsigned frame);
     void AddActionBuffer(GASActionBuffer* buffer, int priority);
     bool ExecuteBuffer(GASActionBuffer* buffer) override;
     bool ExecuteEvent(const GMvEventId& id) override;
@@ -322,7 +322,7 @@ public:
 
     // Load and unload.
     bool OnEventLoad() override;
-    virtual void ExecuteFrame0Events();
+    void ExecuteFrame0Events();
     bool OnUnloading() override;
     void OnEventUnload() override;
     void DetachChild(GMvASCharacter* child) override;
@@ -520,8 +520,8 @@ public:
     virtual float GetActiveSoundPosition(GASSoundObject* object) const;
     virtual void AttachSoundObject(GASSoundObject* object);
     virtual void DetachSoundObject(GASSoundObject* object);
-    virtual void SetSoundVolume(int volume);
-    virtual void SetSoundPan(int pan);
+    void SetSoundVolume(int volume);
+    void SetSoundPan(int pan);
     // Once per frame: ended channels are dropped, their Sound objects told.
     void CheckActiveSounds();
     // Drops the item of the channel, if any.

@@ -14,6 +14,8 @@
 #include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/fonts/glyph_cache_fakes.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/shape/drawing_context.h"
+#include "movieplayer/shape/shape.h"
 #include "movieplayer/style/mesh_cache.h"
 
 namespace {
@@ -180,6 +182,12 @@ protected:
         for (const std::string& c : Renderer->Calls) n += c == call ? 1 : 0;
         return n;
     }
+    // The selection background's current shape; rebuilding it makes a new one.
+    static GPtr<GMvShapeWithStyles> BackgroundShape(GMvTextDocView* v)
+    {
+        const GMvTextDocView::HighlightDesc* h = v->GetHighlightDesc();
+        return (h && h->Background) ? GPtr<GMvShapeWithStyles>(h->Background->GetShape()) : nullptr;
+    }
 
     DvBoxProvider BoxFonts;
     GPtr<GMvFontManagerStates> BoxStates;
@@ -227,7 +235,8 @@ TEST_F(DocViewDisplayTest, SteadyFrameKeepsTheBatchAndTheBackground)
     EXPECT_TRUE(RebuiltOnNextFrame(v));
     ASSERT_NE(v->GetLineBuffer().GetBatchPackage(), nullptr);
     ASSERT_NE(v->GetHighlightDesc(), nullptr);
-    EXPECT_EQ(v->GetHighlightDesc()->Rebuilds, 1u);
+    const GPtr<GMvShapeWithStyles> background = BackgroundShape(v);
+    ASSERT_NE(background.GetPtr(), nullptr);
     const size_t drawn = Renderer->Calls.size();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -236,7 +245,7 @@ TEST_F(DocViewDisplayTest, SteadyFrameKeepsTheBatchAndTheBackground)
         EXPECT_EQ(Renderer->Calls.size(), drawn);
         EXPECT_EQ(Count("fill " + std::to_string(0xFF000000u)), 1u);
     }
-    EXPECT_EQ(v->GetHighlightDesc()->Rebuilds, 1u);
+    EXPECT_EQ(BackgroundShape(v).GetPtr(), background.GetPtr());
 }
 
 TEST_F(DocViewDisplayTest, ChangesThatReachTheGlyphsRebuildTheBatch)
@@ -245,32 +254,36 @@ TEST_F(DocViewDisplayTest, ChangesThatReachTheGlyphsRebuildTheBatch)
         const char* name;
         std::function<void(GMvTextDocView*)> change;
         bool rebuilt;
-        unsigned backgroundRebuilds;  // after the changed frame
+        bool backgroundRebuilt;  // by the changed frame
     };
     const Case cases[] = {
-        {"nothing", [](GMvTextDocView*) {}, false, 1},
-        {"selection", [](GMvTextDocView* v) { v->SetSelection(1, 4); }, true, 2},
-        {"selection colour", [](GMvTextDocView* v) { v->SetSelectionBackgroundColor(GColor(0xFF0000FFu)); }, true, 2},
-        {"horizontal scroll", [](GMvTextDocView* v) { v->SetHScrollOffset(100); }, true, 2},
-        {"text edit", [](GMvTextDocView* v) { v->InsertText(L"x", 0, 1); }, true, 2},
-        {"view grows, no pass", [](GMvTextDocView* v) { v->SetViewRect(GRect<float>(0, 0, 5000, 1200)); }, true,
-         2},
-        {"filter blur", [](GMvTextDocView* v) {
+        {"nothing", [](GMvTextDocView*) {}, false, false},
+        {"selection", [](GMvTextDocView* v) { v->SetSelection(1, 4); }, true, true},
+        {"selection colour", [](GMvTextDocView* v) { v->SetSelectionBackgroundColor(GColor(0xFF0000FFu)); }, true,
+         true},
+        {"horizontal scroll", [](GMvTextDocView* v) { v->SetHScrollOffset(100); }, true, true},
+        {"text edit", [](GMvTextDocView* v) { v->InsertText(L"x", 0, 1); }, true, true},
+        {"view grows, no pass", [](GMvTextDocView* v) { v->SetViewRect(GRect<float>(0, 0, 5000, 1200)); }, true, true},
+        {"filter blur",
+         [](GMvTextDocView* v) {
              GMvTextFilter f;
              f.BlurX = 32;
              v->SetFilters(f);
-         }, true, 1},
-        {"faux bold", [](GMvTextDocView* v) { v->SetStyleOptions(GMvTextDocView::Style_FauxBold); }, true, 1},
-        {"readability", [](GMvTextDocView* v) { v->SetOptions(uint8_t(v->GetOptions() | 0x40)); }, true, 2},
+         },
+         true, false},
+        {"faux bold", [](GMvTextDocView* v) { v->SetStyleOptions(GMvTextDocView::Style_FauxBold); }, true, false},
+        {"readability", [](GMvTextDocView* v) { v->SetOptions(uint8_t(v->GetOptions() | 0x40)); }, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GMvTextDocView* v = BoxView(L"abcdefgh abcdefgh abcdefgh", 2000);
         v->SetSelection(0, 2);
         ASSERT_TRUE(RebuiltOnNextFrame(v));
+        const GPtr<GMvShapeWithStyles> background = BackgroundShape(v);
+        ASSERT_NE(background.GetPtr(), nullptr);
         c.change(v);
         EXPECT_EQ(RebuiltOnNextFrame(v), c.rebuilt);
-        EXPECT_EQ(v->GetHighlightDesc()->Rebuilds, c.backgroundRebuilds);
+        EXPECT_EQ(BackgroundShape(v).GetPtr() != background.GetPtr(), c.backgroundRebuilt);
         // And the frame after is steady again.
         EXPECT_FALSE(RebuiltOnNextFrame(v));
     }
