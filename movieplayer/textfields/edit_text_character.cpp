@@ -167,7 +167,7 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     }
     pDocument->SetDocumentListener(pListener.GetPtr());
     pDocument->GetStyledText()->SetCRSeparator(true);
-    pDocument->GetStyledText()->SetHtmlDropsBareLineEnds(movieDef && movieDef->GetVersion() < 7);
+    pDocument->GetStyledText()->SetHtmlDropsBlankText(movieDef && movieDef->GetVersion() < 8);
 
     SetInitialFormatsAsDefault();
     if (!pDef) return;
@@ -365,6 +365,15 @@ void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned l
     const bool fromDef = pDef && !pDef->IsEmptyTextDef();
     if (fromDef && GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf))
         AttachOwnFontHandle(&tf);
+    // Text outside a P is aligned as the definition says from version 8
+    // on, also in an HTML field; before, it is aligned left.
+    const GMvMovieDefImpl* movieDef = GetResourceMovieDef();
+    if (fromDef) {
+        if (movieDef && movieDef->GetVersion() >= 8)
+            pf.SetAlignment(GMvEditTextDefAlignment(*pDef));
+        else
+            pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
+    }
     GMvStyledText::HTMLImageTagInfoArray images;
     pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, &images, GetStyleManager(),
                          fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);

@@ -66,6 +66,18 @@ void GMvEditTextInitFormats(GMvTextFormat* tf, GMvTextParagraphFormat* pf)
     pf->SetTabStops(0u, nullptr);
 }
 
+GMvTextParagraphFormat::AlignType GMvEditTextDefAlignment(const GMvEditTextCharacterDef& def)
+{
+    using D = GMvEditTextCharacterDef;
+    // The tag's codes put center before justify; paragraph formats do not.
+    switch (def.Alignment) {
+    case D::Align_Right: return GMvTextParagraphFormat::Align_Right;
+    case D::Align_Center: return GMvTextParagraphFormat::Align_Center;
+    case D::Align_Justify: return GMvTextParagraphFormat::Align_Justify;
+    default: return GMvTextParagraphFormat::Align_Left;
+    }
+}
+
 bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t characterId, GMvResource* font,
                                   GMvLog* log, GMvTextFormat* tf, GMvTextParagraphFormat* pf)
 {
@@ -98,14 +110,8 @@ bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t c
     // A definition without a font gives the default size, not its height.
     if (def.FontId != 0) tf->SetFontSizeInTwips(uint16_t(TruncSaturate(def.TextHeight, 0, 0xFFFF)));
     tf->SetColorWord(def.Color.Raw);
-    // The tag's codes put center before justify; paragraph formats do not.
     // An HTML field starts at the left whatever the tag says.
-    switch (def.IsFlag(D::Flags_Html) ? uint32_t(D::Align_Left) : def.Alignment) {
-    case D::Align_Right: pf->SetAlignment(GMvTextParagraphFormat::Align_Right); break;
-    case D::Align_Center: pf->SetAlignment(GMvTextParagraphFormat::Align_Center); break;
-    case D::Align_Justify: pf->SetAlignment(GMvTextParagraphFormat::Align_Justify); break;
-    default: pf->SetAlignment(GMvTextParagraphFormat::Align_Left); break;
-    }
+    pf->SetAlignment(def.IsFlag(D::Flags_Html) ? GMvTextParagraphFormat::Align_Left : GMvEditTextDefAlignment(def));
     if (def.IsFlag(D::Flags_HasLayout)) {
         pf->SetLeftMargin(uint16_t(TruncSaturate(def.LeftMargin / 20.0, 0, 0xFFFF)));
         pf->SetRightMargin(uint16_t(TruncSaturate(def.RightMargin / 20.0, 0, 0xFFFF)));

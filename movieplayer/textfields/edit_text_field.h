@@ -58,6 +58,9 @@ GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def);
 // each one back.
 void GMvEditTextInitFormats(GMvTextFormat* tf, GMvTextParagraphFormat* pf);
 
+// The alignment that the definition's layout gives.
+GMvTextParagraphFormat::AlignType GMvEditTextDefAlignment(const GMvEditTextCharacterDef& def);
+
 // The field's first character and paragraph formats from its definition.
 // font is what the definition's font handle resolves to (null when nothing
 // is bound under the id); a missing or non-font resource is logged with the

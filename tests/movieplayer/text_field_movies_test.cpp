@@ -231,13 +231,13 @@ TEST_F(TextFieldMovies, HtmlIsReadAndWrittenAsMoviesExpect)
          {"<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
           "KERNING=\"0\">a<FONT COLOR=\"#FF0000\">b</FONT>c</FONT></P>"}},
     });
-    // Text of only a line end adds nothing before version 7; from then on
+    // Blank text between tags adds nothing before version 8; from then on
     // it is a paragraph like any other.
     const std::string lineEnds =
         field + HtmlText("\\n") + HtmlText("<p>a</p>\\n<p>b</p>") + HtmlText("a\\nb");
     Check({
         {6, lineEnds, {"", "a%0Db%0D", "a%0Db"}},
-        {7, lineEnds, {"%0D", "a%0D%0Db%0D", "a%0Db"}},
+        {7, lineEnds, {"", "a%0Db%0D", "a%0Db"}},
         {8, lineEnds, {"%0D", "a%0D%0Db%0D", "a%0Db"}},
     });
     // An HTML field of the timeline starts at the left whatever its tag
