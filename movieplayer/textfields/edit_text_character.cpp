@@ -302,10 +302,7 @@ bool GMvEditTextCharacter::UpdateTextFromVariable()
     GASEnvironment* env = BindingEnvironment();
     if (!env) return false;
     GASValue value;
-    if (!pVariables->GetVariable(this, VariableName.ToCStr(), &value)) {
-        SetTextValue("", false, false);
-        return false;
-    }
+    if (!pVariables->GetVariable(this, VariableName.ToCStr(), &value)) return false;
     if (value.IsEqual(env, VariableValue)) return false;
     VariableValue = value;
     // A variable's value always shows as plain text, even in an HTML field.
@@ -481,18 +478,41 @@ GString GMvEditTextCharacter::GetText(bool html) const
     return pDocument->GetText();
 }
 
-bool GMvEditTextCharacter::OnEventLoad()
+void GMvEditTextCharacter::TakeVariableOrDefinitionText()
 {
-    const bool html = IsHtml();
     GASEnvironment* env = BindingEnvironment();
     // An existing variable wins over the definition's text.
-    const bool variableExists = env && pVariables->GetVariable(this, VariableName.ToCStr(), nullptr);
-    if (pDef && !pDef->DefaultText.IsEmpty()) {
-        if (!variableExists) SetTextValue(pDef->DefaultText.ToCStr(), html, true);
-    } else {
-        SetTextValue("", html, false);
+    if (env && pVariables->GetVariable(this, VariableName.ToCStr(), nullptr)) {
+        VariableValue = GASValue();
+        UpdateTextFromVariable();
+        return;
     }
-    if (env) UpdateTextFromVariable();
+    const bool hasText = pDef && !pDef->DefaultText.IsEmpty();
+    SetTextValue(hasText ? pDef->DefaultText.ToCStr() : "", IsHtml(), hasText);
+}
+
+bool GMvEditTextCharacter::IsVariableOnClip()
+{
+    GASEnvironment* env = BindingEnvironment();
+    if (!env) return false;
+    // The owner's path ends at the last separator; a bare name is the
+    // timeline's own.
+    const char* name = VariableName.ToCStr();
+    const char* cut = nullptr;
+    for (const char* p = name; *p; ++p)
+        if (*p == '.' || *p == ':' || *p == '/') cut = p;
+    if (!cut || cut == name) return true;
+    GASValue owner;
+    const std::string ownerPath(name, size_t(cut - name));
+    if (!env->GetVariable(env->CreateString(ownerPath.c_str()), &owner, {}, nullptr, nullptr,
+                          GASEnvironment::Exclude_NoLogging))
+        return false;
+    return owner.IsCharacter();
+}
+
+bool GMvEditTextCharacter::OnEventLoad()
+{
+    TakeVariableOrDefinitionText();
     pDocument->Format();
     return GMvASCharacter::OnEventLoad();
 }
@@ -552,7 +572,7 @@ void GMvEditTextCharacter::AdvanceFrame(bool nextFrame, float)
 GRect<float> GMvEditTextCharacter::GetBounds(const GMatrix2D& m) const
 {
     GRect<float> r(0, 0, 0, 0);
-    m.EncloseTransform(&r, pDocument->GetViewRect());
+    m.EncloseTransformTwips(&r, pDocument->GetViewRect());
     return r;
 }
 

@@ -25,6 +25,8 @@ GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def)
     if (def.IsFlag(D::Flags_UseDeviceFont)) s.DeviceFont = s.ReadabilityAntiAliasing = true;
     s.Multiline = def.IsFlag(D::Flags_Multiline);
     if (def.IsFlag(D::Flags_AutoSize)) {
+        // Reads back as "left", as if a script had set it.
+        s.TextFlags |= GMvEditText_AutoSizeByScript;
         // A wrapping multiline field grows downward only.
         s.AutoSizeY = true;
         s.AutoSizeX = !(def.IsFlag(D::Flags_WordWrap) && def.IsFlag(D::Flags_Multiline));

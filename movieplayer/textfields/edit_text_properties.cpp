@@ -270,8 +270,8 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
         str(text.ToCStr());
     };
     *generic = false;
-    // A bound variable set by script since the last frame shows at once.
-    if ((m == FM_text || m == FM_htmlText) && IsBound()) UpdateTextFromVariable();
+    // A clip's variable set by script since the last frame shows at once.
+    if ((m == FM_text || m == FM_htmlText) && IsBound() && IsVariableOnClip()) UpdateTextFromVariable();
     switch (m) {
     case FM_text: gtext(pDocument->GetText()); break;
     case FM_textWidth: v->SetNumber(std::trunc(double(pDocument->GetTextWidth()) / 20.0)); break;
@@ -557,7 +557,7 @@ bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASV
         return true;
     case FM_variable:
         VariableName = toText();
-        UpdateTextFromVariable();
+        if (BindingEnvironment()) TakeVariableOrDefinitionText();
         ApplyAdvanceRule();
         return true;
     case FM_selectable:
