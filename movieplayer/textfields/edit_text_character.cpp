@@ -580,6 +580,9 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
 {
     GRenderer* renderer = context.GetRenderer();
     if (!renderer || !pMovieRoot) return;
+    // Variables are read for display after the frame's scripts too, so the
+    // field shows what its own frame set.
+    if (BindingEnvironment()) UpdateTextFromVariable();
 
     GMatrix2D world = context.pParentMatrix ? *context.pParentMatrix : GMatrix2D();
     world.Prepend(Matrix);
@@ -599,6 +602,11 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
 
     const bool advanced = (TextFlags & GMvEditText_FrameAdvanced) != 0;
     TextFlags &= uint16_t(~GMvEditText_FrameAdvanced);
+    // Device fonts draw no turned, flipped or sheared text; the box stays.
+    if (pDocument->DoesUseDeviceFont() && !GMvEditTextIsUpright(world)) {
+        DoDisplayCallback();
+        return;
+    }
     const bool focused = pMovieRoot->IsClipKeyboardFocused(this);
     pDocument->PreDisplay(context, world, cx, focused);
     for (const GMvEditTextPass& pass : GMvEditTextPasses(world, cx, pShadowStyle.get()))

@@ -180,6 +180,14 @@ std::vector<GMvEditTextPass> GMvEditTextPasses(const GMatrix2D& world, const GRe
     return passes;
 }
 
+bool GMvEditTextIsUpright(const GMatrix2D& world)
+{
+    const double a = world.M[0][0], b = world.M[1][0], c = world.M[0][1], d = world.M[1][1];
+    // A hair: a thousandth of the scale, about a twentieth of a degree.
+    const double hair = 0.001;
+    return a > 0 && d > 0 && std::fabs(b) <= hair * a && std::fabs(c) <= hair * d;
+}
+
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx)
 {
     return std::fabs(cx.M[GRenderer::Cxform::A][0]) < 0.001f && std::fabs(cx.M[GRenderer::Cxform::A][1]) < 1.0f;

@@ -92,6 +92,10 @@ int GMvEditTextCheckAdvanceStatus(const GMvEditTextAdvanceState& s, bool inList)
 // twips.
 GPoint<float> GMvEditTextCorner(const GMatrix2D& matrix, const GRect<float>& viewRect);
 
+// True when the matrix keeps text upright: not flipped, sheared or turned
+// by more than a hair. Device fonts draw only upright text.
+bool GMvEditTextIsUpright(const GMatrix2D& world);
+
 // True when the colour transform leaves nothing to see.
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx);
 // True when the field's view rectangle under world lies off the frame and

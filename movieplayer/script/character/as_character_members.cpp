@@ -257,12 +257,14 @@ bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, b
         value->SetNumber(pRoot ? pRoot->Settings.HighQuality : 1);
         return true;
     case M_focusrect: {
-        if (!(CharFlags & Flag_FocusRectDefined)) {
+        // Before version 6 every clip reads the movie's one setting.
+        const GMvASCharacter* owner = env && env->GetVersion() <= 5 ? GetASRootMovie(true) : this;
+        if (!(owner->CharFlags & Flag_FocusRectDefined)) {
             value->SetNull();
             return true;
         }
         // A number before version 7, a Boolean from then on.
-        const bool on = (CharFlags & Flag_FocusRect) != 0;
+        const bool on = (owner->CharFlags & Flag_FocusRect) != 0;
         if (env && env->GetVersion() <= 6)
             value->SetNumber(on ? 1 : 0);
         else
@@ -381,12 +383,21 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
         if (pRoot) SetPlayerSetting(member, value, env);
         return true;
     case M_focusrect: {
-        // By number: undefined, null and NaN change nothing.
-        if (value.IsNullish()) return true;
+        // Before version 6 the setting is the whole movie's, kept on its
+        // root, and null and undefined change nothing; from then on they
+        // clear the clip's own setting, which then follows the root's.
+        const bool movieWide = env && env->GetVersion() <= 5;
+        GMvASCharacter* owner = movieWide ? GetASRootMovie(true) : this;
+        if (value.IsNullish()) {
+            if (!movieWide) CharFlags &= ~uint32_t(Flag_FocusRectDefined);
+            SetDirtyFlag();
+            return true;
+        }
+        // By number: NaN changes nothing.
         const double n = value.ToNumber(env);
         if (std::isnan(n)) return true;
-        SetFlag(Flag_FocusRect, n != 0);
-        CharFlags |= Flag_FocusRectDefined;
+        owner->SetFlag(Flag_FocusRect, n != 0);
+        owner->CharFlags |= Flag_FocusRectDefined;
         SetDirtyFlag();
         return true;
     }

@@ -108,9 +108,10 @@ TEST_F(EditTextCharacterTest, ConstructionTakesTheDefinitionsState)
         {"auto-size wrapping multiline", FieldDef::Flags_AutoSize | FieldDef::Flags_WordWrap | FieldDef::Flags_Multiline,
          0x00FFFFFF, 0,
          GMvTextDocView::Flags_AutoSizeY | GMvTextDocView::Flags_WordWrap | GMvTextDocView::Flags_Multiline, true, true,
-         false, 0x0080},
+         false, 0x0081},
+        // The auto-size flag reads back as "left", as if a script had set it.
         {"auto-size single line", FieldDef::Flags_AutoSize, 0x00FFFFFF, 0,
-         GMvTextDocView::Flags_AutoSizeX | GMvTextDocView::Flags_AutoSizeY, true, true, false, 0x0080},
+         GMvTextDocView::Flags_AutoSizeX | GMvTextDocView::Flags_AutoSizeY, true, true, false, 0x0081},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
