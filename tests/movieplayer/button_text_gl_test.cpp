@@ -163,7 +163,9 @@ TEST_F(ButtonTextGL, AFocusedButtonWithoutAHitAreaHasNoFrame)
 {
     Renderer = MakeRenderer();
     ASSERT_NE(Renderer, nullptr);
-    for (const uint8_t states : {uint8_t(0x01 | 0x08), uint8_t(0x01 | 0x02 | 0x04)}) {
+    // The text in the up, over and down states (a focused button shows its
+    // over state), and in the hit area or not.
+    for (const uint8_t states : {uint8_t(0x01 | 0x02 | 0x04 | 0x08), uint8_t(0x01 | 0x02 | 0x04)}) {
         const bool hitArea = (states & 0x08) != 0;
         SCOPED_TRACE(hitArea ? "with a hit area" : "without a hit area");
         swfasm::Movie m(8, StagePx, StagePx);
