@@ -200,7 +200,32 @@ TEST_F(ButtonTextGL, AFocusedButtonWithoutAHitAreaHasNoFrame)
             EXPECT_GE(frame.right, ink.right);
         } else {
             EXPECT_LT(frame.right, 0) << "a frame without a hit area";
+            continue;
         }
+
+        // _focusrect turned off while focused: the frame stays until the
+        // focus moves; focused again, there is none.
+        auto framed = [&]() {
+            DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+            return FindPixels([](RGBA c) { return c.r > 200 && c.g > 200 && c.b < 60; }).right >= 0;
+        };
+        auto refocus = [&]() {
+            player.Root->SetKeyboardFocusTo(nullptr);
+            player.Root->SetKeyboardFocusTo(button);
+        };
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue(false), false);
+        EXPECT_TRUE(framed()) << "the frame went with the focus still there";
+        refocus();
+        EXPECT_FALSE(framed());
+        // Undefined clears the button's own setting: it follows the root's,
+        // which shows frames.
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue(), false);
+        refocus();
+        EXPECT_TRUE(framed()) << "undefined did not give the root's setting back";
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue(0), false);
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue::Null(), false);
+        refocus();
+        EXPECT_TRUE(framed()) << "null did not give the root's setting back";
     }
 }
 

@@ -738,4 +738,23 @@ TEST_F(TextFieldMovies, TextSnapshotRangesClampAndBreakBetweenTexts)
     EXPECT_EQ(Play(m), (Lines{"wx", "x", "z%0Aw", "z", "wxyzwx", "z", "undefined", "undefined"}));
 }
 
+// _focusrect: before version 6 one setting for the whole movie, kept on the
+// root, which null and undefined leave; from then on a clip's own, which
+// null and undefined clear.
+TEST_F(TextFieldMovies, FocusRectIsTheMoviesBeforeVersion6)
+{
+    for (unsigned version : {5u, 7u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.ShowFrame();
+        m.Sprite(2, inner).Place(1, 2, "c");
+        m.Actions(Set(Var("c"), "_focusrect", "0") + Trace(Var("_root"), "_focusrect") + Trace(Var("c"), "_focusrect") +
+                  Set(Var("c"), "_focusrect", "null") + Trace(Var("c"), "_focusrect") +
+                  Set(Var("c"), "_focusrect", "undefined") + Trace(Var("c"), "_focusrect"))
+            .ShowFrame();
+        const Lines expected = version <= 5 ? Lines{"0", "0", "0", "0"} : Lines{"true", "false", "null", "null"};
+        EXPECT_EQ(Play(m), expected) << "version " << version;
+    }
+}
+
 }  // namespace
