@@ -73,10 +73,14 @@ GMvTextParagraphFormat::AlignType GMvEditTextDefAlignment(const GMvEditTextChara
     using D = GMvEditTextCharacterDef;
     // The tag's codes put center before justify; paragraph formats do not.
     switch (def.Alignment) {
-    case D::Align_Right: return GMvTextParagraphFormat::Align_Right;
-    case D::Align_Center: return GMvTextParagraphFormat::Align_Center;
-    case D::Align_Justify: return GMvTextParagraphFormat::Align_Justify;
-    default: return GMvTextParagraphFormat::Align_Left;
+        case D::Align_Right:
+            return GMvTextParagraphFormat::Align_Right;
+        case D::Align_Center:
+            return GMvTextParagraphFormat::Align_Center;
+        case D::Align_Justify:
+            return GMvTextParagraphFormat::Align_Justify;
+        default:
+            return GMvTextParagraphFormat::Align_Left;
     }
 }
 

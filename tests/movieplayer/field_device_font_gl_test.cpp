@@ -234,12 +234,9 @@ TEST_F(DeviceFieldDrawGL, OnlyUprightDeviceTextIsDrawn)
         moviewriter::Matrix matrix;
         bool text;
     } cases[] = {
-        {"upright", Placed(1, 1, 0, 0), true},
-        {"scaled up", Placed(1.2, 1.1, 0, 0), true},
-        {"turned", Placed(c, c, s, -s), false},
-        {"flipped across", Placed(-1, 1, 0, 0), false},
-        {"upside down", Placed(1, -1, 0, 0), false},
-        {"sheared", Placed(1, 1, 0, 0.3), false},
+        {"upright", Placed(1, 1, 0, 0), true},       {"scaled up", Placed(1.2, 1.1, 0, 0), true},
+        {"turned", Placed(c, c, s, -s), false},      {"flipped across", Placed(-1, 1, 0, 0), false},
+        {"upside down", Placed(1, -1, 0, 0), false}, {"sheared", Placed(1, 1, 0, 0.3), false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

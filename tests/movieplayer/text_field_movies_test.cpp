@@ -528,8 +528,9 @@ TEST_F(TextFieldMovies, StaticTextFindsAFontDefinedAfterIt)
 // blank text by version and condensed white space.
 TEST_F(TextFieldMovies, HtmlFormsAsRecorded)
 {
-    const std::string font = "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
-                             "KERNING=\"0\">";
+    const std::string font =
+        "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+        "KERNING=\"0\">";
     const std::string p = "<P ALIGN=\"LEFT\">";
     auto html = [](const std::string& in, bool multiline) {
         return Set(Var("f"), "multiline", multiline ? "true" : "false") + Set(Var("f"), "htmlText", "'" + in + "'") +
@@ -588,9 +589,8 @@ TEST_F(TextFieldMovies, HtmlWithoutParagraphsTakesTheDefinedAlignmentFromVersion
         swfasm::Movie m(version);
         m.Tag(37, FontlessFieldTag(1, true, 2));  // center
         m.Place(1, 1, "f");
-        m.Actions(Set(Var("f"), "htmlText", "'x<br>y'") + CallInto1(Var("f"), "getNewTextFormat") +
-                  Trace(R1, "align") + "push 1, 0, 2; " + Var("f") +
-                  "; push 'getTextFormat'; callmethod; push 'align'; getmember; trace\n")
+        m.Actions(Set(Var("f"), "htmlText", "'x<br>y'") + CallInto1(Var("f"), "getNewTextFormat") + Trace(R1, "align") +
+                  "push 1, 0, 2; " + Var("f") + "; push 'getTextFormat'; callmethod; push 'align'; getmember; trace\n")
             .ShowFrame();
         const char* align = version >= 8 ? "center" : "left";
         EXPECT_EQ(Play(m), (Lines{align, align})) << "version " << version;
@@ -611,31 +611,41 @@ TEST_F(TextFieldMovies, HtmlRoundTripsAreFixedPoints)
             const unsigned kind = depth > 3 ? 0 : pick(9);
             const std::string inner = kind == 0 ? "" : content(depth + 1);
             switch (kind) {
-            case 0: out += words[pick(7)]; break;
-            case 1: out += "<b>" + inner + "</b>"; break;
-            case 2: out += "<i>" + inner + "</i><u>" + words[pick(7)] + "</u>"; break;
-            case 3: {
-                const char* const sizes[] = {"8", "+2", "-3", "30"};
-                out += "<font size=\"" + std::string(sizes[pick(4)]) + "\">" + inner + "</font>";
-                break;
-            }
-            case 4: {
-                const char* const colours[] = {"#FF0000", "#00ff00", "#000000"};
-                out += "<font color=\"" + std::string(colours[pick(3)]) + "\">" + inner + "</font>";
-                break;
-            }
-            case 5: out += "<a href=\"u" + std::to_string(pick(3)) + "\">" + inner + "</a>"; break;
-            case 6: {
-                const char* const aligns[] = {"left", "right", "center"};
-                out += "<p align=\"" + std::string(aligns[pick(3)]) + "\">" + inner + "</p>";
-                break;
-            }
-            case 7: out += "<li>" + inner + "</li>"; break;
-            default:
-                out += "<textformat leftmargin=\"" + std::to_string(pick(20)) + "\" indent=\"" +
-                       std::to_string(int(pick(10)) - 5) + "\" leading=\"" + std::to_string(pick(4)) + "\">" +
-                       inner + (pick(2) ? "<br>" : "") + "</textformat>";
-                break;
+                case 0:
+                    out += words[pick(7)];
+                    break;
+                case 1:
+                    out += "<b>" + inner + "</b>";
+                    break;
+                case 2:
+                    out += "<i>" + inner + "</i><u>" + words[pick(7)] + "</u>";
+                    break;
+                case 3: {
+                    const char* const sizes[] = {"8", "+2", "-3", "30"};
+                    out += "<font size=\"" + std::string(sizes[pick(4)]) + "\">" + inner + "</font>";
+                    break;
+                }
+                case 4: {
+                    const char* const colours[] = {"#FF0000", "#00ff00", "#000000"};
+                    out += "<font color=\"" + std::string(colours[pick(3)]) + "\">" + inner + "</font>";
+                    break;
+                }
+                case 5:
+                    out += "<a href=\"u" + std::to_string(pick(3)) + "\">" + inner + "</a>";
+                    break;
+                case 6: {
+                    const char* const aligns[] = {"left", "right", "center"};
+                    out += "<p align=\"" + std::string(aligns[pick(3)]) + "\">" + inner + "</p>";
+                    break;
+                }
+                case 7:
+                    out += "<li>" + inner + "</li>";
+                    break;
+                default:
+                    out += "<textformat leftmargin=\"" + std::to_string(pick(20)) + "\" indent=\"" +
+                           std::to_string(int(pick(10)) - 5) + "\" leading=\"" + std::to_string(pick(4)) + "\">" +
+                           inner + (pick(2) ? "<br>" : "") + "</textformat>";
+                    break;
             }
         }
         return out;
@@ -664,8 +674,8 @@ TEST_F(TextFieldMovies, ScrollAndTypeTakeTheirValuesAsRecorded)
 {
     std::string lines;
     for (int i = 0; i < 40; ++i) lines += "line\\n";
-    const std::string field = MakeField("f") + Set(Var("f"), "multiline", "true") +
-                              Set(Var("f"), "text", "'" + lines + "'");
+    const std::string field =
+        MakeField("f") + Set(Var("f"), "multiline", "true") + Set(Var("f"), "text", "'" + lines + "'");
     auto scroll = [](const std::string& value) { return Set(Var("f"), "scroll", value) + Trace(Var("f"), "scroll"); };
     Check({
         // 4294967298 is 2, 4294967296 is 0 (offset -1: the first line),
@@ -708,11 +718,12 @@ TEST_F(TextFieldMovies, BoundFieldsFollowTheirVariablesAsRecorded)
     swfasm::Str(tag, "Start");
     m.Tag(37, tag);
     m.Actions("push 'box', 'v', 'first', 1; initobject; setvariable\n").ShowFrame();
-    m.Place(1, 1, "f").Actions(Trace(Var("f"), "text") + Set(Var("box"), "v", "'second'") + Trace(Var("f"), "text") +
-              Set(Var("f"), "variable", "'nothing.here'") + Trace(Var("f"), "text") +
-              Set(Var("f"), "variable", "'w'") + Trace(Var("f"), "text") + Trace(Var("_root"), "w") +
-              Set(Var("_root"), "w", "'third'") + Trace(Var("f"), "text") + "push 'w'; delete; pop\n" +
-              Trace(Var("f"), "text"))
+    m.Place(1, 1, "f")
+        .Actions(Trace(Var("f"), "text") + Set(Var("box"), "v", "'second'") + Trace(Var("f"), "text") +
+                 Set(Var("f"), "variable", "'nothing.here'") + Trace(Var("f"), "text") +
+                 Set(Var("f"), "variable", "'w'") + Trace(Var("f"), "text") + Trace(Var("_root"), "w") +
+                 Set(Var("_root"), "w", "'third'") + Trace(Var("f"), "text") + "push 'w'; delete; pop\n" +
+                 Trace(Var("f"), "text"))
         .ShowFrame();
     EXPECT_EQ(Play(m, 2), (Lines{"first", "first", "Start", "Start", "Start", "third", "third"}));
 }
@@ -731,8 +742,8 @@ TEST_F(TextFieldMovies, TextSnapshotRangesClampAndBreakBetweenTexts)
         return "push " + args + "; push r1, 'getText'; callmethod; push 1, 'escape'; callfunction; trace\n";
     };
     m.Actions("push 0, '_root'; getvariable; push 'getTextSnapshot'; callmethod; storeregister 1; pop\n" +
-              get("2, -4, 2") + get("99, 70, 2") + get("true, 5, 3, 3") + get("true, 4, 3, 3") +
-              get("false, 9, 0, 3") + get("-1, 3, 2") + get("0, true, 2, 0, 4") +
+              get("2, -4, 2") + get("99, 70, 2") + get("true, 5, 3, 3") + get("true, 4, 3, 3") + get("false, 9, 0, 3") +
+              get("-1, 3, 2") + get("0, true, 2, 0, 4") +
               "push 9, true, 'w', 0, 4; push r1, 'findText'; callmethod; trace\n")
         .ShowFrame();
     EXPECT_EQ(Play(m), (Lines{"wx", "x", "z%0Aw", "z", "wxyzwx", "z", "undefined", "undefined"}));
