@@ -151,6 +151,7 @@ int32_t PixelsToTwipsSaturated(int32_t px)
 bool ReadFontSize(const wchar_t* v, unsigned n, const GMvTextFormat& inForce, int32_t* out)
 {
     unsigned i = 0;
+    while (i < n && (v[i] == ' ' || v[i] == 9)) ++i;
     int sign = 0;
     if (i < n && (v[i] == '+' || v[i] == '-')) sign = v[i++] == '+' ? 1 : -1;
     const unsigned first = i;

@@ -385,11 +385,13 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
     case M_focusrect: {
         // Before version 6 the setting is the whole movie's, kept on its
         // root, and null and undefined change nothing; from then on they
-        // clear the clip's own setting, which then follows the root's.
+        // clear a clip's own setting, which then follows the root's (the
+        // root has none to follow and keeps its own).
         const bool movieWide = env && env->GetVersion() <= 5;
-        GMvASCharacter* owner = movieWide ? GetASRootMovie(true) : this;
+        GMvASCharacter* root = GetASRootMovie(true);
+        GMvASCharacter* owner = movieWide ? root : this;
         if (value.IsNullish()) {
-            if (!movieWide) CharFlags &= ~uint32_t(Flag_FocusRectDefined);
+            if (!movieWide && root != this) CharFlags &= ~uint32_t(Flag_FocusRectDefined);
             SetDirtyFlag();
             return true;
         }
