@@ -102,13 +102,17 @@ float GMatrix2D::GetDeterminant() const
     return M[0][0] * M[1][1] - M[1][0] * M[0][1];
 }
 
-void GMatrix2D::EncloseTransform(GRect<float>* result, const GRect<float>& r) const
+namespace {
+
+void EncloseCorners(const GMatrix2D& m, GRect<float>* result, const GRect<float>& r, bool wholeUnits)
 {
     GPoint<float> c[4];
-    Transform(&c[0], GPoint<float>(r.Left, r.Top));
-    Transform(&c[1], GPoint<float>(r.Right, r.Top));
-    Transform(&c[2], GPoint<float>(r.Right, r.Bottom));
-    Transform(&c[3], GPoint<float>(r.Left, r.Bottom));
+    m.Transform(&c[0], GPoint<float>(r.Left, r.Top));
+    m.Transform(&c[1], GPoint<float>(r.Right, r.Top));
+    m.Transform(&c[2], GPoint<float>(r.Right, r.Bottom));
+    m.Transform(&c[3], GPoint<float>(r.Left, r.Bottom));
+    if (wholeUnits)
+        for (GPoint<float>& p : c) p = GPoint<float>(std::round(p.x), std::round(p.y));
     GRect<float> out(c[0].x, c[0].y, c[0].x, c[0].y);
     for (int i = 1; i < 4; ++i) {
         out.Left = std::min(out.Left, c[i].x);
@@ -117,6 +121,18 @@ void GMatrix2D::EncloseTransform(GRect<float>* result, const GRect<float>& r) co
         out.Bottom = std::max(out.Bottom, c[i].y);
     }
     *result = out;
+}
+
+}  // namespace
+
+void GMatrix2D::EncloseTransform(GRect<float>* result, const GRect<float>& r) const
+{
+    EncloseCorners(*this, result, r, false);
+}
+
+void GMatrix2D::EncloseTransformTwips(GRect<float>* result, const GRect<float>& r) const
+{
+    EncloseCorners(*this, result, r, true);
 }
 
 void GMatrix2D::SetParlToParl(const float* src, const float* dst)

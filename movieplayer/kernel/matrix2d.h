@@ -38,6 +38,9 @@ public:
     float GetX() const { return M[0][2]; }
     float GetY() const { return M[1][2]; }
     void EncloseTransform(GRect<float>* result, const GRect<float>& r) const;
+    // The same with each transformed corner rounded to the nearest whole
+    // unit: the bounds that a character reports, in twips.
+    void EncloseTransformTwips(GRect<float>* result, const GRect<float>& r) const;
     void SetParlToParl(const float* src, const float* dst);
     void SetRectToParl(float x1, float y1, float x2, float y2, const float* dst);
     void SetParlToRect(const float* src, float x1, float y1, float x2, float y2);

@@ -18,7 +18,7 @@ void GMvGenericCharacter::Display(GMvDisplayContext& context)
 GRect<float> GMvGenericCharacter::GetBounds(const GMatrix2D& m) const
 {
     GRect<float> r(0, 0, 0, 0);
-    if (pDef) m.EncloseTransform(&r, pDef->GetBoundsLocal());
+    if (pDef) m.EncloseTransformTwips(&r, pDef->GetBoundsLocal());
     return r;
 }
 

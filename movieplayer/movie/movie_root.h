@@ -816,6 +816,9 @@ private:
 
     // Keyboard focus and tab order.
     GWeakPtr<GMvASCharacter> FocusedCharacter;
+    // Whether the focused character's frame shows, as its _focusrect said
+    // when it took the focus: a later change waits for the next focus.
+    bool FocusFrameEnabled = false;
     GPtr<GMvCharacterHandle> pModalClip;
     TabOrderArray TabOrder;
     uint8_t TabOrderState = 0;  // bit 0 valid, bit 1 built with focus-enabled characters

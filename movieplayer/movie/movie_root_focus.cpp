@@ -137,6 +137,7 @@ void GMvMovieRoot::TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type)
     if (f && f->GetParent()) f->OnFocus(GMvASCharacter::Focus_Lost, ch, type);
     const GPtr<GMvASCharacter> hold(ch);
     FocusedCharacter = GWeakPtr<GMvASCharacter>(ch);
+    FocusFrameEnabled = ch && ch->IsFocusRectEnabled();
     if (ch) ch->OnFocus(GMvASCharacter::Focus_Gained, f.GetPtr(), type);
     BroadcastFocusChange(f.GetPtr(), ch);
 }
@@ -444,7 +445,7 @@ void GMvMovieRoot::HideFocusRect()
 void GMvMovieRoot::DisplayFocusRect(const GMvDisplayContext& context)
 {
     const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
-    if (!f || !(Flags & Flag_FocusRectShown) || !f->IsFocusRectEnabled()) return;
+    if (!f || !(Flags & Flag_FocusRectShown) || !FocusFrameEnabled) return;
     const GRect<float> r = f->GetFocusRect();
     if (r.Left == r.Right && r.Top == r.Bottom) return;
     GRect<float> w;

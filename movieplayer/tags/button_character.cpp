@@ -421,6 +421,11 @@ GRect<float> GMvButtonCharacter::GetRectBounds(const GMatrix2D& m) const
 
 GRect<float> GMvButtonCharacter::GetFocusRect() const
 {
+    // A button without hit-area records shows no focus frame.
+    bool hitArea = false;
+    if (pDef)
+        for (const auto& record : pDef->Records) hitArea = hitArea || (record.Flags & StateRecordFlags[State_HitTest]);
+    if (!hitArea) return GRect<float>(0, 0, 0, 0);
     const GMatrix2D identity;
     for (ButtonState s : {State_HitTest, State_Down, State_Over, State_Up}) {
         const GRect<float> r = GetBoundsOfState(identity, s);

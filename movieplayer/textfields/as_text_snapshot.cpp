@@ -20,10 +20,24 @@ GMvStaticTextSnapshotData* SnapshotThis(const GASFnCall& fn)
     return &static_cast<GASTextSnapshotObject*>(fn.ThisPtr->ToASObject())->GetData();
 }
 
-unsigned SnapshotIndexArg(const GASFnCall& fn, int i) { return fn.Arg(i)->ToUInt32(fn.Env); }
+// Indices are whole numbers kept within the text: a start at most its last
+// character, an end at most its length; an end not above the start asks
+// for one character.
+struct SnapshotRange {
+    unsigned Start = 0;
+    unsigned End = 0;
+};
 
-// A range end not above its start asks for one character.
-unsigned SnapshotEnd(unsigned start, unsigned end) { return end > start ? end : start + 1; }
+SnapshotRange SnapshotRangeArgs(const GASFnCall& fn, const GMvStaticTextSnapshotData& d, int startArg, int endArg)
+{
+    const int64_t count = d.GetCharCount();
+    const auto clamp = [](int64_t v, int64_t high) { return v < 0 ? 0 : v > high ? high : v; };
+    SnapshotRange r;
+    r.Start = unsigned(clamp(fn.Arg(startArg)->ToInt32(fn.Env), count > 0 ? count - 1 : 0));
+    r.End = endArg < fn.NArgs ? unsigned(clamp(fn.Arg(endArg)->ToInt32(fn.Env), count)) : unsigned(count);
+    if (r.End <= r.Start) r.End = r.Start + 1;
+    return r;
+}
 
 // Describes each visited glyph as a plain object pushed onto the array.
 class TextSnapshotGlyphVisitor : public GMvStaticTextSnapshotData::GlyphVisitor {
@@ -71,16 +85,17 @@ private:
     GASArrayObject* pArray;
 };
 
+// In the order movies find them: for-in lists the last one first.
 const GASNameFunction GAS_TextSnapshotFunctionTable[] = {
-    {"findText", GASTextSnapshotProto::FindText},
     {"getCount", GASTextSnapshotProto::GetCount},
-    {"getSelected", GASTextSnapshotProto::GetSelected},
-    {"getSelectedText", GASTextSnapshotProto::GetSelectedText},
-    {"getText", GASTextSnapshotProto::GetText},
-    {"getTextRunInfo", GASTextSnapshotProto::GetTextRunInfo},
-    {"hitTestTextNearPos", GASTextSnapshotProto::HitTestTextNearPos},
-    {"setSelectColor", GASTextSnapshotProto::SetSelectColor},
     {"setSelected", GASTextSnapshotProto::SetSelected},
+    {"getSelected", GASTextSnapshotProto::GetSelected},
+    {"getText", GASTextSnapshotProto::GetText},
+    {"getSelectedText", GASTextSnapshotProto::GetSelectedText},
+    {"hitTestTextNearPos", GASTextSnapshotProto::HitTestTextNearPos},
+    {"findText", GASTextSnapshotProto::FindText},
+    {"setSelectColor", GASTextSnapshotProto::SetSelectColor},
+    {"getTextRunInfo", GASTextSnapshotProto::GetTextRunInfo},
     {nullptr, nullptr},
 };
 
@@ -120,10 +135,11 @@ GASTextSnapshotProto::GASTextSnapshotProto(GASStringContext* sc, GASObject* prot
 void GASTextSnapshotProto::FindText(const GASFnCall& fn)
 {
     GMvStaticTextSnapshotData* d = SnapshotThis(fn);
-    if (!d || fn.NArgs < 3) return;
-    const unsigned start = SnapshotIndexArg(fn, 0);
+    // One argument too many is no call either.
+    if (!d || fn.NArgs != 3) return;
+    const int32_t start = fn.Arg(0)->ToInt32(fn.Env);
     const GASString text = fn.Arg(1)->ToString(fn.Env);
-    fn.Result->SetInt(d->FindText(start, text.ToCStr(), fn.Arg(2)->ToBool(fn.Env)));
+    fn.Result->SetInt(d->FindText(start < 0 ? 0u : unsigned(start), text.ToCStr(), fn.Arg(2)->ToBool(fn.Env)));
 }
 
 void GASTextSnapshotProto::GetCount(const GASFnCall& fn)
@@ -135,9 +151,8 @@ void GASTextSnapshotProto::GetSelected(const GASFnCall& fn)
 {
     GMvStaticTextSnapshotData* d = SnapshotThis(fn);
     if (!d || fn.NArgs < 1) return;
-    const unsigned start = SnapshotIndexArg(fn, 0);
-    const unsigned end = fn.NArgs >= 2 ? SnapshotIndexArg(fn, 1) : d->GetCharCount();
-    fn.Result->SetBool(d->IsSelected(start, SnapshotEnd(start, end)));
+    const SnapshotRange r = SnapshotRangeArgs(fn, *d, 0, 1);
+    fn.Result->SetBool(d->IsSelected(r.Start, r.End));
 }
 
 void GASTextSnapshotProto::GetSelectedText(const GASFnCall& fn)
@@ -152,11 +167,11 @@ void GASTextSnapshotProto::GetSelectedText(const GASFnCall& fn)
 void GASTextSnapshotProto::GetText(const GASFnCall& fn)
 {
     GMvStaticTextSnapshotData* d = SnapshotThis(fn);
-    if (!d || fn.NArgs < 2) return;
-    const unsigned start = SnapshotIndexArg(fn, 0);
-    const unsigned end = SnapshotEnd(start, SnapshotIndexArg(fn, 1));
+    // One argument too many is no call either.
+    if (!d || fn.NArgs < 2 || fn.NArgs > 3) return;
+    const SnapshotRange r = SnapshotRangeArgs(fn, *d, 0, 1);
     const bool newlines = fn.NArgs >= 3 && fn.Arg(2)->ToBool(fn.Env);
-    const GString text = d->GetSubString(start, end, newlines);
+    const GString text = d->GetSubString(r.Start, r.End, newlines);
     fn.Result->SetString(fn.Env->GetSC()->CreateString(text.ToCStr(), unsigned(text.GetSize())));
 }
 
@@ -164,13 +179,12 @@ void GASTextSnapshotProto::GetTextRunInfo(const GASFnCall& fn)
 {
     GMvStaticTextSnapshotData* d = SnapshotThis(fn);
     if (!d || fn.NArgs < 2) return;
-    const unsigned start = SnapshotIndexArg(fn, 0);
-    const unsigned end = SnapshotEnd(start, SnapshotIndexArg(fn, 1));
+    const SnapshotRange r = SnapshotRangeArgs(fn, *d, 0, 1);
     GASGlobalContext* gc = fn.Env->GetGC();
     GPtr<GASArrayObject> array =
         GPtr<GASArrayObject>::Adopt(gc ? new (gc->GetHeap()) GASArrayObject(fn.Env) : new GASArrayObject(fn.Env));
     TextSnapshotGlyphVisitor visitor(fn.Env, array.GetPtr());
-    d->Visit(&visitor, start, end);
+    d->Visit(&visitor, r.Start, r.End);
     fn.Result->SetAsObject(array.GetPtr());
 }
 
@@ -195,9 +209,8 @@ void GASTextSnapshotProto::SetSelected(const GASFnCall& fn)
 {
     GMvStaticTextSnapshotData* d = SnapshotThis(fn);
     if (!d || fn.NArgs < 3) return;
-    const unsigned start = SnapshotIndexArg(fn, 0);
-    const unsigned end = SnapshotEnd(start, SnapshotIndexArg(fn, 1));
-    d->SetSelected(start, end, fn.Arg(2)->ToBool(fn.Env));
+    const SnapshotRange r = SnapshotRangeArgs(fn, *d, 0, 1);
+    d->SetSelected(r.Start, r.End, fn.Arg(2)->ToBool(fn.Env));
 }
 
 GASFunctionRef GASTextSnapshotCtorFunction::Register(GASGlobalContext* gc)

@@ -167,7 +167,7 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     }
     pDocument->SetDocumentListener(pListener.GetPtr());
     pDocument->GetStyledText()->SetCRSeparator(true);
-    pDocument->GetStyledText()->SetHtmlDropsBareLineEnds(movieDef && movieDef->GetVersion() < 7);
+    pDocument->GetStyledText()->SetHtmlDropsBlankText(movieDef && movieDef->GetVersion() < 8);
 
     SetInitialFormatsAsDefault();
     if (!pDef) return;
@@ -302,10 +302,7 @@ bool GMvEditTextCharacter::UpdateTextFromVariable()
     GASEnvironment* env = BindingEnvironment();
     if (!env) return false;
     GASValue value;
-    if (!pVariables->GetVariable(this, VariableName.ToCStr(), &value)) {
-        SetTextValue("", false, false);
-        return false;
-    }
+    if (!pVariables->GetVariable(this, VariableName.ToCStr(), &value)) return false;
     if (value.IsEqual(env, VariableValue)) return false;
     VariableValue = value;
     // A variable's value always shows as plain text, even in an HTML field.
@@ -365,6 +362,15 @@ void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned l
     const bool fromDef = pDef && !pDef->IsEmptyTextDef();
     if (fromDef && GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf))
         AttachOwnFontHandle(&tf);
+    // Text outside a P is aligned as the definition says from version 8
+    // on, also in an HTML field; before, it is aligned left.
+    const GMvMovieDefImpl* movieDef = GetResourceMovieDef();
+    if (fromDef) {
+        if (movieDef && movieDef->GetVersion() >= 8)
+            pf.SetAlignment(GMvEditTextDefAlignment(*pDef));
+        else
+            pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
+    }
     GMvStyledText::HTMLImageTagInfoArray images;
     pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, &images, GetStyleManager(),
                          fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
@@ -472,18 +478,41 @@ GString GMvEditTextCharacter::GetText(bool html) const
     return pDocument->GetText();
 }
 
-bool GMvEditTextCharacter::OnEventLoad()
+void GMvEditTextCharacter::TakeVariableOrDefinitionText()
 {
-    const bool html = IsHtml();
     GASEnvironment* env = BindingEnvironment();
     // An existing variable wins over the definition's text.
-    const bool variableExists = env && pVariables->GetVariable(this, VariableName.ToCStr(), nullptr);
-    if (pDef && !pDef->DefaultText.IsEmpty()) {
-        if (!variableExists) SetTextValue(pDef->DefaultText.ToCStr(), html, true);
-    } else {
-        SetTextValue("", html, false);
+    if (env && pVariables->GetVariable(this, VariableName.ToCStr(), nullptr)) {
+        VariableValue = GASValue();
+        UpdateTextFromVariable();
+        return;
     }
-    if (env) UpdateTextFromVariable();
+    const bool hasText = pDef && !pDef->DefaultText.IsEmpty();
+    SetTextValue(hasText ? pDef->DefaultText.ToCStr() : "", IsHtml(), hasText);
+}
+
+bool GMvEditTextCharacter::IsVariableOnClip()
+{
+    GASEnvironment* env = BindingEnvironment();
+    if (!env) return false;
+    // The owner's path ends at the last separator; a bare name is the
+    // timeline's own.
+    const char* name = VariableName.ToCStr();
+    const char* cut = nullptr;
+    for (const char* p = name; *p; ++p)
+        if (*p == '.' || *p == ':' || *p == '/') cut = p;
+    if (!cut || cut == name) return true;
+    GASValue owner;
+    const std::string ownerPath(name, size_t(cut - name));
+    if (!env->GetVariable(env->CreateString(ownerPath.c_str()), &owner, {}, nullptr, nullptr,
+                          GASEnvironment::Exclude_NoLogging))
+        return false;
+    return owner.IsCharacter();
+}
+
+bool GMvEditTextCharacter::OnEventLoad()
+{
+    TakeVariableOrDefinitionText();
     pDocument->Format();
     return GMvASCharacter::OnEventLoad();
 }
@@ -543,7 +572,7 @@ void GMvEditTextCharacter::AdvanceFrame(bool nextFrame, float)
 GRect<float> GMvEditTextCharacter::GetBounds(const GMatrix2D& m) const
 {
     GRect<float> r(0, 0, 0, 0);
-    m.EncloseTransform(&r, pDocument->GetViewRect());
+    m.EncloseTransformTwips(&r, pDocument->GetViewRect());
     return r;
 }
 
@@ -551,6 +580,9 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
 {
     GRenderer* renderer = context.GetRenderer();
     if (!renderer || !pMovieRoot) return;
+    // Variables are read for display after the frame's scripts too, so the
+    // field shows what its own frame set.
+    if (BindingEnvironment()) UpdateTextFromVariable();
 
     GMatrix2D world = context.pParentMatrix ? *context.pParentMatrix : GMatrix2D();
     world.Prepend(Matrix);
@@ -570,6 +602,11 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
 
     const bool advanced = (TextFlags & GMvEditText_FrameAdvanced) != 0;
     TextFlags &= uint16_t(~GMvEditText_FrameAdvanced);
+    // Device fonts draw no turned, flipped or sheared text; the box stays.
+    if (pDocument->DoesUseDeviceFont() && !GMvEditTextIsUpright(world)) {
+        DoDisplayCallback();
+        return;
+    }
     const bool focused = pMovieRoot->IsClipKeyboardFocused(this);
     pDocument->PreDisplay(context, world, cx, focused);
     for (const GMvEditTextPass& pass : GMvEditTextPasses(world, cx, pShadowStyle.get()))

@@ -96,9 +96,15 @@ public:
     bool IsBound() const { return !VariableName.IsEmpty(); }
     const GString& GetVariableName() const { return VariableName; }
     // Unbound: true. Reads the variable; a changed value becomes the plain
-    // text (true), an equal one changes nothing, a missing one empties the
-    // field (both false).
+    // text (true), an equal or missing one changes nothing (both false): a
+    // field keeps its text while its variable or the variable's clip is gone.
     bool UpdateTextFromVariable();
+    // Placing or binding anew: an existing variable shows; else the
+    // definition's text shows, and a bound field makes the variable with it.
+    void TakeVariableOrDefinitionText();
+    // Whether the variable is a clip's: a clip's show when the text is read,
+    // a plain object's members only at the next frame.
+    bool IsVariableOnClip();
 
     // The shadowStyle property: passes of the text in the document's shadow
     // colour, then the text's own passes. A malformed string keeps the

@@ -25,6 +25,8 @@ GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def)
     if (def.IsFlag(D::Flags_UseDeviceFont)) s.DeviceFont = s.ReadabilityAntiAliasing = true;
     s.Multiline = def.IsFlag(D::Flags_Multiline);
     if (def.IsFlag(D::Flags_AutoSize)) {
+        // Reads back as "left", as if a script had set it.
+        s.TextFlags |= GMvEditText_AutoSizeByScript;
         // A wrapping multiline field grows downward only.
         s.AutoSizeY = true;
         s.AutoSizeX = !(def.IsFlag(D::Flags_WordWrap) && def.IsFlag(D::Flags_Multiline));
@@ -66,6 +68,22 @@ void GMvEditTextInitFormats(GMvTextFormat* tf, GMvTextParagraphFormat* pf)
     pf->SetTabStops(0u, nullptr);
 }
 
+GMvTextParagraphFormat::AlignType GMvEditTextDefAlignment(const GMvEditTextCharacterDef& def)
+{
+    using D = GMvEditTextCharacterDef;
+    // The tag's codes put center before justify; paragraph formats do not.
+    switch (def.Alignment) {
+        case D::Align_Right:
+            return GMvTextParagraphFormat::Align_Right;
+        case D::Align_Center:
+            return GMvTextParagraphFormat::Align_Center;
+        case D::Align_Justify:
+            return GMvTextParagraphFormat::Align_Justify;
+        default:
+            return GMvTextParagraphFormat::Align_Left;
+    }
+}
+
 bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t characterId, GMvResource* font,
                                   GMvLog* log, GMvTextFormat* tf, GMvTextParagraphFormat* pf)
 {
@@ -98,14 +116,8 @@ bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t c
     // A definition without a font gives the default size, not its height.
     if (def.FontId != 0) tf->SetFontSizeInTwips(uint16_t(TruncSaturate(def.TextHeight, 0, 0xFFFF)));
     tf->SetColorWord(def.Color.Raw);
-    // The tag's codes put center before justify; paragraph formats do not.
     // An HTML field starts at the left whatever the tag says.
-    switch (def.IsFlag(D::Flags_Html) ? uint32_t(D::Align_Left) : def.Alignment) {
-    case D::Align_Right: pf->SetAlignment(GMvTextParagraphFormat::Align_Right); break;
-    case D::Align_Center: pf->SetAlignment(GMvTextParagraphFormat::Align_Center); break;
-    case D::Align_Justify: pf->SetAlignment(GMvTextParagraphFormat::Align_Justify); break;
-    default: pf->SetAlignment(GMvTextParagraphFormat::Align_Left); break;
-    }
+    pf->SetAlignment(def.IsFlag(D::Flags_Html) ? GMvTextParagraphFormat::Align_Left : GMvEditTextDefAlignment(def));
     if (def.IsFlag(D::Flags_HasLayout)) {
         pf->SetLeftMargin(uint16_t(TruncSaturate(def.LeftMargin / 20.0, 0, 0xFFFF)));
         pf->SetRightMargin(uint16_t(TruncSaturate(def.RightMargin / 20.0, 0, 0xFFFF)));
@@ -170,6 +182,14 @@ std::vector<GMvEditTextPass> GMvEditTextPasses(const GMatrix2D& world, const GRe
     if (style->TextOffsets.empty()) passes.push_back({world, cx});
     for (const auto& o : style->TextOffsets) passes.push_back({MovedBy(world, o), cx});
     return passes;
+}
+
+bool GMvEditTextIsUpright(const GMatrix2D& world)
+{
+    const double a = world.M[0][0], b = world.M[1][0], c = world.M[0][1], d = world.M[1][1];
+    // A hair: a thousandth of the scale, about a twentieth of a degree.
+    const double hair = 0.001;
+    return a > 0 && d > 0 && std::fabs(b) <= hair * a && std::fabs(c) <= hair * d;
 }
 
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx)

@@ -58,6 +58,9 @@ GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def);
 // each one back.
 void GMvEditTextInitFormats(GMvTextFormat* tf, GMvTextParagraphFormat* pf);
 
+// The alignment that the definition's layout gives.
+GMvTextParagraphFormat::AlignType GMvEditTextDefAlignment(const GMvEditTextCharacterDef& def);
+
 // The field's first character and paragraph formats from its definition.
 // font is what the definition's font handle resolves to (null when nothing
 // is bound under the id); a missing or non-font resource is logged with the
@@ -88,6 +91,10 @@ int GMvEditTextCheckAdvanceStatus(const GMvEditTextAdvanceState& s, bool inList)
 // the field's matrix, each coordinate rounded half away from zero to whole
 // twips.
 GPoint<float> GMvEditTextCorner(const GMatrix2D& matrix, const GRect<float>& viewRect);
+
+// True when the matrix keeps text upright: not flipped, sheared or turned
+// by more than a hair. Device fonts draw only upright text.
+bool GMvEditTextIsUpright(const GMatrix2D& world);
 
 // True when the colour transform leaves nothing to see.
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx);

@@ -270,8 +270,8 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
         str(text.ToCStr());
     };
     *generic = false;
-    // A bound variable set by script since the last frame shows at once.
-    if ((m == FM_text || m == FM_htmlText) && IsBound()) UpdateTextFromVariable();
+    // A clip's variable set by script since the last frame shows at once.
+    if ((m == FM_text || m == FM_htmlText) && IsBound() && IsVariableOnClip()) UpdateTextFromVariable();
     switch (m) {
     case FM_text: gtext(pDocument->GetText()); break;
     case FM_textWidth: v->SetNumber(std::trunc(double(pDocument->GetTextWidth()) / 20.0)); break;
@@ -557,7 +557,7 @@ bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASV
         return true;
     case FM_variable:
         VariableName = toText();
-        UpdateTextFromVariable();
+        if (BindingEnvironment()) TakeVariableOrDefinitionText();
         ApplyAdvanceRule();
         return true;
     case FM_selectable:
@@ -590,20 +590,22 @@ bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASV
         return true;
     }
     case FM_scroll: {
-        // Lines past the last scroll position, however large, stop there.
-        const double line = value.ToNumber(env);
+        // The line is a 32-bit integer and the offset one less in wrapping
+        // arithmetic, then kept within the scroll positions.
+        const int32_t offset = int32_t(uint32_t(value.ToInt32(env)) - 1u);
         const unsigned max = pDocument->GetMaxVScroll();
-        pDocument->SetVScrollOffset(!(line >= 1.0) ? 0u : line - 1.0 >= double(max) ? max : unsigned(line - 1.0));
+        pDocument->SetVScrollOffset(offset < 0 ? 0u : unsigned(offset) >= max ? max : unsigned(offset));
         SetDirtyFlag();
         return true;
     }
     case FM_backgroundColor: setColor(&BackgroundColor); return true;
     case FM_borderColor: setColor(&BorderColor); return true;
     case FM_type: {
+        // Either word in any case, in every version; other text changes nothing.
         const GString t = toText();
-        if (sameName(t, "dynamic")) {
+        if (GString::CompareNoCase(t.ToCStr(), "dynamic") == 0) {
             if (kit) kit->SetReadOnly(true);
-        } else if (sameName(t, "input") && !HasStyleSheet()) {
+        } else if (GString::CompareNoCase(t.ToCStr(), "input") == 0 && !HasStyleSheet()) {
             // A styled field only shows its sheet's rendering of the text.
             if (GMvTextEditorKit* k = CreateEditorKit()) k->SetReadOnly(false);
         }

@@ -79,6 +79,8 @@ void GMvStaticTextSnapshotData::Add(GMvStaticTextCharacter* character)
             const unsigned index = glyphs[g].GetIndex();
             const int code = font->GetCharValue(index == 0xFFFF ? 0xFFFFFFFFu : index);
             if (code == -1) continue;
+            // Another static text starts on a line of its own.
+            if (count == 0 && !Text.empty() && Text.back() != U'\n') Text.push_back(U'\n');
             Text.push_back(char32_t(uint32_t(code)));
             ++count;
         }

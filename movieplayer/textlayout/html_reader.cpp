@@ -18,6 +18,8 @@ struct OpenElement : GNewOverrideBase<324> {
     unsigned NameLength = 0;
     const Elem* Row = nullptr;  // null for a tag outside the element table
     unsigned StartPos = 0;
+    // A P closed inside this one ended the paragraph already.
+    bool InnerParagraphEnded = false;
     GMvTextFormat TextFormat;
     GMvTextParagraphFormat ParagraphFormat;
 };
@@ -91,10 +93,11 @@ struct HtmlWideText {
     wchar_t* Data;
 };
 
-bool OnlyLineEnds(const wchar_t* text, unsigned n)
+// Spaces, tabs and line ends: the blank text between tags.
+bool OnlyBlanks(const wchar_t* text, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
-        if (text[i] != 10 && text[i] != 13) return false;
+        if (text[i] != ' ' && text[i] != 9 && text[i] != 10 && text[i] != 13) return false;
     return true;
 }
 
@@ -140,6 +143,25 @@ int32_t PixelsToTwipsSaturated(int32_t px)
 {
     const int64_t tw = int64_t(px) * 20;
     return tw > INT32_MAX ? INT32_MAX : tw < INT32_MIN ? INT32_MIN : int32_t(tw);
+}
+
+// SIZE: digits up to the first other character; "+N" and "-N" count from
+// the size in force. The result stays within 1 .. 127; a sign or text
+// without digits changes nothing.
+bool ReadFontSize(const wchar_t* v, unsigned n, const GMvTextFormat& inForce, int32_t* out)
+{
+    unsigned i = 0;
+    while (i < n && (v[i] == ' ' || v[i] == 9)) ++i;
+    int sign = 0;
+    if (i < n && (v[i] == '+' || v[i] == '-')) sign = v[i++] == '+' ? 1 : -1;
+    const unsigned first = i;
+    int64_t number = 0;
+    for (; i < n && v[i] >= '0' && v[i] <= '9'; ++i)
+        if (number < 1000) number = number * 10 + (v[i] - '0');
+    if (i == first) return false;
+    if (sign != 0) number = int64_t(inForce.GetFontSizeInTwips() / 20) + sign * number;
+    *out = int32_t(number < 1 ? 1 : number > 127 ? 127 : number);
+    return true;
 }
 
 void MergeStyle(const GMvTextStyle* style, GMvTextFormat* tf, GMvTextParagraphFormat* pf)
@@ -285,17 +307,25 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
 
     ElementStack stack(heap);
     unsigned openParagraphs = 0;
-    // Where the last P ended, and how many stayed open around it.
-    unsigned lastParagraphEnd = ~0u, lastParagraphEndDepth = 0;
     bool depthWarned = false;
     bool lastWasEmptyElement = false;
+    bool lastWasParagraphEnd = false;
     const wchar_t separator = GetSeparator();
 
     auto topText = [&]() -> GMvTextFormat& { return stack.IsEmpty() ? baseFormat : stack.Top()->TextFormat; };
     auto topParagraph = [&]() -> const GMvTextParagraphFormat& {
         return stack.IsEmpty() ? baseParagraph : stack.Top()->ParagraphFormat;
     };
-    auto appendNewLine = [&]() { AppendString(&separator, 1, NLP_ReplaceCRLF, lastFormat, &baseParagraph); };
+    // The line ended keeps the format of the element that ends it, also
+    // when it holds nothing else (an empty LI stays a bullet).
+    // The next line starts in the base format, not the ended element's.
+    auto appendNewLine = [&](const GMvTextParagraphFormat& pf) {
+        AppendString(&separator, 1, NLP_ReplaceCRLF, lastFormat, &pf);
+        GMvTextParagraph* next = GetLastParagraph();
+        const GPtr<GMvTextParagraphFormat> follow =
+            GPtr<GMvTextParagraphFormat>::Adopt(alloc->AllocateParagraphFormat(baseParagraph));
+        if (next && next->GetLength() == 0 && follow) next->SetFormat(follow.GetPtr());
+    };
     auto keepLastFormat = [&]() {
         lastFormatStore = *lastFormat;
         lastFormat = &lastFormatStore;
@@ -420,11 +450,22 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         }
         if (token == GMvSGMLParser::Tok_EndOfInput) break;
 
+        const bool afterParagraphEnd = lastWasParagraphEnd;
+        lastWasParagraphEnd = false;
         if (token == GMvSGMLParser::Tok_Content) {
             lastWasEmptyElement = false;
             if (!parser.ParseContent(&value, &valueLength) || valueLength == 0) continue;
-            if (condenseWhite && valueLength == 1 && value[0] == L' ' && lastParagraphEmpty()) continue;
-            if ((RTFlags & Flags_HtmlDropsBareLineEnds) && OnlyLineEnds(value, valueLength)) continue;
+            if ((RTFlags & Flags_HtmlDropsBlankText) && OnlyBlanks(value, valueLength)) continue;
+            if (condenseWhite) {
+                // Condensed text starts no line with white space, and the
+                // blank text after a paragraph's end is markup layout.
+                if (afterParagraphEnd && OnlyBlanks(value, valueLength)) continue;
+                if (value[0] == L' ' && lastParagraphEmpty()) {
+                    ++value;
+                    --valueLength;
+                }
+                if (valueLength == 0) continue;
+            }
             AppendString(value, valueLength, NLP_ReplaceCRLF, &topText(), &topParagraph());
             lastFormat = &topText();
             continue;
@@ -442,7 +483,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                         break;
                     }
                     case Elem::Elem_BR:
-                        if (multiline) appendNewLine();
+                        if (multiline) appendNewLine(topParagraph());
                         break;
                     case Elem::Elem_IMG:
                         if (images) readImage();
@@ -465,6 +506,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             e->NameLength = nameLength;
             e->Row = row;
             e->StartPos = GetLength();
+            e->InnerParagraphEnded = false;
             GMvTextFormat& tf = e->TextFormat;
             GMvTextParagraphFormat& pf = e->ParagraphFormat;
             const Elem::Kind kind = row ? row->ElemKind : Elem::Elem_Unknown;
@@ -509,7 +551,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                                 tf.SetFontList(value, int(valueLength));
                                 break;
                             case Attr::Attr_SIZE:
-                                if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetFontSize(float(v));
+                                if (ReadFontSize(value, valueLength, tf, &v)) tf.SetFontSize(float(v));
                                 break;
                             case Attr::Attr_LETTERSPACING:
                                 // Saturates at the 16-bit twips range instead of wrapping.
@@ -540,11 +582,14 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                     pf.SetBullet(true);
                     MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
                     readParagraphAttributes(tf, pf, false);
+                    // A single-line field has one paragraph: text begun
+                    // outside the LI keeps its paragraph's format.
                     if (Paragraphs.IsEmpty())
                         AppendNewParagraph(&pf);
                     else if (!lastParagraphEmpty() && multiline)
-                        appendNewLine();
-                    if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
+                        appendNewLine(topParagraph());
+                    if (multiline || lastParagraphEmpty())
+                        if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
                     break;
                 case Elem::Elem_SPAN:
                     while (parser.GetNextAttribute(&name, &nameLength)) {
@@ -615,23 +660,29 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         const unsigned start = top->StartPos;
         const bool unknownWithStyles = !top->Row && styles;
         const GMvTextParagraphFormat::DisplayType display = top->ParagraphFormat.GetDisplay();
+        const bool innerParagraphEnded = top->InnerParagraphEnded;
+        // Copied before the record can be reused.
+        const GMvTextParagraphFormat closedParagraph(top->ParagraphFormat);
         popRecord();
         if (kind == Elem::Elem_LI) {
-            if (multiline) appendNewLine();
+            if (multiline) appendNewLine(closedParagraph);
         } else if (kind == Elem::Elem_P) {
             --openParagraphs;
-            // An outer P that ends right where an inner one ended adds no
-            // second line.
-            const bool afterInnerEnd = GetLength() == lastParagraphEnd && lastParagraphEndDepth > openParagraphs;
-            if (!emptyEnd && multiline && !afterInnerEnd) appendNewLine();
-            lastParagraphEnd = GetLength();
-            lastParagraphEndDepth = openParagraphs;
+            // An outer P whose inner ones ended the paragraph adds no line
+            // of its own.
+            if (!emptyEnd && multiline && !innerParagraphEnded) appendNewLine(closedParagraph);
+            lastWasParagraphEnd = true;
+            OpenElement* outer = nullptr;
+            stack.ForEach([&outer](OpenElement& e) {
+                if (e.Row && e.Row->ElemKind == Elem::Elem_P) outer = &e;
+            });
+            if (outer) outer->InnerParagraphEnded = true;
         } else if (unknownWithStyles) {
             if (display == GMvTextParagraphFormat::Display_Block) {
-                if (multiline) appendNewLine();
+                if (multiline) appendNewLine(closedParagraph);
             } else if (display == GMvTextParagraphFormat::Display_None) {
                 const unsigned end = GetLength();
-                if (multiline) appendNewLine();
+                if (multiline) appendNewLine(closedParagraph);
                 if (end > start) Remove(start, end - start);
             }
         }

@@ -166,17 +166,22 @@ FontAttributes FontAttributesOf(const GMvTextFormat& f)
 }
 
 // FONT elements nest as the runs change: the first run of a paragraph opens
-// one with all its attributes, and a later run opens an inner one with only
-// what it changes, inside those whose attributes it keeps.
+// one with all its attributes; a later run whose values are those in force
+// inside an open element closes the elements within that one, and any other
+// run opens an inner one with only what it changes. All close at the
+// paragraph's end.
 class FontNesting {
 public:
     explicit FontNesting(HtmlOut& out) : Out(out) {}
     void Enter(const GMvTextFormat& f)
     {
         const FontAttributes run = FontAttributesOf(f);
-        size_t keep = Open.empty() ? 0 : 1;
-        while (keep < Open.size() && Keeps(Open[keep], run)) ++keep;
-        CloseTo(keep);
+        for (size_t depth = Open.size(); depth > 0; --depth) {
+            if (InForce(depth, run)) {
+                CloseTo(depth);
+                return;
+            }
+        }
         FontAttributes changed;
         bool any = false;
         for (unsigned i = 0; i < FontAttributes::Count; ++i) {
@@ -192,18 +197,22 @@ public:
     void CloseAll() { CloseTo(0); }
 
 private:
-    // An element stays open around a run that has every value it sets; a
-    // value the run does not set cannot be written, so it is no reason to
-    // close.
-    static bool Keeps(const FontAttributes& element, const FontAttributes& run)
+    // Whether the run's values are those in force inside the first depth
+    // elements; a value the run does not set cannot be written, so it
+    // matches any.
+    bool InForce(size_t depth, const FontAttributes& run) const
     {
-        for (unsigned i = 0; i < FontAttributes::Count; ++i)
-            if (element.Set[i] && run.Set[i] && !FontAttributes::Same(i, element.Value[i], run.Value[i])) return false;
+        for (unsigned i = 0; i < FontAttributes::Count; ++i) {
+            if (!run.Set[i]) continue;
+            const std::string* now = Current(i, depth);
+            if (!now || !FontAttributes::Same(i, *now, run.Value[i])) return false;
+        }
         return true;
     }
-    const std::string* Current(unsigned i) const
+    const std::string* Current(unsigned i) const { return Current(i, Open.size()); }
+    const std::string* Current(unsigned i, size_t depth) const
     {
-        for (size_t k = Open.size(); k-- > 0;)
+        for (size_t k = depth; k-- > 0;)
             if (Open[k].Set[i]) return &Open[k].Value[i];
         return nullptr;
     }
@@ -225,6 +234,14 @@ private:
     HtmlOut& Out;
     std::vector<FontAttributes> Open;
 };
+
+// Formats keep no link target, and a link is written with an empty one.
+void OpenLink(HtmlOut& out, const GString& url)
+{
+    out.Raw("<A");
+    out.Attribute("HREF", url);
+    out.Raw(" TARGET=\"\">");
+}
 
 }  // namespace
 
@@ -250,10 +267,10 @@ GString GMvStyledText::GetHtml() const
         const bool textFormat = indent || blockIndent || leftMargin || rightMargin || leading || stopCount > 0;
         if (textFormat) {
             out.Raw("<TEXTFORMAT");
-            if (indent) out.Format(" INDENT=\"%d\"", int(pf.GetIndent()));
-            if (blockIndent) out.Format(" BLOCKINDENT=\"%u\"", unsigned(pf.GetBlockIndent()));
             if (leftMargin) out.Format(" LEFTMARGIN=\"%u\"", unsigned(pf.GetLeftMargin()));
             if (rightMargin) out.Format(" RIGHTMARGIN=\"%u\"", unsigned(pf.GetRightMargin()));
+            if (indent) out.Format(" INDENT=\"%d\"", int(pf.GetIndent()));
+            if (blockIndent) out.Format(" BLOCKINDENT=\"%u\"", unsigned(pf.GetBlockIndent()));
             if (leading) out.Format(" LEADING=\"%d\"", int(pf.GetLeading()));
             if (stopCount > 0) {
                 out.Raw(" TABSTOPS=\"");
@@ -291,11 +308,7 @@ GString GMvStyledText::GetHtml() const
             if (imageRun) {
                 const GMvTextHTMLImageTagDesc* d = f->GetImageDesc();
                 const bool link = f->IsUrlSet();
-                if (link) {
-                    out.Raw("<A");
-                    out.Attribute("HREF", f->GetUrl());
-                    out.Raw(">");
-                }
+                if (link) OpenLink(out, f->GetUrl());
                 out.Raw("<IMG");
                 out.Attribute("SRC", d->Url);
                 if (d->ScreenWidth) out.Format(" WIDTH=\"%u\"", d->ScreenWidth / 20);
@@ -309,11 +322,7 @@ GString GMvStyledText::GetHtml() const
             }
             fonts.Enter(*f);
             const bool link = f->IsUrlSet();
-            if (link) {
-                out.Raw("<A");
-                out.Attribute("HREF", f->GetUrl());
-                out.Raw(">");
-            }
+            if (link) OpenLink(out, f->GetUrl());
             if (f->IsBold()) out.Raw("<B>");
             if (f->IsItalic()) out.Raw("<I>");
             if (f->IsUnderline()) out.Raw("<U>");

@@ -299,6 +299,8 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
         pTabStops = pParaFormat->GetTabStops(&TabStopCount);
         if (!pTabStops) TabStopCount = 0;
     }
+    // A negative indent never moves the first line left of the field.
+    if (!bullet && Cur.FirstLineIndent < -Cur.LeftOffset) Cur.FirstLineIndent = -Cur.LeftOffset;
 
     const bool wordWrap = pView->IsWordWrap();
     const bool password = pView->IsPasswordMode();

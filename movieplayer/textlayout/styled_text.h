@@ -36,9 +36,9 @@ public:
     enum FlagBits : uint8_t {
         Flags_MayHaveUrl = 0x01,   // a format with a URL was applied since the last Clear
         Flags_CRSeparator = 0x02,  // paragraphs end with CR, else LF
-        // HTML text that is nothing but line ends adds nothing, as movies
-        // before version 7 expect.
-        Flags_HtmlDropsBareLineEnds = 0x04,
+        // HTML text between tags that is nothing but spaces, tabs and line
+        // ends adds nothing, as movies before version 8 expect.
+        Flags_HtmlDropsBlankText = 0x04,
     };
     static const unsigned NoPosition = ~0u;
 
@@ -69,9 +69,9 @@ public:
     {
         RTFlags = uint8_t(cr ? (RTFlags | Flags_CRSeparator) : (RTFlags & ~Flags_CRSeparator));
     }
-    void SetHtmlDropsBareLineEnds(bool drop)
+    void SetHtmlDropsBlankText(bool drop)
     {
-        RTFlags = uint8_t(drop ? (RTFlags | Flags_HtmlDropsBareLineEnds) : (RTFlags & ~Flags_HtmlDropsBareLineEnds));
+        RTFlags = uint8_t(drop ? (RTFlags | Flags_HtmlDropsBlankText) : (RTFlags & ~Flags_HtmlDropsBlankText));
     }
     bool MayHaveUrl() const { return (RTFlags & Flags_MayHaveUrl) != 0; }
     wchar_t GetSeparator() const { return (RTFlags & Flags_CRSeparator) ? 13 : 10; }

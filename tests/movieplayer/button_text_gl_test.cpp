@@ -66,6 +66,20 @@ std::vector<uint8_t> RedText()
 
 enum class Holder { Clip, Button };
 
+// The holder at depth 1, at (6, 8) pixels, and the end of the frame.
+void PlaceHolder(swfasm::Movie& m)
+{
+    moviewriter::Place p;
+    p.depth = 1;
+    p.hasId = true;
+    p.id = HolderId;
+    p.hasMatrix = true;
+    p.matrix.translateX = 6 * 20;
+    p.matrix.translateY = 8 * 20;
+    m.Tag(26, moviewriter::PlaceObject2Body(p));
+    m.ShowFrame();
+}
+
 // A 64 x 64 stage showing character id at depth 1 of a clip or in the up
 // state of a button (its hit area too), the holder placed at (6, 8) pixels.
 std::vector<uint8_t> HeldMovie(uint16_t id, Holder holder)
@@ -84,15 +98,7 @@ std::vector<uint8_t> HeldMovie(uint16_t id, Holder holder)
         rec.characterId = id;
         m.Tag(34, moviewriter::DefineButton2Body(HolderId, 0, {rec}, {}));
     }
-    moviewriter::Place p;
-    p.depth = 1;
-    p.hasId = true;
-    p.id = HolderId;
-    p.hasMatrix = true;
-    p.matrix.translateX = 6 * 20;
-    p.matrix.translateY = 8 * 20;
-    m.Tag(26, moviewriter::PlaceObject2Body(p));
-    m.ShowFrame();
+    PlaceHolder(m);
     return m.Finish();
 }
 
@@ -148,6 +154,78 @@ TEST_F(ButtonTextGL, TextInAButtonDrawsAsInAClip)
         }
         EXPECT_GT(inked, 40) << "the clip drew nothing; " << clipLog;
         EXPECT_EQ(differing, 0) << buttonLog;
+    }
+}
+
+// A focused button draws the yellow focus frame around its hit area; one
+// without hit-area records draws none.
+TEST_F(ButtonTextGL, AFocusedButtonWithoutAHitAreaHasNoFrame)
+{
+    Renderer = MakeRenderer();
+    ASSERT_NE(Renderer, nullptr);
+    // The text in the up, over and down states (a focused button shows its
+    // over state), and in the hit area or not.
+    for (const uint8_t states : {uint8_t(0x01 | 0x02 | 0x04 | 0x08), uint8_t(0x01 | 0x02 | 0x04)}) {
+        const bool hitArea = (states & 0x08) != 0;
+        SCOPED_TRACE(hitArea ? "with a hit area" : "without a hit area");
+        swfasm::Movie m(8, StagePx, StagePx);
+        m.Tag(48, SquareFont());
+        m.Tag(33, RedText());
+        moviewriter::ButtonRecord rec;
+        rec.states = states;
+        rec.characterId = TextId;
+        m.Tag(34, moviewriter::DefineButton2Body(HolderId, 0, {rec}, {}));
+        PlaceHolder(m);
+
+        MemoryMoviePlayer player(Renderer);
+        GPtr<GMvFontCacheManager> glyphs = GPtr<GMvFontCacheManager>::Adopt(new GMvFontCacheManager(true, false));
+        player.Loader->SetState(GMvState_FontCacheManager, glyphs.GetPtr());
+        GMvStaticTextFactory factory(&player.FieldFactory);
+        ASSERT_TRUE(player.Start("ui/focus.swf", m.Finish(), kSize)) << player.LogText();
+        player.Root->SetCharacterFactory(&factory);
+        player.Root->Advance(0.0f);
+        GMvSprite* level = player.Root->GetLevelMovie(0);
+        ASSERT_NE(level, nullptr);
+        auto* button = dynamic_cast<GMvASCharacter*>(level->GetCharacterAtDepth(1));
+        ASSERT_NE(button, nullptr) << player.LogText();
+        player.Root->SetKeyboardFocusTo(button);
+        DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+        const PixelBox frame = FindPixels([](RGBA c) { return c.r > 200 && c.g > 200 && c.b < 60; });
+        const PixelBox ink = FindPixels([](RGBA c) { return c.r > 200 && c.g < 60 && c.b < 60; });
+        EXPECT_GE(ink.right, 0) << "the button drew nothing; " << player.LogText();
+        if (hitArea) {
+            ASSERT_GE(frame.right, 0) << "no frame";
+            // The frame surrounds the text.
+            EXPECT_LE(frame.left, ink.left);
+            EXPECT_GE(frame.right, ink.right);
+        } else {
+            EXPECT_LT(frame.right, 0) << "a frame without a hit area";
+            continue;
+        }
+
+        // _focusrect turned off while focused: the frame stays until the
+        // focus moves; focused again, there is none.
+        auto framed = [&]() {
+            DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+            return FindPixels([](RGBA c) { return c.r > 200 && c.g > 200 && c.b < 60; }).right >= 0;
+        };
+        auto refocus = [&]() {
+            player.Root->SetKeyboardFocusTo(nullptr);
+            player.Root->SetKeyboardFocusTo(button);
+        };
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue(false), false);
+        EXPECT_TRUE(framed()) << "the frame went with the focus still there";
+        refocus();
+        EXPECT_FALSE(framed());
+        // Undefined clears the button's own setting: it follows the root's,
+        // which shows frames.
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue(), false);
+        refocus();
+        EXPECT_TRUE(framed()) << "undefined did not give the root's setting back";
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue(0), false);
+        button->SetStandardMember(GMvASCharacter::M_focusrect, GASValue::Null(), false);
+        refocus();
+        EXPECT_TRUE(framed()) << "null did not give the root's setting back";
     }
 }
 

@@ -4,6 +4,7 @@
 // lie on its rectangle, its background must be white, and the ink of
 // "Hello" must match the ink box FreeType renders for the face at the same
 // size, placed on the line the field laid out.
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ std::vector<uint8_t> DeviceFieldFontTag(uint16_t id, const std::string& name)
     return w.Take();
 }
 
+// The player takes "DejaVu Sans" from its file, through FreeType.
+void UseDejaVu(MemoryMoviePlayer& player)
+{
+    GPtr<GMvFontProviderFT2> fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
+    fonts->MapFontToFile("DejaVu Sans", 0, DeviceFieldFontPath);
+    GPtr<GMvFontCacheManager> glyphs = GPtr<GMvFontCacheManager>::Adopt(new GMvFontCacheManager(true, false));
+    player.Loader->SetState(GMvState_FontProvider, fonts.GetPtr());
+    player.Loader->SetState(GMvState_FontCacheManager, glyphs.GetPtr());
+}
+
 class DeviceFieldGL : public GLMovieTest {};
 
 TEST_F(DeviceFieldGL, BorderedHelloMatchesFreeType)
@@ -43,11 +54,7 @@ TEST_F(DeviceFieldGL, BorderedHelloMatchesFreeType)
     Renderer = MakeRenderer();
     ASSERT_NE(Renderer, nullptr);
     MemoryMoviePlayer player(Renderer);
-    GPtr<GMvFontProviderFT2> fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    fonts->MapFontToFile("DejaVu Sans", 0, DeviceFieldFontPath);
-    GPtr<GMvFontCacheManager> glyphs = GPtr<GMvFontCacheManager>::Adopt(new GMvFontCacheManager(true, false));
-    player.Loader->SetState(GMvState_FontProvider, fonts.GetPtr());
-    player.Loader->SetState(GMvState_FontCacheManager, glyphs.GetPtr());
+    UseDejaVu(player);
 
     // A 64 x 64 pixel stage, grey behind the field; the field spans
     // (2, 2) - (62, 38) pixels.
@@ -134,6 +141,131 @@ TEST_F(DeviceFieldGL, BorderedHelloMatchesFreeType)
     EXPECT_NEAR(float(bottom), baseline + float(ink.bottom), 1.0f) << "baseline " << baseline;
     EXPECT_NEAR(right - left, ink.right - ink.left, 1);
     EXPECT_NEAR(bottom - top, ink.bottom - ink.top, 1);
+}
+
+// A device-font field of red "Hi" with border and background, placed with
+// a matrix, drawn on grey: the red pixels of its text and the white ones of
+// its background.
+struct DeviceFieldInk {
+    int red = 0, white = 0;
+    int redLeft = -1;  // the leftmost red column, -1 without any
+};
+
+class DeviceFieldDrawGL : public GLMovieTest {
+protected:
+    DeviceFieldInk Draw(const moviewriter::Matrix& matrix, uint16_t leftMargin, int16_t indent, std::string* log)
+    {
+        MemoryMoviePlayer player(Renderer);
+        UseDejaVu(player);
+        moviewriter::Writer w;
+        w.Tag(48, DeviceFieldFontTag(2, "DejaVu Sans"));
+        moviewriter::EditText e;
+        e.xMax = 44 * 20;
+        e.yMax = 24 * 20;
+        e.border = e.readOnly = e.noSelect = true;
+        e.hasFont = true;
+        e.fontId = 2;
+        e.fontHeight = 16 * 20;
+        e.hasColor = true;
+        e.color[0] = 255;
+        e.color[1] = e.color[2] = 0;
+        e.hasLayout = true;
+        e.leftMargin = leftMargin;
+        e.indent = indent;
+        e.hasText = true;
+        e.text = "Hi";
+        moviewriter::DefineEditText(w, e);
+        moviewriter::Place p;
+        p.hasId = true;
+        p.id = e.id;
+        p.hasMatrix = true;
+        p.matrix = matrix;
+        w.Tag(26, moviewriter::PlaceObject2Body(p));
+        w.ShowFrame();
+        w.End();
+        moviewriter::MovieHeader header;
+        header.xMax = header.yMax = kSize * 20;
+        DeviceFieldInk ink;
+        if (!player.StartWithFields("ui/turned.swf",
+                                    moviewriter::SimpleMovie(moviewriter::Signature::FWS, header, w.Take()), kSize)) {
+            *log = player.LogText();
+            return ink;
+        }
+        DisplayRoot(player.Root.GetPtr(), 128, 128, 128);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const RGBA c = Pixel(x, y);
+                if (c.r > 200 && c.g < 90 && c.b < 90) {
+                    ++ink.red;
+                    if (ink.redLeft < 0 || x < ink.redLeft) ink.redLeft = x;
+                }
+                if (c.r > 240 && c.g > 240 && c.b > 240) ++ink.white;
+            }
+        *log = player.LogText();
+        return ink;
+    }
+};
+
+moviewriter::Matrix Placed(double scaleX, double scaleY, double skew0, double skew1)
+{
+    moviewriter::Matrix m;
+    m.hasScale = true;
+    m.scaleX = int32_t(scaleX * 65536);
+    m.scaleY = int32_t(scaleY * 65536);
+    m.hasRotate = skew0 != 0 || skew1 != 0;
+    m.rotateSkew0 = int32_t(skew0 * 65536);
+    m.rotateSkew1 = int32_t(skew1 * 65536);
+    // Whatever the matrix, the box stays on the 64-pixel stage.
+    m.translateX = (scaleX < 0 ? 54 : 10) * 20;
+    m.translateY = (scaleY < 0 ? 54 : 10) * 20;
+    return m;
+}
+
+// A device font draws upright text only: a field turned by more than a
+// hair, flipped or sheared keeps its border and background but no text.
+TEST_F(DeviceFieldDrawGL, OnlyUprightDeviceTextIsDrawn)
+{
+    ASSERT_TRUE(std::ifstream(DeviceFieldFontPath).good()) << "fonts-dejavu-core is not installed";
+    Renderer = MakeRenderer();
+    ASSERT_NE(Renderer, nullptr);
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    const struct {
+        const char* name;
+        moviewriter::Matrix matrix;
+        bool text;
+    } cases[] = {
+        {"upright", Placed(1, 1, 0, 0), true},       {"scaled up", Placed(1.2, 1.1, 0, 0), true},
+        {"turned", Placed(c, c, s, -s), false},      {"flipped across", Placed(-1, 1, 0, 0), false},
+        {"upside down", Placed(1, -1, 0, 0), false}, {"sheared", Placed(1, 1, 0, 0.3), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string log;
+        const DeviceFieldInk ink = Draw(k.matrix, 0, 0, &log);
+        EXPECT_GT(ink.white, 200) << "no background; " << log;
+        if (k.text)
+            EXPECT_GT(ink.red, 15) << log;
+        else
+            EXPECT_EQ(ink.red, 0) << log;
+    }
+}
+
+// The first line starts at the left margin plus the indent, never left of
+// the field: a negative indent stops at the field's edge.
+TEST_F(DeviceFieldDrawGL, ANegativeIndentStopsAtTheFieldsEdge)
+{
+    ASSERT_TRUE(std::ifstream(DeviceFieldFontPath).good()) << "fonts-dejavu-core is not installed";
+    Renderer = MakeRenderer();
+    ASSERT_NE(Renderer, nullptr);
+    std::string log;
+    const moviewriter::Matrix upright = Placed(1, 1, 0, 0);
+    const int plain = Draw(upright, 0, 0, &log).redLeft;
+    ASSERT_GE(plain, 0) << log;
+    // Twips: 600 is 30 pixels, 160 is 8.
+    EXPECT_EQ(Draw(upright, 0, -600, &log).redLeft, plain) << log;
+    EXPECT_EQ(Draw(upright, 160, -600, &log).redLeft, plain) << log;
+    EXPECT_NEAR(Draw(upright, 160, -60, &log).redLeft, plain + 5, 1) << log;
+    EXPECT_NEAR(Draw(upright, 0, 100, &log).redLeft, plain + 5, 1) << log;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // written in the tests' own assembler (tests/support/swf_asm.h) and played by
 // the game's own player set-up through the headless runner (CreateMovie,
 // then Advance frame by frame); its whole trace is compared.
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,13 +233,13 @@ TEST_F(TextFieldMovies, HtmlIsReadAndWrittenAsMoviesExpect)
          {"<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
           "KERNING=\"0\">a<FONT COLOR=\"#FF0000\">b</FONT>c</FONT></P>"}},
     });
-    // Text of only a line end adds nothing before version 7; from then on
+    // Blank text between tags adds nothing before version 8; from then on
     // it is a paragraph like any other.
     const std::string lineEnds =
         field + HtmlText("\\n") + HtmlText("<p>a</p>\\n<p>b</p>") + HtmlText("a\\nb");
     Check({
         {6, lineEnds, {"", "a%0Db%0D", "a%0Db"}},
-        {7, lineEnds, {"%0D", "a%0D%0Db%0D", "a%0Db"}},
+        {7, lineEnds, {"", "a%0Db%0D", "a%0Db"}},
         {8, lineEnds, {"%0D", "a%0D%0Db%0D", "a%0Db"}},
     });
     // An HTML field of the timeline starts at the left whatever its tag
@@ -404,9 +406,10 @@ TEST_F(TextFieldMovies, FieldPropertiesReadAsMoviesExpect)
 {
     const std::string lines = Set(Var("f"), "multiline", "true") + Set(Var("f"), "text", "'a\\rb\\rc\\rd\\re'");
     Check({
-        // A scroll past the end, however large, stops at the last position.
+        // A scroll past the end stops at the last position (the value is a
+        // 32-bit integer: 4294967296 would be 0, the first line).
         {8,
-         MakeField("f") + lines + Set(Var("f"), "scroll", "d:4294967296") + Var("f") + "; push 'scroll'; getmember; " +
+         MakeField("f") + lines + Set(Var("f"), "scroll", "d:2147483647") + Var("f") + "; push 'scroll'; getmember; " +
              Var("f") + "; push 'maxscroll'; getmember; equals2; trace\n" + Set(Var("f"), "scroll", "d:-5") +
              Trace(Var("f"), "scroll"),
          {"true", "1"}},
@@ -544,6 +547,251 @@ TEST_F(TextFieldMovies, TextFormatMembersConvertWhenStored)
                 set("tabStops", "r2"),
          {"-2147483648,10"}},
     });
+}
+
+// The HTML a field writes back, in the recorded form, for inputs of each
+// family: links, relative sizes, nested FONT runs, list items, TEXTFORMAT,
+// blank text by version and condensed white space.
+TEST_F(TextFieldMovies, HtmlFormsAsRecorded)
+{
+    const std::string font =
+        "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+        "KERNING=\"0\">";
+    const std::string p = "<P ALIGN=\"LEFT\">";
+    auto html = [](const std::string& in, bool multiline) {
+        return Set(Var("f"), "multiline", multiline ? "true" : "false") + Set(Var("f"), "htmlText", "'" + in + "'") +
+               Trace(Var("f"), "htmlText");
+    };
+    const std::string field = MakeField("f") + Set(Var("f"), "html", "true");
+    Check({
+        {8,
+         field + html("<a href=\"page.html\">go</a> on", true) +
+             html("<font size=\"+5\">a<font size=\"-30\">b</font></font><font size=\"400\">c</font>", false) +
+             html("<font size=\"9pt\">a</font><font size=\"-\">b</font>", false),
+         {p + font + "<A HREF=\"page.html\" TARGET=\"\">go</A> on</FONT></P>",
+          p + "<FONT FACE=\"Times New Roman\" SIZE=\"17\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">a"
+              "<FONT SIZE=\"1\">b<FONT SIZE=\"127\">c</FONT></FONT></FONT></P>",
+          p + "<FONT FACE=\"Times New Roman\" SIZE=\"9\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">a"
+              "<FONT SIZE=\"12\">b</FONT></FONT></P>"}},
+        // A run like an outer one closes back to it; any other nests.
+        {8,
+         field + html("<font color=\"#102030\">a</font><font color=\"#405060\">b</font>"
+                      "<font color=\"#102030\">c</font><font size=\"20\">d</font>",
+                      false),
+         {p + "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#102030\" LETTERSPACING=\"0\" KERNING=\"0\">a"
+              "<FONT COLOR=\"#405060\">b</FONT>c<FONT SIZE=\"20\" COLOR=\"#000000\">d</FONT></FONT></P>"}},
+        // List items, multiline and single line; margins first; an empty
+        // paragraph keeps its TEXTFORMAT.
+        {8,
+         field + html("<li>x\\ny</li><li></li>", true) + html("a<li>b</li>", false) +
+             html("<textformat indent=\"3\" leading=\"6\" leftmargin=\"4\" rightmargin=\"5\"><p>a</p></textformat>",
+                  true) +
+             html("<textformat leftmargin=\"9\"><p></p></textformat><p>b</p>", true),
+         {"<LI>" + font + "x</FONT></LI><LI>" + font + "y</FONT></LI><LI>" + font + "</FONT></LI>",
+          p + font + "ab</FONT></P>",
+          "<TEXTFORMAT LEFTMARGIN=\"4\" RIGHTMARGIN=\"5\" INDENT=\"3\" LEADING=\"6\">" + p + font +
+              "a</FONT></P></TEXTFORMAT>",
+          "<TEXTFORMAT LEFTMARGIN=\"9\">" + p + font + "</FONT></P></TEXTFORMAT>" + p + font + "b</FONT></P>"}},
+    });
+    // Blank text between tags adds nothing before version 8; condensed
+    // white space loses its leading blanks and the blank text after a
+    // paragraph.
+    const std::string blanks = field + HtmlText("<b>x</b> \\t<i>y</i>");
+    const std::string condensed = field + Set(Var("f"), "condenseWhite", "true") + Set(Var("f"), "multiline", "true") +
+                                  HtmlText("  <p>  a   b </p>  <p>c</p>");
+    Check({
+        {6, blanks, {"xy"}},
+        {7, blanks, {"xy"}},
+        {8, blanks, {"x%20%09y"}},
+        {8, condensed, {"a%20b%20%0Dc%0D"}},
+    });
+}
+
+// Text outside a P takes the field's defined alignment from version 8 on,
+// also in an HTML field; before, it is at the left.
+TEST_F(TextFieldMovies, HtmlWithoutParagraphsTakesTheDefinedAlignmentFromVersion8)
+{
+    for (unsigned version : {7u, 8u}) {
+        swfasm::Movie m(version);
+        m.Tag(37, FontlessFieldTag(1, true, 2));  // center
+        m.Place(1, 1, "f");
+        m.Actions(Set(Var("f"), "htmlText", "'x<br>y'") + CallInto1(Var("f"), "getNewTextFormat") + Trace(R1, "align") +
+                  "push 1, 0, 2; " + Var("f") + "; push 'getTextFormat'; callmethod; push 'align'; getmember; trace\n")
+            .ShowFrame();
+        const char* align = version >= 8 ? "center" : "left";
+        EXPECT_EQ(Play(m), (Lines{align, align})) << "version " << version;
+    }
+}
+
+// Random HTML read, written, read again and written again gives the same
+// text: the writer's form reads back as itself.
+TEST_F(TextFieldMovies, HtmlRoundTripsAreFixedPoints)
+{
+    std::mt19937 random(20261217u);
+    auto pick = [&random](unsigned n) { return unsigned(random() % n); };
+    const char* const words[] = {"a", "bc", " ", "d e", "&amp;", "&lt;x", "fg  h"};
+    std::function<std::string(int)> content = [&](int depth) {
+        std::string out;
+        const unsigned parts = 1 + pick(3);
+        for (unsigned i = 0; i < parts; ++i) {
+            const unsigned kind = depth > 3 ? 0 : pick(9);
+            const std::string inner = kind == 0 ? "" : content(depth + 1);
+            switch (kind) {
+                case 0:
+                    out += words[pick(7)];
+                    break;
+                case 1:
+                    out += "<b>" + inner + "</b>";
+                    break;
+                case 2:
+                    out += "<i>" + inner + "</i><u>" + words[pick(7)] + "</u>";
+                    break;
+                case 3: {
+                    const char* const sizes[] = {"8", "+2", "-3", "30"};
+                    out += "<font size=\"" + std::string(sizes[pick(4)]) + "\">" + inner + "</font>";
+                    break;
+                }
+                case 4: {
+                    const char* const colours[] = {"#FF0000", "#00ff00", "#000000"};
+                    out += "<font color=\"" + std::string(colours[pick(3)]) + "\">" + inner + "</font>";
+                    break;
+                }
+                case 5:
+                    out += "<a href=\"u" + std::to_string(pick(3)) + "\">" + inner + "</a>";
+                    break;
+                case 6: {
+                    const char* const aligns[] = {"left", "right", "center"};
+                    out += "<p align=\"" + std::string(aligns[pick(3)]) + "\">" + inner + "</p>";
+                    break;
+                }
+                case 7:
+                    out += "<li>" + inner + "</li>";
+                    break;
+                default:
+                    out += "<textformat leftmargin=\"" + std::to_string(pick(20)) + "\" indent=\"" +
+                           std::to_string(int(pick(10)) - 5) + "\" leading=\"" + std::to_string(pick(4)) + "\">" +
+                           inner + (pick(2) ? "<br>" : "") + "</textformat>";
+                    break;
+            }
+        }
+        return out;
+    };
+    const std::string again = Var("f") + "; push 'htmlText'; " + Var("f") + "; push 'htmlText'; getmember; setmember\n";
+    for (unsigned version : {7u, 8u}) {
+        std::string program = MakeField("f") + Set(Var("f"), "html", "true");
+        for (int i = 0; i < 40; ++i) {
+            const bool multiline = i % 2 == 0;
+            program += Set(Var("f"), "multiline", multiline ? "true" : "false") +
+                       Set(Var("f"), "htmlText", "'" + content(0) + "'") + Trace(Var("f"), "htmlText") + again +
+                       Trace(Var("f"), "htmlText") + again + Trace(Var("f"), "htmlText");
+        }
+        const Lines lines = Run(version, program);
+        ASSERT_EQ(lines.size(), 120u) << "version " << version;
+        for (size_t k = 0; k < lines.size(); k += 3) {
+            EXPECT_EQ(lines[k + 1], lines[k + 2]) << "version " << version << ", text " << k / 3;
+            EXPECT_FALSE(lines[k].empty());
+        }
+    }
+}
+
+// Script members of fields as movies use them: scroll as a wrapping 32-bit
+// integer, type in any case, a definition's auto-size flag.
+TEST_F(TextFieldMovies, ScrollAndTypeTakeTheirValuesAsRecorded)
+{
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "line\\n";
+    const std::string field =
+        MakeField("f") + Set(Var("f"), "multiline", "true") + Set(Var("f"), "text", "'" + lines + "'");
+    auto scroll = [](const std::string& value) { return Set(Var("f"), "scroll", value) + Trace(Var("f"), "scroll"); };
+    Check({
+        // 4294967298 is 2, 4294967296 is 0 (offset -1: the first line),
+        // -4294967294 is 2; NaN is 0.
+        {7,
+         field + scroll("3") + scroll("d:4294967298") + scroll("d:4294967296") + scroll("d:-4294967294") +
+             scroll("'x'") + scroll("-9"),
+         {"3", "2", "1", "2", "1", "1"}},
+        {6,
+         MakeField("f") + Set(Var("f"), "type", "'Input'") + Trace(Var("f"), "type") +
+             Set(Var("f"), "type", "'static'") + Trace(Var("f"), "type") + Set(Var("f"), "type", "'dYnAmIc'") +
+             Trace(Var("f"), "type") + Set(Var("f"), "type", "'INPUT'") + Trace(Var("f"), "type"),
+         {"input", "input", "dynamic", "input"}},
+    });
+    // The definition's auto-size flag reads "left"; a copy starts from it.
+    swfasm::Bytes tag = FontlessFieldTag(1);
+    tag[tag.size() - 2] |= 0x40;  // auto-size
+    swfasm::Movie m(8);
+    m.Tag(37, tag);
+    m.Place(1, 1, "f");
+    m.Actions(Trace(Var("f"), "autoSize") + Set(Var("f"), "autoSize", "'center'") + Var("f") +
+              "; push 'g', 5; clonesprite\n" + Trace(Var("f"), "autoSize") + Trace(Var("g"), "autoSize"))
+        .ShowFrame();
+    EXPECT_EQ(Play(m), (Lines{"left", "center", "left"}));
+}
+
+// Fields bound to variables: a clip's variable shows when the text is read,
+// a plain object's member at the next frame; a missing variable leaves the
+// text, and binding anew to one takes the definition's text.
+TEST_F(TextFieldMovies, BoundFieldsFollowTheirVariablesAsRecorded)
+{
+    swfasm::Movie m(7);
+    swfasm::Bytes tag;
+    swfasm::U16(tag, 1);
+    const swfasm::Bytes bounds = swfasm::Rect(0, 2000, 0, 400);
+    tag.insert(tag.end(), bounds.begin(), bounds.end());
+    swfasm::U8(tag, 0x80);  // has text
+    swfasm::U8(tag, 0);
+    swfasm::Str(tag, "box.v");
+    swfasm::Str(tag, "Start");
+    m.Tag(37, tag);
+    m.Actions("push 'box', 'v', 'first', 1; initobject; setvariable\n").ShowFrame();
+    m.Place(1, 1, "f")
+        .Actions(Trace(Var("f"), "text") + Set(Var("box"), "v", "'second'") + Trace(Var("f"), "text") +
+                 Set(Var("f"), "variable", "'nothing.here'") + Trace(Var("f"), "text") +
+                 Set(Var("f"), "variable", "'w'") + Trace(Var("f"), "text") + Trace(Var("_root"), "w") +
+                 Set(Var("_root"), "w", "'third'") + Trace(Var("f"), "text") + "push 'w'; delete; pop\n" +
+                 Trace(Var("f"), "text"))
+        .ShowFrame();
+    EXPECT_EQ(Play(m, 2), (Lines{"first", "first", "Start", "Start", "Start", "third", "third"}));
+}
+
+// TextSnapshot ranges are clamped into the text, a line feed stands
+// between two static texts, and one argument too many is no call.
+TEST_F(TextFieldMovies, TextSnapshotRangesClampAndBreakBetweenTexts)
+{
+    swfasm::Movie m(8);
+    m.Tag(48, statictext::Font2Tag(1, "wxyz"));
+    m.Tag(11, statictext::TextTag(2, 1, 4));
+    m.Tag(11, statictext::TextTag(3, 1, 2));
+    m.Place(1, 2).Place(2, 3);
+    // Arguments pushed last first.
+    auto get = [](const std::string& args) {
+        return "push " + args + "; push r1, 'getText'; callmethod; push 1, 'escape'; callfunction; trace\n";
+    };
+    m.Actions("push 0, '_root'; getvariable; push 'getTextSnapshot'; callmethod; storeregister 1; pop\n" +
+              get("2, -4, 2") + get("99, 70, 2") + get("true, 5, 3, 3") + get("true, 4, 3, 3") + get("false, 9, 0, 3") +
+              get("-1, 3, 2") + get("0, true, 2, 0, 4") +
+              "push 9, true, 'w', 0, 4; push r1, 'findText'; callmethod; trace\n")
+        .ShowFrame();
+    EXPECT_EQ(Play(m), (Lines{"wx", "x", "z%0Aw", "z", "wxyzwx", "z", "undefined", "undefined"}));
+}
+
+// _focusrect: before version 6 one setting for the whole movie, kept on the
+// root, which null and undefined leave; from then on a clip's own, which
+// null and undefined clear.
+TEST_F(TextFieldMovies, FocusRectIsTheMoviesBeforeVersion6)
+{
+    for (unsigned version : {5u, 7u}) {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.ShowFrame();
+        m.Sprite(2, inner).Place(1, 2, "c");
+        m.Actions(Set(Var("c"), "_focusrect", "0") + Trace(Var("_root"), "_focusrect") + Trace(Var("c"), "_focusrect") +
+                  Set(Var("c"), "_focusrect", "null") + Trace(Var("c"), "_focusrect") +
+                  Set(Var("c"), "_focusrect", "undefined") + Trace(Var("c"), "_focusrect"))
+            .ShowFrame();
+        const Lines expected = version <= 5 ? Lines{"0", "0", "0", "0"} : Lines{"true", "false", "null", "null"};
+        EXPECT_EQ(Play(m), expected) << "version " << version;
+    }
 }
 
 }  // namespace

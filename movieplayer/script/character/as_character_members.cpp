@@ -257,13 +257,15 @@ bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, b
         value->SetNumber(pRoot ? pRoot->Settings.HighQuality : 1);
         return true;
     case M_focusrect: {
-        if (!(CharFlags & Flag_FocusRectDefined)) {
+        // Before version 6 every clip reads the movie's one setting.
+        const GMvASCharacter* owner = env && env->GetVersion() <= 5 ? GetASRootMovie(true) : this;
+        if (!(owner->CharFlags & Flag_FocusRectDefined)) {
             value->SetNull();
             return true;
         }
         // A number before version 7, a Boolean from then on; GetProperty
         // gives the Boolean from version 6.
-        const bool on = (CharFlags & Flag_FocusRect) != 0;
+        const bool on = (owner->CharFlags & Flag_FocusRect) != 0;
         if (env && env->GetVersion() <= (fromAction ? 5u : 6u))
             value->SetNumber(on ? 1 : 0);
         else
@@ -382,14 +384,25 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
         if (pRoot) SetPlayerSetting(member, value, env);
         return true;
     case M_focusrect: {
-        // By number: undefined, null and NaN change nothing; an object is
-        // not converted and turns it off.
-        if (value.IsNullish()) return true;
+        // Before version 6 the setting is the whole movie's, kept on its
+        // root, and null and undefined change nothing; from then on they
+        // clear a clip's own setting, which then follows the root's (the
+        // root has none to follow and keeps its own).
+        const bool movieWide = env && env->GetVersion() <= 5;
+        GMvASCharacter* root = GetASRootMovie(true);
+        GMvASCharacter* owner = movieWide ? root : this;
+        if (value.IsNullish()) {
+            if (!movieWide && root != this) CharFlags &= ~uint32_t(Flag_FocusRectDefined);
+            SetDirtyFlag();
+            return true;
+        }
+        // By number: NaN changes nothing; an object is not converted and
+        // turns it off.
         const bool object = value.GetType() == GASValue::OBJECT || value.GetType() == GASValue::FUNCTION;
         const double n = object ? 0.0 : value.ToNumber(env);
         if (std::isnan(n)) return true;
-        SetFlag(Flag_FocusRect, n != 0);
-        CharFlags |= Flag_FocusRectDefined;
+        owner->SetFlag(Flag_FocusRect, n != 0);
+        owner->CharFlags |= Flag_FocusRectDefined;
         SetDirtyFlag();
         return true;
     }

@@ -129,7 +129,7 @@ GRect<float> GMvSprite::GetBounds(const GMatrix2D& m) const
         const GRect<float> local = pDrawingContext->GetBounds();
         if (!RectIsEmpty(local)) {
             GRect<float> t;
-            m.EncloseTransform(&t, local);
+            m.EncloseTransformTwips(&t, local);
             UniteBounds(&r, t);
         }
     }

@@ -618,13 +618,22 @@ TEST_F(FocusTest, FocusRectangleFramesTheCharacterInYellow)
     EXPECT_EQ(renderer->Vertices[14], 32727) << "R - 40";
 
     // Not for a character with its rectangle switched off, nor a text field.
+    // The frame shows as the setting was when the focus came: switched off
+    // while focused, it stays until the focus moves.
     config->RenderFlags = 0;
     a->Rect = GRect<float>(100, 200, 1100, 800);
     a->CharFlags |= GMvASCharacter::Flag_FocusRectDefined;
     renderer->Draws.clear();
     Root->Display();
+    EXPECT_EQ(renderer->Draws.size(), 1u) << "the frame stays while the focus does";
+    Root->SetKeyboardFocusTo(nullptr);
+    Root->SetKeyboardFocusTo(a);
+    renderer->Draws.clear();
+    Root->Display();
     EXPECT_TRUE(renderer->Draws.empty());
     a->CharFlags |= GMvASCharacter::Flag_FocusRect;
+    Root->SetKeyboardFocusTo(nullptr);
+    Root->SetKeyboardFocusTo(a);
     Root->Display();
     EXPECT_EQ(renderer->Draws.size(), 1u);
     auto field = GPtr<FocusItem>::Adopt(

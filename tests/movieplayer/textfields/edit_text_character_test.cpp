@@ -108,9 +108,10 @@ TEST_F(EditTextCharacterTest, ConstructionTakesTheDefinitionsState)
         {"auto-size wrapping multiline", FieldDef::Flags_AutoSize | FieldDef::Flags_WordWrap | FieldDef::Flags_Multiline,
          0x00FFFFFF, 0,
          GMvTextDocView::Flags_AutoSizeY | GMvTextDocView::Flags_WordWrap | GMvTextDocView::Flags_Multiline, true, true,
-         false, 0x0080},
+         false, 0x0081},
+        // The auto-size flag reads back as "left", as if a script had set it.
         {"auto-size single line", FieldDef::Flags_AutoSize, 0x00FFFFFF, 0,
-         GMvTextDocView::Flags_AutoSizeX | GMvTextDocView::Flags_AutoSizeY, true, true, false, 0x0080},
+         GMvTextDocView::Flags_AutoSizeX | GMvTextDocView::Flags_AutoSizeY, true, true, false, 0x0081},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +365,8 @@ TEST_F(EditTextBindingTest, VariableAndFieldFollowEachOther)
         {"existing variable wins", FieldDef::Flags_ReadOnly, true, None, "World", "World", "World"},
         {"missing variable receives the initial text", FieldDef::Flags_ReadOnly, false, None, "Hello", "Hello",
          "Hello"},
-        {"deleted variable empties the field", FieldDef::Flags_ReadOnly, false, Delete, "Hello", "Hello", ""},
+        {"deleted variable leaves the field's text", FieldDef::Flags_ReadOnly, false, Delete, "Hello", "Hello",
+         "Hello"},
         {"a number shows as text", FieldDef::Flags_ReadOnly, true, SetNumber5, "World", "World", "5"},
         {"html field shows the variable as plain text", FieldDef::Flags_ReadOnly | FieldDef::Flags_Html, false,
          SetHtml, "Hello", "Hello", "<b>x</b>"},

@@ -1048,8 +1048,9 @@ TEST_F(EditTextInputTest, EveryOtherMemberReadsAndWritesAsItsRowSays)
         EXPECT_TRUE(f->GetDocument()->IsReformatPending()) << embed;
     }
 
-    // Binding to "v", which the timeline does not have, emptied the text.
-    EXPECT_STREQ(f->GetText(false).ToCStr(), "");
+    // Binding to "v", which the timeline does not have, showed the
+    // definition's text.
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "Hello");
     // Selection indexes come from a selectable field's kit; the others read -1.
     f->SetTextValue("Hello", false, false);
     f->SetSelection(1, 3);

@@ -74,12 +74,12 @@ TEST_F(HtmlReaderTest, Cases)
         {"condensed white space", L"a  \n b", {L"a b$"}, Nothing, true, true},
         {"a P holding only a space is empty when condensed", L"<P> </P>", {L"\n", L"$"}, Nothing, true, true},
         {"without condensing a line feed breaks", L"a\nb", {L"a\n", L"b$"}, Nothing},
-        {"FONT SIZE +3, -3 ignored, COLOR #F00",
-         L"<FONT SIZE=\"+3\">a<FONT SIZE=\"-3\" COLOR=\"#F00\">b",
+        {"FONT SIZE +4 and -2 count from the size in force, COLOR #F00",
+         L"<FONT SIZE=\"+4\">a<FONT SIZE=\"-2\" COLOR=\"#F00\">b",
          {L"ab$"},
          [](const GMvStyledText& t, auto&) {
-             EXPECT_EQ(FormatAt(t, 0)->GetFontSizeInTwips(), 60);
-             EXPECT_EQ(FormatAt(t, 1)->GetFontSizeInTwips(), 60);
+             EXPECT_EQ(FormatAt(t, 0)->GetFontSizeInTwips(), 320);
+             EXPECT_EQ(FormatAt(t, 1)->GetFontSizeInTwips(), 280);
              EXPECT_EQ(FormatAt(t, 1)->GetColor() & 0xFFFFFF, 0x000F00u);
          }},
         {"FONT attributes",
@@ -98,7 +98,8 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_FALSE(FormatAt(t, 0)->IsKerning());
              // Wide spacing saturates instead of wrapping to a negative value.
              EXPECT_EQ(FormatAt(t, 2)->GetLetterSpacingInTwips(), 32767);
-             EXPECT_EQ(FormatAt(t, 2)->GetFontSizeInTwips(), 0xFFFF);
+             // Sizes stay within 1 .. 127 pixels.
+             EXPECT_EQ(FormatAt(t, 2)->GetFontSizeInTwips(), 127 * 20);
          }},
         {"an unquoted value runs to the next space or '>' and the text goes on",
          L"ab<FONT SIZE=30 COLOR=#FF0000>x</FONT>y<FONT COLOR=#00FF00>z",
@@ -321,7 +322,7 @@ TEST_F(HtmlReaderTest, TextOfOnlyLineEndsIsDroppedWhereAsked)
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         GMvStyledText* t = New();
-        t->SetHtmlDropsBareLineEnds(rows[i].Drop);
+        t->SetHtmlDropsBlankText(rows[i].Drop);
         EXPECT_TRUE(Parse(t, rows[i].Html));
         EXPECT_EQ(Paragraphs(*t), rows[i].Paragraphs) << "row " << i;
     }

@@ -76,7 +76,7 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                     }));
          },
          "<P ALIGN=\"LEFT\"><FONT FACE=\"A&lt;&quot;B&quot;&gt;\" SIZE=\"12\" COLOR=\"#000000\" "
-         "KERNING=\"0\"><A HREF=\"a&quot;&gt;&lt;B x=&apos;1&apos;&gt;&amp;\">x</A></FONT></P>"},
+         "KERNING=\"0\"><A HREF=\"a&quot;&gt;&lt;B x=&apos;1&apos;&gt;&amp;\" TARGET=\"\">x</A></FONT></P>"},
         {"paragraph formats in their order",
          [this](GMvStyledText* t) {
              PF pf;
@@ -95,10 +95,10 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
              // Merged into the empty last paragraph, which has the first format.
              Append(t, L"b", Format(), &li);
          },
-         std::string("<TEXTFORMAT INDENT=\"-3\" BLOCKINDENT=\"4\" LEFTMARGIN=\"5\" RIGHTMARGIN=\"6\" LEADING=\"-7\" "
+         std::string("<TEXTFORMAT LEFTMARGIN=\"5\" RIGHTMARGIN=\"6\" INDENT=\"-3\" BLOCKINDENT=\"4\" LEADING=\"-7\" "
                      "TABSTOPS=\"10,0,30\"><P ALIGN=\"CENTER\">") +
              Font +
-             "a</FONT></P></TEXTFORMAT><TEXTFORMAT INDENT=\"-3\" BLOCKINDENT=\"4\" LEFTMARGIN=\"5\" RIGHTMARGIN=\"6\" "
+             "a</FONT></P></TEXTFORMAT><TEXTFORMAT LEFTMARGIN=\"5\" RIGHTMARGIN=\"6\" INDENT=\"-3\" BLOCKINDENT=\"4\" "
              "LEADING=\"-7\" TABSTOPS=\"10,0,30\"><LI>" +
              Font + "b</FONT></LI></TEXTFORMAT>"},
         {"values at their defaults write no TEXTFORMAT, and spacing in its shortest form",
@@ -140,7 +140,7 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
              images.Clear();
          },
          std::string("<P ALIGN=\"LEFT\">") + Font +
-             "<A HREF=\"l\">x</A><A HREF=\"l\"><IMG SRC=\"p&quot;.png\" WIDTH=\"10\" HEIGHT=\"20\" VSPACE=\"-3\" "
+             "<A HREF=\"l\" TARGET=\"\">x</A><A HREF=\"l\" TARGET=\"\"><IMG SRC=\"p&quot;.png\" WIDTH=\"10\" HEIGHT=\"20\" VSPACE=\"-3\" "
              "HSPACE=\"4\" ID=\"i&amp;\" ALIGN=\"right\"></A><IMG SRC=\"q\" "
              "ALIGN=\"baseline\"></FONT></P>"},
     };
@@ -186,13 +186,13 @@ TEST_F(HtmlWriterTest, FontElementsNestAsTheRunsChange)
         {"a further change nests deeper, and a return closes both",
          {{L"a", none}, {L"b", big}, {L"c", bigRed}, {L"d", big}, {L"e", none}},
          font + "a<FONT SIZE=\"20\">b<FONT COLOR=\"#FF0000\">c</FONT>d</FONT>e</FONT>"},
-        {"a value changed again replaces its element",
+        {"a value changed again nests inside, never closing to open",
          {{L"a", none}, {L"b", big}, {L"c", [](GMvTextFormat& f) { f.SetFontSize(30); }}},
-         font + "a<FONT SIZE=\"20\">b</FONT><FONT SIZE=\"30\">c</FONT></FONT>"},
+         font + "a<FONT SIZE=\"20\">b<FONT SIZE=\"30\">c</FONT></FONT></FONT>"},
         {"the first run's values are the outer element's",
          {{L"a", big}, {L"b", red}, {L"c", none}},
          "<FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#000000\" KERNING=\"0\">a<FONT SIZE=\"12\" "
-         "COLOR=\"#FF0000\">b</FONT><FONT SIZE=\"12\">c</FONT></FONT>"},
+         "COLOR=\"#FF0000\">b<FONT COLOR=\"#000000\">c</FONT></FONT></FONT>"},
         {"kerning and spacing are changes like any other",
          {{L"a", none},
           {L"b", [](GMvTextFormat& f) {
