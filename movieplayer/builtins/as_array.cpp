@@ -78,7 +78,6 @@ const GASNameFunction GASArrayFunctionTable[] = {
     {"splice", GenericArrayMethod<GAS_ArraySplice, true>},
     {"toString", GenericArrayMethod<GAS_ArrayToString, false>},
     {"unshift", GenericArrayMethod<GAS_ArrayUnshift, true>},
-    {"valueOf", GenericArrayMethod<GAS_ArrayValueOf, false>},
     {nullptr, nullptr},
 };
 
@@ -342,11 +341,6 @@ void GAS_ArrayUnshift(const GASFnCall& fn)
         for (int i = 0; i < fn.NArgs; ++i) self->SetElement(i, ArrayArg(fn, i));
     }
     fn.Result->SetInt(self->GetElementCount());
-}
-
-void GAS_ArrayValueOf(const GASFnCall& fn)
-{
-    if (GASArrayObject* self = ArrayThis(fn)) ArraySetText(fn, self);
 }
 
 void GAS_ArraySort(const GASFnCall& fn)

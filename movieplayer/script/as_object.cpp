@@ -404,7 +404,10 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         GASObject* o = pProto;
         for (int depth = 1; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
             if (!o->ArePropertiesSet) continue;
-            if (const GASMemberEntry* e = o->FindOwnEntry(sc, name)) {
+            // A member hidden from this version is not there: the store
+            // makes an ordinary member of this object.
+            if (const GASMemberEntry* e = o->FindOwnEntry(sc, name);
+                e && !(sc && e->Member.Flags.IsHiddenFor(sc->GetVersion()))) {
                 target = &e->Member.Value;
                 break;
             }

@@ -481,6 +481,16 @@ bool InFunction(const GASExecutionContext& ctx)
     return ctx.ExecType == GASActionBuffer::Exec_Function || ctx.ExecType == GASActionBuffer::Exec_Function2;
 }
 
+void OpDefineLocal(GASExecutionContext& ctx)
+{
+    if (InFunction(ctx)) return OpSetVariable(ctx, true);
+    GASEnvironment* env = ctx.Env;
+    const GASString name = ctx.Top(1).ToString(env);
+    const GASValue value = ctx.Top(0);
+    env->DefineTimelineVariable(name, value, ctx.GetWithScopes());
+    ctx.Pop(2);
+}
+
 void OpDefineLocal2(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
@@ -644,7 +654,7 @@ void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
     // Variables.
     case A::GetVariable: OpGetVariable(ctx); return;
     case A::SetVariable: OpSetVariable(ctx, false); return;
-    case A::DefineLocal: OpSetVariable(ctx, InFunction(ctx)); return;
+    case A::DefineLocal: OpDefineLocal(ctx); return;
     case A::DefineLocal2: OpDefineLocal2(ctx); return;
 
     // Calls and construction.

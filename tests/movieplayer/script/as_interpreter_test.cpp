@@ -730,7 +730,9 @@ TEST_F(InterpTest, APendingExceptionEndsExecutionsUntilTheOutermostDropsIt)
         innerBuffer->Execute(fn.Env);
         pendingInside = fn.Env->IsExceptionPending();
     }));
-    EXPECT_TRUE(Run(ActionBytes().Push({"0", "nested"}).CallFunction().Push({"outer after"}).Trace()).empty());
+    // The outermost one writes the warning line once.
+    EXPECT_EQ(Run(ActionBytes().Push({"0", "nested"}).CallFunction().Push({"outer after"}).Trace()),
+              (std::vector<std::string>{"Warning: Uncaught exception, 1"}));
     EXPECT_TRUE(pendingInside);
     EXPECT_FALSE(Env->IsExceptionPending());
     EXPECT_EQ(Env->ExecutionNesting, 0);
