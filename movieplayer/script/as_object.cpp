@@ -314,8 +314,10 @@ inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* en
 {
     if (!MayBeSpecialName(name)) return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
-        if (value.GetType() != GASValue::UNSET) {
-            // A value that is no object links nothing: no wrapper is made.
+        // Undefined is kept as the member and leaves the chain as it is (a
+        // class looked up on _global's chain is still found through it);
+        // another value that is no object links nothing: no wrapper is made.
+        if (value.GetType() != GASValue::UNSET && value.GetType() != GASValue::UNDEFINED) {
             Set__proto__(sc, value.ToObject(env));
             if (env)
                 env->InvalidateOptAdvanceList();

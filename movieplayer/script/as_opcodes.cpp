@@ -297,6 +297,9 @@ void OpSetVariable(GASExecutionContext& ctx, bool local)
     else
         ctx.SetVariable(name, value);  // a path that leads nowhere is logged there
     ctx.Pop(2);
+    // A watcher or setter the store ran may have thrown: the try around the
+    // store takes it.
+    ctx.ExceptionCheck();
 }
 
 void OpTypeOf(GASExecutionContext& ctx)
@@ -489,6 +492,7 @@ void OpDefineLocal(GASExecutionContext& ctx)
     const GASValue value = ctx.Top(0);
     env->DefineTimelineVariable(name, value, ctx.GetWithScopes());
     ctx.Pop(2);
+    ctx.ExceptionCheck();
 }
 
 void OpDefineLocal2(GASExecutionContext& ctx)
