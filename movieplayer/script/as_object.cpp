@@ -422,12 +422,12 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         if (GMvASCharacter* c = GetASCharacter()) {
             if (GASObjectInterface* ci = env ? env->GetCharacterInterface(c) : nullptr) self = ci;
         }
-        // An inherited pair passes the object's watcher first, which
-        // chooses the value the setter gets.
+        // A pair, own or inherited, passes the object's watcher first,
+        // which chooses the value the setter gets.
         GASValue watched;
-        if (!own && env && pWatchpoints) {
+        if (env && pWatchpoints) {
             GPtr<GASObject> keep(this);
-            if (InvokeWatchpoint(env, name, value, &watched)) {
+            if (InvokeWatchpoint(env, name, value, &watched, property.GetPropertyRaw())) {
                 property.SetPropertyValue(env, self, watched);
                 return true;
             }
@@ -685,6 +685,7 @@ void GASValueProperty::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
     visitor(static_cast<GASObject*>(SetterMethod.Function));
     visitor(SetterMethod.pLocalFrame);
     Previous.ForEachChild_GC(visitor);
+    Stored.ForEachChild_GC(visitor);
 }
 
 void GASValueProperty::Finalize_GC()
@@ -694,6 +695,7 @@ void GASValueProperty::Finalize_GC()
     SetterMethod.Function = nullptr;
     SetterMethod.pLocalFrame = nullptr;
     Previous.Finalize_GC();
+    Stored.Finalize_GC();
 }
 
 // ---------------------------------------------------------------------------

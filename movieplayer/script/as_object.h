@@ -408,8 +408,14 @@ public:
     GASFunctionRef SetterMethod;
     // What the member held before the pair replaced it: a watcher's old value.
     GASValue Previous;
+    // The value a cut accessor recursion gives: the last one stored from
+    // outside the pair's own calls, or while the pair stands as a slot.
+    GASValue Stored;
     // Accessor calls of this property now running, one inside another.
     uint8_t Nesting = 0;
+    // Above 0 while the member's watcher runs at its deepest: the pair
+    // then reads and stores Stored without calling either method.
+    uint8_t SlotDepth = 0;
 };
 
 // The collector's traversal as an object sees it: one call per collected
@@ -495,7 +501,10 @@ public:
     bool Unwatch(GASStringContext* sc, const GASString& name) override;
     // Calls the name's callback with (name, old, new, user data); false when
     // the name has none. result receives what the callback returned.
-    bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result);
+    // accessor: the member is a getter/setter pair (given when it is), which
+    // the watcher at its deepest sees as a plain slot.
+    bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result,
+                          GASValueProperty* accessor = nullptr);
     bool HasWatchpoints() const { return pWatchpoints != nullptr; }
 
     // A member a new object is known not to hold yet, stored without a

@@ -70,28 +70,25 @@ TEST_F(ExceptionsAndOperandsMovies, TheScriptsOfAFrameShareOneOperandStack)
 {
     swfasm::Movie m(8);
     swfasm::Timeline child;
-    child.Actions("push 'child 1 got: '; stackswap; stringadd; trace; push 'from child 1'")
-        .Actions("push 'child 1b got: '; stackswap; stringadd; trace; push 'c', 'd'")
+    child.Actions("push 'child 1 got'; trace; trace; push 'from child 1'")
+        .Actions("push 'child 1b got'; trace; trace; push 'c', 'd'")
         .ShowFrame();
-    child.Actions("push 'child 2 got: '; stackswap; stringadd; trace; stop").ShowFrame();
+    child.Actions("push 'child 2 got'; trace; trace; stop").ShowFrame();
     m.Sprite(3, child);
     m.Actions("trace; push 'from main 1'")
-        .Actions("push 'main 1b got: '; stackswap; stringadd; trace; push 'from main 1b'")
+        .Actions("push 'main 1b got'; trace; trace; push 'from main 1b'")
         .Place(2, 3, "kid")
         .ShowFrame();
-    m.Actions("push 'main 2 got: '; stackswap; stringadd; trace; stop").ShowFrame();
+    m.Actions("push 'main 2 got'; trace; trace; stop").ShowFrame();
     ASSERT_EQ(m.AsmError, "");
     Log->Traces.clear();
     ASSERT_TRUE(PlayMovie("shared_stack.swf", m.Finish()));
     for (int i = 0; i < 3; ++i) Root->Advance(0.1f, 0);
     // Frame 1: main's scripts, then the child's; the child's last script
-    // leaves two values. Frame 2 starts empty: each reads its own undefined.
-    const Lines want = {"undefined",
-                        "main 1b got: from main 1",
-                        "child 1 got: from main 1b",
-                        "child 1b got: from child 1",
-                        "child 2 got: undefined",
-                        "main 2 got: undefined"};
+    // leaves two values. Frame 2 starts empty: each reads undefined.
+    const Lines want = {"undefined",   "main 1b got", "from main 1", "child 1 got", "from main 1b",
+                        "child 1b got", "from child 1", "child 2 got", "undefined",   "main 2 got",
+                        "undefined"};
     EXPECT_EQ(Log->Traces, want);
 }
 
