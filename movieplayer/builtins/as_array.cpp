@@ -80,7 +80,6 @@ const GASNameFunction GASArrayFunctionTable[] = {
     {"splice", GenericArrayMethod<GAS_ArraySplice, true>},
     {"toString", GenericArrayMethod<GAS_ArrayToString, false>},
     {"unshift", GenericArrayMethod<GAS_ArrayUnshift, true>},
-    {"valueOf", GenericArrayMethod<GAS_ArrayValueOf, false>},
     {nullptr, nullptr},
 };
 
@@ -382,11 +381,6 @@ void GAS_ArrayUnshift(const GASFnCall& fn)
         self->RemakeAfterUnshift(fn.NArgs);
     }
     fn.Result->SetInt(self->GetElementCount());
-}
-
-void GAS_ArrayValueOf(const GASFnCall& fn)
-{
-    if (GASArrayObject* self = ArrayThis(fn)) ArraySetText(fn, self);
 }
 
 void GAS_ArraySort(const GASFnCall& fn)

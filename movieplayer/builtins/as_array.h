@@ -23,7 +23,6 @@ void GAS_ArraySlice(const GASFnCall& fn);
 void GAS_ArraySplice(const GASFnCall& fn);
 void GAS_ArrayToString(const GASFnCall& fn);
 void GAS_ArrayUnshift(const GASFnCall& fn);
-void GAS_ArrayValueOf(const GASFnCall& fn);
 
 struct GASArrayConstRow {
     const char* Name;

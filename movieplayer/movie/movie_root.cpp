@@ -823,6 +823,7 @@ void GMvMovieRoot::ReleaseUnloadList()
 
 void GMvMovieRoot::AdvanceFrame(bool nextFrame, float framePos)
 {
+    if (nextFrame && pScriptContext) pScriptContext->BeginFrameOperands();
     const auto wants = [nextFrame](const GMvASCharacter* c) {
         return nextFrame || (c->CharFlags & GMvASCharacter::Flag_AdvanceEveryFrame);
     };

@@ -291,11 +291,10 @@ __attribute__((noinline)) int ReadCallBuiltin(GASEnvironment* env, const GASEnvi
             env->FindAndGetVariableRaw(p);
             GMemoryHeap* heap = gc->GetHeap();
             GASObjectInterface* realThis = InterfaceOf(env, thisValue);
-            const GASFunctionRef ctor = GASSuperObject::ConstructorOf(env, proto, realThis);
-            GASObject* base = proto->Get__proto__();
+            GASObject* above = proto->Get__proto__();
             GPtr<GASObject> super =
-                GPtr<GASObject>::Adopt(heap ? new (heap) GASSuperObject(sc, base, realThis, ctor)
-                                            : new GASSuperObject(sc, base, realThis, ctor));
+                GPtr<GASObject>::Adopt(heap ? new (heap) GASSuperObject(sc, proto, above, realThis)
+                                            : new GASSuperObject(sc, proto, above, realThis));
             if (super) {
                 const GASValue value(super.GetPtr());
                 env->SetLocal(name, value);
@@ -322,12 +321,40 @@ __attribute__((noinline)) int ReadCallBuiltin(GASEnvironment* env, const GASEnvi
     return -1;
 }
 
+// "_root", "_global" and "_parent" read on the timeline: a variable the
+// clip holds itself (a script stored it), else what the name itself
+// stands for; members of those names on the clip's prototypes are never
+// seen. -1: name is none of them.
+int ReadTimelineName(GASEnvironment* env, GMvASCharacter* target, const GASEnvironment::GetVarParams& params)
+{
+    const GASString& name = *params.Name;
+    if (name.IsEmpty() || name.ToCStr()[0] != '_') return -1;
+    const int which = GASEnvironment::TimelineNameOf(env->GetSC(), name);
+    if (which < 0) return -1;
+    if (GASObject* own = target->GetASObject())
+        if (const GASMember* m = own->FindOwnMember(env->GetSC(), name)) {
+            *params.Result = m->Value;
+            if (params.Owner) params.Owner->SetAsCharacter(target);
+            return 1;
+        }
+    if (which == GASBuiltin__parent) {
+        if (GMvASCharacter* parent = target->GetParent())
+            params.Result->SetAsCharacter(parent);
+        else
+            params.Result->SetUndefined();
+        return 1;
+    }
+    if (params.ExcludeFlags & GASEnvironment::Exclude_GlobalAndLevels) return -1;
+    return env->CheckGlobalAndLevels(params) == 1 ? 1 : -1;
+}
+
 // The target, _root, _global and levels, and the global object.
 __attribute__((noinline)) bool ReadTargetAndGlobal(GASEnvironment* env, const GASEnvironment::GetVarParams& params)
 {
     const GASString& name = *params.Name;
     GASValue* result = params.Result;
     GMvASCharacter* target = env->GetTarget();
+    if (const int named = ReadTimelineName(env, target, params); named >= 0) return named != 0;
     // Inside a tellTarget of no clip the block has no target: its path is
     // empty, whatever clip the names still resolve against.
     if (env->IsInvalidTarget() &&
@@ -606,7 +633,41 @@ void GASEnvironment::SetVariableRaw(const GASString& name, const GASValue& value
             *v = value;
             return;
         }
-    if (pTarget) pTarget->SetMember(this, name, value, GASPropFlags());
+    if (!pTarget) return;
+    // These names make variables of the clip's own, even where the clip has
+    // a property of the name (_parent).
+    if (!name.IsEmpty() && name.ToCStr()[0] == '_' && TimelineNameOf(&SC, name) >= 0)
+        if (GASObject* own = pTarget->GetASObject()) {
+            own->SetMember(this, name, value, GASPropFlags());
+            return;
+        }
+    pTarget->SetMember(this, name, value, GASPropFlags());
+}
+
+void GASEnvironment::DefineTimelineVariable(const GASString& name, const GASValue& value, WithScopes withStack)
+{
+    // A with scope takes the name only as a member of its own: one it
+    // inherits or lacks is made on the timeline, where reads inside the
+    // with still find the scope's inherited one first.
+    for (size_t i = withStack.size(); i-- > 0;) {
+        GASObjectInterface* scope = ScopeInterface(withStack[i]);
+        if (scope && scope->HasMember(&SC, name, false)) {
+            scope->SetMember(this, name, value, GASPropFlags());
+            return;
+        }
+    }
+    if (IsPath(name))
+        SetVariable(name, value, withStack, true);
+    else
+        SetVariableRaw(name, value, {});
+}
+
+int GASEnvironment::TimelineNameOf(const GASStringContext* sc, const GASString& name)
+{
+    const bool exact = sc->IsCaseSensitive();
+    for (const GASBuiltinType b : {GASBuiltin__root, GASBuiltin__global, GASBuiltin__parent})
+        if (GASObject::IsBuiltinName(sc, name, b, exact)) return int(b);
+    return -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -141,14 +141,19 @@ bool GASExecutionContext::RunSection(int start, int length)
     GetWithStack(&with);
     Env->SectionStarting = true;
     Env->SectionReturned = false;
+    // A section is code of the same block: it works on the operands of the
+    // execution that runs it, below the try's depth included, and leaves
+    // what it pushes to it.
+    Env->SharedStackBase = StackBase;
     // The section sees the registers of the call it belongs to.
     if (StackRegisters)
         Buffer->Execute(Env, start, length, Result, WithCount ? &with : nullptr, ExecType, int(LocalRegisterCount),
                         StackRegisters);
     else
         Buffer->Execute(Env, start, length, Result, WithCount ? &with : nullptr, ExecType);
-    // An execution refused at entry never took the flag.
+    // An execution refused at entry never took the flags.
     Env->SectionStarting = false;
+    Env->SharedStackBase = GASEnvironment::NoSharedStack;
     const bool returned = Env->SectionReturned;
     Env->SectionReturned = false;
     return returned;
@@ -239,4 +244,23 @@ void GASExecutionContext::EndOwnTryBlocks()
         }
     }
     TryCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The end of the outermost execution
+
+void GASEnvironment::EndUncaughtException()
+{
+    const GASValue thrown = ThrownValue;
+    ThrownValue.SetUnset();
+    // The value's text may run code that throws in turn: that one ends
+    // silently rather than reporting without end.
+    if (ReportingUncaught) return;
+    ReportingUncaught = true;
+    const GASString text = thrown.ToString(this);
+    GASString line = GetSC()->CreateString("Warning: Uncaught exception, ");
+    line = line + text;
+    GASTraceText(this, line);
+    ThrownValue.SetUnset();
+    ReportingUncaught = false;
 }

@@ -174,27 +174,25 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
 
 
 
-// Inline: TakeSuper's end, for a base constructor held in place or made.
+// Inline: TakeSuper's end, the super object reused or made.
 __attribute__((always_inline)) inline void GASAsFunctionObject::SuperOn(GASEnvironment* env, GASObject* base,
                                                                         GASObject* thisObject,
                                                                         GASObjectInterface* thisPtr,
-                                                                        const GASFunctionRefBase& ctor,
                                                                         GPtr<GASObject>* super)
 {
     GASGlobalContext* gc = env->GetGC();
-    // A base without a prototype still gives super its constructor.
-    if (GASObject* superProto = base->Get__proto__(); superProto || !ctor.IsNull()) {
-        GASObject* spare = pSpareSuper.GetPtr();
-        if (spare && spare->GetCollector() == gc->GetCollector()) {
-            // Mostly the object the call runs on, known without asking.
-            GASObject* savedThisObject =
-                thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
-            static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, savedThisObject, ctor);
-            super->Swap(pSpareSuper);
-        } else {
-            *super = GPtr<GASObject>::Adopt(
-                NewOnScriptHeap<GASSuperObject>(env, env->GetSC(), superProto, thisPtr, GASFunctionRef(ctor)));
-        }
+    // A base without a prototype still gives a super object: one with no
+    // members (its text is that of an object without toString). Its
+    // constructor is read when super() is called.
+    GASObject* superProto = base->Get__proto__();
+    GASObject* spare = pSpareSuper.GetPtr();
+    if (spare && spare->GetCollector() == gc->GetCollector()) {
+        // Mostly the object the call runs on, known without asking.
+        GASObject* savedThisObject = thisPtr == thisObject ? thisObject : (thisPtr ? thisPtr->ToASObject() : nullptr);
+        static_cast<GASSuperObject*>(spare)->Reuse(base, superProto, thisPtr, savedThisObject);
+        super->Swap(pSpareSuper);
+    } else {
+        *super = GPtr<GASObject>::Adopt(NewOnScriptHeap<GASSuperObject>(env, env->GetSC(), base, superProto, thisPtr));
     }
 }
 
@@ -212,17 +210,7 @@ inline void GASAsFunctionObject::TakeSuper(GASEnvironment* env, GASObject* thisO
         GASObject* owner = thisObject->FindOwner(sc, env->CreateString(methodName));
         if (owner && owner != thisObject) base = owner;
     }
-    // A class prototype holds its base class itself: read in place,
-    // without a counted copy (and from its memo while it is unchanged).
-    const GASString& baseName = gc->GetBuiltinName(GASBuiltin___constructor__);
-    const GASMember* own = nullptr;
-    if (typeid(*base) == typeid(GASObjectProto))
-        own = static_cast<GASObjectProto*>(base)->FindBaseClassMember(base, sc, baseName);
-    else if (base->GetObjectType() == GASObjectInterface::Object_Object)
-        own = base->FindOwnMember(sc, baseName);
-    if (own && own->Value.IsFunction())
-        return SuperOn(env, base, thisObject, thisPtr, own->Value.GetFunctionRefRaw(), super);
-    SuperOn(env, base, thisObject, thisPtr, GASSuperObject::ConstructorOf(env, base, thisPtr), super);
+    SuperOn(env, base, thisObject, thisPtr, super);
 }
 
 inline bool GASAsFunctionObject::SetThisValue(GASValue* out, GASObjectInterface* p, GASObjectInterface* thisPtr,
@@ -331,11 +319,11 @@ void GASAsFunctionObject::PreloadTargetRegisters(GASEnvironment* env, unsigned n
         root.SetAsCharacter(env->GetCharacterRootMovie(env->GetTarget()));
         *reg(next++) = root;
     }
+    // The clip's real parent, whatever a variable of that name holds; where
+    // there is none (the root) it takes no register.
     if (Function2Flags & Flag_PreloadParent) {
-        // Where there is no parent (the root) it takes no register.
-        GASValue parent;
-        if (gc) env->GetVariable(gc->GetBuiltin(GASBuiltin__parent), &parent);
-        if (!parent.IsUndefined()) *reg(next++) = parent;
+        GMvASCharacter* target = env->GetTarget();
+        if (GMvASCharacter* parent = target ? target->GetParent() : nullptr) reg(next++)->SetAsCharacter(parent);
     }
     if (Function2Flags & Flag_PreloadGlobal) *reg(next++) = GASValue(gc ? gc->GetGlobal() : nullptr);
 }

@@ -180,12 +180,12 @@ private:
                             GASSuperObject* heldSuper = nullptr);
     // The super object of a call on thisObject (this, or a super object
     // standing for thisPtr), the spare one taken when there is one; super
-    // stays empty when there is no base class.
+    // stays empty when thisObject has no prototype.
     void TakeSuper(GASEnvironment* env, GASObject* thisObject, GASObjectInterface* thisPtr, const char* methodName,
                    GPtr<GASObject>* super);
-    // The same once the base prototype and its constructor are known.
+    // The same once the base prototype is known.
     void SuperOn(GASEnvironment* env, GASObject* base, GASObject* thisObject, GASObjectInterface* thisPtr,
-                 const GASFunctionRefBase& ctor, GPtr<GASObject>* super);
+                 GPtr<GASObject>* super);
     // this as a value: p is the call's this, thisPtr the object it stands
     // for (p unless p is a super object), thisObject p as a script object.
     // True when the value's object is one the call holds.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_function_proto.h"
 #include "movieplayer/script/as_object_proto.h"
@@ -392,6 +393,25 @@ GASObject* GASGlobalContext::AddPackage(GASStringContext* sc, GASObject* parent,
 GASObject* GASGlobalContext::GetPackageObject(unsigned package) const
 {
     return package < GASScriptClassTable::Pkg_Count_ ? Packages[package] : nullptr;
+}
+
+void GASGlobalContext::RunFrameScript(GASEnvironment* env, GASActionBuffer* buffer)
+{
+    // Each clip has a stack of its own: the values carried from the
+    // scripts before go on top of this one's, and what it leaves comes back.
+    const int base = env->GetTopIndex();
+    for (GASValue& v : FrameOperands)
+        if (!env->Push(std::move(v))) break;
+    FrameOperands.clear();
+    env->SharedStackBase = base;
+    buffer->Execute(env);
+    env->SharedStackBase = GASEnvironment::NoSharedStack;
+    const int left = env->GetTopIndex() - base;
+    if (left <= 0) return;
+    FrameOperands.reserve(unsigned(left));
+    for (int i = left - 1; i >= 0; --i)
+        if (GASValue* v = env->StackBelowTop(unsigned(i))) FrameOperands.push_back(*v);
+    env->Drop(unsigned(left));
 }
 
 GASString GASGlobalContext::FindClassName(GASEnvironment* env, GASObjectInterface* obj)

@@ -13,6 +13,7 @@
 #include "movieplayer/script/as_execution_guard.h"
 
 class GASScriptClassTable;
+class GASActionBuffer;
 
 class GASGlobalContext;
 
@@ -130,6 +131,12 @@ public:
     using ExecutionGuard = GASExecutionGuard;
     ExecutionGuard& GetExecutionGuard() { return ExecGuard; }
 
+    // A frame's script (a DoAction or like block) run on env: the operand
+    // stack is one for all scripts run in a frame, so what one leaves the
+    // next one run finds on top of its stack. A new frame starts it empty.
+    void RunFrameScript(GASEnvironment* env, GASActionBuffer* buffer);
+    void BeginFrameOperands() { FrameOperands.clear(); }
+
     // The movie the context serves; null once the movie has gone.
     void SetMovieRoot(GMvMovieRoot* root) { pMovieRoot = root; }
     GMvMovieRoot* GetMovieRoot() const { return pMovieRoot; }
@@ -177,6 +184,8 @@ private:
     // Keyed by the interned node of the class name.
     std::unordered_map<const GASStringNode*, ClassRegEntry> BuiltinClassesRegistry;
     std::vector<RegisteredClass> RegisteredClasses;
+    // The values the frame's scripts have left, lowest first.
+    std::vector<GASValue> FrameOperands;
 };
 
 // Inline: every execution's logger reads both.

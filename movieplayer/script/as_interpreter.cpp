@@ -107,7 +107,7 @@ __attribute__((noinline)) void CallOtherCallee(GASExecutionContext& ctx, bool by
             calleeValue = &found;
         } else if (GASSuperObject* s = AsSuper(env, found)) {
             // super(...) calls the base constructor on the same this.
-            super = s->Get__constructor__(env->GetSC());
+            super = s->ConstructorAtCall(env);
             owner = found;
         } else {
             haveCandidate = false;
@@ -276,7 +276,7 @@ __attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GA
     const int nargs = CallArgumentCount(env, run ? &run[0] : &ctx.Top(2), 0, int(own) - 3, &declared);
     if (run) new (&run[1]) GASValue();
     GASValue result;
-    const GASFunctionRefBase& f = super->GetConstructor();
+    const GASFunctionRef f = super->ConstructorAtCall(env);
     if (GASFunctionObject* callee = f.Function) {
         const GASFnCall call(&result, super, env, nargs, env->GetTopIndex() - 3);
         if (run && callee->IsAsFunction())
@@ -376,7 +376,7 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
             testTermination = true;
         }
     } else if (GASSuperObject* super = AsSuper(env, object)) {
-        const GASFunctionRef f = super->Get__constructor__(sc);
+        const GASFunctionRef f = super->ConstructorAtCall(env);
         if (!f.IsNull()) f.Invoke(GASFnCall(&result, super, env, nargs, first), nullptr);
     } else {
         const GASFunctionRef f = object.ToFunction(env);
@@ -654,7 +654,7 @@ void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& gu
     if (--env->ExecutionNesting <= 0) {
         env->ExecutionNesting = 0;
         // An exception nobody caught ends with the outermost execution.
-        if (env->IsExceptionPending()) env->ThrownValue.SetUnset();
+        if (env->IsExceptionPending()) env->EndUncaughtException();
         // Bytes refused by the outermost execution's last action leave no
         // next action to say so.
         if (guard.Depth == 1 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
@@ -662,7 +662,7 @@ void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& gu
     }
     env->SetTarget(ctx.EntryTarget.GetPtr(), ctx.EndsOnInvalidTarget);
     env->SetActionLogger(ctx.SavedLogger);
-    if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
+    if (const unsigned left = ctx.GetOwnValueCount(); left && !(ctx.EndWork & ctx.End_KeepOperands)) ctx.Pop(left);
     if (guard.Depth == 1) {
         if (guard.EndOutermost()) LogFrameSpent(env, guard);
     }

@@ -46,6 +46,8 @@ public:
     {
         EndWork = uint8_t(env->SectionStarting);
         env->SectionStarting = false;
+        if (env->SharedStackBase != GASEnvironment::NoSharedStack) [[unlikely]]
+            TakeSharedStack();
         // Only DefineFunction2 bodies read a count.
         GlobalRegs = UsesLocalRegisters ? nullptr : env->GlobalRegisters;
         LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : ~0u;
@@ -267,7 +269,15 @@ public:
     // return, try blocks (set as the first is added), a hold on the buffer
     // (taken when the code may drop the last other reference to it). Most
     // executions need none, and their end tests one byte.
-    enum : uint8_t { End_Section = 1, End_TryBlocks = 2, End_HeldBuffer = 4 };
+    enum : uint8_t { End_Section = 1, End_TryBlocks = 2, End_HeldBuffer = 4, End_KeepOperands = 8 };
+    // The operands the starter shares become this execution's own, and
+    // what it leaves stays for the starter.
+    void TakeSharedStack()
+    {
+        if (Env->SharedStackBase < StackBase) StackBase = Env->SharedStackBase;
+        Env->SharedStackBase = GASEnvironment::NoSharedStack;
+        EndWork |= End_KeepOperands;
+    }
     uint8_t EndWork = 0;
     // The execution returned (a Return here or in a section it ran).
     bool Returned = false;

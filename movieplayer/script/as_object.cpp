@@ -314,8 +314,10 @@ inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* en
 {
     if (!MayBeSpecialName(name)) return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
-        if (value.GetType() != GASValue::UNSET) {
-            // A value that is no object links nothing: no wrapper is made.
+        // Undefined is kept as the member and leaves the chain as it is (a
+        // class looked up on _global's chain is still found through it);
+        // another value that is no object links nothing: no wrapper is made.
+        if (value.GetType() != GASValue::UNSET && value.GetType() != GASValue::UNDEFINED) {
             Set__proto__(sc, value.ToObject(env));
             if (env)
                 env->InvalidateOptAdvanceList();
@@ -404,7 +406,10 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         GASObject* o = pProto;
         for (int depth = 1; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
             if (!o->ArePropertiesSet) continue;
-            if (const GASMemberEntry* e = o->FindOwnEntry(sc, name)) {
+            // A member hidden from this version is not there: the store
+            // makes an ordinary member of this object.
+            if (const GASMemberEntry* e = o->FindOwnEntry(sc, name);
+                e && !(sc && e->Member.Flags.IsHiddenFor(sc->GetVersion()))) {
                 target = &e->Member.Value;
                 break;
             }
@@ -417,12 +422,12 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
         if (GMvASCharacter* c = GetASCharacter()) {
             if (GASObjectInterface* ci = env ? env->GetCharacterInterface(c) : nullptr) self = ci;
         }
-        // An inherited pair passes the object's watcher first, which
-        // chooses the value the setter gets.
+        // A pair, own or inherited, passes the object's watcher first,
+        // which chooses the value the setter gets.
         GASValue watched;
-        if (!own && env && pWatchpoints) {
+        if (env && pWatchpoints) {
             GPtr<GASObject> keep(this);
-            if (InvokeWatchpoint(env, name, value, &watched)) {
+            if (InvokeWatchpoint(env, name, value, &watched, property.GetPropertyRaw())) {
                 property.SetPropertyValue(env, self, watched);
                 return true;
             }
@@ -691,6 +696,7 @@ void GASValueProperty::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
     visitor(static_cast<GASObject*>(SetterMethod.Function));
     visitor(SetterMethod.pLocalFrame);
     Previous.ForEachChild_GC(visitor);
+    Stored.ForEachChild_GC(visitor);
 }
 
 void GASValueProperty::Finalize_GC()
@@ -700,6 +706,7 @@ void GASValueProperty::Finalize_GC()
     SetterMethod.Function = nullptr;
     SetterMethod.pLocalFrame = nullptr;
     Previous.Finalize_GC();
+    Stored.Finalize_GC();
 }
 
 // ---------------------------------------------------------------------------

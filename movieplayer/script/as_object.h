@@ -408,8 +408,14 @@ public:
     GASFunctionRef SetterMethod;
     // What the member held before the pair replaced it: a watcher's old value.
     GASValue Previous;
+    // The value a cut accessor recursion gives: the last one stored from
+    // outside the pair's own calls, or while the pair stands as a slot.
+    GASValue Stored;
     // Accessor calls of this property now running, one inside another.
     uint8_t Nesting = 0;
+    // Above 0 while the member's watcher runs at its deepest: the pair
+    // then reads and stores Stored without calling either method.
+    uint8_t SlotDepth = 0;
 };
 
 // The collector's traversal as an object sees it: one call per collected
@@ -495,7 +501,10 @@ public:
     bool Unwatch(GASStringContext* sc, const GASString& name) override;
     // Calls the name's callback with (name, old, new, user data); false when
     // the name has none. result receives what the callback returned.
-    bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result);
+    // accessor: the member is a getter/setter pair (given when it is), which
+    // the watcher at its deepest sees as a plain slot.
+    bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result,
+                          GASValueProperty* accessor = nullptr);
     bool HasWatchpoints() const { return pWatchpoints != nullptr; }
 
     // A member a new object is known not to hold yet, stored without a
@@ -975,6 +984,16 @@ public:
     // at a Return: the execution that ran it then returns too.
     bool SectionStarting = false;
     bool SectionReturned = false;
+    // Set before an execution that shares its starter's operands: it
+    // begins with the values above this height as its own and leaves what
+    // it has on the stack (catch and finally sections, a frame's scripts).
+    // The execution takes it at entry and clears it.
+    static constexpr int NoSharedStack = -0x7fffffff - 1;
+    int SharedStackBase = NoSharedStack;
+    // An uncaught exception ended the outermost execution: its value goes
+    // to the trace output as a warning line.
+    void EndUncaughtException();
+    bool ReportingUncaught = false;
     static constexpr unsigned NumGlobalRegisters = 4;
     GASValue GlobalRegisters[NumGlobalRegisters];
     // Executions running on this environment, nested included.
@@ -1043,8 +1062,14 @@ public:
     bool SetVariable(const GASString& name, const GASValue& value) { return SetVariable(name, value, {}, true); }
     // A plain name: a with scope that has it, a local, else the target.
     virtual void SetVariableRaw(const GASString& name, const GASValue& value, WithScopes withStack);
+    // DefineLocal outside a function: SetVariable, but a with scope takes
+    // only a name it holds itself.
+    void DefineTimelineVariable(const GASString& name, const GASValue& value, WithScopes withStack);
     // Whether the text holds ':', '/' or '.'; cached on the string.
     static bool IsPath(const GASString& name);
+    // Which of "_root", "_global" and "_parent" (as GASBuiltinType) name
+    // is, compared as the movie compares names; -1: none.
+    static int TimelineNameOf(const GASStringContext* sc, const GASString& name);
     // "a.b.c" -> path "a.b", variable "c"; false without a delimiter.
     static bool ParsePath(GASStringContext* sc, const GASString& varPath, GASString* path, GASString* var);
     GMvASCharacter* FindTargetByValue(const GASValue& value);

@@ -232,6 +232,9 @@ void OpSetVariable(GASExecutionContext& ctx, bool local)
     else
         ctx.SetVariable(name, value);  // a path that leads nowhere is logged there
     ctx.Pop(2);
+    // A watcher or setter the store ran may have thrown: the try around the
+    // store takes it.
+    ctx.ExceptionCheck();
 }
 
 void OpTypeOf(GASExecutionContext& ctx)
@@ -444,6 +447,17 @@ bool InFunction(const GASExecutionContext& ctx)
     return ctx.ExecType == GASActionBuffer::Exec_Function || ctx.ExecType == GASActionBuffer::Exec_Function2;
 }
 
+void OpDefineLocal(GASExecutionContext& ctx)
+{
+    if (InFunction(ctx)) return OpSetVariable(ctx, true);
+    GASEnvironment* env = ctx.Env;
+    const GASString name = ctx.Top(1).ToString(env);
+    const GASValue value = ctx.Top(0);
+    env->DefineTimelineVariable(name, value, ctx.GetWithScopes());
+    ctx.Pop(2);
+    ctx.ExceptionCheck();
+}
+
 void OpDefineLocal2(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
@@ -612,7 +626,7 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
     // Variables.
     case A::GetVariable: OpGetVariable(ctx); return;
     case A::SetVariable: OpSetVariable(ctx, false); return;
-    case A::DefineLocal: OpSetVariable(ctx, InFunction(ctx)); return;
+    case A::DefineLocal: OpDefineLocal(ctx); return;
     case A::DefineLocal2: OpDefineLocal2(ctx); return;
 
     // Calls and construction.

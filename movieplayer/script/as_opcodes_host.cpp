@@ -18,6 +18,16 @@
 #include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/sprite.h"
 
+void GASTraceText(GASEnvironment* env, const GASString& text)
+{
+    GASGlobalContext* gc = env->GetGC();
+    const GASScriptClassTable* table = gc ? gc->GetClassTable() : nullptr;
+    if (table && table->Trace)
+        table->Trace(env, text);
+    else
+        env->LogScriptMessage("%s\n", text.ToCStr());
+}
+
 namespace GASOp {
 
 // The count operand of the literal codes: num(v) truncated; NaN and values
@@ -306,11 +316,7 @@ void HostTrace(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     const GASString text = ctx.Top(0).ToString(env);
-    const GASScriptClassTable* table = env->GetGC()->GetClassTable();
-    if (table && table->Trace)
-        table->Trace(env, text);
-    else
-        env->LogScriptMessage("%s\n", text.ToCStr());
+    GASTraceText(env, text);
     ctx.Pop(1);
 }
 

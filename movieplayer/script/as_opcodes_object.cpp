@@ -104,8 +104,10 @@ GPtr<GASObject> GASEnvironment::OperatorNew(GASObjectInterface* container, const
                                             int first)
 {
     if (!container) return nullptr;
+    // Read as any member read is: up the container's prototype chain, with
+    // a getter found there run (each time a primitive is wrapped).
     GASValue ctor;
-    if (!container->GetMember(this, className, &ctor) || !ObjIsCallable(ctor)) return nullptr;
+    if (!GetMember(container, className, &ctor) || !ObjIsCallable(ctor)) return nullptr;
     const GASFunctionRef f = ctor.ToFunction(this);
     if (f.IsNull()) return nullptr;
     return OperatorNew(f, count, first);

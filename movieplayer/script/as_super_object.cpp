@@ -1,9 +1,10 @@
 #include "movieplayer/script/as_super_object.h"
 
-GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* superProto, GASObjectInterface* savedThis,
-                               const GASFunctionRef& ctor)
-    : GASObject(GetCollectorOf(sc)), SavedThis(savedThis), Constructor(ctor)
+GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* base, GASObject* superProto,
+                               GASObjectInterface* savedThis)
+    : GASObject(GetCollectorOf(sc)), SavedThis(savedThis)
 {
+    Replace(&pBase, base);
     Replace(&pSuperProto, superProto);
     if (savedThis) Replace(&pSavedThisObject, savedThis->ToASObject());
     // No "__proto__" placeholder: reads of it go to the super prototype.
@@ -14,6 +15,13 @@ GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* bas
 {
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     if (!base || !sc || !sc->pContext) return GASFunctionRef();
+    // A super object as a base answers with its own base's constructor;
+    // a chain of them is followed only so far.
+    for (int depth = 0; base->IsSuper(); ++depth) {
+        GASObject* next = static_cast<GASSuperObject*>(base)->pBase;
+        if (!next || depth >= 64) return GASFunctionRef();
+        base = next;
+    }
     GASValue v;
     if (!base->GetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___constructor__), &v)) return GASFunctionRef();
     if (v.IsProperty()) {
@@ -24,6 +32,11 @@ GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* bas
     return v.ToFunction(env);
 }
 
+GASFunctionRef GASSuperObject::ConstructorAtCall(GASEnvironment* env) const
+{
+    return ConstructorOf(env, pBase, SavedThis);
+}
+
 void GASSuperObject::ReuseProto(GASObject* superProto)
 {
     Replace(&pSuperProto, superProto);
@@ -32,7 +45,7 @@ void GASSuperObject::ReuseProto(GASObject* superProto)
 
 GASSuperObject::~GASSuperObject()
 {
-    if (Constructor.Function || Constructor.pLocalFrame) Constructor = GASFunctionRef();
+    Replace(&pBase, nullptr);
     Replace(&pSavedThisObject, nullptr);
     Replace(&pSavedProto, nullptr);
     Replace(&pSuperProto, nullptr);
@@ -109,8 +122,7 @@ void GASSuperObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
     if (pSuperProto) visitor.Visit(pSuperProto);
     if (pSavedProto) visitor.Visit(pSavedProto);
     if (pSavedThisObject) visitor.Visit(pSavedThisObject);
-    if (Constructor.Function) visitor.Visit(static_cast<GASObject*>(Constructor.Function));
-    if (Constructor.pLocalFrame) visitor.Visit(Constructor.pLocalFrame);
+    if (pBase) visitor.Visit(pBase);
 }
 
 void GASSuperObject::Finalize_GC()
@@ -120,7 +132,6 @@ void GASSuperObject::Finalize_GC()
     pSuperProto = nullptr;
     pSavedProto = nullptr;
     pSavedThisObject = nullptr;
-    Constructor.Function = nullptr;
-    Constructor.pLocalFrame = nullptr;
+    pBase = nullptr;
     SavedThis = nullptr;
 }

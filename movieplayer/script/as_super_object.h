@@ -10,8 +10,9 @@
 class GASSuperObject : public GASObject {
 public:
     // Collected with superProto's collector (that of sc's global context).
-    GASSuperObject(GASStringContext* sc, GASObject* superProto, GASObjectInterface* savedThis,
-                   const GASFunctionRef& ctor);
+    // base: the prototype whose "__constructor__" super() calls (superProto
+    // is the one above it).
+    GASSuperObject(GASStringContext* sc, GASObject* base, GASObject* superProto, GASObjectInterface* savedThis);
     ~GASSuperObject() override;
 
     // Lets go of the object it stands for, so that the next call of its
@@ -24,7 +25,7 @@ public:
             ResolveHandler.pLocalFrame)
             return false;
         ResetAltProto();
-        // The instance goes; the base prototype and constructor stay, as the
+        // The instance goes; the base and super prototypes stay, as the
         // next call of the method most likely stands on the same ones.
         SavedThis = nullptr;
         Replace(&pSavedThisObject, nullptr);
@@ -32,11 +33,10 @@ public:
     }
     // Stands for a new call, as if just made. savedThisObject: savedThis as
     // a script object (null for anything else), which the caller knows.
-    void Reuse(GASObject* superProto, GASObjectInterface* savedThis, GASObject* savedThisObject,
-               const GASFunctionRefBase& ctor)
+    void Reuse(GASObject* base, GASObject* superProto, GASObjectInterface* savedThis, GASObject* savedThisObject)
     {
         SavedThis = savedThis;
-        if (Constructor.Function != ctor.Function || Constructor.pLocalFrame != ctor.pLocalFrame) Constructor = ctor;
+        if (pBase != base) Replace(&pBase, base);
         if (pSuperProto != superProto || Get__proto__() != superProto) ReuseProto(superProto);
         Replace(&pSavedThisObject, savedThisObject);
     }
@@ -45,11 +45,12 @@ public:
     // through the base's chain, a getter's answer included; no __resolve
     // handler is asked.
     static GASFunctionRef ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr);
+    // The constructor super() calls, read when it is called (a getter for
+    // it runs then, once per call): its base's "__constructor__", or, where
+    // the base is a super object itself, that one's.
+    GASFunctionRef ConstructorAtCall(GASEnvironment* env) const;
 
     bool IsSuper() const override { return true; }
-    GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }
-    // The same in place, held while the super object lives.
-    const GASFunctionRef& GetConstructor() const { return Constructor; }
     // The object the method runs on.
     GASObjectInterface* GetSavedThis() const { return SavedThis; }
     GASObject* GetSuperProto() const { return pSuperProto; }
@@ -97,5 +98,5 @@ private:
     // A script object as this is held, so that a super kept past its call
     // never names a freed object.
     GASObject* pSavedThisObject = nullptr;
-    GASFunctionRef Constructor;
+    GASObject* pBase = nullptr;
 };

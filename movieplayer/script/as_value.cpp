@@ -604,11 +604,17 @@ bool GASValue::GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
         return false;
     }
     GASValue result;
-    GASFunctionRef getter = property->GetterMethod;
-    GASFnCall call(&result, thisObject, env, 0, 0);
-    {
+    if (property->SlotDepth) {
+        result = property->Stored;
+    } else {
+        GASFunctionRef getter = property->GetterMethod;
+        GASFnCall call(&result, thisObject, env, 0, 0);
         const PropertyNesting nesting(property.GetPtr());
-        if (nesting.IsEntered()) getter.Invoke(call);
+        // A cut recursion reads the value stored from outside it.
+        if (nesting.IsEntered())
+            getter.Invoke(call);
+        else
+            result = property->Stored;
     }
     if (out) *out = result;
     return true;
@@ -622,6 +628,12 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
         if (env->IsVerboseActionErrors()) env->LogScriptError("Error: setter method is null.");
         return;
     }
+    if (property->SlotDepth) {
+        property->Stored = v;
+        return;
+    }
+    // A store from outside the pair's own calls is what a cut read gives.
+    if (property->Nesting == 0) property->Stored = v;
     GASFunctionRef setter = property->SetterMethod;
     env->Push(v);
     GASValue result;

@@ -39,6 +39,15 @@ bool ConvertsToNullish(GASEnvironment* env, const GASValue& v)
     return v.GetType() == GASValue::OBJECT && v.ToObject(env) && v.ToPrimitive(env).IsNullish();
 }
 
+// The primitive an object compares by in equality. From version 7 on a
+// valueOf that answers an object (Object's, an Array's, a function's)
+// gives none, and the comparison is false without asking toString.
+GASValue EqualityPrimitive(GASEnvironment* env, const GASValue& v)
+{
+    const bool keepsObject = env && env->GetVersion() >= 7;
+    return v.ToPrimitive(env, keepsObject ? GASValue::HintToNumber : GASValue::NoHint);
+}
+
 }  // namespace
 
 int GASCompareUtf16(const GASString& a, const GASString& b)
@@ -77,7 +86,7 @@ bool GASValue::IsEqual(GASEnvironment* env, const GASValue& other) const
         return ConvertsToNullish(env, IsNullish() ? other : *this);
     }
     const auto byPrimitive = [&]() {
-        const GASValue p = other.ToPrimitive(env);
+        const GASValue p = EqualityPrimitive(env, other);
         return p.IsPrimitive() && IsEqual(env, p);
     };
     const type o = other.GetType();
@@ -97,7 +106,7 @@ bool GASValue::IsEqual(GASEnvironment* env, const GASValue& other) const
     case OBJECT:
     case FUNCTION:
         if (o == BOOLEAN || o == NUMBER || o == INTEGER || o == STRING) {
-            const GASValue p = ToPrimitive(env);
+            const GASValue p = EqualityPrimitive(env, *this);
             return p.IsPrimitive() && p.IsEqual(env, other);
         }
         if (T == OBJECT && o == OBJECT) return pObject == other.pObject;

@@ -65,7 +65,7 @@ void GASObject::FreeWatchpoints(bool forget)
 }
 
 bool GASObject::InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue,
-                                 GASValue* result)
+                                 GASValue* result, GASValueProperty* accessor)
 {
     GASValue old;
     GetMember(env, name, &old);
@@ -77,6 +77,12 @@ bool GASObject::InvokeWatchpoint(GASEnvironment* env, const GASString& name, con
     // the innermost store goes through without it.
     if (!e || e->Point.Nesting >= MaxWatchNesting) return false;
     ++e->Point.Nesting;
+    // The deepest watcher of a pair sees it as a plain slot.
+    GPtr<GASValueProperty> slot;
+    if (accessor && e->Point.Nesting == MaxWatchNesting) {
+        slot = accessor;
+        ++accessor->SlotDepth;
+    }
     // Copies: the callback may unwatch or watch again and so free the entry.
     const GASFunctionRef callback = e->Point.Callback;
     const GASValue userData = e->Point.UserData;
@@ -95,6 +101,7 @@ bool GASObject::InvokeWatchpoint(GASEnvironment* env, const GASString& name, con
     if (WatchpointEntry* again = FindWatchpoint(env->GetSC(), name); again && again->Point.Nesting > 0)
         --again->Point.Nesting;
     env->Drop(4);
+    if (slot) --slot->SlotDepth;
     if (result) *result = callResult;
     return true;
 }

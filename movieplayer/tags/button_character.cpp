@@ -601,7 +601,10 @@ bool GMvButtonCharacter::SetStandardMember(StandardMember member, const GASValue
     // A watchpoint on the member sees the assignment first and may change it.
     if (member >= M_parent) {
         GASObject* object = GetButtonASObject();
-        if (object && object->HasWatchpoints() && env) {
+        // Only a member the button has: others are ordinary members, whose
+        // store calls the watcher.
+        GASValue current;
+        if (object && object->HasWatchpoints() && env && GetStandardMember(member, &current, false)) {
             GASValue result;
             if (object->InvokeWatchpoint(env, env->CreateConstString(GetStandardMemberName(member)), newValue, &result))
                 value = result;

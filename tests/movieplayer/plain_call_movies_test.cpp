@@ -120,7 +120,7 @@ TEST_F(PlainCallMovies, AnExceptionThreeCallsDeepReachesTheOutermostTry)
                           "catch { push r2; trace }; trace; push r1; trace; "
                           "push 'again'; push 1, 'f1'; callfunction; push 'after uncaught'; trace",
                           "push 'rest of the block'; trace")),
-              (Lines{"boom", "below", "r1 of main"}));
+              (Lines{"boom", "below", "r1 of main", "Warning: Uncaught exception, again"}));
     // A finally section of the callee runs on the way out.
     const std::string withFinally =
         Plain("g", "1:a", 2, "try { push r1; throw } finally { push 'finally of g'; trace }") +

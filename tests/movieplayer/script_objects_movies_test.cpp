@@ -1000,9 +1000,10 @@ TEST_F(ScriptObjectMovies, WatchersSeeStoresIntoInheritedProperties)
                    "push r1, 'v', 2, 'o'; getvariable; push 'watch'; callmethod; pop\n"
                    "push 'o'; getvariable; push 'v', 'new'; setmember",
          {"watcher old", "setter new!"}},
+        // A watcher on the object that holds the pair runs before the setter too.
         {7, base + "push r1, 'v', 2, 'p'; getvariable; push 'watch'; callmethod; pop\n"
                    "push 'p'; getvariable; push 'v', 'new'; setmember",
-         {"setter new"}},
+         {"watcher old", "setter new!"}},
     });
 }
 
@@ -1039,7 +1040,8 @@ TEST_F(ScriptObjectMovies, ProtoKeepsWhatIsStoredInIt)
         {7, store("5"), {"number", "undefined"}},
         {6, store("'abc'"), {"string", "undefined"}},
         {7, store("null"), {"null", "undefined"}},
-        {7, store("undefined"), {"undefined", "undefined"}},
+        // Undefined is kept but leaves the chain as it was.
+        {7, store("undefined"), {"undefined", "function"}},
         // An object relinks as before, and the kept value gives way to it.
         {7, store("5") + "push 'o'; getvariable; push '__proto__', 'Array'; getvariable; push 'prototype'; getmember; "
                          "setmember; push 'o'; getvariable; push 'join'; getmember; typeof; trace\n"

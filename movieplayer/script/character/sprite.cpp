@@ -355,7 +355,12 @@ bool GMvSprite::ExecuteBuffer(GASActionBuffer* buffer)
     if (IsUnloaded()) return false;
     GMvASCharacter::ExecuteBuffer(buffer);
     if (buffer)
-        if (GASEnvironment* env = GetASEnvironment()) buffer->Execute(env);
+        if (GASEnvironment* env = GetASEnvironment()) {
+            if (GASGlobalContext* gc = env->GetGC())
+                gc->RunFrameScript(env, buffer);
+            else
+                buffer->Execute(env);
+        }
     return true;
 }
 

@@ -449,7 +449,10 @@ bool GMvSprite::SetStandardMember(StandardMember member, const GASValue& value, 
     GASValue v = value;
     if (member > M_LastPropertyActionMember && !fromAction) {
         GASObject* object = GetASObject();
-        if (object && object->HasWatchpoints() && env) {
+        // Only a member the clip has: another class's (a text field's
+        // "variable") is an ordinary member, whose store calls the watcher.
+        GASValue current;
+        if (object && object->HasWatchpoints() && env && GetStandardMember(member, &current, false)) {
             GASValue result;
             if (object->InvokeWatchpoint(env, env->CreateConstString(GetStandardMemberName(member)), value, &result))
                 v = result;

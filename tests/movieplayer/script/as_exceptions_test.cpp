@@ -78,7 +78,7 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
              ThrowString(w, "lost");
              w.TraceString("b");
          },
-         {"a"}},
+         {"a", "Warning: Uncaught exception, lost"}},
         {"Return in a try section runs the finally once, at the end",
          [](W& w) {
              DefineVar(w, "h", {}, [](W& w) {
@@ -185,13 +185,14 @@ TEST_F(ExceptionsTest, TheStackAfterACaughtThrowIsAsDeepAsAtTheTry)
                          ThrowString(w, "t");
                      },
                      [](W& w) { w.Push({Int(4)}); }});
-    // The catch section's own values go with it.
+    // The catch section works on the same operands: what it pushes stays.
     Call(w, "depth");
     w.Op(GASAction::Pop);
     w.Op(GASAction::Trace);
-    EXPECT_EQ(Run(w), (std::vector<std::string>{"kept below"}));
+    w.Op(GASAction::Trace);
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"4", "kept below"}));
     ASSERT_EQ(depths.size(), 2u);
-    EXPECT_EQ(depths[0], depths[1]);
+    EXPECT_EQ(depths[0] + 1, depths[1]);
 }
 
 TEST_F(ExceptionsTest, AThrowInAnotherClipsFunctionStaysWithThatClip)
@@ -225,8 +226,10 @@ TEST_F(ExceptionsTest, AThrowInAnotherClipsFunctionStaysWithThatClip)
                      },
                      [](W& w) { w.TraceString("a's catch must not run"); },
                      [](W& w) { w.TraceString("a's finally"); }});
-    EXPECT_EQ(Run(w, envA), (std::vector<std::string>{"in b", "a goes on", "a's finally"}));
-    // B's exception was dropped when its outermost execution (the call) ended.
+    EXPECT_EQ(Run(w, envA), (std::vector<std::string>{"in b", "Warning: Uncaught exception, from b", "a goes on",
+                                                       "a's finally"}));
+    // B's exception was reported and dropped when its outermost execution
+    // (the call) ended.
     EXPECT_FALSE(pendingInBDuringA);
     EXPECT_FALSE(envB->IsExceptionPending());
     EXPECT_FALSE(envA->IsExceptionPending());
@@ -247,7 +250,7 @@ TEST_F(ExceptionsTest, APendingExceptionIsKeptWhileAnOuterExecutionRunsInTheSame
     // thrower() ends this block too: there is no try block.
     Call(w, "thrower");
     Call(w, "probe");
-    EXPECT_TRUE(Run(w).empty());
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"Warning: Uncaught exception, x"}));
     EXPECT_TRUE(seen.empty());
     EXPECT_FALSE(Env->IsExceptionPending());
     // A later block starts with nothing pending.
@@ -447,7 +450,7 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
              w.Op(GASAction::CallFunction);
              w.TraceString("not after u");
          },
-         {"caught"},
+         {"caught", "Warning: Uncaught exception, lost"},
          {}},
         {"a callee's finally runs when it returns, before its caller goes on",
          [](W& w) {

@@ -877,7 +877,7 @@ TEST_F(FunctionTest, NativeMethodsThroughSuperRunOnTheRealThisAndRestoreTheProto
     top->SetMemberRaw(Env->GetSC(), N("m"), GASValue(method.GetPtr()));
 
     GPtr<GASSuperObject> super =
-        GPtr<GASSuperObject>::Adopt(new GASSuperObject(Env->GetSC(), mid.GetPtr(), self.GetPtr(), GASFunctionRef()));
+        GPtr<GASSuperObject>::Adopt(new GASSuperObject(Env->GetSC(), low.GetPtr(), mid.GetPtr(), self.GetPtr()));
     super->SetAltProto(Env->GetSC(), N("m"));  // super.m(): lookups start above the owner
     EXPECT_EQ(super->GetSuperProto(), top.GetPtr());
     FnNativeSawThis = nullptr;

@@ -618,7 +618,10 @@ TEST_F(InterpTest, CallFunctionOfSuperCallsTheBaseConstructorOnThis)
     GASObject* self = NewObject();
     GASObject* base = NewObject();
     GASFunctionObject* ctor = Recorder("base ctor");
-    auto super = GPtr<GASSuperObject>::Adopt(new GASSuperObject(Env->GetSC(), base, self, GASFunctionRef(ctor)));
+    // The prototype below base names the constructor, read at the call.
+    GASObject* holder = NewObject();
+    holder->SetMemberRaw(Env->GetSC(), S("__constructor__"), GASValue(GASFunctionRef(ctor)));
+    auto super = GPtr<GASSuperObject>::Adopt(new GASSuperObject(Env->GetSC(), holder, base, self));
     Env->Vars["super"] = GASValue(static_cast<GASObject*>(super.GetPtr()));
     Run(ActionBytes().Push({"a", "1", "super"}).CallFunction());
     ASSERT_EQ(Calls.size(), 1u);
@@ -730,7 +733,9 @@ TEST_F(InterpTest, APendingExceptionEndsExecutionsUntilTheOutermostDropsIt)
         innerBuffer->Execute(fn.Env);
         pendingInside = fn.Env->IsExceptionPending();
     }));
-    EXPECT_TRUE(Run(ActionBytes().Push({"0", "nested"}).CallFunction().Push({"outer after"}).Trace()).empty());
+    // The outermost one writes the warning line once.
+    EXPECT_EQ(Run(ActionBytes().Push({"0", "nested"}).CallFunction().Push({"outer after"}).Trace()),
+              (std::vector<std::string>{"Warning: Uncaught exception, 1\n"}));
     EXPECT_TRUE(pendingInside);
     EXPECT_FALSE(Env->IsExceptionPending());
     EXPECT_EQ(Env->ExecutionNesting, 0);

@@ -332,22 +332,26 @@ TEST_F(ObjectClassTest, WatchSeesEveryOrdinaryAssignmentAndChoosesTheStoredValue
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].Old, "10");
 
-    // Raw stores, read-only members and getter members bypass it.
+    // Raw stores and read-only members bypass it.
     o->SetMemberRaw(Env()->GetSC(), N("a"), GASValue(3));
     o->SetMemberFlags(Env()->GetSC(), N("a"), GASPropFlags::PropFlag_ReadOnly);
     EXPECT_FALSE(o->SetMember(Env(), N("a"), GASValue(4)));
+    // A getter/setter pair's watcher runs before its setter, with the
+    // value the member held before the pair as the old one.
     GPtr<GASObject> get = Fn([](const GASFnCall& fn) { *fn.Result = GASValue(1); });
     Method("addProperty", o.GetPtr(), {S("g"), FnValue(get)});
     EXPECT_TRUE(Method("watch", o.GetPtr(), {S("g"), FnValue(cb), S("u")}).ToBool(Env()));
     o->SetMember(Env(), N("g"), GASValue(5));
-    EXPECT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].Old, "undefined");
+    EXPECT_EQ(calls[2].New, "5");
 
     // Deleting the member keeps the watchpoint.
     o->SetMemberFlags(Env()->GetSC(), N("a"), 0);
     EXPECT_TRUE(o->DeleteMember(Env()->GetSC(), N("a")));
     o->SetMember(Env(), N("a"), GASValue(6));
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[2].Old, "undefined");
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[3].Old, "undefined");
     Keep(o);
 }
 

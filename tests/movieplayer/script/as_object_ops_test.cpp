@@ -488,7 +488,7 @@ TEST_F(ObjectOpsTest, ThreeLevelsOfPreloadedSuperGiveTheSameInstancesWithOrWitho
         EXPECT_EQ(so->GetSavedThis(), static_cast<GASObjectInterface*>(x));
         // Back on B's prototype after super.m() moved it up for the call.
         EXPECT_EQ(so->GetSuperProto(), Proto(b));
-        EXPECT_EQ(so->Get__constructor__(sc).Function, b);
+        EXPECT_EQ(so->ConstructorAtCall(Env.get()).Function, b);
         // The instances go with their variables, the kept super with x.
         for (const char* name : {"x", "y"}) GC->GetGlobal()->DeleteMember(sc, S(name));
         Collector.Collect();
@@ -585,7 +585,7 @@ TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
         EXPECT_EQ(so->GetSavedThis(), static_cast<GASObjectInterface*>(made));
         EXPECT_EQ(so->GetSuperProto(), Proto(base));
         EXPECT_EQ(so->Get__proto__(), Proto(base));
-        EXPECT_EQ(so->Get__constructor__(sc).Function, base);
+        EXPECT_EQ(so->ConstructorAtCall(Env.get()).Function, base);
         // Held by the member and v alone: the call through it let go of its
         // count.
         EXPECT_EQ(super->GetRefCount(), 2u);
