@@ -210,7 +210,7 @@ struct LoadOptions {
     const char* Url = "input";
     const GMvTagLoaderTables* Tables = nullptr;
     unsigned LoadFlags = 0;
-    std::function<void(GMvLoaderImpl&)> SetStates;
+    std::function<void(GMvLoaderImpl&)> SetStates = {};
 };
 
 // A movie file read through the real loader and its tag tables with a quiet

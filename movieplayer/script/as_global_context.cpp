@@ -216,6 +216,8 @@ void GASGlobalContext::ReleaseTables()
 
 void GASGlobalContext::PreClean(bool keepGlobal)
 {
+    // Values a frame's scripts left behind hold objects too.
+    std::vector<GASValue>().swap(FrameOperands);
     GPtr<GASObject> old = pGlobal;
     pGlobal = nullptr;
     if (keepGlobal) {
