@@ -90,9 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const GASString cut = s.Substring(a, b);
                 CHECK(cut.GetSize() <= s.GetSize());
                 if (a <= b && unsigned(b) <= length) {
-                    const GASString rest = s.Substring(b, int(length));
-                    const GASString head = s.Substring(0, a);
-                    CHECK((head + cut + rest) == whole);
+                    // A cut between the two units of one character leaves
+                    // halves that read as U+FFFD: only whole characters tile.
+                    const auto splitsPair = [&s, length](int at) {
+                        if (at <= 0 || unsigned(at) >= length) return false;
+                        const unsigned before = s.GetCharAt(unsigned(at - 1)), here = s.GetCharAt(unsigned(at));
+                        return before >= 0xD800u && before <= 0xDBFFu && here >= 0xDC00u && here <= 0xDFFFu;
+                    };
+                    if (!splitsPair(a) && !splitsPair(b)) {
+                        const GASString rest = s.Substring(b, int(length));
+                        const GASString head = s.Substring(0, a);
+                        CHECK((head + cut + rest) == whole);
+                    }
                     CHECK(cut.GetLength() == unsigned(b - a));
                 }
             }

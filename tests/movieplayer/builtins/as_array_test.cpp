@@ -341,7 +341,8 @@ TEST_F(ArrayClassTest, MethodsOverCaseTables)
         {{}, "reverse", {}, "[]", ""},
         {{}, "toString", {}, "<>", ""},
         {{1, -1, 3}, "toString", {}, "<1,undefined,3>", "1,_,3"},
-        {{1, 2}, "valueOf", {}, "<1,2>", "1,2"},
+        // Arrays have no valueOf of their own: Object's gives the array.
+        {{1, 2}, "valueOf", {}, "[1,2]", "1,2"},
         {{1, 2}, "join", {GASValue(N("-"))}, "<1-2>", "1,2"},
         {{1, 2}, "join", {undef}, "<1undefined2>", "1,2"},
         {{1, 2}, "join", {GASValue(N(""))}, "<12>", "1,2"},
