@@ -2,6 +2,18 @@
 
 #include <cstdint>
 
+// The host's bound on a movie's memory, asked before a script makes one
+// large block: the limit is otherwise soft (the allocation that crosses it
+// succeeds), so a block larger than what is left would take the movie far
+// past it. A refusal stops the movie's scripts with the limit's own line.
+class GASMemoryHeadroom {
+public:
+    virtual bool AllowsBlock(uint64_t bytes) = 0;
+
+protected:
+    ~GASMemoryHeadroom() = default;
+};
+
 // What the executions of one movie share across all its environments: how
 // deeply they nest (clips calling each other), and how many actions the
 // outermost one may still run, so that a script that never ends stops. The
@@ -35,10 +47,23 @@ struct GASExecutionGuard {
     unsigned FramesOpen = 0;
     // The frame's budget is spent: its other executions do not run.
     bool FrameSpent = false;
+    // Frames whose budget was spent, ever: the host tells a movie that
+    // spends it frame after frame from one that did once.
+    uint64_t FramesSpent = 0;
     // The movie's memory passed the host's limit: its scripts run no more.
     // Exhausted stays set with it (only an outermost start clears that), so
     // nested executions ask Exhausted alone.
     bool Stopped = false;
+    // What the host allows the movie's memory (not held; null: no bound).
+    GASMemoryHeadroom* pHeadroom = nullptr;
+    // Blocks below this size need not ask: the soft limit's overrun stays
+    // small.
+    static constexpr uint64_t HeadroomCheckBytes = 64 * 1024;
+    bool AllowsBlock(uint64_t bytes) const
+    {
+        if (bytes < HeadroomCheckBytes) return true;
+        return !Stopped && (!pHeadroom || pHeadroom->AllowsBlock(bytes));
+    }
 
     // Stops the running executions at their next action and every later one.
     void StopScripts()
@@ -87,6 +112,7 @@ struct GASExecutionGuard {
         FrameActionsLeft = used < FrameActionsLeft ? FrameActionsLeft - used : 0;
         if (FrameActionsLeft > 1) return false;
         FrameSpent = true;
+        ++FramesSpent;
         return true;
     }
 
