@@ -109,6 +109,7 @@ unsigned GASString::GetLength() const
 {
     GASStringNode* node = pNode;
     if (node->HashFlags & GASStringNode::Flag_LengthIsSize) return node->Size;
+    GetManager()->PayForWalk(node->Size);
     const unsigned length = unsigned(GUTF8Util::GetLength(node->pData, int(node->Size)));
     // Only pure ASCII takes the byte path: a stray byte of 0x80 or more is one
     // character too, but must read as U+FFFD, not as itself.
@@ -126,8 +127,10 @@ unsigned GASString::GetCharAt(unsigned index) const
     const char* end = p + node->Size;
     for (unsigned i = 0;; ++i) {
         const uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);
-        if (c == 0) return 0;
-        if (i == index) return c;
+        if (c == 0 || i == index) {
+            GetManager()->PayForWalk(uint64_t(p - node->pData));
+            return c;
+        }
     }
 }
 
@@ -150,6 +153,7 @@ GASString GASString::Substring(int start, int end) const
         if (i == start) from = p;
         if (GUTF8Util::DecodeNextCharBounded(&p, textEnd) == 0) break;
     }
+    manager->PayForWalk(uint64_t(p - text));
     if (!from || p <= from) return GASString(manager->GetEmptyStringNode());
     return GASString(manager->CreateStringNode(from, unsigned(p - from)));
 }
