@@ -895,7 +895,7 @@ TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
     EXPECT_TRUE(Contains(mLog.Get(), "Application load failed!"));
     EXPECT_EQ(mApp.GetUnlockManager(), nullptr);
     ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
-    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
+    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Game data failed to load");
     Dispatch();
     EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowIntro}));
 
@@ -969,6 +969,9 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
+    // It names the level and says what its button does.
+    EXPECT_TRUE(Contains(mFrontEnd.GetErrorDialog()->GetText(), "Level 'one' could not be loaded."));
+    EXPECT_TRUE(Contains(mFrontEnd.GetErrorDialog()->GetText(), "Press OK to quit the game."));
     cDraskLevelDataManager::s_instance = &mLevels;
 }
 
