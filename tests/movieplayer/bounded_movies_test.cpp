@@ -1285,7 +1285,7 @@ std::string MakeText(const std::string& name, int doublings, const std::string& 
 // without end.
 Bytes EndlessTurns(int version, const std::string& setup, const std::string& turn)
 {
-    swfasm::Movie m(uint8_t(version));
+    swfasm::Movie m{unsigned(version)};
     m.Actions(setup + "\nturn: " + turn + "\njump turn").ShowFrame();
     EXPECT_EQ(m.AsmError, "") << setup << "\n" << turn;
     return m.Finish();
