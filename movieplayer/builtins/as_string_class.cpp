@@ -157,7 +157,7 @@ public:
             if (pUnits[i] == pUnits[k]) ++k;
             pFail[i] = k;
         }
-        strings->PayForWalk(uint64_t(Length) * 2);
+        strings->PayForWalk(uint64_t(Length) * 2 * GASStringManager::BytesPerWalkUnit);
     }
     ~StringNeedle()
     {
@@ -192,7 +192,8 @@ public:
     // script's budget is spent and the search should end.
     bool PayAndCheck()
     {
-        pStrings->PayForWalk(Walked - PaidWalk);
+        // A search step is a work unit of its own.
+        pStrings->PayForWalk((Walked - PaidWalk) * GASStringManager::BytesPerWalkUnit);
         PaidWalk = Walked;
         const GASExecutionGuard* guard = pStrings->GetExecutionGuard();
         return guard && guard->IsSpent();

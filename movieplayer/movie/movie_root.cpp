@@ -1219,15 +1219,14 @@ void GMvMovieRoot::SetScriptFrameBudget(uint64_t actions, unsigned stopFrames)
     guard.FrameBudget = actions;
     StopAfterSpentFrames = stopFrames;
     SpentFramesInARow = 0;
-    FramesSpentBefore = guard.FramesSpent;
+    guard.TakeFrameSpent();
 }
 
 void GMvMovieRoot::NoteSpentFrame()
 {
     if (!pScriptContext || StopAfterSpentFrames == 0) return;
     GASExecutionGuard& guard = pScriptContext->GetExecutionGuard();
-    const bool spent = guard.FramesSpent != FramesSpentBefore;
-    FramesSpentBefore = guard.FramesSpent;
+    const bool spent = guard.TakeFrameSpent();
     SpentFramesInARow = spent ? SpentFramesInARow + 1 : 0;
     if (SpentFramesInARow < StopAfterSpentFrames || guard.Stopped) return;
     // A movie that needs more than its share every frame would hold its
@@ -1254,11 +1253,12 @@ void GMvMovieRoot::HeapLimit::Collect(GMemoryHeap* heap)
     FreedByCollect = usedBefore > usedAfter ? usedBefore - usedAfter : 0;
 }
 
-bool GMvMovieRoot::HeapLimit::AllowsBlock(uint64_t bytes)
+bool GMvMovieRoot::HeapLimit::AllowsBlock(uint64_t bytes, bool onlyAsk)
 {
     GMemoryHeap* heap = pRoot ? pRoot->pHeap : nullptr;
     if (HostLimit == 0 || !heap || heap == GMemory::pGlobalHeap) return true;
     if (uint64_t(heap->GetUsedSpace()) + bytes <= HostLimit) return true;
+    if (onlyAsk) return false;
     Collect(heap);
     if (uint64_t(heap->GetUsedSpace()) + bytes <= HostLimit) return true;
     StopScripts();

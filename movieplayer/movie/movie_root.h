@@ -177,7 +177,7 @@ public:
         bool OnExceedLimit(GMemoryHeap* heap, unsigned overLimit) override;
         // A script's block that does not fit what the host's limit leaves,
         // even after a collection, is refused and the scripts stop.
-        bool AllowsBlock(uint64_t bytes) override;
+        bool AllowsBlock(uint64_t bytes, bool onlyAsk) override;
         void OnFreeSegment(GMemoryHeap* heap, unsigned freeingSize) override;
         // Drops unused text formats and runs an emergency cycle collection.
         void Collect(GMemoryHeap* heap);
@@ -805,10 +805,9 @@ private:
 
     std::unique_ptr<GASGlobalContext> pScriptContext;
     // The host's bound on Advances in a row whose script budget is spent
-    // (0: none), the count so far, and the spent frames counted before.
+    // (0: none), and the count so far.
     unsigned StopAfterSpentFrames = 0;
     unsigned SpentFramesInARow = 0;
-    uint64_t FramesSpentBefore = 0;
     unsigned GeneratedNameCount = 0;
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;

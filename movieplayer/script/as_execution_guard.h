@@ -8,7 +8,8 @@
 // past it. A refusal stops the movie's scripts with the limit's own line.
 class GASMemoryHeadroom {
 public:
-    virtual bool AllowsBlock(uint64_t bytes) = 0;
+    // A block that does not fit stops the scripts, unless only asked.
+    virtual bool AllowsBlock(uint64_t bytes, bool onlyAsk) = 0;
 
 protected:
     ~GASMemoryHeadroom() = default;
@@ -47,9 +48,16 @@ struct GASExecutionGuard {
     unsigned FramesOpen = 0;
     // The frame's budget is spent: its other executions do not run.
     bool FrameSpent = false;
-    // Frames whose budget was spent, ever: the host tells a movie that
-    // spends it frame after frame from one that did once.
-    uint64_t FramesSpent = 0;
+    // A frame's budget was spent since TakeFrameSpent last asked: the host
+    // tells a movie that spends it frame after frame from one that did once.
+    bool SpentSinceTaken = false;
+    bool TakeFrameSpent()
+    {
+        const bool spent = SpentSinceTaken || (FramesOpen == 0 && FrameSpent);
+        SpentSinceTaken = false;
+        if (FramesOpen == 0) FrameSpent = false;
+        return spent;
+    }
     // The movie's memory passed the host's limit: its scripts run no more.
     // Exhausted stays set with it (only an outermost start clears that), so
     // nested executions ask Exhausted alone.
@@ -59,10 +67,10 @@ struct GASExecutionGuard {
     // Blocks below this size need not ask: the soft limit's overrun stays
     // small.
     static constexpr uint64_t HeadroomCheckBytes = 64 * 1024;
-    bool AllowsBlock(uint64_t bytes) const
+    bool AllowsBlock(uint64_t bytes, bool onlyAsk = false) const
     {
         if (bytes < HeadroomCheckBytes) return true;
-        return !Stopped && (!pHeadroom || pHeadroom->AllowsBlock(bytes));
+        return !Stopped && (!pHeadroom || pHeadroom->AllowsBlock(bytes, onlyAsk));
     }
 
     // Stops the running executions at their next action and every later one.
@@ -79,6 +87,7 @@ struct GASExecutionGuard {
     void BeginFrame()
     {
         if (FramesOpen++ == 0) {
+            if (FrameSpent) SpentSinceTaken = true;
             FrameActionsLeft = FrameBudget ? FrameBudget : UINT64_MAX;
             FrameSpent = false;
         }
@@ -112,7 +121,6 @@ struct GASExecutionGuard {
         FrameActionsLeft = used < FrameActionsLeft ? FrameActionsLeft - used : 0;
         if (FrameActionsLeft > 1) return false;
         FrameSpent = true;
-        ++FramesSpent;
         return true;
     }
 

@@ -526,10 +526,16 @@ bool GASStringBuilder::Reserve(uint64_t total)
     uint64_t want = std::max<uint64_t>({total + 1, uint64_t(Capacity) * 2, 64});
     if (want >= 0xFFFFFFFFu) want = total + 1;
     GASExecutionGuard* guard = pManager->pGuard;
-    if (guard && !guard->AllowsBlock(want)) {
-        // The exact need may still fit what is left.
-        if (want == total + 1 || !guard->AllowsBlock(total + 1)) return Refuse();
-        want = total + 1;
+    if (guard && !guard->AllowsBlock(want, true)) {
+        // A smaller step, or the exact need, may still fit what is left;
+        // the exact need refused stops the scripts.
+        const uint64_t step = std::min<uint64_t>(total + 1 + total / 8, want);
+        if (step < want && guard->AllowsBlock(step, true))
+            want = step;
+        else if (guard->AllowsBlock(total + 1))
+            want = total + 1;
+        else
+            return Refuse();
     }
     void* grown = pBuffer ? GMemoryHeap::Realloc(pBuffer, unsigned(want)) : heap->Alloc(unsigned(want));
     if (!grown) return Refuse();

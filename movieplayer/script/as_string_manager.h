@@ -96,12 +96,14 @@ public:
     // paid for before its bytes are read.
     void SetExecutionGuard(GASExecutionGuard* guard) { pGuard = guard; }
     GASExecutionGuard* GetExecutionGuard() const { return pGuard; }
-    // Pays for walking bytes of text (a search, a comparison, a character
+    // Pays for walking bytes of text (a comparison, a conversion, characters
     // counted from the start), so that a loop of such calls on long texts
-    // meets the running script's budget.
+    // meets the running script's budget. A plain walk is cheap: four bytes
+    // make a work unit.
+    static constexpr unsigned BytesPerWalkUnit = 4;
     void PayForWalk(uint64_t bytes)
     {
-        if (pGuard) pGuard->PayForWork(bytes);
+        if (pGuard) pGuard->PayForWork(bytes / BytesPerWalkUnit);
     }
 
     // Arms the leak report made when the manager is destroyed.
