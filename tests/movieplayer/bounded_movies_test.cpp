@@ -1340,7 +1340,8 @@ TEST(BoundedMovieRuns, TextThatBuiltInsMakeStopsAtTheMemoryLimit)
 // format by a walk of them all ran for minutes.)
 TEST(BoundedMovieRuns, LoopsOverLongTextsAndManyNamesStopAtTheActionBudget)
 {
-    const std::string budget = "script ran 10000000 actions without finishing";
+    // Stopped by its actions, or by the bytes it made, at the one budget.
+    const std::string budget = "10000000 actions";
     const std::string aText = MakeText("c", 17, "aaaaaaaa") + MakeText("t", 9, "aaaaaaaa") +
                               "push 't', 't'; getvariable; push 'b'; add2; setvariable";
     const std::string accented = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
