@@ -538,8 +538,9 @@ void cApp::ShowLoadFailure(const char* title, const std::string& what)
     if (mFrontEnd) {
         // The words say what failed and what the button does: the game
         // waits for it, then quits.
+        const std::string text = what + " Check aggregate.log for details. Press OK to quit the game.";
         mFrontEnd->ShowErrorDialog(
-            title, what + " Check aggregate.log for details. Press OK to quit the game.",
+            title, text.c_str(),
             [](ModalDialog::eModalResult) {
                 // Ends at once, without finalisation; every log line is already on disk.
                 std::_Exit(1);

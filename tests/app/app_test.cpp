@@ -970,8 +970,9 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
     // It names the level and says what its button does.
-    EXPECT_TRUE(Contains(mFrontEnd.GetErrorDialog()->GetText(), "Level 'one' could not be loaded."));
-    EXPECT_TRUE(Contains(mFrontEnd.GetErrorDialog()->GetText(), "Press OK to quit the game."));
+    const std::string text = mFrontEnd.GetErrorDialog()->GetText();
+    EXPECT_NE(text.find("Level 'one' could not be loaded."), std::string::npos) << text;
+    EXPECT_NE(text.find("Press OK to quit the game."), std::string::npos) << text;
     cDraskLevelDataManager::s_instance = &mLevels;
 }
 
