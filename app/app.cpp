@@ -194,7 +194,7 @@ bool cApp::AppInitialize()
     mFrontEnd->SetStartGameHandler([this] { return FillMenuStartParams(); });
     mFrontEnd->SetTitleFailureHandler([this] {
         if (mLoadFailureShown) return;
-        ShowLoadFailure();
+        ShowLoadFailure("Game data failed to load", "The title screen's data could not be read.");
         mLoadFailureShown = true;
     });
     mFrontEnd->SetHUDSource([this] { return GameHUD(mGame); });
@@ -512,7 +512,7 @@ bool cApp::UpdateBootingState()
         mTitleWaitingForMounts = false;
         mAppState = STATE_FRONT_END;
         if (!mLoadFailureShown) {
-            ShowLoadFailure();
+            ShowLoadFailure("Game data failed to load", "The game's data could not be read.");
             mLoadFailureShown = true;
         }
         return true;
@@ -533,11 +533,14 @@ bool cApp::UpdateBootingState()
     return true;
 }
 
-void cApp::ShowLoadFailure()
+void cApp::ShowLoadFailure(const char* title, const std::string& what)
 {
     if (mFrontEnd) {
+        // The words say what failed and what the button does: the game
+        // waits for it, then quits.
+        const std::string text = what + " Check aggregate.log for details. Press OK to quit the game.";
         mFrontEnd->ShowErrorDialog(
-            "Level failed to load", "Check aggregate.log for details. The game will now shut down.",
+            title, text.c_str(),
             [](ModalDialog::eModalResult) {
                 // Ends at once, without finalisation; every log line is already on disk.
                 std::_Exit(1);
@@ -560,7 +563,7 @@ bool cApp::UpdateLoadingStage1()
         mAppState = STATE_LOADING_2;
     } else if (state == 2 && !mLoadFailureShown) {
         db::Log(db::GAME_ID, "Load failed - quitting game");
-        ShowLoadFailure();
+        ShowLoadFailure("Level failed to load", "Level '" + mStartParams.mLevelName + "' could not be loaded.");
         mLoadFailureShown = true;
     }
     return true;
@@ -608,7 +611,7 @@ bool cApp::UpdateUnloadingState()
         mFrameTimer.Reset();
     } else if (state == 2 && !mLoadFailureShown) {
         db::Log(db::GAME_ID, "Unload failed - quitting game");
-        ShowLoadFailure();
+        ShowLoadFailure("Level failed to unload", "The level could not be unloaded.");
         mLoadFailureShown = true;
     }
     return true;

@@ -155,7 +155,8 @@ private:
     void DropGame();
     void PrepareLoad();
     void LogLoadTimes();
-    void ShowLoadFailure();
+    // The failure dialog: its title, and a sentence naming what failed.
+    void ShowLoadFailure(const char* title, const std::string& what);
     void SubmitLevelTask(int type, const std::string& name, const std::string& name2);
     // "-level <name>" starts that level straight after the boot; "-steps <n>"
     // ends the program after n game steps, logging the game's state CRC;

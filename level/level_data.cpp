@@ -249,7 +249,14 @@ bool LevelData::LoadSimData(BinaryReader& reader)
     LuaObject lua;
     lua.NewState(nullptr);
     const std::string script = GetFullPathname(mName + ".lua");
-    if (!lua.DoFile(script.c_str())) return true;  // a level without a script is fine
+    // A level without a script is fine; one whose script does not load (a
+    // syntax error, a run cut by the instruction budget) is no level: it
+    // would start without its actions and checkpoints and end at once.
+    if (!Util::FileExists(script.c_str())) return true;
+    if (!lua.DoFile(script.c_str())) {
+        db::Log(db::GAME_ID, "LevelData::LoadSimData -- the level's script %s did not load", script.c_str());
+        return false;
+    }
     return LoadLuaActions(lua);
 }
 

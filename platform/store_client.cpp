@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -113,6 +114,21 @@ bool WriteWhole(const std::string& path, const void* data, size_t size)
         close(dir);
     }
     return true;
+}
+
+// A write killed before its rename leaves "<name>.tmp" behind: never read,
+// and replaced by the next write, it is removed when the store starts.
+void RemoveStaleTemporaries()
+{
+    const std::string root = RootFolder();
+    if (root.empty()) return;
+    std::remove((root + "/stats.txt.tmp").c_str());
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    for (auto it = std::filesystem::recursive_directory_iterator(root + "/remote", error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error) && it->path().extension() == ".tmp") stale.push_back(it->path());
+    for (const std::filesystem::path& path : stale) std::filesystem::remove(path, error);
 }
 
 bool ReadWhole(const std::string& path, std::vector<char>& out)
@@ -376,6 +392,7 @@ bool Init(const std::string& folder)
     S().mFolder = folder;
     S().mStatsLoaded = false;
     S().mPending.clear();
+    RemoveStaleTemporaries();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/external_interface.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "app_messages/messages.h"
@@ -19,6 +21,24 @@ const char* FirstStringArgument(const GMvValue* args, unsigned count)
     return args && count > 0 ? args[0].GetString() : nullptr;
 }
 
+// What a movie asked that the game cannot do: written through the movie's
+// own log, which limits its lines over time (a movie calling in a loop
+// cannot flood the game's logs); the game's log when there is no movie.
+void ReportCall(GMvMovieView* view, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ReportCall(GMvMovieView* view, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (GMvLog* log = view ? view->GetMovieLog() : nullptr) {
+        char line[512];
+        vsnprintf(line, sizeof line, format, args);
+        log->LogWarning("%s\n", line);
+    } else if (db::LogSystem* system = db::LogSystem::GetInstance()) {
+        system->WriteV(db::GAME_ID, db::LOG_LEVEL_DEFAULT, format, args);
+    }
+    va_end(args);
+}
+
 }  // namespace
 
 ExternalInterfaceHandler::ExternalInterfaceHandler(std::shared_ptr<const UISounds> sounds, Poster post)
@@ -26,11 +46,11 @@ ExternalInterfaceHandler::ExternalInterfaceHandler(std::shared_ptr<const UISound
 {
 }
 
-bool ExternalInterfaceHandler::PlayUISound(const char* name) const
+bool ExternalInterfaceHandler::PlayUISound(const char* name, GMvMovieView* movieView) const
 {
     std::string event = mSounds ? mSounds->FindEvent(name) : std::string();
     if (event.empty()) {
-        db::Log(db::GAME_ID, "UI: no UI sound named '%s'", name ? name : "");
+        ReportCall(movieView, "UI: no UI sound named '%s'", name ? name : "");
         return false;
     }
     sMessage message(MSG_PlaySound);
@@ -45,35 +65,35 @@ void ExternalInterfaceHandler::Callback(GMvMovieView* movieView, const char* met
     // Every call answers undefined, whatever it did.
     if (movieView) movieView->SetExternalInterfaceRetVal(GMvValue());
     if (!methodName) {
-        db::Log(db::GAME_ID, "UI: an external call without a method name");
+        ReportCall(movieView, "UI: an external call without a method name");
         return;
     }
     const char* first = FirstStringArgument(args, argCount);
     if (std::strcmp(methodName, "playsound") == 0) {
         if (!first) {
-            db::Log(db::GAME_ID, "UI: playsound needs a sound name");
+            ReportCall(movieView, "UI: playsound needs a sound name");
             return;
         }
-        PlayUISound(first);
+        PlayUISound(first, movieView);
         return;
     }
     if (!mScreen) {
-        db::Log(db::GAME_ID, "UI: external call '%s' with no screen", methodName);
+        ReportCall(movieView, "UI: external call '%s' with no screen", methodName);
         return;
     }
     if (std::strcmp(methodName, "screenevent") == 0) {
         if (!first) {
-            db::Log(db::GAME_ID, "UI: screenevent needs an event name");
+            ReportCall(movieView, "UI: screenevent needs an event name");
             return;
         }
         mScreen->OnScreenEvent(first);
         return;
     }
-    if (const char* sound = mScreen->GetUISound(methodName)) PlayUISound(sound);
+    if (const char* sound = mScreen->GetUISound(methodName)) PlayUISound(sound, movieView);
     // Before the screen takes the movie (its first frame runs earlier) the bound widgets are another movie's.
     Widget* widget = first && movieView == mScreen->GetMovie() ? mScreen->FindWidget(first) : nullptr;
     if (!widget) {
-        db::Log(db::GAME_ID, "UI: external call '%s' names no widget of the screen ('%s')", methodName,
+        ReportCall(movieView, "UI: external call '%s' names no widget of the screen ('%s')", methodName,
                 first ? first : "");
         return;
     }

@@ -36,8 +36,9 @@ public:
                   unsigned argCount) override;
 
     // Posts application message 3 with the event of the UI sound name; false
-    // (with a log line) for a name the table does not hold.
-    bool PlayUISound(const char* name) const;
+    // (with a log line, through the movie's log when one is given) for a
+    // name the table does not hold.
+    bool PlayUISound(const char* name, GMvMovieView* movieView = nullptr) const;
 
 private:
     std::shared_ptr<const UISounds> mSounds;

@@ -44,9 +44,14 @@ public:
 // movie data: logged as an argument, cut short, and never acted upon.
 class cGMVManager::cFSCommandHandler : public GMvFSCommandHandler {
 public:
-    void Callback(GMvMovieView*, const char* command, const char* args) override
+    void Callback(GMvMovieView* view, const char* command, const char* args) override
     {
-        db::Log(db::_UI__ID, "FSCommand ignored: '%.64s' ('%.64s')", command ? command : "", args ? args : "");
+        // Through the movie's limited log: a movie sending commands in a
+        // loop cannot flood the game's logs.
+        if (GMvLog* log = view ? view->GetMovieLog() : nullptr)
+            log->LogWarning("FSCommand ignored: '%.64s' ('%.64s')\n", command ? command : "", args ? args : "");
+        else
+            db::Log(db::_UI__ID, "FSCommand ignored: '%.64s' ('%.64s')", command ? command : "", args ? args : "");
     }
 };
 
@@ -240,6 +245,7 @@ GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterfac
         db::Log(db::_UI__ID, "cGMVManager: movie '%s' could not be instanced", url);
         return GPtr<GMvMovieView>();
     }
+    view->SetScriptFrameBudget(kUIScriptFrameActions, kUISpentFramesToStop);
     view->SetState(GMvState_FSCommandHandler, mFSCommand.GetPtr());
     view->SetState(GMvState_ExternalInterface, calls ? calls : mExternal.GetPtr());
     view->Advance(0.0f);

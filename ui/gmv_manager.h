@@ -49,6 +49,13 @@ public:
                                                 GMvLoader::LoadImagesAtBind | GMvLoader::LoadRequireGMV;
     static constexpr unsigned kRenderFlags =
         GMvRenderConfig::RF_StrokeNormal | GMvRenderConfig::RF_EdgeAA | GMvRenderConfig::RF_NoViewCull;
+    // Actions a UI movie's scripts may run in one frame: some 2 ms of a
+    // frame at the player's usual speed, where the player's own default (20
+    // million) let a movie hold the game at a few frames a second. A movie
+    // that spends it this many frames in a row (2 s at 60 frames a second)
+    // has its scripts stopped.
+    static constexpr uint64_t kUIScriptFrameActions = 200000;
+    static constexpr unsigned kUISpentFramesToStop = 120;
     // The font every UI font name is drawn with, and where it is installed.
     static constexpr const char* kUIFontName = "DejaVu Sans";
     static constexpr const char* kDefaultUIFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

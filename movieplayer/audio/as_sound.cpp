@@ -308,7 +308,9 @@ namespace {
 GASSoundObject* NewSoundObject(GASEnvironment* env)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
-    auto* object = new GASSoundObject(env ? env->GetMovieRoot() : nullptr);
+    // In the movie's heap, so that the movie's memory limit counts it.
+    GMvMovieRoot* root = env ? env->GetMovieRoot() : nullptr;
+    auto* object = gc ? new (gc->GetHeap()) GASSoundObject(root) : new GASSoundObject(root);
     if (object && gc) object->Set__proto__(env->GetSC(), gc->GetPrototype(GASGlobalContext::Class_Sound));
     return object;
 }
@@ -342,9 +344,10 @@ void GASSoundCtorFunction::GlobalCtor(const GASFnCall& fn)
 GASFunctionObject* GASSoundCtorFunction::Register(GASGlobalContext* gc)
 {
     GASStringContext sc(gc);
-    GPtr<GASSoundCtorFunction> ctor = GPtr<GASSoundCtorFunction>::Adopt(new GASSoundCtorFunction);
+    GMemoryHeap* heap = gc->GetHeap();
+    GPtr<GASSoundCtorFunction> ctor = GPtr<GASSoundCtorFunction>::Adopt(new (heap) GASSoundCtorFunction);
     GPtr<GASSoundProto> proto = GPtr<GASSoundProto>::Adopt(
-        new GASSoundProto(&sc, gc->GetPrototype(GASGlobalContext::Class_Object), ctor.GetPtr()));
+        new (heap) GASSoundProto(&sc, gc->GetPrototype(GASGlobalContext::Class_Object), ctor.GetPtr()));
     ctor->SetMemberRaw(&sc, "prototype", GASValue(static_cast<GASObject*>(proto.GetPtr())), 0);
     gc->SetPrototype(GASGlobalContext::Class_Sound, proto.GetPtr());
     gc->GetGlobal()->SetMemberRaw(&sc, "Sound", GASValue(static_cast<GASObject*>(ctor.GetPtr())), 0);

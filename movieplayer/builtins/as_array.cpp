@@ -142,6 +142,19 @@ GPtr<GASArrayObject> ArrayResult(GASEnvironment* env)
     return GPtr<GASArrayObject>(static_cast<GASArrayObject*>(made.GetPtr()));
 }
 
+// The elements' texts joined by sep, made in the movie's heap (up to a zero
+// byte, as texts are read back); empty when the conversion stopped.
+GASString ArrayJoinedText(const GASFnCall& fn, GASArrayObject* self, const char* sep)
+{
+    GASGlobalContext* gc = fn.Env->GetGC();
+    if (!gc) return fn.Env->GetBuiltin(GASBuiltin_Empty);
+    GASStringBuilder text(gc->GetStringManager());
+    if (!self->JoinToString(fn.Env, &text, sep))
+        return text.IsRefused() ? text.Finish() : fn.Env->GetBuiltin(GASBuiltin_Empty);
+    text.CutAtZero();
+    return text.Finish();
+}
+
 void ArraySetText(const GASFnCall& fn, GASArrayObject* self)
 {
     GASArrayObject::TextScope scope(self, fn.Env);
@@ -149,9 +162,7 @@ void ArraySetText(const GASFnCall& fn, GASArrayObject* self)
         fn.Result->SetString(fn.Env->GetBuiltin(GASBuiltin_Empty));
         return;
     }
-    std::string text;
-    self->JoinToString(fn.Env, &text, ",");
-    fn.Result->SetString(fn.Env->CreateString(text.c_str()));
+    fn.Result->SetString(ArrayJoinedText(fn, self, ","));
 }
 
 // Appends self's elements [from, to) to result, holes as holes; false when
@@ -259,10 +270,8 @@ void GAS_ArrayJoin(const GASFnCall& fn)
 {
     GASArrayObject* self = ArrayThis(fn);
     if (!self) return;
-    const std::string sep = fn.NArgs >= 1 ? ArrayArg(fn, 0).ToString(fn.Env).ToCStr() : ",";
-    std::string text;
-    self->JoinToString(fn.Env, &text, sep.c_str());
-    fn.Result->SetString(fn.Env->CreateString(text.c_str()));
+    const GASString sep = fn.NArgs >= 1 ? ArrayArg(fn, 0).ToString(fn.Env) : fn.Env->GetBuiltin(GASBuiltin_Empty);
+    fn.Result->SetString(ArrayJoinedText(fn, self, fn.NArgs >= 1 ? sep.ToCStr() : ","));
 }
 
 void GAS_ArrayPop(const GASFnCall& fn)

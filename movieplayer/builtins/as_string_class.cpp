@@ -9,6 +9,7 @@
 
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_saturate.h"
+#include "movieplayer/script/as_string_manager.h"
 
 const GASNameFunction GAS_StringFunctionTable[] = {
     {"charAt", GASStringProto::CharAt},
@@ -39,6 +40,11 @@ namespace {
 constexpr int StringLastIndexDefault = 0x7FFFFFF;
 // The default limit of split.
 constexpr int StringSplitNoLimit = 0x3FFFFFFF;
+
+GASStringManager* StringManagerOf(const GASFnCall& fn)
+{
+    return fn.Env->GetGC()->GetStringManager();
+}
 
 const GASValue* StringArg(const GASFnCall& fn, int i)
 {
@@ -120,79 +126,145 @@ bool StringIsAscii(const char* p, const char* end)
     return true;
 }
 
-// Whether the characters of t (all of them) follow at s.
-enum class StringMatch { Full, Differs, TextEnded };
-StringMatch StringMatchAt(const char* s, const char* sEnd, const char* t, const char* tEnd)
-{
-    for (;;) {
-        const uint32_t tc = StringNextChar(&t, tEnd);
-        if (tc == 0) return StringMatch::Full;
-        const uint32_t sc = StringNextChar(&s, sEnd);
-        if (sc == 0) return StringMatch::TextEnded;
-        if (sc != tc) return StringMatch::Differs;
+// A needle's characters (or bytes) and their failure table, in the movie's
+// heap: a search with it reads each character of the text once, where
+// trying a match at every character took the text's length times the
+// needle's. The running script pays for what a search walks and stops it
+// once its budget is spent.
+class StringNeedle {
+public:
+    // Characters decoded from [p, end) up to a zero; bytes when asBytes.
+    StringNeedle(GASStringManager* strings, const char* p, const char* end, bool asBytes)
+        : pStrings(strings), Bytes(asBytes)
+    {
+        const size_t most = size_t(end - p);
+        const uint64_t bytes = uint64_t(most) * 3 * sizeof(uint32_t);
+        GASExecutionGuard* guard = strings->GetExecutionGuard();
+        if (most == 0 || bytes >= 0xFFFFFFFFu || (guard && !guard->AllowsBlock(bytes))) return;
+        pUnits = most <= InlineLength
+                     ? Inline
+                     : static_cast<uint32_t*>(strings->GetHeap()->Alloc(unsigned(bytes)));
+        if (!pUnits) return;
+        pFail = pUnits + most;
+        pStarts = pFail + most;
+        while (Length < most) {
+            const uint32_t c = Next(&p, end);
+            if (c == 0) break;
+            pUnits[Length++] = c;
+        }
+        pFail[0] = 0;
+        for (unsigned i = 1, k = 0; i < Length; ++i) {
+            while (k > 0 && pUnits[i] != pUnits[k]) k = pFail[k - 1];
+            if (pUnits[i] == pUnits[k]) ++k;
+            pFail[i] = k;
+        }
+        strings->PayForWalk(uint64_t(Length) * 2 * GASStringManager::BytesPerWalkUnit);
     }
-}
+    ~StringNeedle()
+    {
+        if (pUnits && pUnits != Inline) GMemoryHeap::Free(pUnits);
+    }
+    StringNeedle(const StringNeedle&) = delete;
+    StringNeedle& operator=(const StringNeedle&) = delete;
 
+    bool IsReady() const { return pUnits && Length > 0; }
+    unsigned GetLength() const { return Length; }
+    uint32_t Next(const char** p, const char* end) const
+    {
+        if (!Bytes) return StringNextChar(p, end);
+        if (*p >= end || **p == 0) return 0;
+        return static_cast<unsigned char>(*(*p)++);
+    }
+    // Feeds the text's next character, which began at offset; true when
+    // the needle ends with it (MatchStart() then tells where it began).
+    bool Step(uint32_t c, uint32_t offset)
+    {
+        pStarts[Walked++ % Length] = offset;
+        while (State > 0 && pUnits[State] != c) State = pFail[State - 1];
+        if (pUnits[State] == c) ++State;
+        if (State < Length) return false;
+        State = pFail[Length - 1];
+        return true;
+    }
+    uint32_t MatchStart() const { return pStarts[(Walked - Length) % Length]; }
+    // Forgets a partial match: the next match starts afresh.
+    void Restart() { State = 0; }
+    // Pays for the characters walked since the last call; true when the
+    // script's budget is spent and the search should end.
+    bool PayAndCheck()
+    {
+        // A search step is a work unit of its own.
+        pStrings->PayForWalk((Walked - PaidWalk) * GASStringManager::BytesPerWalkUnit);
+        PaidWalk = Walked;
+        const GASExecutionGuard* guard = pStrings->GetExecutionGuard();
+        return guard && guard->IsSpent();
+    }
+    uint64_t GetWalked() const { return Walked; }
+
+    // Characters fed between payments.
+    static constexpr uint64_t PayEvery = 1u << 16;
+
+private:
+    // Short needles, the common case, need no block of their own.
+    static constexpr size_t InlineLength = 16;
+    uint32_t Inline[InlineLength * 3];
+    GASStringManager* pStrings;
+    uint32_t* pUnits = nullptr;
+    uint32_t* pFail = nullptr;
+    uint32_t* pStarts = nullptr;
+    unsigned Length = 0;
+    unsigned State = 0;
+    uint64_t Walked = 0;
+    uint64_t PaidWalk = 0;
+    bool Bytes;
+};
+
+// Where t first occurs in s at a character index of from or later; -1 when
+// nowhere (or when the script's budget ends the search).
 int StringIndexOf(const GASString& s, const GASString& t, int from)
 {
     if (t.IsEmpty()) return 0;
-    const char* p = s.ToCStr();
+    StringNeedle needle(s.GetManager(), t.ToCStr(), StringTextEnd(t), false);
+    if (!needle.IsReady()) return -1;
+    const char* base = s.ToCStr();
+    const char* p = base;
     const char* end = StringTextEnd(s);
-    const char* tp = t.ToCStr();
-    const char* tEnd = StringTextEnd(t);
-    const char* tRest = tp;
-    const uint32_t first = StringNextChar(&tRest, tEnd);
+    int found = -1;
     for (int i = 0;; ++i) {
+        const char* at = p;
         const uint32_t c = StringNextChar(&p, end);
-        if (c == 0) return -1;
-        if (i < from || c != first) continue;
-        switch (StringMatchAt(p, end, tRest, tEnd)) {
-            case StringMatch::Full:
-                return i;
-            case StringMatch::TextEnded:
-                return -1;
-            case StringMatch::Differs:
-                break;
+        if (c == 0) break;
+        if (i < from) continue;
+        if (needle.Step(c, uint32_t(at - base))) {
+            found = i - int(needle.GetLength()) + 1;
+            break;
         }
+        if (needle.GetWalked() % StringNeedle::PayEvery == 0 && needle.PayAndCheck()) break;
     }
+    needle.PayAndCheck();
+    return found;
 }
 
+// Where t last occurs in s at a character index of last or earlier.
 int StringLastIndexOf(const GASString& s, const GASString& t, int last)
 {
     if (t.IsEmpty()) return int(s.GetLength());
-    const char* p = s.ToCStr();
+    StringNeedle needle(s.GetManager(), t.ToCStr(), StringTextEnd(t), false);
+    if (!needle.IsReady()) return -1;
+    const char* base = s.ToCStr();
+    const char* p = base;
     const char* end = StringTextEnd(s);
-    const char* tp = t.ToCStr();
-    const char* tEnd = StringTextEnd(t);
-    const char* tRest = tp;
-    const uint32_t first = StringNextChar(&tRest, tEnd);
+    const int64_t length = needle.GetLength();
     int found = -1;
-    // No match can start past last, so the walk ends there.
-    for (int i = 0; i <= last; ++i) {
+    // A match ending at i starts at i - length + 1: none past last can count.
+    for (int64_t i = 0; i - length + 1 <= last; ++i) {
+        const char* at = p;
         const uint32_t c = StringNextChar(&p, end);
         if (c == 0) break;
-        if (c != first) continue;
-        const char* q = p;
-        const char* tq = tRest;
-        bool textEnded = false;
-        for (;;) {
-            const uint32_t tc = StringNextChar(&tq, tEnd);
-            const char* peek = q;
-            const uint32_t sc = StringNextChar(&peek, end);
-            if (tc == 0) {
-                found = i;
-                textEnded = sc == 0;
-                break;
-            }
-            if (sc == 0) {
-                textEnded = true;
-                break;
-            }
-            if (sc != tc) break;
-            q = peek;
-        }
-        if (textEnded) break;
+        if (needle.Step(c, uint32_t(at - base))) found = int(i - length + 1);
+        if (needle.GetWalked() % StringNeedle::PayEvery == 0 && needle.PayAndCheck()) break;
     }
+    needle.PayAndCheck();
     return found;
 }
 
@@ -201,49 +273,49 @@ int StringLastIndexOf(const GASString& s, const GASString& t, int last)
 // answers false. A match attempt starts at each character in turn; after a
 // match the next piece starts behind it.
 template <class OnPiece>
-void StringSplitScan(const char* p, const char* end, const char* sep, const char* sepEnd, int limit,
-                     const OnPiece& onPiece)
+void StringSplitScan(GASStringManager* strings, const char* p, const char* end, const char* sep, const char* sepEnd,
+                     int limit, const OnPiece& onPiece)
 {
     int count = 0;
+    const char* const start = p;
     const char* piece = p;
-    if (StringIsAscii(sep, sepEnd)) {
-        const size_t sepSize = size_t(sepEnd - sep);
+    const bool ascii = StringIsAscii(sep, sepEnd);
+    if (ascii && sepEnd - sep == 1) {
         for (;;) {
             const void* hit = std::memchr(p, sep[0], size_t(end - p));
             if (!hit) break;
             const char* at = static_cast<const char*>(hit);
-            if (size_t(end - at) < sepSize) break;
-            // The first byte matched already.
-            if (sepSize > 1 && std::memcmp(at + 1, sep + 1, sepSize - 1) != 0) {
-                p = at + 1;
-                continue;
+            if (count >= limit || !onPiece(piece, at)) {
+                strings->PayForWalk(uint64_t(at - start));
+                return;
             }
-            if (count >= limit || !onPiece(piece, at)) return;
             ++count;
-            p = piece = at + sepSize;
+            p = piece = at + 1;
         }
+        strings->PayForWalk(uint64_t(end - start));
     } else {
-        while (p < end) {
+        StringNeedle needle(strings, sep, sepEnd, ascii);
+        if (!needle.IsReady()) return;
+        const char* base = p;
+        bool stopped = false;
+        while (p < end && !stopped) {
             const char* at = p;
-            const char* q = p;
-            const char* s = sep;
-            bool full = true;
-            for (;;) {
-                const uint32_t tc = StringNextChar(&s, sepEnd);
-                if (tc == 0) break;
-                if (StringNextChar(&q, end) != tc) {
-                    full = false;
+            const uint32_t c = needle.Next(&p, end);
+            if (c == 0) break;
+            if (needle.Step(c, uint32_t(at - base))) {
+                // Matches do not overlap: the next starts behind this one.
+                needle.Restart();
+                if (count >= limit || !onPiece(piece, base + needle.MatchStart())) {
+                    stopped = true;
                     break;
                 }
+                ++count;
+                piece = p;
             }
-            if (!full) {
-                StringNextChar(&p, end);
-                continue;
-            }
-            if (count >= limit || !onPiece(piece, at)) return;
-            ++count;
-            p = piece = q;
+            if (needle.GetWalked() % StringNeedle::PayEvery == 0 && needle.PayAndCheck()) stopped = true;
         }
+        needle.PayAndCheck();
+        if (stopped) return;
     }
     // The rest: empty when the text ended with a separator.
     if (count < limit) onPiece(piece, end);
@@ -356,7 +428,7 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
         const int64_t matches = std::count(p, end, separator[0]);
         pieces = int(std::min<int64_t>(matches + 1, limit));
     } else {
-        StringSplitScan(p, end, separator, sepEnd, limit, [&](const char*, const char*) {
+        StringSplitScan(sc->GetGC()->GetStringManager(), p, end, separator, sepEnd, limit, [&](const char*, const char*) {
             ++pieces;
             return true;
         });
@@ -365,13 +437,13 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
         // Stored as pieces of the text: each becomes a string when read.
         const char* base = text.ToCStr();
         int stored = 0;
-        StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
+        StringSplitScan(sc->GetGC()->GetStringManager(), p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
             array->PushPiece(unsigned(from - base), unsigned(to - from));
             return ++stored < pieces;
         });
         return array;
     }
-    StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
+    StringSplitScan(sc->GetGC()->GetStringManager(), p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
         return array->PushBack(GASValue(CreateStringFromCStr(sc, from, to)));
     });
     return array;
@@ -417,12 +489,16 @@ void GASStringProto::Concat(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
     if (!s) return;
-    std::string text(s->ToCStr(), s->GetSize());
-    for (int i = 0; i < fn.NArgs; ++i) {
+    // Built and paid for in the movie's heap as it grows.
+    GASStringBuilder text(StringManagerOf(fn));
+    text.Append(*s);
+    for (int i = 0; i < fn.NArgs && !text.IsRefused(); ++i) {
         const GASValue* v = fn.Arg(i);
-        if (v) text += StringTextArg(fn, *v).ToCStr();
+        if (!v) continue;
+        const GASString arg = StringTextArg(fn, *v);
+        text.Append(arg.ToCStr(), std::strlen(arg.ToCStr()));
     }
-    fn.Result->SetString(fn.Env->GetSC()->CreateString(text.data(), unsigned(text.size())));
+    fn.Result->SetString(text.Finish());
 }
 
 void GASStringProto::IndexOf(const GASFnCall& fn)
@@ -636,9 +712,9 @@ void GASStringCtorFunction::GlobalCtor(const GASFnCall& fn)
 
 void GASStringCtorFunction::FromCharCode(const GASFnCall& fn)
 {
-    std::string text;
+    GASStringBuilder text(StringManagerOf(fn));
     uint32_t high = 0;  // a high surrogate waiting for its low half
-    for (int i = 0; i < fn.NArgs; ++i) {
+    for (int i = 0; i < fn.NArgs && !text.IsRefused(); ++i) {
         const GASValue* v = fn.Arg(i);
         const double d = v ? v->ToNumber(fn.Env) : std::numeric_limits<double>::quiet_NaN();
         // Each code is a 16-bit unit: the low 16 bits of the truncation.
@@ -650,7 +726,7 @@ void GASStringCtorFunction::FromCharCode(const GASFnCall& fn)
         // reads as U+FFFD.
         if (high) {
             if (code >= 0xDC00u && code <= 0xDFFFu) code = 0x10000u + ((high - 0xD800u) << 10) + (code - 0xDC00u);
-            else text += "\xEF\xBF\xBD";
+            else text.Append("\xEF\xBF\xBD", 3);
             high = 0;
         }
         if (code >= 0xD800u && code <= 0xDBFFu && i + 1 < fn.NArgs) {
@@ -661,9 +737,9 @@ void GASStringCtorFunction::FromCharCode(const GASFnCall& fn)
         char bytes[8];
         int used = 0;
         GUTF8Util::EncodeChar(bytes, &used, code);
-        text.append(bytes, size_t(used));
+        text.Append(bytes, size_t(used));
     }
-    fn.Result->SetString(fn.Env->GetSC()->CreateString(text.data(), unsigned(text.size())));
+    fn.Result->SetString(text.Finish());
 }
 
 GASFunctionRef GASStringCtorFunction::Register(GASGlobalContext* gc)

@@ -71,6 +71,13 @@ GMvLoadStates::GMvLoadStates(GMvLoaderImpl* loader, const GMvStateBag* bag, cons
         slot = GPtr<T>::Adopt(static_cast<T*>(bag->GetStateAddRef(type)));
     };
     get(pLog, GMvState_Log);
+    // A load's lines pass a limiter of their own: a file of many broken
+    // tags reports a few of each and then counts.
+    if (pLog && !dynamic_cast<GMvRepeatLimitLog*>(pLog.GetPtr())) {
+        GPtr<GMvRepeatLimitLog> limited = GPtr<GMvRepeatLimitLog>::Adopt(new GMvRepeatLimitLog);
+        limited->SetTarget(pLog.GetPtr());
+        pLog = GPtr<GMvLog>(limited.GetPtr());
+    }
     get(pParseControl, GMvState_ParseControl);
     get(pProgressHandler, GMvState_ProgressHandler);
     get(pFontCacheManager, GMvState_FontCacheManager);

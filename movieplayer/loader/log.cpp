@@ -45,13 +45,36 @@ bool IsLimited(unsigned type)
 
 }  // namespace
 
+GMvRepeatLimitLog::~GMvRepeatLimitLog()
+{
+    // What a load held back is written when the load's states go.
+    std::lock_guard<std::mutex> hold(Lock);
+    ClockSeen = true;
+    EndFrameLocked(WindowStart + WindowMs);
+}
+
 void GMvRepeatLimitLog::SetTarget(GMvLog* target)
 {
-    if (target != this) pTarget = target;
+    if (target == this) return;
+    std::lock_guard<std::mutex> hold(Lock);
+    pTarget = target;
+}
+
+void GMvRepeatLimitLog::Pass(unsigned type, const char* text)
+{
+    const size_t size = std::strlen(text);
+    const size_t cap = FirstWindow ? FirstWindowBytes : WindowBytes;
+    if (WindowSpent + size > cap) {
+        ++WindowHeld;
+        return;
+    }
+    WindowSpent += size;
+    Forward(pTarget.GetPtr(), type, "%s", text);
 }
 
 void GMvRepeatLimitLog::LogMessageVarg(unsigned messageType, const char* format, va_list args)
 {
+    std::lock_guard<std::mutex> hold(Lock);
     if (!pTarget) return;
     if (!IsLimited(messageType)) {
         pTarget->LogMessageVarg(messageType, format, args);
@@ -68,24 +91,48 @@ void GMvRepeatLimitLog::LogMessageVarg(unsigned messageType, const char* format,
         it = Seen.emplace(buffer, Entry{messageType, 0}).first;
         Order.push_back(buffer);
     }
-    if (++it->second.Count <= RepeatLimit) Forward(pTarget.GetPtr(), messageType, "%s", buffer);
+    if (++it->second.Count <= RepeatLimit) Pass(messageType, buffer);
 }
 
-void GMvRepeatLimitLog::EndFrame()
+void GMvRepeatLimitLog::EndFrame(uint64_t nowMs)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    EndFrameLocked(nowMs);
+}
+
+void GMvRepeatLimitLog::EndFrameLocked(uint64_t nowMs)
 {
     if (pTarget) {
+        char line[2048];
         for (const std::string& text : Order) {
             const Entry& e = Seen[text];
             if (e.Count <= RepeatLimit) continue;
             size_t n = text.size();
             while (n > 0 && text[n - 1] == '\n') --n;
-            Forward(pTarget.GetPtr(), e.Type, "%.*s ... repeated %u times\n", int(n), text.c_str(), e.Count);
+            snprintf(line, sizeof line, "%.*s ... repeated %u times\n", int(n), text.c_str(), e.Count);
+            Pass(e.Type, line);
         }
-        if (Untracked)
-            Forward(pTarget.GetPtr(), Log_Error, "... and %llu more error lines in this frame\n",
-                    static_cast<unsigned long long>(Untracked));
+        if (Untracked) {
+            snprintf(line, sizeof line, "... and %llu more error lines in this frame\n",
+                     static_cast<unsigned long long>(Untracked));
+            Pass(Log_Error, line);
+        }
     }
     Seen.clear();
     Order.clear();
     Untracked = 0;
+    // The first frame's time starts the first window: the clock need not
+    // start at zero.
+    if (!ClockSeen || nowMs < WindowStart) WindowStart = nowMs;
+    ClockSeen = true;
+    if (nowMs - WindowStart < WindowMs) return;
+    // The window has run its time: what it held back is told in one line.
+    if (WindowHeld && pTarget)
+        Forward(pTarget.GetPtr(), Log_Error, "... %llu more error lines held back over the last %llu seconds\n",
+                static_cast<unsigned long long>(WindowHeld),
+                static_cast<unsigned long long>((nowMs - WindowStart) / 1000));
+    WindowStart = nowMs;
+    WindowSpent = 0;
+    WindowHeld = 0;
+    FirstWindow = false;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,27 +74,49 @@ public:
 // Stands between a movie and its host's log: within one frame an error or
 // warning of the same text is passed on a few times and then only counted,
 // and the count is written when the frame ends, so a script that fails in a
-// loop cannot fill the disk. Traces and messages pass unchanged.
+// loop cannot fill the disk. Over time, the lines passed in each window of
+// WindowMs share a cap of bytes: past it lines are only counted, and the
+// count is written once the window ends, so that a movie logging new texts
+// every frame grows its host's log by a few kilobytes a minute at most.
+// Traces and messages pass unchanged. Safe to share between threads (a
+// load's tasks).
 class GMvRepeatLimitLog : public GMvLog {
 public:
     static constexpr unsigned RepeatLimit = 10;
     // Distinct texts tracked per frame; texts past them share one count.
     static constexpr unsigned TrackedTexts = 256;
+    static constexpr uint64_t WindowMs = 60000;
+    static constexpr size_t WindowBytes = 4096;
+    // The first window lets more through: a movie's start (its load) often
+    // has more to say once.
+    static constexpr size_t FirstWindowBytes = 16384;
 
+    ~GMvRepeatLimitLog() override;
     void SetTarget(GMvLog* target);
     void LogMessageVarg(unsigned messageType, const char* format, va_list args) override;
-    // Writes the counts of what was held back, then starts a new frame.
-    void EndFrame();
+    // Writes the counts of what was held back, then starts a new frame;
+    // nowMs (the movie's clock) ends the window once it has run its time.
+    void EndFrame(uint64_t nowMs = 0);
 
 private:
     struct Entry {
         unsigned Type;
         unsigned Count;
     };
+    // Passes a limited line on while the window's bytes last; counts it
+    // otherwise.
+    void Pass(unsigned type, const char* text);
+    void EndFrameLocked(uint64_t nowMs);
+    std::mutex Lock;
     GPtr<GMvLog> pTarget;
     std::unordered_map<std::string, Entry> Seen;
     std::vector<std::string> Order;  // texts in the order first seen
     uint64_t Untracked = 0;          // lines held back past the tracked texts
+    uint64_t WindowStart = 0;
+    size_t WindowSpent = 0;
+    uint64_t WindowHeld = 0;  // lines past the window's bytes
+    bool FirstWindow = true;
+    bool ClockSeen = false;
 };
 
 template <class T>

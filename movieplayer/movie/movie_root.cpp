@@ -279,6 +279,7 @@ GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieD
     root->MemoryLimit.GrowthFactor = params.HeapLimitMultiplier;
     root->MemoryLimit.LimitNow = heap->GetLimit();
     heap->SetLimitHandler(&root->MemoryLimit);
+    root->pScriptContext->GetExecutionGuard().pHeadroom = &root->MemoryLimit;
     root->Collector.SetParams(params.FramesBetweenCollections, params.MaxCollectionRoots);
 
     GMvSprite* sprite = root->CreateLevelZeroSprite(def);
@@ -1101,7 +1102,8 @@ float GMvMovieRoot::AdvanceFrames(float deltaTime, unsigned catchUpFrames)
     next = float(double(next) - spent);
     next = std::max(next, 0.0f);
     next = std::min(next, FrameInterval - PendingTime);
-    if (pLimitedLog) pLimitedLog->EndFrame();
+    NoteSpentFrame();
+    if (pLimitedLog) pLimitedLog->EndFrame(endTicks / 1000);
     ReleaseFrameStates();
     return std::isfinite(next) && next > 0 ? next : 0.0f;
 }
@@ -1206,6 +1208,37 @@ void GMvMovieRoot::Restart()
     Collector.ForceCollect();
 }
 
+// Script budget of a frame
+
+void GMvMovieRoot::SetScriptFrameBudget(uint64_t actions, unsigned stopFrames)
+{
+    if (!pScriptContext) return;
+    GASExecutionGuard& guard = pScriptContext->GetExecutionGuard();
+    // Each execution may run the frame's whole budget but no more, so that
+    // one that spends it logs the frame's one line, not its own as well.
+    guard.Budget = actions ? actions + 1 : 0;
+    guard.FrameBudget = actions;
+    StopAfterSpentFrames = stopFrames;
+    SpentFramesInARow = 0;
+    guard.TakeFrameSpent();
+}
+
+void GMvMovieRoot::NoteSpentFrame()
+{
+    if (!pScriptContext || StopAfterSpentFrames == 0) return;
+    GASExecutionGuard& guard = pScriptContext->GetExecutionGuard();
+    const bool spent = guard.TakeFrameSpent();
+    SpentFramesInARow = spent ? SpentFramesInARow + 1 : 0;
+    if (SpentFramesInARow < StopAfterSpentFrames || guard.Stopped) return;
+    // A movie that needs more than its share every frame would hold its
+    // host to the budget's cost for ever: its scripts stop, told once.
+    guard.StopScripts();
+    if (GMvLog* log = GetSpriteLog())
+        log->LogScriptError("Error: the movie's scripts spent their frame budget of %llu actions %u frames in a row; "
+                            "they are stopped\n",
+                            static_cast<unsigned long long>(guard.FrameBudget), SpentFramesInARow);
+}
+
 // Heap limit
 
 void GMvMovieRoot::HeapLimit::Collect(GMemoryHeap* heap)
@@ -1214,8 +1247,23 @@ void GMvMovieRoot::HeapLimit::Collect(GMemoryHeap* heap)
         pRoot->pSharedTextAllocator->FlushTextFormatCache(true);
         pRoot->pSharedTextAllocator->FlushParagraphFormatCache(true);
     }
+    const size_t usedBefore = heap->GetUsedSpace();
     if (pRoot) pRoot->Collector.ForceEmergencyCollect();
     FootprintAfterCollect = heap->GetFootprint();
+    const size_t usedAfter = heap->GetUsedSpace();
+    FreedByCollect = usedBefore > usedAfter ? usedBefore - usedAfter : 0;
+}
+
+bool GMvMovieRoot::HeapLimit::AllowsBlock(uint64_t bytes, bool onlyAsk)
+{
+    GMemoryHeap* heap = pRoot ? pRoot->pHeap : nullptr;
+    if (HostLimit == 0 || !heap || heap == GMemory::pGlobalHeap) return true;
+    if (uint64_t(heap->GetUsedSpace()) + bytes <= HostLimit) return true;
+    if (onlyAsk) return false;
+    Collect(heap);
+    if (uint64_t(heap->GetUsedSpace()) + bytes <= HostLimit) return true;
+    StopScripts();
+    return false;
 }
 
 void GMvMovieRoot::HeapLimit::StopScripts()
@@ -1244,8 +1292,13 @@ bool GMvMovieRoot::HeapLimit::OnExceedLimit(GMemoryHeap* heap, unsigned overLimi
     const size_t growth = GSaturatingCast<size_t>(double(footprint) * double(GrowthFactor));
     const size_t target = overLimit + limit + growth;
     const int64_t grown = int64_t(footprint) - int64_t(FootprintAfterCollect);
+    GASGlobalContext* gc = pRoot ? pRoot->pScriptContext.get() : nullptr;
+    const bool scriptsStopped = gc && gc->GetExecutionGuard().Stopped;
 
-    if (grown < int64_t(growth) && (HostLimit == 0 || target <= HostLimit)) {
+    // Once the scripts are stopped, what still grows the heap is bounded
+    // work of the player's own: collecting for it would only walk the graph
+    // again.
+    if (scriptsStopped || (grown < int64_t(growth) && (HostLimit == 0 || target <= HostLimit))) {
         heap->SetLimit(ToHeapLimit(target));
         LimitNow = heap->GetLimit();
         return true;
@@ -1257,6 +1310,12 @@ bool GMvMovieRoot::HeapLimit::OnExceedLimit(GMemoryHeap* heap, unsigned overLimi
     // which alone grow it without end, stop. The allocation itself still
     // succeeds, so that no reader or builder fails halfway.
     if (HostLimit != 0 && uint64_t(FootprintAfterCollect) + overLimit > HostLimit) StopScripts();
+    // Near the limit, a collection that freed little leaves no room for
+    // long: collecting again at each next segment walked the whole graph
+    // once per segment, seconds a frame. The scripts, which alone grow the
+    // heap without end, stop instead.
+    else if (HostLimit != 0 && target > HostLimit && FreedByCollect < HostLimit / LittleFreedShare)
+        StopScripts();
     // A collection that freed less than the overrun cannot make room: the
     // limit takes the rest, or the heap would collect for ever.
     if (overLimit > freed) {

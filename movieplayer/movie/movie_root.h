@@ -22,6 +22,7 @@
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
 #include "movieplayer/renderer/renderer.h"
+#include "movieplayer/script/as_execution_guard.h"
 #include "movieplayer/script/as_string.h"
 #include "movieplayer/script/ref_count_collector.h"
 #include "movieplayer/textlayout/ime_candidate_list_style.h"
@@ -78,6 +79,11 @@ public:
         return character && Drag.pCharacter == character;
     }
     GMvLog* GetSpriteLog() const override;
+    GMvLog* GetMovieLog() const override { return GetSpriteLog(); }
+    void SetScriptFrameBudget(uint64_t actions, unsigned stopFrames) override;
+    // After an Advance: counts the Advances in a row that spent the frame's
+    // budget and stops the scripts at the host's bound.
+    void NoteSpentFrame();
     GASGlobalContext* GetSpriteGlobalContext() override { return pScriptContext.get(); }
     uint64_t GetSpriteTimerMs() override { return uint64_t(GetASTimerMs()); }
     bool CallSpriteFSCommandHandler(const char* command, const char* args) override;
@@ -166,9 +172,12 @@ public:
     // The limit handler of the movie's heap: raises the limit in steps of a
     // part of the footprint, and collects script cycles when the heap grew
     // too fast or would pass the host's limit.
-    class HeapLimit : public GMemoryHeap::LimitHandler {
+    class HeapLimit : public GMemoryHeap::LimitHandler, public GASMemoryHeadroom {
     public:
         bool OnExceedLimit(GMemoryHeap* heap, unsigned overLimit) override;
+        // A script's block that does not fit what the host's limit leaves,
+        // even after a collection, is refused and the scripts stop.
+        bool AllowsBlock(uint64_t bytes, bool onlyAsk) override;
         void OnFreeSegment(GMemoryHeap* heap, unsigned freeingSize) override;
         // Drops unused text formats and runs an emergency cycle collection.
         void Collect(GMemoryHeap* heap);
@@ -180,6 +189,11 @@ public:
         GMvMovieRoot* pRoot = nullptr;
         size_t HostLimit = 0;  // 0: none
         size_t FootprintAfterCollect = 0;
+        // What the last collection freed of the heap's used space.
+        size_t FreedByCollect = 0;
+        // A collection near the limit that frees less than this share of
+        // the limit stops the scripts.
+        static constexpr size_t LittleFreedShare = 8;
         size_t LimitNow = 0;
         float GrowthFactor = 0.25f;
     };
@@ -790,6 +804,10 @@ private:
     GPtr<GMvKeyboardState> pKeyboardState;
 
     std::unique_ptr<GASGlobalContext> pScriptContext;
+    // The host's bound on Advances in a row whose script budget is spent
+    // (0: none), and the count so far.
+    unsigned StopAfterSpentFrames = 0;
+    unsigned SpentFramesInARow = 0;
     unsigned GeneratedNameCount = 0;
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;

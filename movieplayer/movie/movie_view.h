@@ -123,6 +123,20 @@ public:
     // The host's side of external calls: its answer to the script's call in
     // progress, and its call of a function a script registered.
     virtual void SetExternalInterfaceRetVal(const GMvValue& value) = 0;
+    // The log the movie's own lines pass through, limited as the player's
+    // lines are: a host reporting what the movie asked of it writes here, so
+    // that a movie asking in a loop cannot flood the host's logs. Null: none.
+    virtual GMvLog* GetMovieLog() const { return nullptr; }
+    // Bounds the actions the movie's scripts run in one Advance (each
+    // execution and all of them together) to keep a frame within a small
+    // part of the host's frame time; past it they stop for the frame with
+    // one line. A movie that spends it stopFrames Advances in a row (0:
+    // never) has its scripts stopped for good, reported once.
+    virtual void SetScriptFrameBudget(uint64_t actions, unsigned stopFrames)
+    {
+        (void)actions;
+        (void)stopFrames;
+    }
     virtual bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) = 0;
     // Not a printf format: its items are %b %d %f %hf %s %ls %n %u.
     virtual bool Invoke(const char* name, GMvValue* result, const char* format, ...) = 0;

@@ -241,6 +241,15 @@ GASArrayObject::~GASArrayObject()
 {
     FreeSlots(0, Slots.size());
     ReleasePieceText();
+    ReleaseTextValue();
+}
+
+void GASArrayObject::ReleaseTextValue() const
+{
+    if (GASStringNode* text = pTextValue) {
+        pTextValue = nullptr;
+        text->Release();
+    }
 }
 
 GMvLog* GASArrayObject::LogOf(const GASEnvironment* env) const
@@ -269,8 +278,10 @@ bool GASArrayObject::AddCapacity(int64_t n)
     capacity = std::min(capacity, std::max<int64_t>(n, MaxLength));
     // What is allocated is paid, so that growth one element at a time (a
     // method copying an array) pays as one large store does.
-    if (pGuard && !pGuard->PayForBytes(uint64_t(capacity - had) * (sizeof(GASValue*) + sizeof(uint32_t))))
-        return false;
+    const uint64_t slotBytes = sizeof(GASValue*) + sizeof(uint32_t);
+    if (pGuard && !pGuard->PayForBytes(uint64_t(capacity - had) * slotBytes)) return false;
+    // One block: asked of the movie's memory limit first.
+    if (pGuard && !pGuard->AllowsBlock(uint64_t(capacity) * slotBytes)) return false;
     Slots.reserve(size_t(capacity));
     return true;
 }
@@ -553,14 +564,14 @@ bool GASArrayObject::RecursionLimitReached(const GASEnvironment* env) const
     return true;
 }
 
-bool GASArrayObject::JoinToString(GASEnvironment* env, std::string* out, const char* sep) const
+bool GASArrayObject::JoinToString(GASEnvironment* env, GASStringBuilder* out, const char* sep) const
 {
-    out->clear();
     if (!env) return true;
     // join opens no scope of its own, yet its nested conversions share its
     // budget.
     BudgetHold hold;
     ArrayTextBudget& budget = CurrentTextBudget;
+    const size_t sepLength = std::strlen(sep);
     // Indexed each time: an element's toString may change this array.
     for (int i = 0; i < GetElementCount(); ++i) {
         // Each element's text is an action's work at least: a number's
@@ -574,21 +585,18 @@ bool GASArrayObject::JoinToString(GASEnvironment* env, std::string* out, const c
                 log->LogScriptError("Error: array text conversion stopped after %lld element conversions\n",
                                     static_cast<long long>(TextConversionBudget));
         }
-        if (budget.Spent) {
-            out->clear();
-            return false;
-        }
-        if (i > 0) out->append(sep);
+        // The text is paid for and built in the movie's heap as it grows: a
+        // text too large stops here, not once it is whole.
+        if (budget.Spent || (i > 0 && !out->Append(sep, sepLength))) return false;
         // A piece's text is its string's text: no need to make the string.
         if (const GASValue* slot = Slots[size_t(i)]; IsPiece(slot)) {
-            out->append(pPieceText->pData + PieceOffset(slot), PieceLength(slot));
+            if (!out->Append(pPieceText->pData + PieceOffset(slot), PieceLength(slot))) return false;
             continue;
         }
         const GASValue* v = ElementAt(i);
         const GASString text = v ? v->ToStringImpl(env, -1, false) : env->GetBuiltin(GASBuiltin_undefined);
-        out->append(text.ToCStr(), text.GetSize());
+        if (!out->Append(text)) return false;
     }
-    if (budget.Spent) out->clear();
     return !budget.Spent;
 }
 
@@ -596,10 +604,13 @@ const char* GASArrayObject::GetTextValue(GASEnvironment* env) const
 {
     TextScope scope(this, env);
     if (scope.IsRefused() || !env) return "";
-    std::string text;
-    if (!JoinToString(env, &text, ",")) return "";
-    TextValue.swap(text);
-    return TextValue.c_str();
+    GASStringBuilder text(env->GetGC() ? env->GetGC()->GetStringManager() : nullptr);
+    if (!env->GetGC() || !JoinToString(env, &text, ",")) return "";
+    GASStringNode* made = text.Finish().GetNode();
+    made->AddRef();
+    if (pTextValue) pTextValue->Release();
+    pTextValue = made;
+    return made->pData;
 }
 
 // ---------------------------------------------------------------------------
@@ -864,6 +875,6 @@ void GASArrayObject::Finalize_GC()
     for (auto& [index, e] : Far) e.Value.Finalize_GC();
     Far.clear();
     ReleasePieceText();
-    std::string().swap(TextValue);
+    ReleaseTextValue();
     GASObject::Finalize_GC();
 }

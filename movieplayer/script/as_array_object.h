@@ -17,6 +17,7 @@
 #include "movieplayer/script/as_object.h"
 
 struct GASExecutionGuard;
+class GASStringBuilder;
 
 class GASArrayObject : public GASObject {
 public:
@@ -123,9 +124,10 @@ public:
     // from count on from the last down, then the first count upwards; a
     // hole among them becomes a member holding undefined.
     void RemakeAfterUnshift(int count);
-    // The elements' texts joined by sep (a hole reads as undefined). False,
-    // with an empty text, once the conversion budget is spent.
-    bool JoinToString(GASEnvironment* env, std::string* out, const char* sep) const;
+    // The elements' texts joined by sep (a hole reads as undefined), built
+    // in out. False, with nothing built, once the conversion budget is spent
+    // or out refuses the text.
+    bool JoinToString(GASEnvironment* env, GASStringBuilder* out, const char* sep) const;
     // At RecursionLimit open conversions: logs once and answers true.
     bool RecursionLimitReached(const GASEnvironment* env = nullptr) const;
     // Argument i of the call becomes element i.
@@ -330,6 +332,7 @@ private:
     // Forgets a piece's slot; the text goes with the last piece.
     void DropPiece(GASValue*& slot);
     void ReleasePieceText();
+    void ReleaseTextValue() const;
 
     // Whether count more slots stay within the cap; logs when not.
     bool CheckLength(int64_t length) const;
@@ -361,7 +364,7 @@ private:
     ValuePool Values;
     GASStringNode* pPieceText = nullptr;  // counted while PieceCount is not 0
     size_t PieceCount = 0;
-    mutable std::string TextValue;
+    mutable GASStringNode* pTextValue = nullptr;  // counted; the last GetTextValue
     struct FarElement {
         GASValue Value;
         uint32_t Order;

@@ -2,6 +2,19 @@
 
 #include <cstdint>
 
+// The host's bound on a movie's memory, asked before a script makes one
+// large block: the limit is otherwise soft (the allocation that crosses it
+// succeeds), so a block larger than what is left would take the movie far
+// past it. A refusal stops the movie's scripts with the limit's own line.
+class GASMemoryHeadroom {
+public:
+    // A block that does not fit stops the scripts, unless only asked.
+    virtual bool AllowsBlock(uint64_t bytes, bool onlyAsk) = 0;
+
+protected:
+    ~GASMemoryHeadroom() = default;
+};
+
 // What the executions of one movie share across all its environments: how
 // deeply they nest (clips calling each other), and how many actions the
 // outermost one may still run, so that a script that never ends stops. The
@@ -35,10 +48,30 @@ struct GASExecutionGuard {
     unsigned FramesOpen = 0;
     // The frame's budget is spent: its other executions do not run.
     bool FrameSpent = false;
+    // A frame's budget was spent since TakeFrameSpent last asked: the host
+    // tells a movie that spends it frame after frame from one that did once.
+    bool SpentSinceTaken = false;
+    bool TakeFrameSpent()
+    {
+        const bool spent = SpentSinceTaken || (FramesOpen == 0 && FrameSpent);
+        SpentSinceTaken = false;
+        if (FramesOpen == 0) FrameSpent = false;
+        return spent;
+    }
     // The movie's memory passed the host's limit: its scripts run no more.
     // Exhausted stays set with it (only an outermost start clears that), so
     // nested executions ask Exhausted alone.
     bool Stopped = false;
+    // What the host allows the movie's memory (not held; null: no bound).
+    GASMemoryHeadroom* pHeadroom = nullptr;
+    // Blocks below this size need not ask: the soft limit's overrun stays
+    // small.
+    static constexpr uint64_t HeadroomCheckBytes = 64 * 1024;
+    bool AllowsBlock(uint64_t bytes, bool onlyAsk = false) const
+    {
+        if (bytes < HeadroomCheckBytes) return true;
+        return !Stopped && (!pHeadroom || pHeadroom->AllowsBlock(bytes, onlyAsk));
+    }
 
     // Stops the running executions at their next action and every later one.
     void StopScripts()
@@ -54,6 +87,7 @@ struct GASExecutionGuard {
     void BeginFrame()
     {
         if (FramesOpen++ == 0) {
+            if (FrameSpent) SpentSinceTaken = true;
             FrameActionsLeft = FrameBudget ? FrameBudget : UINT64_MAX;
             FrameSpent = false;
         }

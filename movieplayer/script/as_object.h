@@ -10,8 +10,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "movieplayer/kernel/containers.h"
@@ -637,8 +639,51 @@ protected:
         GASString Name;
         Watchpoint Point;
     };
+    // Entries in the order they were made, found by name through the maps:
+    // a store to a watched object finds its entry without walking the
+    // others, however many names it watches.
+    // Its storage comes from the object's heap, so that the movie's memory
+    // limit counts watching many names.
+    template <class T>
+    struct WatchAllocator {
+        using value_type = T;
+        GMemoryHeap* pHeap;
+        explicit WatchAllocator(GMemoryHeap* heap) : pHeap(heap) {}
+        template <class U>
+        WatchAllocator(const WatchAllocator<U>& other) : pHeap(other.pHeap)
+        {
+        }
+        T* allocate(size_t n)
+        {
+            void* p = n <= 0xFFFFFFFFu / sizeof(T) ? pHeap->Alloc(unsigned(n * sizeof(T))) : nullptr;
+            if (!p) throw std::bad_alloc();
+            return static_cast<T*>(p);
+        }
+        void deallocate(T* p, size_t) { GMemoryHeap::Free(p); }
+        template <class U>
+        bool operator==(const WatchAllocator<U>& other) const
+        {
+            return pHeap == other.pHeap;
+        }
+    };
+    using WatchIndex = std::unordered_map<const GASStringNode*, size_t, std::hash<const GASStringNode*>,
+                                          std::equal_to<const GASStringNode*>,
+                                          WatchAllocator<std::pair<const GASStringNode* const, size_t>>>;
     struct WatchpointTable {
-        std::vector<WatchpointEntry> Entries;
+        explicit WatchpointTable(GMemoryHeap* heap)
+            : Entries(WatchAllocator<WatchpointEntry>(heap)), ByName(0, std::hash<const GASStringNode*>(),
+                                                                     std::equal_to<const GASStringNode*>(),
+                                                                     WatchIndex::allocator_type(heap)),
+              ByLowercase(0, std::hash<const GASStringNode*>(), std::equal_to<const GASStringNode*>(),
+                          WatchIndex::allocator_type(heap))
+        {
+        }
+        std::vector<WatchpointEntry, WatchAllocator<WatchpointEntry>> Entries;
+        WatchIndex ByName;
+        // By lower-case form: the first entry of that form.
+        WatchIndex ByLowercase;
+        void Index(size_t i);
+        void Reindex();
     };
     WatchpointEntry* FindWatchpoint(const GASStringContext* sc, const GASString& name);
     void FreeWatchpoints(bool forget);

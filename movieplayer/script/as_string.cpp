@@ -112,6 +112,7 @@ unsigned GASString::GetLength() const
 {
     GASStringNode* node = pNode;
     if (node->HashFlags & GASStringNode::Flag_LengthIsSize) return node->Size;
+    GetManager()->PayForWalk(node->Size);
     const char* p = node->pData;
     const char* end = p + node->Size;
     unsigned length = 0;
@@ -132,14 +133,22 @@ unsigned GASString::GetCharAt(unsigned index) const
     const char* end = p + node->Size;
     for (unsigned i = 0;;) {
         const uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);
-        if (c == 0) return 0;
+        if (c == 0) {
+            GetManager()->PayForWalk(uint64_t(p - node->pData));
+            return 0;
+        }
         if (UnitsOf(c) == 2) {
-            if (i == index) return HighSurrogate(c);
-            if (i + 1 == index) return LowSurrogate(c);
+            if (i == index || i + 1 == index) {
+                GetManager()->PayForWalk(uint64_t(p - node->pData));
+                return i == index ? HighSurrogate(c) : LowSurrogate(c);
+            }
             i += 2;
             continue;
         }
-        if (i == index) return c;
+        if (i == index) {
+            GetManager()->PayForWalk(uint64_t(p - node->pData));
+            return c;
+        }
         ++i;
     }
 }
@@ -191,6 +200,7 @@ GASString GASString::Substring(int start, int end) const
         }
         i += units;
     }
+    manager->PayForWalk(uint64_t(p - text));
     if (!from) return GASString(manager->GetEmptyStringNode());
     if (!halfFirst && !halfLast) {
         if (p <= from) return GASString(manager->GetEmptyStringNode());

@@ -1,5 +1,6 @@
 #include "movieplayer/script/as_string_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -496,4 +497,98 @@ GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned
     // Paid for above.
     if (buffer == scratch) return InternKey(MakeKey(scratch, unsigned(used)));
     return AdoptTextBuffer(buffer, unsigned(used));
+}
+
+// ---------------------------------------------------------------------------
+// GASStringBuilder
+
+GASStringBuilder::~GASStringBuilder()
+{
+    if (pBuffer) GMemoryHeap::Free(pBuffer);
+}
+
+bool GASStringBuilder::Refuse()
+{
+    Refused = true;
+    if (pBuffer) GMemoryHeap::Free(pBuffer);
+    pBuffer = nullptr;
+    Size = Capacity = 0;
+    return false;
+}
+
+bool GASStringBuilder::Reserve(uint64_t total)
+{
+    if (total + 1 <= Capacity) return true;
+    GMemoryHeap* heap = pManager->pHeap;
+    if (!heap) return Refuse();
+    // Doubling keeps the copies linear in the text; past the 32-bit sizes
+    // the heap takes, the exact need.
+    uint64_t want = std::max<uint64_t>({total + 1, uint64_t(Capacity) * 2, 64});
+    if (want >= 0xFFFFFFFFu) want = total + 1;
+    GASExecutionGuard* guard = pManager->pGuard;
+    if (guard && !guard->AllowsBlock(want, true)) {
+        // A smaller step, or the exact need, may still fit what is left;
+        // the exact need refused stops the scripts.
+        const uint64_t step = std::min<uint64_t>(total + 1 + total / 8, want);
+        if (step < want && guard->AllowsBlock(step, true))
+            want = step;
+        else if (guard->AllowsBlock(total + 1))
+            want = total + 1;
+        else
+            return Refuse();
+    }
+    void* grown = pBuffer ? GMemoryHeap::Realloc(pBuffer, unsigned(want)) : heap->Alloc(unsigned(want));
+    if (!grown) return Refuse();
+    pBuffer = static_cast<char*>(grown);
+    Capacity = size_t(want);
+    // Growing passed the movie's memory limit: its scripts are stopped.
+    if (guard && guard->Stopped) return Refuse();
+    return true;
+}
+
+bool GASStringBuilder::Append(const char* text, size_t length)
+{
+    if (Refused) return false;
+    if (length == 0) return true;
+    const uint64_t total = uint64_t(Size) + length;
+    if (total >= 0xFFFFFFFFu) return Refuse();
+    // Paid in whole actions' worth as the text grows, before it grows.
+    if (GASExecutionGuard* guard = pManager->pGuard) {
+        const uint64_t due = (total - Paid) & ~uint64_t(GASExecutionGuard::BytesPerAction - 1);
+        if (due) {
+            if (!guard->PayForBytes(due)) return Refuse();
+            Paid += size_t(due);
+        }
+    }
+    if (!Reserve(total)) return false;
+    std::memcpy(pBuffer + Size, text, length);
+    Size = size_t(total);
+    return true;
+}
+
+void GASStringBuilder::CutAtZero()
+{
+    if (!pBuffer) return;
+    if (const void* zero = std::memchr(pBuffer, 0, Size)) Size = size_t(static_cast<const char*>(zero) - pBuffer);
+}
+
+GASString GASStringBuilder::Finish()
+{
+    if (Refused) return GASString(pManager->Fail());
+    if (Size == 0) return GASString(pManager->GetEmptyStringNode());
+    char* text = nullptr;
+    if (Size <= GASStringTextBlock::MaxSlotText) {
+        text = pManager->AllocTextBuffer(pBuffer, unsigned(Size));
+    } else {
+        // The spare room goes back to the heap.
+        text = Capacity > Size + 1 ? static_cast<char*>(GMemoryHeap::Realloc(pBuffer, unsigned(Size + 1))) : pBuffer;
+        if (text) {
+            pBuffer = nullptr;
+            text[Size] = 0;
+        }
+    }
+    if (!text) return GASString(pManager->Fail());
+    const unsigned size = unsigned(Size);
+    Size = Capacity = 0;
+    return GASString(pManager->AdoptTextBuffer(text, size));
 }

@@ -95,6 +95,16 @@ public:
     // held; null: strings are free). Every string made while one runs is
     // paid for before its bytes are read.
     void SetExecutionGuard(GASExecutionGuard* guard) { pGuard = guard; }
+    GASExecutionGuard* GetExecutionGuard() const { return pGuard; }
+    // Pays for walking bytes of text (a comparison, a conversion, characters
+    // counted from the start), so that a loop of such calls on long texts
+    // meets the running script's budget. A plain walk is cheap: four bytes
+    // make a work unit.
+    static constexpr unsigned BytesPerWalkUnit = 4;
+    void PayForWalk(uint64_t bytes)
+    {
+        if (pGuard) pGuard->PayForWork(bytes / BytesPerWalkUnit);
+    }
 
     // Arms the leak report made when the manager is destroyed.
     void SetLeakReportLog(GMvLog* log, const char* movieName);
@@ -109,6 +119,7 @@ public:
 
 private:
     friend struct GASStringNode;
+    friend class GASStringBuilder;
 
     struct NodeHash {
         // Most texts a script makes (numbers turned into names) are new:
@@ -179,4 +190,39 @@ private:
     unsigned AllocFailures = 0;
     // The first page when the heap could not give it (the empty string must exist).
     GASStringNodePage* pSystemPage = nullptr;
+};
+
+// Builds one text in the movie's heap, the bytes paid from the running
+// script's budget as they are appended and each larger block asked of the
+// movie's memory limit first: a text too large for either stops its script
+// (with the budget's or the limit's line) before it is made, instead of
+// growing outside the movie and being charged only once finished.
+class GASStringBuilder {
+public:
+    explicit GASStringBuilder(GASStringManager* manager) : pManager(manager) {}
+    ~GASStringBuilder();
+    GASStringBuilder(const GASStringBuilder&) = delete;
+    GASStringBuilder& operator=(const GASStringBuilder&) = delete;
+
+    // False once refused; everything later is refused too.
+    bool Append(const char* text, size_t length);
+    bool Append(const GASString& text) { return Append(text.ToCStr(), text.GetSize()); }
+    bool IsRefused() const { return Refused; }
+    size_t GetSize() const { return Size; }
+    // Drops everything from the first zero byte on.
+    void CutAtZero();
+    // The interned text; a refused one gives the empty string and counts
+    // as a failed string, as a string the script could not pay for does.
+    GASString Finish();
+
+private:
+    bool Refuse();
+    bool Reserve(uint64_t total);
+
+    GASStringManager* pManager;
+    char* pBuffer = nullptr;
+    size_t Size = 0;
+    size_t Capacity = 0;
+    size_t Paid = 0;
+    bool Refused = false;
 };

@@ -8,6 +8,7 @@
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_number_util.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_string_manager.h"
 
 // ---------------------------------------------------------------------------
 // Function references
@@ -346,6 +347,8 @@ double GASValue::ToNumber(GASEnvironment* env) const
     case INTEGER: return double(I32);
     case STRING: {
         double d;
+        // Parsing walks the text: a long one converted in a loop pays.
+        pStringNode->GetManager()->PayForWalk(pStringNode->Size);
         return StringToNumber(&d, pStringNode->pData, VersionOf(env)) ? d : ValueNaN();
     }
     case CHARACTER: return ValueNaN();
@@ -458,6 +461,7 @@ bool GASValue::ToBool(const GASEnvironment* env) const
         if (pStringNode->Size == 0) return false;
         if (VersionOf(env) >= 7) return true;
         double d;
+        pStringNode->GetManager()->PayForWalk(pStringNode->Size);
         return StringToNumber(&d, pStringNode->pData, VersionOf(env)) && !std::isnan(d) && d != 0;
     }
     case OBJECT: return pObject != nullptr;

@@ -11,6 +11,7 @@
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_number_util.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_value.h"
 
 namespace {
@@ -61,12 +62,16 @@ int GASCompareUtf16(const GASString& a, const GASString& b)
         const uint32_t ca = *pa ? GUTF8Util::DecodeNextCharBounded(&pa, ea) : uint32_t(*pa++);
         const uint32_t cb = *pb ? GUTF8Util::DecodeNextCharBounded(&pb, eb) : uint32_t(*pb++);
         if (ca == cb) continue;
+        a.GetManager()->PayForWalk(uint64_t(pa - a.ToCStr()));
         const uint32_t ua = FirstUnit(ca), ub = FirstUnit(cb);
         if (ua != ub) return ua < ub ? -1 : 1;
         // Same first unit: both above U+FFFF (their second units order as
         // the code points do), or a lone surrogate against a pair.
         return ca < cb ? -1 : 1;
     }
+    // What the comparison walked is paid for: texts of megabytes compared
+    // in a loop meet the running script's budget.
+    a.GetManager()->PayForWalk(uint64_t(pa - a.ToCStr()));
     if (pa < ea) return 1;
     return pb < eb ? -1 : 0;
 }

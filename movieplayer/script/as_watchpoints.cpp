@@ -7,29 +7,48 @@ namespace {
 
 constexpr uint8_t MaxWatchNesting = 65;
 
-// By lower-case form up to version 6, by the interned node from version 7.
-bool WatchNameMatches(const GASStringContext* sc, const GASString& stored, const GASString& name)
-{
-    if (stored == name) return true;
-    if (!sc || sc->IsCaseSensitive()) return false;
-    const GASStringNode* lower = stored.GetLowercaseNode();
-    return lower && lower == name.GetLowercaseNode();
-}
-
 }  // namespace
 
+void GASObject::WatchpointTable::Index(size_t i)
+{
+    const GASString& name = Entries[i].Name;
+    ByName.emplace(name.GetNode(), i);
+    if (const GASStringNode* lower = name.GetLowercaseNode()) ByLowercase.emplace(lower, i);
+}
+
+void GASObject::WatchpointTable::Reindex()
+{
+    ByName.clear();
+    ByLowercase.clear();
+    for (size_t i = 0; i < Entries.size(); ++i) Index(i);
+}
+
+// By lower-case form up to version 6, by the interned node from version 7.
 GASObject::WatchpointEntry* GASObject::FindWatchpoint(const GASStringContext* sc, const GASString& name)
 {
     if (!pWatchpoints) return nullptr;
-    for (WatchpointEntry& e : pWatchpoints->Entries)
-        if (WatchNameMatches(sc, e.Name, name)) return &e;
-    return nullptr;
+    WatchpointTable& table = *pWatchpoints;
+    if (sc && !sc->IsCaseSensitive()) {
+        // The same name is of the same lower-case form: the first entry of
+        // that form is the first that matches.
+        if (const GASStringNode* lower = name.GetLowercaseNode()) {
+            const auto at = table.ByLowercase.find(lower);
+            if (at != table.ByLowercase.end()) return &table.Entries[at->second];
+        }
+    }
+    const auto at = table.ByName.find(name.GetNode());
+    return at == table.ByName.end() ? nullptr : &table.Entries[at->second];
 }
 
 bool GASObject::Watch(GASStringContext* sc, const GASString& name, const GASFunctionRef& callback,
                       const GASValue& userData)
 {
-    if (!pWatchpoints) pWatchpoints = new WatchpointTable;
+    if (!pWatchpoints) {
+        GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+        if (!heap) heap = GMemory::pGlobalHeap;
+        if (!heap) return false;
+        pWatchpoints = new WatchpointTable(heap);
+    }
     if (WatchpointEntry* e = FindWatchpoint(sc, name)) {
         // The entry keeps the name it was first made with.
         e->Point.Callback = callback;
@@ -37,6 +56,7 @@ bool GASObject::Watch(GASStringContext* sc, const GASString& name, const GASFunc
         return true;
     }
     pWatchpoints->Entries.push_back(WatchpointEntry{name, Watchpoint{callback, userData}});
+    pWatchpoints->Index(pWatchpoints->Entries.size() - 1);
     return true;
 }
 
@@ -45,7 +65,10 @@ bool GASObject::Unwatch(GASStringContext* sc, const GASString& name)
     WatchpointEntry* e = FindWatchpoint(sc, name);
     if (!e) return false;
     pWatchpoints->Entries.erase(pWatchpoints->Entries.begin() + (e - pWatchpoints->Entries.data()));
-    if (pWatchpoints->Entries.empty()) FreeWatchpoints(false);
+    if (pWatchpoints->Entries.empty())
+        FreeWatchpoints(false);
+    else
+        pWatchpoints->Reindex();
     return true;
 }
 

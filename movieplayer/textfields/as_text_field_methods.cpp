@@ -53,6 +53,28 @@ void PayForRange(const GMvEditTextCharacter* field, unsigned begin, unsigned end
     if (e > b) field->PayForText(e - b);
 }
 
+// Work units each format run of a restyled paragraph costs: a new run moves
+// the paragraph's later runs, so restyling a text of many runs range by
+// range takes the runs' count each call.
+constexpr uint64_t WorkPerFormatRun = 4;
+
+// Pays for the format runs of the paragraphs that [begin, end) touches.
+void PayForRuns(const GMvEditTextCharacter* field, unsigned begin, unsigned end)
+{
+    const GMvStyledText* text = field->GetDocument()->GetStyledText();
+    unsigned at = 0;
+    const int first = text->GetParagraphByIndex(begin, &at);
+    if (first < 0) return;
+    uint64_t runs = 0;
+    unsigned start = begin - std::min(begin, at);
+    for (unsigned k = unsigned(first); k < text->GetParagraphsCount() && start <= end; ++k) {
+        const GMvTextParagraph* p = text->GetParagraph(k);
+        runs += p->GetFormatRuns().Count();
+        start += p->GetLength();
+    }
+    field->PayForWork(runs * WorkPerFormatRun);
+}
+
 // A script string decoded to wide characters: short texts stay in the
 // fixed buffer, longer ones take a buffer of their own.
 class TextFieldWideText {
@@ -242,6 +264,7 @@ void GASTextFieldProto::SetTextFormat(const GASFnCall& fn)
     GASTextFormatObject* format = TextFormatArg(fn, formatArg);
     if (!format) return;
     PayForRange(field, begin, end);
+    PayForRuns(field, begin, end);
     GMvTextDocView* doc = field->GetDocument();
     doc->SetTextFormat(format->TextFormat, begin, end);
     doc->SetParagraphFormat(format->ParagraphFormat, begin, end);

@@ -199,8 +199,11 @@ bool GMvTextAllocator::FlushPool(Pool& pool, unsigned& cap, bool keepCapacity)
         }
     }
     const unsigned n = pool.GetSize();
+    // Formats all still in use: the next flush waits until the pool has
+    // doubled, so that many formats made one by one (a text restyled range
+    // by range) walk and rebuild the pool a few times, not once per ten.
     if (n >= cap)
-        cap = n + 10;
+        cap = n + std::max(n, 10u);
     else if (n <= DefaultPoolCap || pool.GetTableSize() == 0)
         cap = DefaultPoolCap;
     return n != before;

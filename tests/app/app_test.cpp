@@ -879,7 +879,7 @@ TEST_F(AppStates, ABootThatFailsShowsTheFailureDialogAndStartsNoGame)
     EXPECT_TRUE(Contains(mLog.Get(), "Application load failed!"));
     EXPECT_EQ(mApp.GetUnlockManager(), nullptr);
     ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
-    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
+    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Game data failed to load");
     Dispatch();
     EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowIntro}));
 
@@ -953,6 +953,10 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
     EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
+    // It names the level and says what its button does.
+    const std::string text = mFrontEnd.GetErrorDialog()->GetText();
+    EXPECT_NE(text.find("Level 'one' could not be loaded."), std::string::npos) << text;
+    EXPECT_NE(text.find("Press OK to quit the game."), std::string::npos) << text;
     cDraskLevelDataManager::s_instance = &mLevels;
 }
 

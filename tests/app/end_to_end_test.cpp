@@ -280,7 +280,7 @@ TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)
     // boot job fails, or take minutes where the display paces swaps.
     Start(exe);
     ASSERT_TRUE(WaitForLog("Application load failed!")) << GameLog();
-    ASSERT_TRUE(WaitForLog("FrontEnd: error dialog \"Level failed to load\"")) << GameLog();
+    ASSERT_TRUE(WaitForLog("FrontEnd: error dialog \"Game data failed to load\"")) << GameLog();
     ASSERT_EQ(kill(mPid, SIGTERM), 0);
     ASSERT_EQ(Wait(), 0) << GameLog();
     const std::string log = GameLog();
@@ -326,7 +326,7 @@ TEST_F(EndToEnd, DamagedDataShowsTheFailureDialogAndStartsNoLevel)
         }
         Start(exe);
         ASSERT_TRUE(WaitForLog(c.logged)) << GameLog();
-        ASSERT_TRUE(WaitForLog("FrontEnd: error dialog \"Level failed to load\"")) << GameLog();
+        ASSERT_TRUE(WaitForLog("FrontEnd: error dialog \"Game data failed to load\"")) << GameLog();
         // The player presses Start, as on the title.
         std::string error;
         ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;

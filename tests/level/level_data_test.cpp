@@ -310,17 +310,34 @@ TEST_F(LevelDataTest, ScriptIsOptionalButItsTablesMustLoad)
     }
 }
 
-TEST_F(LevelDataTest, AnEndlessLevelScriptFailsItsLoadWithOneLineInsteadOfHanging)
+// A level whose script is there but does not load is no level: started
+// without its actions and checkpoints it would end at once, again and again.
+TEST_F(LevelDataTest, ALevelScriptThatDoesNotLoadFailsTheLevelWithOneLine)
 {
-    test_support::LogCapture lua(db::LUA5_ID);
     LuaObjectManager::s_instance->SetInstructionBudget(100000);
-    levelwriter::Level description = SampleLevel("endless");
-    description.script = "Actions = { { type = \"x\" } }\nwhile true do end\n";
-    auto level = Load(description);
-    EXPECT_EQ(mServices.mActionTables, 0) << "the script's tables are not read";
-    ASSERT_EQ(lua.Count(), 1u);
-    EXPECT_TRUE(lua.Contains("Error loading levels/endless/endless.lua: instruction budget of 100000 exceeded"))
-        << lua.Lines().front();
+    const struct {
+        const char* name;
+        const char* script;
+        const char* error;
+    } rows[] = {
+        {"endless", "Actions = { { type = \"x\" } }\nwhile true do end\n",
+         "Error loading levels/endless/endless.lua: instruction budget of 100000 exceeded"},
+        {"broken", "Actions = { { type = \"x\" }\n", "Error loading levels/broken/broken.lua"},
+        {"raising", "Checkpoints = {}\nerror(\"no checkpoints here\")\n", "no checkpoints here"},
+    };
+    for (const auto& row : rows) {
+        test_support::LogCapture lua(db::LUA5_ID);
+        levelwriter::Level description = SampleLevel(row.name);
+        description.script = row.script;
+        auto level = Load(description, false);
+        EXPECT_EQ(mServices.mActionTables, 0) << row.name << ": the script's tables are not read";
+        EXPECT_EQ(mServices.mCheckpointTables, 0) << row.name;
+        ASSERT_EQ(lua.Count(), 1u) << row.name;
+        EXPECT_TRUE(lua.Contains(row.error)) << lua.Lines().front();
+        EXPECT_TRUE(Log().Contains(std::string("the level's script levels/") + row.name + "/" + row.name +
+                                   ".lua did not load"))
+            << row.name;
+    }
 }
 
 TEST_F(LevelDataTest, MissingFilesAndPresentation)

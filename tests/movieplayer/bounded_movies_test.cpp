@@ -3,6 +3,7 @@
 // player bounds its work and memory, logs why, and never crashes or hangs.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -171,6 +172,26 @@ TEST_F(BoundedMovies, FramesWhoseScriptsKeepQueuingEachOtherEndWithOneLine)
     }
     // Each spinning script stops at its own budget; the frame holds ten of them.
     EXPECT_LE(Logged("script ran 1000 actions"), 30u);
+}
+
+TEST_F(BoundedMovies, AHostsFrameBudgetSpentFrameAfterFrameStopsTheScriptsOnce)
+{
+    Start(PingPongMovie());
+    Root->SetScriptFrameBudget(3000, 4);
+    for (int frame = 1; frame <= 7; ++frame) Root->Advance(1.0f / 12, 0);
+    // One line a frame, the frame's own, until the fourth Advance in a row
+    // stops the scripts for good (the first Advance plays two frames).
+    const size_t lines = Logged("scripts of one frame ran 3000 actions");
+    EXPECT_GE(lines, 4u) << Others();
+    EXPECT_LE(lines, 5u) << Others();
+    for (int frame = 1; frame <= 3; ++frame) Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("scripts of one frame ran 3000 actions"), lines) << Others();
+    EXPECT_EQ(Logged("script ran"), 0u) << Others();
+    EXPECT_EQ(Logged("the movie's scripts spent their frame budget of 3000 actions 4 frames in a row; they are "
+                     "stopped"),
+              1u)
+        << Others();
+    EXPECT_TRUE(Guard().Stopped);
 }
 
 TEST_F(BoundedMovies, TheDefaultFrameBudgetEndsAFrameOfEndlessScripts)
@@ -873,7 +894,20 @@ struct ToolRun {
     int Status = -1;  // the exit status; -1 when it did not exit normally
     std::string Out, Err;
     long PeakMiB = 0;
+    double CpuSeconds = 0;  // user and system time of the run
 };
+
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A run that takes more CPU than this is killed: a hang fails its test
+// instead of holding it up.
+constexpr rlim_t RunCpuLimitSeconds = 60;
 
 ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<std::string> args)
 {
@@ -912,8 +946,11 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
     std::remove(peakPath.c_str());
+    const double cpuBefore = ChildrenCpuSeconds();
     const pid_t pid = fork();
     if (pid == 0) {
+        const rlimit cpu{RunCpuLimitSeconds, RunCpuLimitSeconds};
+        setrlimit(RLIMIT_CPU, &cpu);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
@@ -925,6 +962,7 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    run.CpuSeconds = ChildrenCpuSeconds() - cpuBefore;
     long peakKiB = -1;
     std::ifstream(peakPath) >> peakKiB;
     run.PeakMiB = peakKiB / 1024;
@@ -1031,15 +1069,19 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
 }
 
 // Runs a movie through movie_run at a limit of the given MiB: it exits
-// normally having logged one error, the limit's line. Gives its peak in MiB.
-long PeakAtLimit(const std::string& name, const Bytes& movie, int limitMiB, const char* frames)
+// normally having logged one error, the limit's line (or the given one).
+// Gives its peak in MiB; cpuSeconds, when given, receives the run's CPU time.
+long PeakAtLimit(const std::string& name, const Bytes& movie, int limitMiB, const char* frames,
+                 const std::string& line = "", double* cpuSeconds = nullptr)
 {
     const std::string mib = std::to_string(limitMiB);
     const ToolRun run = RunMovieTool(name, movie, {"--memory-limit", mib, "--frames", frames});
+    const std::string expected =
+        line.empty() ? "memory passed its limit of " + std::to_string(limitMiB << 20) + " bytes" : line;
     EXPECT_EQ(run.Status, 0) << name << " at " << mib << " MiB\n" << run.Err;
-    EXPECT_EQ(Count(run.Err, "memory passed its limit of " + std::to_string(limitMiB << 20) + " bytes"), 1u)
-        << name << " at " << mib << " MiB\n" << run.Err;
+    EXPECT_EQ(Count(run.Err, expected), 1u) << name << " at " << mib << " MiB\n" << run.Err;
     EXPECT_EQ(Count(run.Err, "Error"), 1u) << name << " at " << mib << " MiB\n" << run.Err;
+    if (cpuSeconds) *cpuSeconds = run.CpuSeconds;
     return run.PeakMiB;
 }
 
@@ -1233,6 +1275,179 @@ TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
     EXPECT_EQ(run.Out, "100663296\n") << run.Err;
     EXPECT_LT(run.PeakMiB - base.PeakMiB, 96 * 3 / 2)
         << base.PeakMiB << " MiB without the escape, " << run.PeakMiB << " with it";
+}
+
+// Sets the variable to the unit doubled the given number of times.
+std::string MakeText(const std::string& name, int doublings, const std::string& unit)
+{
+    return "push '" + name + "', '" + unit + "'; setvariable; push 0; storeregister 1; pop\n" + "grow_" + name +
+           ": push '" + name + "', '" + name + "'; getvariable; push '" + name + "'; getvariable; add2; setvariable\n" +
+           "push r1, 1; add2; storeregister 1; push " + std::to_string(doublings) + "; less2; if grow_" + name + "\n";
+}
+
+// A movie of one frame whose script runs setup and then repeats turn
+// without end.
+Bytes EndlessTurns(int version, const std::string& setup, const std::string& turn)
+{
+    swfasm::Movie m{unsigned(version)};
+    m.Actions(setup + "\nturn: " + turn + "\njump turn").ShowFrame();
+    EXPECT_EQ(m.AsmError, "") << setup << "\n" << turn;
+    return m.Finish();
+}
+
+// Runs each row at 16 and at 64 MiB: one error line each, the expected one,
+// in a few seconds of CPU (a run the CPU limit kills fails), and the larger
+// limit takes the process no further than its 48 MiB more allow, with half
+// as much again for the heap's slack and the sanitizers'.
+struct BoundedRow {
+    const char* name;
+    Bytes movie;
+    std::string line;  // empty: the memory limit's line
+};
+void ExpectBoundedRows(const std::vector<BoundedRow>& rows, double cpuSeconds)
+{
+    for (const BoundedRow& row : rows) {
+        double cpu16 = 0, cpu64 = 0;
+        const long peak16 = PeakAtLimit(row.name, row.movie, 16, "1", row.line, &cpu16);
+        const long peak64 = PeakAtLimit(row.name, row.movie, 64, "1", row.line, &cpu64);
+        EXPECT_LT(peak64 - peak16, 48 * 3 / 2) << row.name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
+        EXPECT_LT(cpu16, cpuSeconds) << row.name << " at 16 MiB";
+        EXPECT_LT(cpu64, cpuSeconds) << row.name << " at 64 MiB";
+    }
+}
+
+// Text that built-ins make is built in the movie's memory and paid for as it
+// grows: a result far past the limit stops at it. (Built in the process's
+// own memory and charged only when finished, 400 MiB joined took the
+// process past 800 MiB and ended with the budget's line instead.)
+TEST(BoundedMovieRuns, TextThatBuiltInsMakeStopsAtTheMemoryLimit)
+{
+    const std::string text = MakeText("c", 19, "xxxxxxxx");  // 4 MiB
+    std::string concat = text;
+    for (int i = 0; i < 20; ++i) concat += "push 'c'; getvariable\n";
+    concat += "push 20, 'c'; getvariable; push 'concat'; callmethod; pop";
+    ExpectBoundedRows(
+        {
+            {"join.swf",
+             EndlessTurns(7, text + "push 'a', 100, 1, 'Array'; newobject; setvariable",
+                          "push 'c'; getvariable; push 1, 'a'; getvariable; push 'join'; callmethod; pop"),
+             ""},
+            {"concat.swf", EndlessTurns(7, concat, "push 'x'; pop"), ""},
+        },
+        20);
+}
+
+// Built-ins that walk text or a list pay for what they walk, and searches
+// take time linear in the text: each loop stops at its action budget with
+// the budget's line, in seconds. (Searching by trying every start, comparing
+// or converting long texts for one action, and finding a watched name or a
+// format by a walk of them all ran for minutes.)
+TEST(BoundedMovieRuns, LoopsOverLongTextsAndManyNamesStopAtTheActionBudget)
+{
+    // Stopped by its actions, or by the bytes it made, at the one budget.
+    const std::string budget = "10000000 actions";
+    const std::string aText = MakeText("c", 17, "aaaaaaaa") + MakeText("t", 9, "aaaaaaaa") +
+                              "push 't', 't'; getvariable; push 'b'; add2; setvariable";
+    const std::string accented = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    const std::string watched =
+        "push 'o', 0; initobject; setvariable\n"
+        "function w { push 1; return }\n"
+        "push 0; storeregister 1; pop\n"
+        "wl: push 'w'; getvariable; push 'n', r1; add2; push 2, 'o'; getvariable; push 'watch'; callmethod; pop\n"
+        "push r1, 1; add2; storeregister 1; push 20000; less2; if wl";
+    const std::string field =
+        MakeText("s", 11, "ab cd ef") +
+        "push 0, 0, 100, 100, 1, 't', 6, '_root'; getvariable; push 'createTextField'; callmethod; pop\n"
+        "push 't'; getvariable; push 'text', 's'; getvariable; setmember\n"
+        "push 'tf', 0, 'TextFormat'; newobject; setvariable; push 0; storeregister 2; pop";
+    ExpectBoundedRows(
+        {
+            {"indexof.swf",
+             EndlessTurns(7, aText, "push 't'; getvariable; push 1, 'c'; getvariable; push 'indexOf'; callmethod; pop"),
+             budget},
+            {"lastindexof.swf",
+             EndlessTurns(7, aText,
+                          "push 't'; getvariable; push 1, 'c'; getvariable; push 'lastIndexOf'; callmethod; pop"),
+             budget},
+            {"split.swf",
+             EndlessTurns(7,
+                          MakeText("c", 17, accented) + MakeText("t", 8, accented) +
+                              "push 't', 't'; getvariable; push 'b'; add2; setvariable",
+                          "push 't'; getvariable; push 1, 'c'; getvariable; push 'split'; callmethod; pop"),
+             budget},
+            {"compare.swf",
+             EndlessTurns(7,
+                          MakeText("c", 19, "xxxxxxxx") +
+                              "push 'd', 'c'; getvariable; push 'y'; add2; setvariable\n"
+                              "push 'e', 'c'; getvariable; push 'z'; add2; setvariable",
+                          "push 'e'; getvariable; push 'd'; getvariable; less2; pop"),
+             budget},
+            {"number.swf",
+             EndlessTurns(7, MakeText("c", 19, "12345678"), "push 'c'; getvariable; push 1; multiply; pop"),
+             budget},
+            {"watch.swf", EndlessTurns(6, watched, "push 'o'; getvariable; push 'n19999', 5; setmember"), budget},
+            {"restyle.swf",
+             EndlessTurns(8, field,
+                          "push 'tf'; getvariable; push 'color', r2; setmember\n"
+                          "push 'tf'; getvariable; push r2, 16384; modulo; push 1; add2; push r2, 16384; modulo;"
+                          " push 3, 't'; getvariable; push 'setTextFormat'; callmethod; pop\n"
+                          "push r2, 1; add2; storeregister 2; pop"),
+             budget},
+        },
+        20);
+}
+
+// A structure that stays reachable, grown to the limit: collections near it
+// that free little stop the scripts instead of running again at every next
+// segment of the heap. (Collecting once a segment near the limit took 11 to
+// 17 seconds of CPU in one frame.)
+TEST(BoundedMovieRuns, ALinkedStructureGrownToTheLimitStopsWithoutCollectingForEachSegment)
+{
+    ExpectBoundedRows({{"linked.swf",
+                        EndlessTurns(6, "push 'o', 0; initobject; setvariable",
+                                     "push 'o', 'n', 'o'; getvariable; push 1; initobject; setvariable"),
+                        ""}},
+                      8);
+}
+
+// Sound objects, and what they hold, are the movie's memory. (Made in the
+// process's own, 200,000 of them took 157 MiB past a limit of 16 without a
+// line.)
+TEST(BoundedMovieRuns, SoundObjectsCountAgainstTheMemoryLimit)
+{
+    ExpectBoundedRows({{"sounds.swf",
+                        EndlessTurns(6, "push 'a', 0; initarray; setvariable",
+                                     "push 0, 'Sound'; newobject; push 1, 'a'; getvariable; push 'push'; callmethod; pop"),
+                        ""}},
+                      20);
+}
+
+// A movie that logs new error texts every frame for minutes grows its log by
+// a few kilobytes a minute: past each minute's share its lines are only
+// counted, and the count is written once the minute ends. (Limited per
+// frame only, 256 new texts a frame all passed.)
+TEST(BoundedMovieRuns, ALogFloodOverManyFramesIsCappedOverTime)
+{
+    // 300 distinct failing queries a frame, for 2,400 frames of 1/12 s:
+    // 200 s of the movie's time.
+    swfasm::Movie m(6);
+    m.Actions("push 'k', 0; setvariable\n"
+              "push 'onEnterFrame'; function - {\n"
+              " push 0; storeregister 1; pop\n"
+              " next: push '', 'k'; getvariable; getproperty; pop\n"
+              " push 'k', 'k'; getvariable; push 1; add2; setvariable\n"
+              " push r1, 1; add2; storeregister 1; push 300; less2; if next }\n"
+              "setvariable")
+        .ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    const ToolRun run = RunMovieTool("flood.swf", m.Finish(), {"--frames", "2400"});
+    ASSERT_EQ(run.Status, 0) << run.Err.substr(0, 2000);
+    // The first minute's 16 KiB and 4 KiB for each later one, with the
+    // count lines.
+    EXPECT_LT(run.Err.size(), size_t(16384 + 3 * 4096 + 1024)) << run.Err.substr(0, 2000);
+    // Three minutes ended, and the last part of one with the movie.
+    EXPECT_EQ(Count(run.Err, "more error lines held back over the last 60 seconds"), 4u) << run.Err;
+    EXPECT_GT(Count(run.Err, "Invalid GetProperty query"), 100u);
 }
 
 }  // namespace

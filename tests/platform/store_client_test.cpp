@@ -72,6 +72,24 @@ TEST_F(StoreClient, RemoteFilesRoundTripThroughATemporaryName)
     EXPECT_EQ(storage->GetFileSize("empty.dat"), 0);
 }
 
+// A write killed before its rename leaves its temporary file: the next
+// start removes it, and nothing else.
+TEST_F(StoreClient, StaleTemporaryFilesOfAKilledWriteAreRemovedAtStart)
+{
+    Store::RemoteStorage* storage = Store::GetRemoteStorage();
+    ASSERT_TRUE(storage->FileWrite("root.sav", "kept", 4));
+    ASSERT_TRUE(storage->FileWrite("users/slot.bin", "kept", 4));
+    const fs::path store = fs::path(mDir) / "store";
+    const fs::path stale[] = {store / "remote/root.sav.tmp", store / "remote/users/slot.bin.tmp",
+                              store / "stats.txt.tmp"};
+    for (const fs::path& path : stale) std::ofstream(path) << "half";
+    Store::Shutdown();
+    ASSERT_TRUE(Store::Init(Folder()));
+    for (const fs::path& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(ReadText(store / "remote/root.sav"), "kept");
+    EXPECT_EQ(ReadText(store / "remote/users/slot.bin"), "kept");
+}
+
 TEST_F(StoreClient, RefusesNamesThatCouldLeaveTheRemoteFolder)
 {
     Store::RemoteStorage* storage = Store::GetRemoteStorage();

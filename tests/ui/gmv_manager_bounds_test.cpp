@@ -56,8 +56,10 @@ TEST(GMvManagerBounds, AMovieThatNestsAndSpinsWithoutEndPlaysOnWithItsLines)
     ASSERT_TRUE(view);
     for (int frame = 0; frame < 2; ++frame) view->Advance(1.0f / 30, 0);
     EXPECT_EQ(ui.Count("clips nest 256 deep"), 1);
-    // The first frame, run as the view is made, and the two advances.
-    EXPECT_EQ(ui.Count("scripts of one frame ran 20000000 actions"), 3);
+    // The first frame, run as the view is made, and the two advances, each
+    // stopped at the game's own frame budget for its UI movies.
+    EXPECT_EQ(ui.Count("scripts of one frame ran " + std::to_string(cGMVManager::kUIScriptFrameActions) + " actions"),
+              3);
     view = nullptr;
     manager.Finalize();
 }

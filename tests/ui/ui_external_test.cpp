@@ -143,11 +143,15 @@ TEST_F(UIWidgetsTest, ExternalCallsRouteBySoundScreenEventAndWidgetName)
         posted.clear();
         screen.Events.clear();
         widgetCalls.clear();
+        MovieLog->Others.clear();
         handler->Callback(screen.GetMovie(), c.Method, c.Args.data(), unsigned(c.Args.size()));
         EXPECT_EQ(posted, c.Posted) << label;
         EXPECT_EQ(screen.Events, c.Events) << label;
         EXPECT_TRUE(widgetCalls == c.Calls) << label;
-        EXPECT_EQ(Lines->Take().size(), c.LogLines) << label;
+        // A movie's calls are reported through the movie's own log, which
+        // limits them; the game's log gets none.
+        EXPECT_EQ(MovieLog->Others.size(), c.LogLines) << label;
+        EXPECT_TRUE(Lines->Take().empty()) << label;
     }
 
     // Without a screen only "playsound" does anything.
@@ -158,6 +162,10 @@ TEST_F(UIWidgetsTest, ExternalCallsRouteBySoundScreenEventAndWidgetName)
     const GMvValue playSelect[] = {select};
     handler->Callback(nullptr, "playsound", playSelect, 1);
     EXPECT_EQ(posted, (std::vector<std::string>{"3 drask/UI/select (0, 0)"}));
+    // Without a movie the line goes to the game's log.
+    Lines->Take();
+    handler->Callback(nullptr, "playsound", nullptr, 0);
+    EXPECT_EQ(Lines->Take().size(), 1u);
     EXPECT_TRUE(widgetCalls.empty());
 }
 

@@ -4,6 +4,7 @@
 // state answers for them.
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "movieplayer/script/character/sprite.h"
@@ -43,7 +44,9 @@ struct GMvSprite::ActiveSoundsType {
     int Volume = 100;
     int Pan = 0;
     std::vector<GMvClipSoundItemPtr> Sounds;
-    std::vector<GASSoundObject*> SoundObjects;
+    // A set: a movie may make many thousands, and each one's going finds
+    // itself here.
+    std::unordered_set<GASSoundObject*> SoundObjects;
     GPtr<GSoundChannel> StreamSound;
     GPtr<GMvAudioBase> Audio;
 };
@@ -193,7 +196,7 @@ void GMvSprite::SetPause(bool pause)
 
 void GMvSprite::AttachSoundObject(GASSoundObject* object)
 {
-    if (object) MakeActiveSounds()->SoundObjects.push_back(object);
+    if (object) MakeActiveSounds()->SoundObjects.insert(object);
 }
 
 void GMvSprite::DetachSoundObject(GASSoundObject* object)
@@ -201,9 +204,7 @@ void GMvSprite::DetachSoundObject(GASSoundObject* object)
     if (!pActiveSounds) return;
     for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
         if (item->SoundObject == object) item->SoundObject = nullptr;
-    auto& objects = pActiveSounds->SoundObjects;
-    auto it = std::find(objects.begin(), objects.end(), object);
-    if (it != objects.end()) objects.erase(it);
+    pActiveSounds->SoundObjects.erase(object);
 }
 
 bool GMvSprite::IsSoundPlaying(GASSoundObject* object) const

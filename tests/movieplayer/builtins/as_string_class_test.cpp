@@ -725,6 +725,9 @@ TEST_F(BuiltinClassTest, ConcatAndJoinPayForTheirStringsFromTheActionBudget)
 {
     // r1 = r1.concat(r1) and r1 = [r1, r1].join("") for ever: each stops
     // before it makes budget * 16 bytes, with the line of the strings.
+    // Reading each length walks the text and pays a 64th of it: the budget
+    // is one the next doubling cannot pay while that walk still can.
+    const uint64_t budget = 12000;
     struct Case {
         const char* What;
         ActionBytes Step;
@@ -742,7 +745,7 @@ TEST_F(BuiltinClassTest, ConcatAndJoinPayForTheirStringsFromTheActionBudget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         Log->Lines.clear();
-        GC->GetExecutionGuard().Budget = 10000;
+        GC->GetExecutionGuard().Budget = budget;
         env->GlobalRegisters[1] = GASValue(N("0123456789abcdef"));
         const ActionBytes code = DoublingLoop(c.Step);
         GPtr<GASActionBufferData> data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(Heap));
@@ -757,10 +760,11 @@ TEST_F(BuiltinClassTest, ConcatAndJoinPayForTheirStringsFromTheActionBudget)
         }
         ASSERT_FALSE(lengths.empty());
         EXPECT_LT(lengths.size(), 20u);
-        EXPECT_LT(lengths.back(), 10000.0 * 16);
-        EXPECT_GT(lengths.back(), 10000.0 * 16 / 8);
+        EXPECT_LT(lengths.back(), double(budget) * 16);
+        EXPECT_GT(lengths.back(), double(budget) * 16 / 8);
         EXPECT_EQ(errors, std::vector<std::string>{"Error: script made more string bytes and array slots than its "
-                                                   "budget of 10000 actions allows; it is stopped\n"});
+                                                   "budget of " + std::to_string(budget) +
+                                                   " actions allows; it is stopped\n"});
     }
     GC->GetExecutionGuard().Budget = 0;
 }

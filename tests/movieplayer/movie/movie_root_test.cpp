@@ -647,16 +647,19 @@ TEST_F(MovieRootTest, HeapLimitRaisesOrCollects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        // A root of its own: a case past the host's limit stops its root's
+        // scripts, and a root whose scripts are stopped no longer collects.
+        auto caseRoot = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
         GMvMovieRoot::HeapLimit limit;
-        limit.pRoot = root.GetPtr();
+        limit.pRoot = caseRoot.GetPtr();
         limit.FootprintAfterCollect = c.LastCollect;
         limit.HostLimit = c.HostLimit ? f + c.HostLimit : 0;
         limit.GrowthFactor = c.Growth;
         heap->SetLimit(unsigned(f + c.LimitExtra));
         const size_t L = heap->GetLimit();
-        const unsigned collectionsBefore = root->GetCollector().EmergencyCollections;
+        const unsigned collectionsBefore = caseRoot->GetCollector().EmergencyCollections;
         EXPECT_TRUE(limit.OnExceedLimit(heap, c.Over));
-        const bool collected = root->GetCollector().EmergencyCollections != collectionsBefore;
+        const bool collected = caseRoot->GetCollector().EmergencyCollections != collectionsBefore;
         EXPECT_EQ(collected, c.Collects);
         const size_t expected = c.Expected ? L + c.Expected : L + c.Over + size_t(double(f) * double(c.Growth));
         // The heap rounds a limit up to its granularity.

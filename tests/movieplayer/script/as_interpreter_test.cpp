@@ -1259,7 +1259,10 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
     const std::string sixteen = "0123456789abcdef";
     // Each doubling's string costs its length / 16 actions: the loop stops
     // long before the action count alone would stop it (about 1000 turns),
-    // and nothing it made comes near budget * 16 bytes.
+    // and nothing it made comes near budget * 16 bytes. Reading a length
+    // walks the text and pays too (a 64th of it): the budget is one the
+    // next doubling cannot pay while that walk still can, so strings stop it.
+    const uint64_t budget = 12000;
     struct Case {
         const char* What;
         ActionBytes Step;
@@ -1271,16 +1274,16 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        GC->GetExecutionGuard().Budget = 10000;
+        GC->GetExecutionGuard().Budget = budget;
         Env->GlobalRegisters[1] = GASValue(S(sixteen.c_str()));
         const unsigned failures = GC->GetStringManager()->GetAllocFailureCount();
         const std::vector<std::string> lengths = Run(DoublingLoop(c.Step));
         ASSERT_FALSE(lengths.empty());
         EXPECT_LT(lengths.size(), 20u);
         const double longest = std::atof(lengths.back().c_str());
-        EXPECT_LT(longest, 10000.0 * 16);
-        EXPECT_GT(longest, 10000.0 * 16 / 8);
-        EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(10000)});
+        EXPECT_LT(longest, double(budget) * 16);
+        EXPECT_GT(longest, double(budget) * 16 / 8);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(budget)});
         // The refused string failed as one without memory does.
         EXPECT_EQ(GC->GetStringManager()->GetAllocFailureCount(), failures + 1);
         EXPECT_EQ(GC->GetExecutionGuard().Depth, 0u);
@@ -1296,7 +1299,7 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
     const std::vector<std::string> traced =
         Run(ActionBytes().Push({"0", "grow"}).CallFunction().Push({"after"}).Trace());
     EXPECT_TRUE(std::find(traced.begin(), traced.end(), "after\n") == traced.end());
-    EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(10000)});
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(budget)});
 
     // Where the charge falls: r1 + r1 of 3200 bytes costs 200 actions; the
     // script runs 5 actions (a budget of n runs n - 1), the sum as its second.

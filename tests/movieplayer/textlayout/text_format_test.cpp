@@ -585,11 +585,12 @@ TEST_F(TextAllocatorTest, FullPoolGrowsItsCapAndFallsBackAfterAFlush)
     }
     EXPECT_EQ(Allocator->GetTextFormatPoolSize(), 100u);
     EXPECT_EQ(Allocator->GetTextFormatPoolCap(), 100u);
-    // The next new format flushes a pool that is all in use: the cap moves on.
+    // The next new format flushes a pool that is all in use: the cap doubles,
+    // so formats made one at a time rebuild the pool a few times only.
     Fmt f(Heap);
     f.SetFontSizeInTwips(1000);
     held.push_back(Allocator->AllocateTextFormat(f));
-    EXPECT_EQ(Allocator->GetTextFormatPoolCap(), 110u);
+    EXPECT_EQ(Allocator->GetTextFormatPoolCap(), 200u);
     EXPECT_EQ(Allocator->GetTextFormatPoolSize(), 101u);
     // Nothing to drop: the flush reports so.
     EXPECT_FALSE(Allocator->FlushTextFormatCache(true));
