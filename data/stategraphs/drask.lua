@@ -129,7 +129,7 @@ StateGraph = {
                 { anim = "jump_start", duration = 0.25 },
                 { anim = "jump_air", playmode = "loop", duration = 0.5 },
             },
-            tags = "air",
+            tags = "air aircontrol",
             -- Up at 900 (an apex about 430 high), keeping the run's speed.
             on_enter = {
                 { Type = "setspeed", airspeed = { 0, 900 } },
@@ -141,7 +141,7 @@ StateGraph = {
         {
             name = "fall", source_file = "stategraphs/drask.lua", source_file_line = 38,
             anim = "fall", playmode = "loop", duration = 1,
-            tags = "air falling",
+            tags = "air falling aircontrol",
         },
         {
             name = "land", source_file = "stategraphs/drask.lua", source_file_line = 43,
