@@ -16,7 +16,7 @@ Level = {
     maxZoom = 1.5,
     hdrMultiplier = 1.0,
     hdrStdDev = 1.0,
-    tutorials = "tut_move tut_jump",
+    tutorials = "tut_move tut_jump tut_attack tut_grab",
     -- The intro a new game of the level opens with (data/movies/).
     cinematic = "sample_intro.lua",
 
@@ -126,8 +126,9 @@ Level = {
 -- is dead, the ledge past the pit is the level's exit: standing on it wins
 -- (its region is a thin band over the floor, so a jump over it wins nothing),
 -- and the pit is switched off, so nothing hurts the winner.
--- The first stretch shows how to walk, and the step up how to jump; each
--- prompt goes once the player has done what it asks.
+-- The first stretch shows how to walk, the step up how to jump, the upper
+-- run, where the first thug comes, how to attack, and the arena's edge how
+-- to grab and throw; each prompt goes once the player has done what it asks.
 Actions = {
     { Type = "spawnregiontrigger", TriggerName = "tut_move", TriggerCount = 1,
       Region = { Type = 2, Position = { 0, 0 }, Size = { 640, 1536 } },
@@ -138,6 +139,16 @@ Actions = {
       Region = { Type = 2, Position = { 1216, 128 }, Size = { 320, 256 } },
       EnterActions = {
         { Type = "tutorial", show = true, track = true, index = 1, movieclip = "tut_jump", helptext = "IDS_TUT_JUMP" },
+      } },
+    { Type = "spawnregiontrigger", TriggerName = "tut_attack", TriggerCount = 1,
+      Region = { Type = 2, Position = { 1536, 256 }, Size = { 448, 1280 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 2, movieclip = "tut_attack", helptext = "IDS_TUT_ATTACK" },
+      } },
+    { Type = "spawnregiontrigger", TriggerName = "tut_grab", TriggerCount = 1,
+      Region = { Type = 2, Position = { 4096, 384 }, Size = { 512, 1152 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 3, movieclip = "tut_grab", helptext = "IDS_TUT_GRAB" },
       } },
     { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 128 }, upper = { 6144, 320 },
       fatal = true, killevent = "die", applytomob = true, applytoplayer = true },
