@@ -25,6 +25,8 @@
 #include "sample_level.h"
 #include "sim_game/drask_game_item_services.h"
 #include "sim/game_item_manager.h"
+#include "sim/sim_event.h"
+#include "sim/sim_events.h"
 #include "tools/probes/scripted_input.h"
 
 namespace {
@@ -144,6 +146,16 @@ TEST_F(SampleWin, ClearingTheWavesThenReachingTheExitWins)
 // pit's edge and jumps at full speed, holding Right: he lands on the ledge,
 // and the win comes with him standing there alive. Nothing hurts him
 // afterwards, whatever he does until the session ends.
+// The prompts the level's tutorial actions show, by their text keys.
+struct PromptRecorder {
+    std::vector<std::string> mShown;
+    void OnEvent(const Sim::cSimEvent& event)
+    {
+        if (const auto* tutorial = dynamic_cast<const Sim::TutorialEvent*>(&event))
+            if (tutorial->GetPrompt().mShow) mShown.push_back(tutorial->GetPrompt().mHelpText);
+    }
+};
+
 TEST_F(SampleWin, AFullSpeedJumpFromThePitsEdgeWinsStandingOnTheLedge)
 {
     toolinput::cInputScript waves;
@@ -151,10 +163,13 @@ TEST_F(SampleWin, AFullSpeedJumpFromThePitsEdgeWinsStandingOnTheLedge)
     toolinput::cScriptedInputThread fight(waves);
     mGameHost.mScriptInput = &fight;
     mSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+    PromptRecorder prompts;
+    mSession->GetSimulation()->GetEventManager()->AddListener<PromptRecorder, &PromptRecorder::OnEvent>(&prompts);
     mSession->PostMessage(sMessage(MSG_InGameScreenReady));
     Steps(int(waves.GetTotalSteps()));
     ASSERT_NE(Player(), nullptr);
     ASSERT_FALSE(Player()->IsDead()) << "the fight went wrong";
+
     const float from = Player()->GetPosition().x;
     ASSERT_LT(from, kPitEdge - 64.0f);
 
@@ -182,6 +197,9 @@ TEST_F(SampleWin, AFullSpeedJumpFromThePitsEdgeWinsStandingOnTheLedge)
         }
     }
     EXPECT_GT(wonAt, run) << "won after the jump";
+    // The arena showed the grab prompt as it started and said when it was cleared.
+    EXPECT_EQ(prompts.mShown, (std::vector<std::string>{"IDS_TUT_GRAB", "IDS_ARENA_CLEARED"}));
+    mSession->GetSimulation()->GetEventManager()->RemoveListener<PromptRecorder, &PromptRecorder::OnEvent>(&prompts);
     EXPECT_TRUE(mSession->ShouldTerminate()) << "the won game ends";
 }
 

@@ -170,7 +170,15 @@ Actions = {
               -- into it on its way to the player
               { wavenum = 2, spawntag = 1853194329, maxenemies = 2, deathinterval = 1,
                 initialdelay = 2, spawndelay = 2,
+                -- The cleared arena says so on the prompts' panel and points on
+                -- (a prompt is the player's: a region round him shows it).
                 EndActions = {
+                  { Type = "spawnregiontrigger", TriggerName = "cleared", TriggerCount = 1,
+                    Region = { Type = 2, Position = { 4096, 0 }, Size = { 3072, 1536 } },
+                    EnterActions = {
+                      { Type = "tutorial", show = true, track = false, index = 4, movieclip = "tut_exit",
+                        helptext = "IDS_ARENA_CLEARED" },
+                    } },
                   { Type = "spawnregiontrigger", TriggerName = "exit", TriggerCount = 1,
                     Region = { Type = 2, Position = { 6272, 352 }, Size = { 896, 96 } },
                     EnterActions = {
