@@ -704,7 +704,7 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         {"stopupper", "{ 2600, 320 }", 1},
         {"stopslope", "{ 3600, 288 }", 1},
         {"stoparena", "{ 4700, 448 }", 1},
-        {"stopend", "{ 6040, 448 }", 1},
+        {"stopend", "{ 6600, 448 }", 1},
     };
     std::string description = ReadText(source / "tools/content/levels/sample.lua");
     ASSERT_FALSE(description.empty());
