@@ -130,7 +130,7 @@ StateGraph = {
                 { anim = "jump_start", duration = 0.25 },
                 { anim = "jump_air", playmode = "loop", duration = 0.5 },
             },
-            tags = "air",
+            tags = "air aircontrol",
             -- Up at 900 (an apex about 430 high), keeping the run's speed.
             on_enter = {
                 { Type = "setspeed", airspeed = { 0, 900 } },
@@ -142,7 +142,7 @@ StateGraph = {
         {
             name = "fall", source_file = "stategraphs/drask.lua", source_file_line = 143,
             anim = "fall", playmode = "loop", duration = 1,
-            tags = "air falling",
+            tags = "air falling aircontrol",
         },
         {
             name = "land", source_file = "stategraphs/drask.lua", source_file_line = 148,
@@ -160,6 +160,8 @@ StateGraph = {
             on_enter = {
                 { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
+                -- The character hit flashes red for a moment.
+                { Type = "setflash", flash = "hit" },
                 { Type = "spawnFX", FX = "hit", Position = { 24, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },

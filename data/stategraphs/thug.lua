@@ -117,6 +117,8 @@ StateGraph = {
             on_enter = {
                 { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
+                -- The character hit flashes red for a moment.
+                { Type = "setflash", flash = "hit" },
                 { Type = "spawnFX", FX = "hit", Position = { 24, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },

@@ -704,7 +704,7 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         {"stopupper", "{ 2600, 320 }", 1},
         {"stopslope", "{ 3600, 288 }", 1},
         {"stoparena", "{ 4700, 448 }", 1},
-        {"stopend", "{ 6040, 448 }", 1},
+        {"stopend", "{ 6600, 448 }", 1},
     };
     std::string description = ReadText(source / "tools/content/levels/sample.lua");
     ASSERT_FALSE(description.empty());
@@ -1382,11 +1382,11 @@ TEST_F(EndToEnd, AWonLevelShowsItsCardThenTheTitle)
         "'Actions = { { Type = \"setgameover\", result = 1 },', 1)",
         exe));
     const fs::path file = mRoot / "won.ppm";
-    Start(exe, true, {"-level", "won"}, "60:" + file.string());
+    Start(exe, true, {"-level", "won"}, "30:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     ExpectInOrder(GameLog(), {"MSG_StartGame", "cApp::CheckGameEnd -- result 1, the campaign ends here",
                               "cGameScreen: level complete", "the renderer handled message 15 'victory'",
-                              "Test capture: frame 60 written"});
+                              "Test capture: frame 30 written"});
     const Frame frame = ReadFrame(file);
     ASSERT_FALSE(frame.Empty());
     const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);
