@@ -168,7 +168,7 @@ StateGraph = {
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 151 } },
         },
         {
-            name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 169,
+            name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 171,
             anim = "death", duration = 1.5,
             tags = "dead busy INVINCIBLE",
             -- The death is over once the state is entered: the player counts as
@@ -185,15 +185,15 @@ StateGraph = {
         },
     },
     DefaultEvents = {
-        { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 186 } } },
-        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 187 } } },
+        { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 188 } } },
+        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 189 } } },
         -- What the physics object reports.
-        { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 186 } } },
-        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 187 } } },
-        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 191 } } },
-        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 192 } } },
+        { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 188 } } },
+        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 189 } } },
+        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 193 } } },
+        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 194 } } },
         -- What the combat interface reports.
-        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 191 } } },
-        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 192 } } },
+        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 193 } } },
+        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 194 } } },
     },
 }
