@@ -875,7 +875,10 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
     for (int y = std::max(0, int(hitY) - reach); y < std::min(frame.height, int(hitY) + reach); ++y)
         for (int x = std::max(0, int(hitX) - reach); x < std::min(frame.width, int(hitX) + reach); ++x) {
             const unsigned char* p = frame.At(x, y);
-            grey += p[0] > 150 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 30 ? 1 : 0;
+            // A grey or white square stays neutral under the vignette; the burst's
+            // soft edge over the struck (blue) figure blends to a tinted pale
+            // that is not one.
+            grey += p[0] > 150 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 12 ? 1 : 0;
             bool warm = false;
             for (int k = 0; k < 2; ++k) {
                 const bool match = p[0] > 120 && std::fabs(p[1] - colours[k].green * p[0]) < 0.05f * p[0] + 3 &&
