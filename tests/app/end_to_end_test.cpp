@@ -1288,7 +1288,11 @@ TEST_F(EndToEnd, TheLevelOpensOnTheIntrosFramedViewWithTheCardsTextOnItsPanel)
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
                 const unsigned char* p = frame.At(x, y);
-                if (resize::Kind(p) < 3) {
+                // The card's gold subtitle and its edges (green above 80% of the
+                // red) are not the level's brown: the card may already be sliding
+                // in when the level first shows, as its time is the time stepped.
+                const bool cardGold = p[0] > p[1] && p[1] * 100 > p[0] * 80 && p[1] > p[2] + 15;
+                if (resize::Kind(p) < 3 && !cardGold) {
                     const bool framed = x >= 380 && x < 900 && y >= 212 && y < 508;
                     (framed ? inside : outside) += 1;
                 }
