@@ -338,7 +338,9 @@ bool cApp::StepTime(bool ok)
     if (!stepping) {
         if (mGame) mGame->ProcessMessages();
         if (n == 0) return ok;
-        if (mRenderer) mRenderer->Update(mStepLength, nullptr);
+        // The front end's timers run in time: a slow frame advances them by
+        // all the steps it was due, not by one.
+        if (mRenderer) mRenderer->Update(float(n) * mStepLength, nullptr);
         return ok;
     }
 
@@ -350,7 +352,8 @@ bool cApp::StepTime(bool ok)
     if (n == 0) return ok;
 
     Replay::sDraskReplayPacket* packet = nullptr;
-    for (unsigned i = 0; i < n; ++i) {
+    unsigned stepped = 0;
+    for (unsigned i = 0; i < n; ++i, ++stepped) {
         packet = mRenderBuffer.Take();
         if (mSandboxActive) {
             if (mSandbox) mSandbox->Update(mStepLength, packet);
@@ -361,11 +364,13 @@ bool cApp::StepTime(bool ok)
             if (mStepObserver && mStepObserver()) {
                 mTimeRemainder = static_cast<float>(static_cast<double>(mTimeRemainder) +
                                                     static_cast<double>(n - 1 - i) * step);
+                ++stepped;
                 break;
             }
         }
     }
-    if (packet && mRenderer) mRenderer->Update(mStepLength, packet);
+    // The HUD, cards and cinematics advance by the time the frame stepped.
+    if (packet && mRenderer) mRenderer->Update(float(stepped) * mStepLength, packet);
     return ok;
 }
 

@@ -20,5 +20,10 @@ tints = {
         green = { { time = 0, val = 0.3 }, { time = 0.2, val = 1 } },
         blue = { { time = 0, val = 0.3 }, { time = 0.2, val = 1 } },
         alpha = { { time = 0, val = 1 } },
+        -- An envelope left out reads as 0, which would grey the character out.
+        hue = { { time = 0, val = 0 } },
+        saturation = { { time = 0, val = 1 } },
+        luminance = { { time = 0, val = 1 } },
+        contrast = { { time = 0, val = 1 } },
     },
 }

@@ -76,10 +76,25 @@ void HandleQuitEvent()
     gShutDownSignaled = true;
 }
 
+bool IsFullscreenToggleKey(const void* event)
+{
+    const auto* e = static_cast<const SDL_Event*>(event);
+    return e && e->type == SDL_KEYDOWN && !e->key.repeat && (e->key.keysym.mod & KMOD_ALT) != 0 &&
+           (e->key.keysym.sym == SDLK_RETURN || e->key.keysym.sym == SDLK_KP_ENTER);
+}
+
 void RunSDLEventPump()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (IsFullscreenToggleKey(&event)) {
+            const bool toFullscreen = !IsFullscreen();
+            if (ToggleFullscreen()) {
+                db::Log(db::GAME_ID, "Display: switched to %s", toFullscreen ? "full screen" : "a window");
+                SaveSettings();
+            }
+            continue;
+        }
         if (event.type == SDL_QUIT) {
             HandleQuitEvent();
         } else if (event.type == SDL_WINDOWEVENT) {

@@ -36,6 +36,10 @@ using MessagePoster = std::function<void(int32_t id, intptr_t arg1)>;
 void SetMessagePoster(MessagePoster poster);
 
 void RunSDLEventPump();
+// Alt+Enter (either Alt, first press only): the pump switches between window
+// and full screen and keeps the choice in the settings; the processors do
+// not hear that press. `event` points to an SDL_Event.
+bool IsFullscreenToggleKey(const void* event);
 void RegisterMessageProcessor(MessageProcessor processor);
 void UnRegisterMessageProcessor(MessageProcessor processor);
 // The graphics' shut-down: empties the processor list and forgets a quit

@@ -379,6 +379,11 @@ void cSimulation::Serialize(Serializer& s)
     s.Serialize(m_forceDesync, "m_forceDesync");
     s.Serialize(mCounters, "mCounters");
     s.Serialize(mShouldTether, "mShouldTether");
+    // Where a lost game restarts: a restored game must restart where the
+    // saved one would have, not where its own session began.
+    s.Serialize(mCurrentCheckpointName, "mCurrentCheckpointName");
+    s.Serialize(mSpawnCheckpointName, "mSpawnCheckpointName");
+    s.Serialize(mSpawnPosition, "mSpawnPosition");
     // The frames' own four bytes leave the sticks out; a restored game must
     // read the sticks the saved one read.
     for (Input::tInputFrame* frames : {mCurrentInputFrames, mLastInputFrames})

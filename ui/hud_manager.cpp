@@ -19,11 +19,13 @@ const uint32_t kCheckPointHash = Util::HashI("OnCheckPoint");
 const uint32_t kTutorialHash = Util::HashI("OnTutorialEvent");
 
 // What a prompt's clip asks of the player, by its name.
-enum class eTutorialAsk { Nothing, Move, Jump };
+enum class eTutorialAsk { Nothing, Move, Jump, Attack, Grab };
 eTutorialAsk AskOf(const std::string& clip)
 {
     if (clip == "tut_move") return eTutorialAsk::Move;
     if (clip == "tut_jump") return eTutorialAsk::Jump;
+    if (clip == "tut_attack") return eTutorialAsk::Attack;
+    if (clip == "tut_grab") return eTutorialAsk::Grab;
     return eTutorialAsk::Nothing;
 }
 
@@ -125,6 +127,11 @@ bool HUDManager::TutorialDone() const
             return std::fabs(now.x - mTutorialStart.x) >= kTutorialMoveDistance;
         case eTutorialAsk::Jump:
             return now.y - mTutorialStart.y >= kTutorialJumpHeight;
+        // Done once the hero swings, or holds someone.
+        case eTutorialAsk::Attack:
+            return player->GetStateGraph() && player->GetStateGraph()->HasTag(Util::HashI("attacking"));
+        case eTutorialAsk::Grab:
+            return player->GetStateGraph() && player->GetStateGraph()->HasTag(Util::HashI("grappling"));
         case eTutorialAsk::Nothing:
             break;
     }

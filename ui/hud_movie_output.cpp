@@ -82,6 +82,8 @@ std::string HUDMovieOutput::PromptText(const std::string& helpText, bool pad)
     } kControls[] = {
         {"{move}", "Left / Right", "the left stick"},
         {"{jump}", "Space", "A"},
+        {"{attack}", "Left Ctrl", "X"},
+        {"{grab}", "Right Ctrl", "the right trigger"},
     };
     for (const auto& control : kControls) {
         const std::string token = control.token;

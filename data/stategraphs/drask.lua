@@ -130,7 +130,7 @@ StateGraph = {
                 { anim = "jump_start", duration = 0.25 },
                 { anim = "jump_air", playmode = "loop", duration = 0.5 },
             },
-            tags = "air",
+            tags = "air aircontrol",
             -- Up at 900 (an apex about 430 high), keeping the run's speed.
             on_enter = {
                 { Type = "setspeed", airspeed = { 0, 900 } },
@@ -142,7 +142,7 @@ StateGraph = {
         {
             name = "fall", source_file = "stategraphs/drask.lua", source_file_line = 143,
             anim = "fall", playmode = "loop", duration = 1,
-            tags = "air falling",
+            tags = "air falling aircontrol",
         },
         {
             name = "land", source_file = "stategraphs/drask.lua", source_file_line = 148,
@@ -160,13 +160,15 @@ StateGraph = {
             on_enter = {
                 { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
+                -- The character hit flashes red for a moment.
+                { Type = "setflash", flash = "hit" },
                 { Type = "spawnFX", FX = "hit", Position = { 24, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 151 } },
         },
         {
-            name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 169,
+            name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 171,
             anim = "death", duration = 1.5,
             tags = "dead busy INVINCIBLE",
             -- The death is over once the state is entered: the player counts as
@@ -183,15 +185,15 @@ StateGraph = {
         },
     },
     DefaultEvents = {
-        { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 186 } } },
-        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 187 } } },
+        { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 188 } } },
+        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 189 } } },
         -- What the physics object reports.
-        { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 186 } } },
-        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 187 } } },
-        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 191 } } },
-        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 192 } } },
+        { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 188 } } },
+        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 189 } } },
+        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 193 } } },
+        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 194 } } },
         -- What the combat interface reports.
-        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 191 } } },
-        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 192 } } },
+        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 193 } } },
+        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 194 } } },
     },
 }

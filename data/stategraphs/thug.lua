@@ -117,34 +117,36 @@ StateGraph = {
             on_enter = {
                 { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
+                -- The character hit flashes red for a moment.
+                { Type = "setflash", flash = "hit" },
                 { Type = "spawnFX", FX = "hit", Position = { 24, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },
             transitions = {
                 { dest = "dead", condition = { type = "bool", val = "isdead" },
-                  source_file = "stategraphs/thug.lua", source_file_line = 124 },
+                  source_file = "stategraphs/thug.lua", source_file_line = 126 },
             },
-            end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 127 } },
+            end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 129 } },
         },
         {
             -- Held by a grappler, which carries it and runs its state graph.
-            name = "held", source_file = "stategraphs/thug.lua", source_file_line = 131,
+            name = "held", source_file = "stategraphs/thug.lua", source_file_line = 133,
             anim = "hurt", playmode = "loop", duration = 10,
             tags = "grappled busy",
         },
         {
             -- Thrown: it lets go of its grappler and flies until it lands.
-            name = "thrown", source_file = "stategraphs/thug.lua", source_file_line = 137,
+            name = "thrown", source_file = "stategraphs/thug.lua", source_file_line = 139,
             anim = "fall", playmode = "loop", duration = 3,
             tags = "hurt busy air",
             on_enter = { { Type = "endgrapple", setonground = false } },
             events = {
-                { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/thug.lua", source_file_line = 142 } } },
+                { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/thug.lua", source_file_line = 144 } } },
             },
-            end_transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 144 } },
+            end_transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 146 } },
         },
         {
-            name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 147,
+            name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 149,
             anim = "death", duration = 2,
             tags = "dead busy INVINCIBLE",
             -- The death is over once the state is entered: the item counts as dead,
@@ -163,16 +165,16 @@ StateGraph = {
         },
     },
     DefaultEvents = {
-        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 166 } } },
-        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 166 } } },
-        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 168 } } },
-        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 168 } } },
-        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 170 } } },
-        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 171 } } },
+        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 168 } } },
+        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 168 } } },
+        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 170 } } },
+        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 170 } } },
+        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 172 } } },
+        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 173 } } },
         -- What the grapple interface reports.
-        { event = "grappled", transitions = { { dest = "held", source_file = "stategraphs/thug.lua", source_file_line = 173 } } },
+        { event = "grappled", transitions = { { dest = "held", source_file = "stategraphs/thug.lua", source_file_line = 175 } } },
         -- Any hit state may be where the throw finds it.
-        { event = "thrown", transitions = { { dest = "thrown", source_file = "stategraphs/thug.lua", source_file_line = 175 } } },
-        { event = "releasegrapple", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 176 } } },
+        { event = "thrown", transitions = { { dest = "thrown", source_file = "stategraphs/thug.lua", source_file_line = 177 } } },
+        { event = "releasegrapple", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 178 } } },
     },
 }

@@ -830,6 +830,28 @@ void System::Mix(float* out, int frames)
             if (++r.pos == r.line.size()) r.pos = 0;
         }
     }
+    Limit(out, frames);
+}
+
+void System::Limit(float* out, int frames)
+{
+    // Sounds that coincide (a hit and a death) may sum past full scale; the
+    // output device would clip them. The gain drops to fit the loudest frame
+    // exactly and recovers within half a second (a 50 ms time constant), so
+    // single sounds heard after it pass untouched.
+    const float release = 1.0f - std::exp(-1.0f / (0.05f * float(std::max(mRate, 1))));
+    for (int i = 0; i < frames; ++i) {
+        float* frame = out + 2 * size_t(i);
+        const float peak = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
+        mLimiterGain += (1.0f - mLimiterGain) * release;
+        if (mLimiterGain > 0.9999f) mLimiterGain = 1.0f;  // the ease would never quite arrive
+        if (peak * mLimiterGain > 1.0f) mLimiterGain = 1.0f / peak;
+        if (!(mLimiterGain > 0.0f && mLimiterGain <= 1.0f)) mLimiterGain = 1.0f;  // a NaN frame resets it
+        if (mLimiterGain < 1.0f) {
+            frame[0] = std::clamp(frame[0] * mLimiterGain, -1.0f, 1.0f);
+            frame[1] = std::clamp(frame[1] * mLimiterGain, -1.0f, 1.0f);
+        }
+    }
 }
 
 // ---- sounds, groups and channels -------------------------------------------

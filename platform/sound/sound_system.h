@@ -315,6 +315,10 @@ private:
     std::vector<float> mScratch;
     std::unique_ptr<OutputDevice> mOutput;
     uint64_t mClock = 0;
+    // The output limiter's gain: cut at once to keep a frame within full
+    // scale, then eased back to 1.
+    float mLimiterGain = 1.0f;
+    void Limit(float* out, int frames);
 };
 
 }  // namespace snd

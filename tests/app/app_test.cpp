@@ -298,7 +298,8 @@ TEST_F(AppLoop, TenDueStepsAllRunAndRenderOnceWithTheLastPacket)
     EXPECT_EQ(game->updates, 10);
     ASSERT_EQ(mRenderer.steps.size(), 1u);
     EXPECT_EQ(mRenderer.steps[0], 10u);  // the packet of the tenth step
-    EXPECT_FLOAT_EQ(mRenderer.dts[0], 1.0f / 60.0f);
+    // The HUD and front end advance by the ten steps' time, not one.
+    EXPECT_FLOAT_EQ(mRenderer.dts[0], 10.0f * (1.0f / 60.0f));
 }
 
 // A step observer that answers true ends the frame at that step: the frame
@@ -314,6 +315,7 @@ TEST_F(AppLoop, AStepObserverEndsTheFrameAtItsStepAndCarriesTheRest)
     EXPECT_EQ(asked, 3);
     ASSERT_EQ(mRenderer.steps.size(), 1u);
     EXPECT_EQ(mRenderer.steps[0], 3u);
+    EXPECT_FLOAT_EQ(mRenderer.dts[0], 3.0f * (1.0f / 60.0f));  // the steps run, not those carried
     EXPECT_NEAR(mApp.GetTimeRemainder(), 0.11 - 3.0 * double(1.0f / 60.0f), 1e-6);
     Frame(0);  // the three carried steps
     EXPECT_EQ(game->updates, 6);
@@ -328,6 +330,7 @@ TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
     Frame(500);  // 29 due steps: one update without a packet
     ASSERT_EQ(mRenderer.packets.size(), 1u);
     EXPECT_EQ(mRenderer.packets[0], nullptr);
+    EXPECT_FLOAT_EQ(mRenderer.dts[0], 29.0f * (1.0f / 60.0f));  // the front end's timers run in time
     EXPECT_NEAR(mApp.GetTimeRemainder(), 0.5 - 29.0 * double(1.0f / 60.0f), 1e-6);
     EXPECT_GT(mApp.GetTimeRemainder(), 0.0166f);
 

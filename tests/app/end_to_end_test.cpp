@@ -704,7 +704,7 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         {"stopupper", "{ 2600, 320 }", 1},
         {"stopslope", "{ 3600, 288 }", 1},
         {"stoparena", "{ 4700, 448 }", 1},
-        {"stopend", "{ 6040, 448 }", 1},
+        {"stopend", "{ 6600, 448 }", 1},
     };
     std::string description = ReadText(source / "tools/content/levels/sample.lua");
     ASSERT_FALSE(description.empty());
@@ -875,7 +875,10 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
     for (int y = std::max(0, int(hitY) - reach); y < std::min(frame.height, int(hitY) + reach); ++y)
         for (int x = std::max(0, int(hitX) - reach); x < std::min(frame.width, int(hitX) + reach); ++x) {
             const unsigned char* p = frame.At(x, y);
-            grey += p[0] > 150 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 30 ? 1 : 0;
+            // A grey or white square stays neutral under the vignette; the burst's
+            // soft edge over the struck (blue) figure blends to a tinted pale
+            // that is not one.
+            grey += p[0] > 150 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 12 ? 1 : 0;
             bool warm = false;
             for (int k = 0; k < 2; ++k) {
                 const bool match = p[0] > 120 && std::fabs(p[1] - colours[k].green * p[0]) < 0.05f * p[0] + 3 &&
@@ -1285,7 +1288,11 @@ TEST_F(EndToEnd, TheLevelOpensOnTheIntrosFramedViewWithTheCardsTextOnItsPanel)
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
                 const unsigned char* p = frame.At(x, y);
-                if (resize::Kind(p) < 3) {
+                // The card's gold subtitle and its edges (green above 80% of the
+                // red) are not the level's brown: the card may already be sliding
+                // in when the level first shows, as its time is the time stepped.
+                const bool cardGold = p[0] > p[1] && p[1] * 100 > p[0] * 80 && p[1] > p[2] + 15;
+                if (resize::Kind(p) < 3 && !cardGold) {
                     const bool framed = x >= 380 && x < 900 && y >= 212 && y < 508;
                     (framed ? inside : outside) += 1;
                 }
@@ -1382,11 +1389,11 @@ TEST_F(EndToEnd, AWonLevelShowsItsCardThenTheTitle)
         "'Actions = { { Type = \"setgameover\", result = 1 },', 1)",
         exe));
     const fs::path file = mRoot / "won.ppm";
-    Start(exe, true, {"-level", "won"}, "60:" + file.string());
+    Start(exe, true, {"-level", "won"}, "30:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     ExpectInOrder(GameLog(), {"MSG_StartGame", "cApp::CheckGameEnd -- result 1, the campaign ends here",
                               "cGameScreen: level complete", "the renderer handled message 15 'victory'",
-                              "Test capture: frame 60 written"});
+                              "Test capture: frame 30 written"});
     const Frame frame = ReadFrame(file);
     ASSERT_FALSE(frame.Empty());
     const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);

@@ -229,4 +229,36 @@ TEST_F(EventPumpTest, WithoutAPosterTheMessagesGoNowhere)
     EXPECT_TRUE(mTrace.empty());
 }
 
+// Only a first press of Enter (or the keypad's) with an Alt held switches
+// the display; plain Enter, a held key's repeats and releases stay input.
+TEST(FullscreenToggleKey, AltEnterOnlyOnItsFirstPress)
+{
+    struct Case {
+        Uint32 type;
+        SDL_Keycode sym;
+        Uint16 mod;
+        Uint8 repeat;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, 0, true},
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT | KMOD_NUM, 0, true},
+        {SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_LALT, 0, true},
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE, 0, false},
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_LCTRL, 0, false},
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, 1, false},
+        {SDL_KEYUP, SDLK_RETURN, KMOD_LALT, 0, false},
+        {SDL_KEYDOWN, SDLK_SPACE, KMOD_LALT, 0, false},
+    };
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = c.type;
+        e.key.keysym.sym = c.sym;
+        e.key.keysym.mod = c.mod;
+        e.key.repeat = c.repeat;
+        EXPECT_EQ(IsFullscreenToggleKey(&e), c.toggles) << c.type << " " << c.sym << " " << c.mod << " " << int(c.repeat);
+    }
+    EXPECT_FALSE(IsFullscreenToggleKey(nullptr));
+}
+
 }  // namespace

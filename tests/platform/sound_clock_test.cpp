@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -183,4 +185,46 @@ TEST(SoundClock, SyncPointsCallBackInTheBlockThatPlaysThem)
         EXPECT_EQ(f.sound->DeleteSyncPoint(id), snd::ERR_INVALID_PARAM);
         EXPECT_EQ(f.sound->AddSyncPoint(100, &id), snd::ERR_INVALID_PARAM);  // past the end
     }
+}
+
+// Voices that coincide never drive the mix past full scale: the output's
+// limiter turns the sum down to fit, then lets go, and a sound heard alone
+// afterwards passes unchanged.
+TEST(SoundClock, CoincidingVoicesStayWithinFullScale)
+{
+    FakeOutputScope output;
+    snd::System* system = nullptr;
+    ASSERT_EQ(snd::System::Create(&system), snd::OK);
+    ASSERT_EQ(system->Init(8), snd::OK);
+    auto make = [&](int16_t value, int frames) {
+        std::vector<int16_t> pcm(size_t(frames), value);
+        for (size_t i = 1; i < pcm.size(); i += 2) pcm[i] = int16_t(-value);  // a loud square wave
+        snd::Sound* sound = nullptr;
+        EXPECT_EQ(system->CreateSoundPcm(pcm.data(), pcm.size() * 2, 1, 48000, snd::PcmFormat::Pcm16, &sound), snd::OK);
+        return sound;
+    };
+    snd::Sound* loud = make(26000, 4800);
+    snd::Sound* quiet = make(7000, 480);
+    snd::Channel channel;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(system->PlaySound(loud, false, &channel), snd::OK);
+
+    std::vector<float> mix(2 * 480);
+    float peak = 0.0f;
+    for (int block = 0; block < 10; ++block) {
+        system->Mix(mix.data(), 480);
+        for (float v : mix) peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(peak, 0.95f) << "turned down to full scale, not far below it";
+
+    for (int block = 0; block < 50; ++block) system->Mix(mix.data(), 480);  // half a second of silence
+    EXPECT_EQ(system->PlaySound(quiet, false, &channel), snd::OK);
+    system->Mix(mix.data(), 480);
+    for (int i = 0; i < 480; ++i) {
+        const float want = float(i % 2 ? -7000 : 7000) / 32768.0f;
+        EXPECT_EQ(mix[2 * size_t(i)], want) << "frame " << i;
+        EXPECT_EQ(mix[2 * size_t(i) + 1], want) << "frame " << i;
+        if (mix[2 * size_t(i)] != want) break;
+    }
+    system->Release();
 }

@@ -67,7 +67,7 @@ TEST(DeterminismTest, SameSeedAndInputGiveTheSameBytes)
     EXPECT_GT(first->GetVarBank().GetValue(SimTest::kScoreVar), 0.0f);
     EXPECT_NE(first->GetRng().GetSeed(), 666u);
     // Golden value: any change in arithmetic, draw order or layout shows here.
-    EXPECT_EQ(Crc(a), 0x545ACED9u) << std::hex << Crc(a);
+    EXPECT_EQ(Crc(a), 0x23F73685u) << std::hex << Crc(a);
 
     auto other = MakeWorld(667);
     RunUntil(*other, kSteps);
@@ -175,6 +175,10 @@ TEST(DeterminismTest, SimulationFieldLayout)
     w.Write(uint32_t(0x20u));
     w.Write(uint32_t(7u));
     w.Write(uint8_t(1));  // mShouldTether
+    w.Write(std::string());  // mCurrentCheckpointName: none reached
+    w.Write(std::string());  // mSpawnCheckpointName
+    w.Write(0.0f);           // mSpawnPosition
+    w.Write(0.0f);
     for (int slot = 0; slot < 9; ++slot)  // stick bytes of mCurrentInputFrames, unnamed
         for (uint8_t b : {0xE5, 0xF6}) w.Write(uint8_t(slot == 2 ? b : 0));
     for (int slot = 0; slot < 9; ++slot)  // and of mLastInputFrames
@@ -206,7 +210,10 @@ TEST(DeterminismTest, SimulationFieldLayout)
                                              "mLastInputFrames",
                                              "m_forceDesync",
                                              "mCounters",
-                                             "mShouldTether"};
+                                             "mShouldTether",
+                                             "mCurrentCheckpointName",
+                                             "mSpawnCheckpointName",
+                                             "mSpawnPosition"};
     EXPECT_EQ(names, fields);
 }
 

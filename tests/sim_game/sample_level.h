@@ -29,8 +29,10 @@ class SampleLevel {
 public:
     // Replaces `attributes` with records that load their state graphs, as the
     // game's do, and adds the level as "sample" to `levels`. Run it under
-    // ASSERT_NO_FATAL_FAILURE.
-    void Install(std::unique_ptr<Sim::cAttributesManager>& attributes, Levels& levels, sDraskSimStartParams& params)
+    // ASSERT_NO_FATAL_FAILURE. `poster`, when set, hears the application
+    // messages of the level's checkpoints (their music).
+    void Install(std::unique_ptr<Sim::cAttributesManager>& attributes, Levels& levels, sDraskSimStartParams& params,
+                 Sim::LevelScriptServices::MessagePoster poster = nullptr)
     {
         mPreviousGraphs = StateGraph::cStateGraphManager::s_instance;
         StateGraph::cStateGraphManager::s_instance = &mGraphs;
@@ -41,8 +43,8 @@ public:
         Sim::cAttributesManager::s_instance = attributes.get();
         ASSERT_TRUE(attributes->LoadGameItemAttributes("Drask", "attributes/characters/drask.lua", false));
 
-        static QuietScriptServices scripts;
-        cDraskLevelDataManager loader(&scripts);
+        mScripts.SetMessagePoster(std::move(poster));
+        cDraskLevelDataManager loader(&mScripts);
         loader.SetArchiveRoot(std::string(DRASK_FIXTURES_DIR "/../..") + "/data-pc/levels/");
         ASSERT_TRUE(loader.LoadLevel("sample", "", false));
         levels.mLevels["sample"] = loader.GetLevel("sample");
@@ -66,6 +68,7 @@ private:
     StateGraph::cTransitionFactory* mPreviousTransitions = nullptr;
     Sim::cDraskActionFactory mFactory;
     Sim::cDraskAttributeResources mResourcesOfGame;
+    QuietScriptServices mScripts;
 };
 
 }  // namespace GameWorld

@@ -84,7 +84,7 @@ protected:
         int deathStep = -1;
         uint32_t crc = 0;
         bool playerAttacked = false, regionSpawned = false, thugAttacked = false;
-        bool thugHurt = false, thugHitThePlayer = false;
+        bool thugHurt = false, thugHitThePlayer = false, thugFlashed = false, playerFlashed = false;
         bool thugThrownBack = false, thugDeadAtEnd = false;
         int hitSounds = 0, shakes = 0;
     };
@@ -126,6 +126,10 @@ protected:
             run.playerAttacked |= StateOf(player) == HashI("attack");
             run.thugAttacked |= StateOf(thug) == HashI("attack");
             run.thugHurt |= StateOf(thug) == HashI("hit");
+            // A hit flashes the character hit, at the step of the hit.
+            for (const Sim::cGameItem* hurt : {player, thug})
+                if (StateOf(hurt) == HashI("hit") && hurt->GetGameItemInfo().mLastFlashIDSlot0 == HashI("hit"))
+                    (hurt == thug ? run.thugFlashed : run.playerFlashed) = true;
             // The hit state applies the sword's knockback: away from the player and up.
             if (StateOf(thug) == HashI("hit")) {
                 const Vect2 v = thug->GetPhysicsObject()->mAirVelocity;
@@ -170,6 +174,8 @@ TEST_F(SampleAttack, ThePlayerKillsTheThugTheSameWayTwice)
     EXPECT_TRUE(first.thugHurt) << "the thug showed its hit state";
     EXPECT_TRUE(first.thugThrownBack) << "the hit threw the thug back";
     EXPECT_TRUE(first.thugHitThePlayer) << "the player showed its hit state";
+    EXPECT_TRUE(first.thugFlashed) << "the thug flashed when hit";
+    EXPECT_TRUE(first.playerFlashed) << "the player flashed when hit";
     ASSERT_GT(first.deathStep, 0) << "the thug died within " << kSteps << " steps";
     EXPECT_TRUE(first.thugDeadAtEnd) << "the killing hit left the thug in its dead state";
     // Each entry into a hit state plays the hit sound and shakes the camera.

@@ -5,7 +5,9 @@
 // item's position, type and life, and whether the game has ended). The same
 // holds for the saved bytes restored into a fresh session, and for saves
 // taken after the game has ended: the won game of the level goes on as it
-// did. The thinking thugs carry most of the state that must come
+// did. Around every checkpoint reached and every defeat, saves just before
+// and just after replay too: a lost game restarts where the uninterrupted
+// one did. The thinking thugs carry most of the state that must come
 // back: their brains, locomotors, strategizers and path queries.
 
 #include <gtest/gtest.h>
@@ -52,6 +54,9 @@ struct ItemState {
 struct StepState {
     uint32_t crc = 0;
     bool ended = false;  // the session decided that the game is over
+    bool over = false;   // the simulation's game-over flag (a win or a defeat)
+    std::string checkpoint;
+    std::string restartAt;  // where the game over restarts the game
     std::vector<ItemState> items;
     bool operator==(const StepState&) const = default;
 };
@@ -59,7 +64,8 @@ struct StepState {
 std::string Describe(const StepState& state)
 {
     std::ostringstream out;
-    out << "crc " << std::hex << state.crc << std::dec << (state.ended ? " ended" : "");
+    out << "crc " << std::hex << state.crc << std::dec << (state.ended ? " ended" : "") << (state.over ? " over" : "")
+        << " at checkpoint " << state.checkpoint << ", restarting at " << state.restartAt;
     for (const ItemState& item : state.items)
         out << "\n  item " << item.guid << " type " << std::hex << item.type << std::dec << " at (" << item.x << ", "
             << item.y << ") health " << item.health << (item.dead ? " dead" : "");
@@ -117,6 +123,9 @@ protected:
         Simulation().Serialize(writer);
         state.crc = Util::GenerateCRC32(bytes.data(), unsigned(bytes.size()));
         state.ended = mSession->ShouldTerminate();
+        state.over = mSession->GetSimResult().mGameOver;
+        state.checkpoint = Simulation().GetCurrentCheckpointName();
+        state.restartAt = mSession->GetSimResult().mGameOverCheckpoint;
         const Sim::cGameItemManager* items = Simulation().GetGameItemManager();
         for (uint32_t guid = 0; guid < items->GetNextID(); ++guid) {
             Sim::cGameItem* item = items->GetGameItemByGUID(guid);
@@ -205,7 +214,8 @@ TEST_F(SampleRestore, RestoredFightsReplayTheUninterruptedGame)
     struct Fight {
         const char* checkpoint;
         std::vector<const char*> scripts;  // played one after the other
-        int saveAt[3];
+        std::vector<int> saveAt;
+        int events = 0;  // checkpoints reached and game overs: saved just before and after each
     };
     // From "start" the patrolling thug walks up and is fought from about step
     // 1100; from "middle" the waves of thugs run from about step 900. At step
@@ -216,6 +226,10 @@ TEST_F(SampleRestore, RestoredFightsReplayTheUninterruptedGame)
         {"start", {"attack_thug.txt"}, {700, 1250, 1400}},
         {"middle", {"clear_waves.txt"}, {400, 1000, 1800}},
         {"middle", {"clear_waves.txt", "to_the_exit.txt"}, {kAfterTheEnd - 30, kAfterTheEnd + 1, kAfterTheEnd + 90}},
+        // Lost past the middle checkpoint, from either: the lost game
+        // restarts at the middle.
+        {"start", {"lose_in_the_pit.txt"}, {}, 2},
+        {"middle", {"lose_in_arena.txt"}, {}, 1},
     };
     for (const Fight& fight : fights) {
         SCOPED_TRACE(fight.checkpoint);
@@ -232,7 +246,22 @@ TEST_F(SampleRestore, RestoredFightsReplayTheUninterruptedGame)
         int ended = 0;
         while (ended < int(expected.size()) && !expected[size_t(ended)].ended) ++ended;
         ++ended;  // steps count from 1
-        for (int saveAt : fight.saveAt) {
+        std::vector<int> saves = fight.saveAt;
+        if (fight.events > 0) {
+            int events = 0;
+            for (size_t i = 1; i < expected.size(); ++i) {
+                const StepState& was = expected[i - 1];
+                const StepState& now = expected[i];
+                if (was.checkpoint == now.checkpoint && was.over == now.over) continue;
+                ++events;
+                // Steps count from 1: the change came at step i + 1.
+                saves.push_back(int(i));
+                saves.push_back(int(i) + 2);
+            }
+            EXPECT_EQ(events, fight.events) << "checkpoints reached and game overs";
+            EXPECT_EQ(expected.back().restartAt, "middle");
+        }
+        for (int saveAt : saves) {
             if (saveAt > kAfterTheEnd / 2) {
                 ASSERT_LE(ended, int(expected.size())) << "the game never ended";
                 saveAt += ended - kAfterTheEnd;

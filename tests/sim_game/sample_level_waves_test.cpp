@@ -33,9 +33,9 @@ using Util::HashI;
 
 constexpr float kSampleLevelWavesDt = 1.0f / 60.0f;
 // Where the level's description puts the pit and the arena.
-constexpr float kPitLeft = 5376.0f, kPitRight = 5888.0f, kPitTop = 320.0f;
-const Vect2 kArenaMin(4096.0f, 0.0f), kArenaMax(6144.0f, 1536.0f);
-const Vect2 kLevelMax(96.0f * 64.0f, 24.0f * 64.0f);
+constexpr float kPitLeft = 5376.0f, kPitRight = 6144.0f, kPitTop = 320.0f;
+const Vect2 kArenaMin(4096.0f, 0.0f), kArenaMax(7168.0f, 1536.0f);
+const Vect2 kLevelMax(112.0f * 64.0f, 24.0f * 64.0f);
 // The waves' spawn tags, as the level's actions give them to their thugs.
 const uint32_t kWaveTags[] = {Util::Hash("wave1"), Util::Hash("wave2")};
 

@@ -1,8 +1,12 @@
 // The sample level is won at its exit. From the "middle" checkpoint the
 // player clears both arena waves (tests/fixtures/input/clear_waves.txt), then
-// runs to the pit and jumps it (to_the_exit.txt): the far side, the level's exit once the last
-// wave is dead, ends the game with a win. Before the waves are cleared the
-// far side wins nothing. The same seeded play wins at the same step each time.
+// runs to the pit and jumps it (to_the_exit.txt): the ledge past it, the
+// level's exit once the last wave is dead, ends the game with a win when the
+// living hero stands on it. Before the waves are cleared the far side wins
+// nothing. The same seeded play wins at the same step each time. Played as a
+// player meets it: a full-speed jump from the pit's edge lands on the ledge,
+// walking off the edge falls in and dies, the hero steers in the air, and
+// the level's music cue starts again at every checkpoint and restart.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +14,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app_messages/messages.h"
 #include "foundation/hash.h"
 #include "foundation/serializer.h"
 #include "combat/physics/physics_object.h"
@@ -19,13 +25,21 @@
 #include "sample_level.h"
 #include "sim_game/drask_game_item_services.h"
 #include "sim/game_item_manager.h"
+#include "sim/sim_event.h"
+#include "sim/sim_events.h"
 #include "tools/probes/scripted_input.h"
 
 namespace {
 
 constexpr float kWinDt = 1.0f / 60.0f;
-// Where the level's description puts the pit's far side.
-constexpr float kFarSide = 5888.0f;
+// Where the level's description puts the pit's edges, the exit ledge's
+// floor and the end wall.
+constexpr float kPitEdge = 5376.0f;
+constexpr float kFarSide = 6144.0f;
+constexpr float kLedgeFloor = 384.0f;
+constexpr float kEndWall = 7168.0f;
+constexpr float kRunStep = 640.0f / 60.0f;  // units a running step covers
+constexpr float kHeroRadius = 48.0f;        // his position is his body's centre
 
 std::string ReadText(const std::string& path)
 {
@@ -39,7 +53,10 @@ protected:
     {
         GameTest::SetUp();
         Animation::cAnimationManager::s_instance = &mAnimations;
-        ASSERT_NO_FATAL_FAILURE(mSample.Install(mAttributes, mLevels, mParams));
+        // The level's checkpoints post their music cues here.
+        ASSERT_NO_FATAL_FAILURE(mSample.Install(mAttributes, mLevels, mParams, [this](const sMessage& message) {
+            if (message.mType == MSG_StartMusicCue) mMusicCues.push_back(message.mText);
+        }));
         mParams.mSpawnCheckpoint = "middle";
         mHost.mServices = nullptr;
     }
@@ -87,6 +104,23 @@ protected:
         return run;
     }
 
+    Sim::cGameItem* Player() { return mSession->GetSimulation()->GetCharacterByPlayerIndex(0); }
+    void Steps(int count)
+    {
+        for (int i = 0; i < count; ++i) mSession->Update(kWinDt, nullptr);
+    }
+    // The text of the last music cue the session asked for; "-" for none.
+    std::string LastMusicCue() const { return mMusicCues.empty() ? "-" : mMusicCues.back(); }
+    std::vector<std::string> mMusicCues;
+    // Puts the player down, standing still, at `x` just over the floor `y`.
+    void PutPlayer(float x, float y)
+    {
+        Sim::cItemPhysics* body = Player()->GetPhysicsObject();
+        body->Teleport(Vect2(x, y + 144.0f), false);
+        body->SetVelocity(Vect2(0.0f, 0.0f));
+        body->SetInAir();
+    }
+
     Animation::cAnimationManager mAnimations;
     GameWorld::SampleLevel mSample;
     GameWorld::PlayHost mGameHost;
@@ -108,6 +142,151 @@ TEST_F(SampleWin, ClearingTheWavesThenReachingTheExitWins)
     EXPECT_EQ(second.crc, first.crc);
 }
 
+// The player runs from wherever the fight left him to just short of the
+// pit's edge and jumps at full speed, holding Right: he lands on the ledge,
+// and the win comes with him standing there alive. Nothing hurts him
+// afterwards, whatever he does until the session ends.
+// The prompts the level's tutorial actions show, by their text keys.
+struct PromptRecorder {
+    std::vector<std::string> mShown;
+    void OnEvent(const Sim::cSimEvent& event)
+    {
+        if (const auto* tutorial = dynamic_cast<const Sim::TutorialEvent*>(&event))
+            if (tutorial->GetPrompt().mShow) mShown.push_back(tutorial->GetPrompt().mHelpText);
+    }
+};
+
+TEST_F(SampleWin, AFullSpeedJumpFromThePitsEdgeWinsStandingOnTheLedge)
+{
+    toolinput::cInputScript waves;
+    ASSERT_TRUE(waves.Parse(ReadText(DRASK_FIXTURES_DIR "/input/clear_waves.txt")));
+    toolinput::cScriptedInputThread fight(waves);
+    mGameHost.mScriptInput = &fight;
+    mSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+    PromptRecorder prompts;
+    mSession->GetSimulation()->GetEventManager()->AddListener<PromptRecorder, &PromptRecorder::OnEvent>(&prompts);
+    mSession->PostMessage(sMessage(MSG_InGameScreenReady));
+    Steps(int(waves.GetTotalSteps()));
+    ASSERT_NE(Player(), nullptr);
+    ASSERT_FALSE(Player()->IsDead()) << "the fight went wrong";
+
+    const float from = Player()->GetPosition().x;
+    ASSERT_LT(from, kPitEdge - 64.0f);
+
+    // Jump a step's run short of the edge, run on a little after landing,
+    // then back into the pit: a winner may do anything.
+    const int run = int((kPitEdge - 24.0f - from) / kRunStep);
+    toolinput::cInputScript jump;
+    ASSERT_TRUE(jump.Parse(std::to_string(run) + " right\n1 right jump\n120 right\n200 left\n"));
+    toolinput::cScriptedInputThread input(jump);
+    mGameHost.mScriptInput = &input;
+    int wonAt = -1;
+    for (int step = 1; step <= int(jump.GetTotalSteps()) && !mSession->ShouldTerminate(); ++step) {
+        Steps(1);
+        Sim::cGameItem* player = Player();
+        ASSERT_NE(player, nullptr);
+        ASSERT_FALSE(player->IsDead()) << "step " << step << " at " << player->GetPosition().x << ", "
+                                       << player->GetPosition().y << (wonAt > 0 ? ", after the win" : "");
+        if (wonAt < 0 && mSession->GetSimResult().mGameOver) {
+            wonAt = step;
+            EXPECT_EQ(mSession->GetSimResult().mGameOverResult, 1);
+            EXPECT_EQ(player->GetPhysicsObject()->mCollisionStatus, Sim::COLLISION_GROUND) << "standing";
+            EXPECT_GT(player->GetPosition().x, kFarSide);
+            EXPECT_LT(player->GetPosition().x, kEndWall);
+            EXPECT_NEAR(player->GetPosition().y, kLedgeFloor + kHeroRadius, 1.0f);
+        }
+    }
+    EXPECT_GT(wonAt, run) << "won after the jump";
+    // The arena showed the grab prompt as it started and said when it was cleared.
+    EXPECT_EQ(prompts.mShown, (std::vector<std::string>{"IDS_TUT_GRAB", "IDS_ARENA_CLEARED"}));
+    mSession->GetSimulation()->GetEventManager()->RemoveListener<PromptRecorder, &PromptRecorder::OnEvent>(&prompts);
+    EXPECT_TRUE(mSession->ShouldTerminate()) << "the won game ends";
+}
+
+// A walker who runs off the arena's edge takes the small hop of a step off a
+// ledge, which falls short of the far side: he dies in the pit.
+TEST_F(SampleWin, WalkingOffThePitsEdgeKills)
+{
+    mSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+    mSession->PostMessage(sMessage(MSG_InGameScreenReady));
+    Steps(30);
+    ASSERT_NE(Player(), nullptr);
+    PutPlayer(kPitEdge - 320.0f, kLedgeFloor);
+    Steps(30);
+    ASSERT_EQ(Player()->GetPhysicsObject()->mCollisionStatus, Sim::COLLISION_GROUND);
+    toolinput::cInputScript walk;
+    ASSERT_TRUE(walk.Parse("150 right\n"));
+    toolinput::cScriptedInputThread input(walk);
+    mGameHost.mScriptInput = &input;
+    bool hopped = false;
+    for (int step = 0; step < 150 && !Player()->IsDead(); ++step) {
+        Steps(1);
+        hopped = hopped || Player()->GetPhysicsObject()->mCollisionStatus == Sim::COLLISION_AIR;
+        ASSERT_LT(Player()->GetPosition().x, kFarSide) << "the hop cleared the pit";
+    }
+    EXPECT_TRUE(hopped);
+    EXPECT_TRUE(Player()->IsDead());
+    EXPECT_GT(Player()->GetPosition().x, kPitEdge);
+    EXPECT_LT(Player()->GetPosition().y, kLedgeFloor);
+}
+
+// A jump straight up drifts nowhere until Right is held; then the rising
+// jump and the fall both carry the hero right at his air control speed.
+TEST_F(SampleWin, TheJumpAndTheFallSteerWithRightHeld)
+{
+    mParams.mSpawnCheckpoint = "start";
+    toolinput::cInputScript script;
+    ASSERT_TRUE(script.Parse("170 none\n1 none jump\n5 none\n80 right\n"));
+    toolinput::cScriptedInputThread input(script);
+    mGameHost.mScriptInput = &input;
+    mSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+    mSession->PostMessage(sMessage(MSG_InGameScreenReady));
+    Steps(171);
+    ASSERT_NE(Player(), nullptr);
+    const float x0 = Player()->GetPosition().x;
+    Steps(5);
+    EXPECT_NEAR(Player()->GetPosition().x, x0, 0.5f) << "no drift without a direction held";
+    int risingSteered = 0, fallingSteered = 0;
+    for (int step = 0; step < 80; ++step) {
+        const float before = Player()->GetPosition().x;
+        Steps(1);
+        const Sim::cItemStateGraph* state = Player()->GetStateGraph();
+        if (Player()->GetPhysicsObject()->mCollisionStatus != Sim::COLLISION_AIR) break;
+        const float moved = Player()->GetPosition().x - before;
+        if (moved < kRunStep * 0.9f) continue;
+        risingSteered += state->HasTag(Util::HashI("rising")) || !state->HasTag(Util::HashI("falling"));
+        fallingSteered += state->HasTag(Util::HashI("falling"));
+    }
+    EXPECT_GT(risingSteered, 0) << "the jump steers";
+    EXPECT_GT(fallingSteered, 0) << "the fall steers";
+    EXPECT_GT(Player()->GetPosition().x, x0 + 200.0f);
+}
+
+// The level's one music cue starts at the start, at the middle checkpoint
+// when it is reached, and at every restart from either.
+TEST_F(SampleWin, TheMusicCueStartsAtEveryCheckpointAndRestart)
+{
+    for (const char* checkpoint : {"start", "middle"})
+        for (bool restart : {false, true}) {
+            SCOPED_TRACE(testing::Message() << checkpoint << (restart ? ", restarted" : ""));
+            mMusicCues.clear();
+            mParams.mSpawnCheckpoint = checkpoint;
+            mParams.mIsRestart = restart;
+            mSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+            mSession->PostMessage(sMessage(MSG_InGameScreenReady));
+            Steps(30);
+            EXPECT_EQ(LastMusicCue(), "level");
+            if (std::string(checkpoint) == "start") {
+                mMusicCues.clear();
+                PutPlayer(2048.0f, 256.0f);
+                Steps(10);
+                ASSERT_EQ(mSession->GetSimulation()->GetCurrentCheckpointName(), "middle");
+                EXPECT_EQ(LastMusicCue(), "level") << "the music goes on past the middle checkpoint";
+            }
+            mSession.reset();
+        }
+}
+
 TEST_F(SampleWin, TheFarSideWinsNothingBeforeTheWavesAreCleared)
 {
     mGameHost.mScriptInput = nullptr;
@@ -117,7 +296,7 @@ TEST_F(SampleWin, TheFarSideWinsNothingBeforeTheWavesAreCleared)
     Sim::cGameItem* player = mSession->GetSimulation()->GetCharacterByPlayerIndex(0);
     ASSERT_NE(player, nullptr);
     Sim::cItemPhysics* body = player->GetPhysicsObject();
-    body->Teleport(Vect2(kFarSide + 100.0f, 528.0f), false);
+    body->Teleport(Vect2(kFarSide + 300.0f, 528.0f), false);
     body->SetVelocity(Vect2(0.0f, 0.0f));
     body->SetInAir();
     for (int step = 0; step < 240; ++step) mSession->Update(kWinDt, nullptr);

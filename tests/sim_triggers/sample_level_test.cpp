@@ -71,22 +71,22 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         ASSERT_TRUE(manager.LoadLevel("sample", "", false));
         std::shared_ptr<Sim::LevelData> level = manager.GetLevel("sample");
         ASSERT_TRUE(level);
-        EXPECT_EQ(level->GetWidth(), 96);
+        EXPECT_EQ(level->GetWidth(), 112);
         EXPECT_EQ(level->GetHeight(), 24);
         EXPECT_EQ(level->GetMapCollision()->mSegments.size() >= 7, true);
         EXPECT_EQ(level->mMovingPlatforms.size(), 1u);
         EXPECT_EQ(level->mLayers.size(), 4u);  // sky, hills, the play plane and the ledge's slab
-        EXPECT_EQ(level->GetTutorials().size(), 2u);
+        EXPECT_EQ(level->GetTutorials().size(), 4u);
         ASSERT_TRUE(level->mCheckpoints);
         EXPECT_EQ(level->mCheckpoints->GetCount(), 2u);
         EXPECT_EQ(level->mCheckpoints->FindCheckpointIndex("middle"), 1u);
         EXPECT_TRUE(level->mStartActions);
         EXPECT_EQ(services.mVBPath, "levels/sample/vertex_buffers");
         EXPECT_NE(attributes.GetAttributes(Util::HashI("thug")), nullptr) << "held by the level's spawn action";
-        // The move and jump prompts, the pit's area effect, and the waves the
-        // arena's region trigger starts.
-        EXPECT_EQ(factory.mMade,
-                  (std::vector<std::string>{"tutorial", "tutorial", "addareaeffect", "enemygeneratoraction"}));
+        // The move, jump, attack and grab prompts, the pit's area effect, and
+        // the waves the arena's region trigger starts.
+        EXPECT_EQ(factory.mMade, (std::vector<std::string>{"tutorial", "tutorial", "tutorial", "tutorial",
+                                                           "addareaeffect", "enemygeneratoraction"}));
         Sim::SimActionFactory::mTheFactory = nullptr;
         Sim::cAttributesManager::s_instance = nullptr;
     }

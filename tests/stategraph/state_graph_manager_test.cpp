@@ -291,7 +291,7 @@ public:
     TypeLabellingFactory() : mLog(std::make_shared<test_support::ActionLog>()), mPrevious(mTheFactory)
     {
         for (const char* type : {"setfloat", "setbool", "togglebool", "setspeed", "spawnAR", "spawnFX", "playsound",
-                                 "CameraShake", "hitgrapplepartner", "endgrapple"}) {
+                                 "CameraShake", "hitgrapplepartner", "endgrapple", "setflash"}) {
             Register(type, [log = mLog](LuaObject& lua, Sim::LevelResourceTracker*) -> Sim::SimAction* {
                 std::string type;
                 lua.GetString("Type", type);
@@ -358,7 +358,7 @@ TEST_F(Manager, ShippedGraphsKeepEveryActionTheirStatesName)
           {"jump", "enter: setspeed playsound"},
           {"fall", ""},
           {"land", "enter: playsound"},
-          {"hit", "enter: setspeed playsound spawnFX CameraShake"},
+          {"hit", "enter: setspeed playsound setflash spawnFX CameraShake"},
           {"dead", "enter: setbool setfloat playsound"}}},
         {"stategraphs/thug.lua",
          {{"idle", ""},
@@ -368,7 +368,7 @@ TEST_F(Manager, ShippedGraphsKeepEveryActionTheirStatesName)
           {"fall", ""},
           {"land", "enter: playsound"},
           {"attack", "enter: setfloat playsound; at: spawnAR"},
-          {"hit", "enter: setspeed playsound spawnFX CameraShake"},
+          {"hit", "enter: setspeed playsound setflash spawnFX CameraShake"},
           {"held", ""},
           {"thrown", "enter: endgrapple"},
           {"dead", "enter: setbool setfloat playsound"}}},

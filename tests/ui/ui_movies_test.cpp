@@ -6,6 +6,7 @@
 // movie through its output.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hash.h"
 #include "hud_test_simulation.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/fonts/font_map.h"
@@ -570,7 +572,8 @@ TEST_F(UiMovies, HudModelDrivesTheHudMovie)
 // The level's tutorial prompts and the checkpoint notice, from the
 // simulation's events through the HUD model into the HUD movie: a prompt
 // shows until a hide names it or the player does what it asks (walks, or
-// jumps, far enough); a reached checkpoint shows its notice for a while.
+// jumps, far enough, swings or holds someone); a reached checkpoint shows its
+// notice for a while.
 TEST_F(UiMovies, HudModelShowsTutorialPromptsAndTheCheckpointNotice)
 {
     struct Step {
@@ -579,6 +582,7 @@ TEST_F(UiMovies, HudModelShowsTutorialPromptsAndTheCheckpointNotice)
         bool show;
         float dx, dy;
         const char* text;  // the prompt's text afterwards ("" hidden)
+        const char* tag = nullptr;  // with no clip: the player's state takes this tag
     };
     const struct {
         const char* name;
@@ -593,6 +597,15 @@ TEST_F(UiMovies, HudModelShowsTutorialPromptsAndTheCheckpointNotice)
          {{"shown", "tut_jump", true, 0, 0, "IDS_TUT_JUMP"},
           {"a walk is not a jump", nullptr, false, 500, 0, "IDS_TUT_JUMP"},
           {"high enough", nullptr, false, 0, 60, ""}}},
+        {"attacking",
+         {{"shown", "tut_attack", true, 0, 0, "IDS_TUT_ATTACK"},
+          {"a walk is not a swing", nullptr, false, 500, 0, "IDS_TUT_ATTACK"},
+          {"held someone", nullptr, false, 0, 0, "IDS_TUT_ATTACK", "grappling"},
+          {"swung", nullptr, false, 0, 0, "", "attacking"}}},
+        {"grabbing",
+         {{"shown", "tut_grab", true, 0, 0, "IDS_TUT_GRAB"},
+          {"a swing is not a grab", nullptr, false, 0, 0, "IDS_TUT_GRAB", "attacking"},
+          {"holds someone", nullptr, false, 0, 0, "", "grappling"}}},
         {"hidden by name",
          {{"shown", "tut_jump", true, 0, 0, "IDS_TUT_JUMP"},
           {"another's hide", "tut_move", false, 0, 0, "IDS_TUT_JUMP"},
@@ -605,6 +618,7 @@ TEST_F(UiMovies, HudModelShowsTutorialPromptsAndTheCheckpointNotice)
         SimTest::TestItem player(&sim, 1);
         player.AddCombat();
         SimTest::FakePhysics* body = player.AddPhysics(Vect2(100.0f, 50.0f));
+        SimTest::FakeStateGraph* state = player.AddStateGraph();
         sim.mPlayers = {&player};
         HUDManager hud(&sim);
         UI::HUDMovieOutput output(Root.GetPtr());
@@ -615,12 +629,15 @@ TEST_F(UiMovies, HudModelShowsTutorialPromptsAndTheCheckpointNotice)
                 prompt.mShow = step.show;
                 prompt.mTrack = true;
                 prompt.mMovieClip = step.clip;
-                prompt.mHelpText = step.show ? (std::string(step.clip) == "tut_move" ? "IDS_TUT_MOVE" : "IDS_TUT_JUMP")
-                                             : "";
+                std::string key = std::string(step.clip).substr(4);
+                for (char& ch : key) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+                prompt.mHelpText = step.show ? "IDS_TUT_" + key : "";
                 Sim::TutorialEvent event(&sim, 1, prompt);
                 sim.GetEventManager()->AddEvent(event);
             } else {
                 body->SetPosition(player.GetPosition() + Vect2(step.dx, step.dy));
+                state->mTags.clear();
+                if (step.tag) state->mTags.insert(Util::HashI(step.tag));
             }
             hud.UpdateHUD(Sim::cSimulation::kSimPeriod);
             Root->Advance(1.0f / 30, 0);
@@ -660,6 +677,8 @@ TEST(HudPromptText, NamesTheControlsOfTheControllerInUse)
     EXPECT_EQ(UI::HUDMovieOutput::PromptText("Walk with {move}, jump with {jump}", false),
               "Walk with Left / Right, jump with Space");
     EXPECT_EQ(UI::HUDMovieOutput::PromptText("{jump}{jump} {move}", true), "AA the left stick");
+    EXPECT_EQ(UI::HUDMovieOutput::PromptText("{grab} then {attack}", false), "Right Ctrl then Left Ctrl");
+    EXPECT_EQ(UI::HUDMovieOutput::PromptText("{grab} then {attack}", true), "the right trigger then X");
 }
 
 TEST_F(UiMovies, HudOutputLogsAMovieWithoutTheFunctionsAndANullViewDropsAll)

@@ -10,13 +10,13 @@ Level = {
     name = "sample",
     simVersion = 7,
     vizVersion = 9,
-    width = 96,
+    width = 112,
     height = 24,
     minZoom = 0.5,
     maxZoom = 1.5,
     hdrMultiplier = 1.0,
     hdrStdDev = 1.0,
-    tutorials = "tut_move tut_jump",
+    tutorials = "tut_move tut_jump tut_attack tut_grab",
     -- The intro a new game of the level opens with (data/movies/).
     cinematic = "sample_intro.lua",
 
@@ -30,15 +30,18 @@ Level = {
         -- waves; a walker turns round at it
         { x1 = 4096, y1 = 128, x2 = 4096, y2 = 384 },
         { x1 = 4096, y1 = 384, x2 = 5376, y2 = 384, tags = "ground" },
-        -- the fatal pit, wide enough that a walker's hop off its edge falls in,
-        -- with a floor for what falls in to lie on
+        -- the fatal pit, 768 wide: a walker's hop off its edge (384 up at run
+        -- speed) carries about 520, so walking off falls in, and only a jump
+        -- clears it; a floor for what falls in to lie on
         { x1 = 5376, y1 = 384, x2 = 5376, y2 = 128 },
-        { x1 = 5376, y1 = 128, x2 = 5888, y2 = 128, tags = "pit" },
-        { x1 = 5888, y1 = 128, x2 = 5888, y2 = 384 },
-        { x1 = 5888, y1 = 384, x2 = 6144, y2 = 384, tags = "ground" },
+        { x1 = 5376, y1 = 128, x2 = 6144, y2 = 128, tags = "pit" },
+        { x1 = 6144, y1 = 128, x2 = 6144, y2 = 384 },
+        -- the exit ledge, 1024 wide: a full-speed jump from the pit's edge
+        -- (about 1220 long) lands on it well short of the end wall
+        { x1 = 6144, y1 = 384, x2 = 7168, y2 = 384, tags = "ground" },
         -- the outer walls
         { x1 = 0, y1 = 1536, x2 = 0, y2 = 128 },
-        { x1 = 6144, y1 = 384, x2 = 6144, y2 = 1536 },
+        { x1 = 7168, y1 = 384, x2 = 7168, y2 = 1536 },
         -- a ledge that can be jumped through from below
         { x1 = 640, y1 = 448, x2 = 1024, y2 = 448, oneSided = true, tags = "ledge" },
     },
@@ -79,12 +82,12 @@ Level = {
     -- every camera position, whatever its parallax distance: content that
     -- covers the layer from 0 to its size fills the view. The far layers'
     -- sizes make one of their units one level unit at the default zoom (a
-    -- 1600 x 900 view): width = 1600 (6144 + 2d) / (1600 + 2d) and height =
+    -- 1600 x 900 view): width = 1600 (7168 + 2d) / (1600 + 2d) and height =
     -- 900 (1536 + 2d) / (900 + 2d) for a distance d. The layers below are
     -- filled in by the functions after this table.
     layers = {
         {   -- the far sky: a row of looping tiles, each as high as the layer
-            width = 3872, height = 1129, depth = -10, distance = 800.0, loop = true,
+            width = 4384, height = 1129, depth = -10, distance = 800.0, loop = true,
             tileWidth = 1024, tileHeight = 1280, formation = 0, startTile = 0,
             tiles = {
                 { weight = 3, edgePosX = 1, edgeNegX = 1, cellWidth = 1024, cellHeight = 1280,
@@ -94,19 +97,19 @@ Level = {
             },
         },
         {   -- hills between the sky and the play plane, along the layer's foot
-            width = 4846, height = 1272, depth = -5, distance = 320.0, gridId = 2,
+            width = 5577, height = 1272, depth = -5, distance = 320.0, gridId = 2,
             cellWidth = 512, cellHeight = 160,
             elements = {},
         },
         {   -- the play plane, as large as the level: earth under every floor
             -- run, its top 32 units above the floor (the feet stand in it),
             -- and a margin past the outer walls for the arena's wider camera
-            width = 6144, height = 1536, depth = 0, distance = 0.0, gridId = 1,
+            width = 7168, height = 1536, depth = 0, distance = 0.0, gridId = 1,
             cellWidth = 256, cellHeight = 256,
             elements = {},
         },
         {   -- the ledge's slab, on the play plane behind the characters
-            width = 6144, height = 1536, depth = -1, distance = 0.0, gridId = 3,
+            width = 7168, height = 1536, depth = -1, distance = 0.0, gridId = 3,
             cellWidth = 384, cellHeight = 40,
             elements = {
                 { texture = "levels/sample/ground_a.dds", hash = 0x5A0301, x = 640, y = 416, column = 0, row = 0 },
@@ -120,9 +123,12 @@ Level = {
 -- other, in an arena locked until both are dead; the first wave's thugs come
 -- one at a time. A wave's thugs carry its spawn tag, and "spawntag" is that
 -- tag's hash: "wave1" is 1853194328, "wave2" 1853194329. Once the second wave
--- is dead, the far side of the pit is the level's exit: reaching it wins.
--- The first stretch shows how to walk, and the step up how to jump; each
--- prompt goes once the player has done what it asks.
+-- is dead, the ledge past the pit is the level's exit: standing on it wins
+-- (its region is a thin band over the floor, so a jump over it wins nothing),
+-- and the pit is switched off, so nothing hurts the winner.
+-- The first stretch shows how to walk, the step up how to jump, the upper
+-- run, where the first thug comes, how to attack, and the arena's edge how
+-- to grab and throw; each prompt goes once the player has done what it asks.
 Actions = {
     { Type = "spawnregiontrigger", TriggerName = "tut_move", TriggerCount = 1,
       Region = { Type = 2, Position = { 0, 0 }, Size = { 640, 1536 } },
@@ -134,13 +140,23 @@ Actions = {
       EnterActions = {
         { Type = "tutorial", show = true, track = true, index = 1, movieclip = "tut_jump", helptext = "IDS_TUT_JUMP" },
       } },
-    { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 128 }, upper = { 5888, 320 },
+    { Type = "spawnregiontrigger", TriggerName = "tut_attack", TriggerCount = 1,
+      Region = { Type = 2, Position = { 1536, 256 }, Size = { 448, 1280 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 2, movieclip = "tut_attack", helptext = "IDS_TUT_ATTACK" },
+      } },
+    { Type = "spawnregiontrigger", TriggerName = "tut_grab", TriggerCount = 1,
+      Region = { Type = 2, Position = { 4096, 384 }, Size = { 512, 1152 } },
+      EnterActions = {
+        { Type = "tutorial", show = true, track = true, index = 3, movieclip = "tut_grab", helptext = "IDS_TUT_GRAB" },
+      } },
+    { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 128 }, upper = { 6144, 320 },
       fatal = true, killevent = "die", applytomob = true, applytoplayer = true },
     { Type = "spawnregiontrigger", TriggerName = "arena", TriggerCount = 1,
       Region = { Type = 2, Position = { 4096, 384 }, Size = { 1024, 512 } },
       EnterActions = {
         { Type = "enemygeneratoraction", params = {
-            setbounds = { min_bounds = { 4096, 0 }, max_bounds = { 6144, 1536 } },
+            setbounds = { min_bounds = { 4096, 0 }, max_bounds = { 7168, 1536 } },
             Waves = {
               { wavenum = 1, spawntag = 1853194328, maxenemies = 1, deathinterval = 1,
                 initialdelay = 1, spawndelay = 1,
@@ -154,13 +170,24 @@ Actions = {
               -- into it on its way to the player
               { wavenum = 2, spawntag = 1853194329, maxenemies = 2, deathinterval = 1,
                 initialdelay = 2, spawndelay = 2,
+                -- The cleared arena says so on the prompts' panel and points on
+                -- (a prompt is the player's: a region round him shows it).
                 EndActions = {
+                  { Type = "spawnregiontrigger", TriggerName = "cleared", TriggerCount = 1,
+                    Region = { Type = 2, Position = { 4096, 0 }, Size = { 3072, 1536 } },
+                    EnterActions = {
+                      { Type = "tutorial", show = true, track = false, index = 4, movieclip = "tut_exit",
+                        helptext = "IDS_ARENA_CLEARED" },
+                    } },
                   { Type = "spawnregiontrigger", TriggerName = "exit", TriggerCount = 1,
-                    Region = { Type = 2, Position = { 5920, 384 }, Size = { 224, 1152 } },
-                    EnterActions = { { Type = "setgameover", result = 1 } } },
+                    Region = { Type = 2, Position = { 6272, 352 }, Size = { 896, 96 } },
+                    EnterActions = {
+                      { Type = "setgameover", result = 1 },
+                      { Type = "toggleareaeffect", action = 1, tag = "pit" },
+                    } },
                 },
                 SpawnActions = {
-                  { Type = "spawncharacter", Attributes = "thug", Position = { 6016, 1028 },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 6656, 1028 },
                     InitState = "fall", facing = 1, Tags = { "wave2" } },
                   { Type = "spawncharacter", Attributes = "thug", Position = { 5100, 1028 },
                     InitState = "fall", facing = 1, Tags = { "wave2" } },
@@ -181,7 +208,9 @@ Checkpoints = {
                   { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 768 }, InitState = "fall" },
                 } },
     Checkpoints = {
-        { Name = "middle", SpawnLocation = { 2048, 320 },
+        -- The level's one music cue again: reaching a checkpoint stops the
+        -- music and starts the checkpoint's cue, so an empty cue is silence.
+        { Name = "middle", SpawnLocation = { 2048, 320 }, MusicCue = "level",
           Region = { Type = 2, Position = { 1984, 0 }, Size = { 128, 1536 } } },
     },
 }
@@ -193,7 +222,7 @@ Checkpoints = {
 -- its own, as its geometry is its cell.
 do
     local hills = Level.layers[2].elements
-    local heights = { 1, 2, 3, 2, 1, 1, 2, 2, 3, 1 }  -- cells per column
+    local heights = { 1, 2, 3, 2, 1, 1, 2, 2, 3, 1, 2 }  -- cells per column
     for column = 0, #heights - 1 do
         for row = 0, heights[column + 1] - 1 do
             hills[#hills + 1] = { texture = "levels/sample/hills.dds", hash = 0x5A0100 + column * 4 + row,
@@ -208,20 +237,21 @@ local function FloorAt(x)
     if x < 3072 then return 256 end
     if x < 4096 then return 256 - 128 * (x - 3072) / 1024 end
     if x < 5376 then return 384 end
-    if x < 5888 then return 128 end
+    if x < 6144 then return 128 end
     return 384
 end
 
 -- The earth: one column of cells every 256 units from 256 before the left
 -- wall to 256 past the right one, its top cell lighter, reaching down past
 -- -256 so that the camera's easing below the floor still shows earth. The
--- pit's two columns are a dark chasm from the arena's floor down instead.
+-- pit's three columns are open down to its floor, which is dark red: the
+-- gap between the earth walls reads as a drop, its floor as a hazard.
 do
     local earth = Level.layers[3].elements
     local index = 0
-    for x = -256, 6144, 256 do
-        local pit = x >= 5376 and x < 5888
-        local top = pit and 384 or FloorAt(x + 128) + 32
+    for x = -256, 7168, 256 do
+        local pit = x >= 5376 and x < 6144
+        local top = FloorAt(x + 128) + 32
         local y, row = top - 256, 0
         while y + 256 > -256 do
             local texture = row == 0 and "levels/sample/ground_a.dds" or "levels/sample/ground_b.dds"
