@@ -16,25 +16,6 @@ namespace mpfuzz {
         if (!(c)) __builtin_trap(); \
     } while (0)
 
-class Host : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 16;
-        info->Granularity = 0x100000;
-    }
-    void* Alloc(unsigned size, unsigned align) override
-    {
-        void* p = nullptr;
-        return posix_memalign(&p, align < 16 ? 16 : align, size) == 0 ? p : nullptr;
-    }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
-
 // The input as a read-only file.
 class InputFile : public GFile {
 public:
@@ -78,7 +59,6 @@ private:
 
 inline void StartMemorySystem()
 {
-    static Host host;
     static bool started = false;
     if (started) return;
     GMemoryHeap::HeapDesc desc;
@@ -86,7 +66,7 @@ inline void StartMemorySystem()
     desc.Granularity = 0x4000;
     desc.Reserve = 0x4000;
     desc.Threshold = 0x40000;
-    GSystem::Init(desc, &host);
+    GSystem::Init(desc);
     started = true;
 }
 
