@@ -25,6 +25,7 @@
 #include "foundation/serializer.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/deformer.h"
+#include "graphics/texture_manager.h"
 #include "level/level_data_manager.h"
 #include "level/level_name.h"
 #include "sim/attributes_manager.h"
@@ -177,7 +178,7 @@ bool cApp::AppInitialize()
     if (CommandLineParser::GetArg("uimemory", uiMemory)) mGMVManager->SetMovieMemoryLimit(uiMemory);
     if (mGMVManager->Initialize()) {
         cGMVManager::s_instance = mGMVManager.get();
-        mGMVManager->SetTranslator(GPtr<GMvTranslator>::Adopt(new UI::GameTranslator()));
+        mGMVManager->SetTranslator(GMakePtr<UI::GameTranslator>());
         mUITextRenderer = std::make_unique<UI::UITextRenderer>(
             mGMVManager->GetLoader(), mGMVManager->GetRenderConfig(), mGMVManager->GetFontProvider());
         TextRenderer::Install(mUITextRenderer.get());
@@ -925,12 +926,25 @@ void cApp::DoMemTest()
                 break;
             }
             mLoadTaskManager->EndTaskBatch();
-            // The texture table is not built yet: the report lists no textures.
+            // The textures held with the level loaded, each counted as 32-bit
+            // pixels: the manager keeps their dimensions, not the device's
+            // formats.
             auto* alloc = new TiXmlElement("Alloc");
             alloc->SetAttribute("type", "UNKNOWN");
-            alloc->SetAttribute("total", 0);
+            uint64_t total = 0;
+            if (Rendering::TextureManager* textures = Rendering::TextureManager::s_instance) {
+                for (const std::shared_ptr<Rendering::Texture>& t : textures->GetTextures()) {
+                    const uint64_t bytes = uint64_t(t->GetWidth()) * uint64_t(t->GetHeight()) * 4u;
+                    auto* texture = new TiXmlElement("Texture");
+                    texture->SetAttribute("name", t->GetPath().c_str());
+                    texture->SetAttribute("size", std::to_string(bytes).c_str());
+                    alloc->LinkEndChild(texture);
+                    total += bytes;
+                }
+            }
+            alloc->SetAttribute("total", std::to_string(total).c_str());
             element->LinkEndChild(alloc);
-            element->SetAttribute("total", 0);
+            element->SetAttribute("total", std::to_string(total).c_str());
             db::Log(db::GAME_ID, "unloading level: %s", entry.mLevel.c_str());
             if (!levels->UnloadLevel(entry.mLevel.c_str()))
                 db::Log(db::GAME_ID, "Could not unload level %s", entry.mLevel.c_str());

@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         impl->SetState(GMvState_ImageCreator, creator.GetPtr());
 
         const char* url = throughImport ? "main.gmv" : "input.gmv";
-        GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie(url, flags));
+        GPtr<GMvMovieDefImpl> movie = impl->CreateMovie(url, flags);
         unsigned stage = 4;
         if (movie) {
             stage = movie->GetBindState() & 0xF;

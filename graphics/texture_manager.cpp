@@ -346,6 +346,19 @@ bool TextureManager::GetTexture(unsigned hash, std::shared_ptr<Texture>& out)
     return result;
 }
 
+std::vector<std::shared_ptr<Texture>> TextureManager::GetTextures()
+{
+    std::vector<std::shared_ptr<Texture>> out;
+    std::set<const Texture*> seen;
+    mLock.LockRead();
+    for (const auto& [hash, held] : mTextures) {
+        std::shared_ptr<Texture> texture = held.lock();
+        if (texture && seen.insert(texture.get()).second) out.push_back(std::move(texture));
+    }
+    mLock.UnlockRead();
+    return out;
+}
+
 bool TextureManager::TextureExists(unsigned hash)
 {
     mLock.LockRead();

@@ -112,6 +112,9 @@ public:
     virtual bool ApplyTexture(unsigned bankHash, unsigned subHash);
     bool GetTexture(unsigned hash, std::shared_ptr<Texture>& out);
     bool TextureExists(unsigned hash);
+    // Every texture held now, once each (an alias names the same one), in
+    // the order of their hashes: the developer memory report's list.
+    std::vector<std::shared_ptr<Texture>> GetTextures();
     std::shared_ptr<Texture> CreateTexture(const char* path, std::shared_ptr<Texture>& out, bool force,
                                            eAllocationType allocation);
 

@@ -39,7 +39,7 @@ GPtr<ExternalInterfaceHandler> Form::MakeExternalInterface(std::shared_ptr<const
                                                            std::function<void(const sMessage&)> post)
 {
     GPtr<ExternalInterfaceHandler> calls =
-        GPtr<ExternalInterfaceHandler>::Adopt(new ExternalInterfaceHandler(std::move(sounds), std::move(post)));
+        GMakePtr<ExternalInterfaceHandler>(std::move(sounds), std::move(post));
     calls->SetScreen(this);
     return calls;
 }

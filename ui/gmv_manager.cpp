@@ -99,7 +99,7 @@ bool cGMVManager::Initialize()
     mSysAlloc = std::make_unique<QuorGMvSysAlloc>();
     mSystem = std::make_unique<cSystemScope>(mSysAlloc.get());
 
-    mLog = GPtr<UI::cUILog>::Adopt(new UI::cUILog);
+    mLog = GMakePtr<UI::cUILog>();
     mLoader = GMvCreatePlayerLoader(MakePlayerConfig());
     if (!mLoader) {
         db::Log(db::_UI__ID, "cGMVManager: the movie player's loader could not be made; the UI has no movies");
@@ -110,12 +110,12 @@ bool cGMVManager::Initialize()
         mFreeType = nullptr;
         return false;
     }
-    mFSCommand = GPtr<cFSCommandHandler>::Adopt(new cFSCommandHandler);
-    mExternal = GPtr<cExternalInterfaceHandler>::Adopt(new cExternalInterfaceHandler(this));
+    mFSCommand = GMakePtr<cFSCommandHandler>();
+    mExternal = GMakePtr<cExternalInterfaceHandler>(this);
 
     // The renderer follows the device from now on; when the device is up
     // already it is bound at once.
-    mRenderer = GPtr<GRendererOGL>::Adopt(GRendererOGL::CreateRenderer());
+    mRenderer = GRendererOGL::CreateRenderer();
     if (mRenderer) mRenderer->ResetVideoMode();
     RegisterDeviceHandlers(true);
     if (GSDLWindow) BindRenderer();
@@ -157,7 +157,7 @@ void cGMVManager::BindRenderer()
         mRenderConfig->SetRenderer(mRenderer.GetPtr());
         return;
     }
-    mRenderConfig = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(mRenderer.GetPtr(), kRenderFlags));
+    mRenderConfig = GMakePtr<GMvRenderConfig>(mRenderer.GetPtr(), kRenderFlags);
     if (mLoader) mLoader->SetRenderConfig(mRenderConfig.GetPtr());
 }
 
@@ -232,7 +232,7 @@ GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterfac
         db::Log(db::_UI__ID, "cGMVManager: a movie without a name was asked for");
         return GPtr<GMvMovieView>();
     }
-    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(mLoader->CreateMovie(url, kMovieLoadFlags, 0));
+    GPtr<GMvMovieDefImpl> def = mLoader->CreateMovie(url, kMovieLoadFlags, 0);
     if (!def) {
         db::Log(db::_UI__ID, "cGMVManager: movie '%s' could not be loaded", url);
         return GPtr<GMvMovieView>();
@@ -240,7 +240,7 @@ GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterfac
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = mMovieMemoryLimit;
     // The first frame runs once the view has its text factories and handlers.
-    GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(params, false));
+    GPtr<GMvMovieView> view = def->CreateInstance(params, false);
     if (!view) {
         db::Log(db::_UI__ID, "cGMVManager: movie '%s' could not be instanced", url);
         return GPtr<GMvMovieView>();

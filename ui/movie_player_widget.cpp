@@ -14,7 +14,7 @@ GRendererOGL2Impl* MoviePlayer::FindRenderer() const
 {
     GMvMovieView* movie = GetForm() ? GetForm()->GetMovie() : nullptr;
     if (!movie) return nullptr;
-    GPtr<GMvState> state = GPtr<GMvState>::Adopt(movie->GetStateAddRef(GMvRenderConfig::StateTypeNumber));
+    GPtr<GMvState> state = movie->GetState(GMvRenderConfig::StateTypeNumber);
     auto* config = static_cast<GMvRenderConfig*>(state.GetPtr());
     return config ? dynamic_cast<GRendererOGL2Impl*>(config->GetRenderer()) : nullptr;
 }

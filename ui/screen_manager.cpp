@@ -136,7 +136,7 @@ void cScreenManager::SetMasterVolume(float volume)
 void cScreenManager::ApplyMasterVolume(GMvMovieView* movie) const
 {
     if (!movie) return;
-    GPtr<GMvState> state = GPtr<GMvState>::Adopt(movie->GetStateAddRef(GMvAudioBase::StateTypeNumber));
+    GPtr<GMvState> state = movie->GetState(GMvAudioBase::StateTypeNumber);
     auto* audio = static_cast<GMvAudioBase*>(state.GetPtr());
     if (GSoundRenderer* renderer = audio ? audio->GetRenderer() : nullptr) renderer->SetMasterVolume(mMasterVolume);
 }

@@ -31,7 +31,7 @@ GColor ToGColor(Colour c)
 class ManagerBackend : public UITextRenderer::Backend {
 public:
     ManagerBackend(GMvLoader* loader, GMvState* renderConfig, GMvState* fontProvider)
-        : mManager(GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(loader)))
+        : mManager(GMakePtr<GMvDrawTextManager>(loader))
     {
         if (renderConfig) mManager->SetState(GMvState_RenderConfig, renderConfig);
         if (fontProvider) mManager->SetState(GMvState_FontProvider, fontProvider);
@@ -41,7 +41,7 @@ public:
     {
         return html ? mManager->GetHtmlTextExtent(text, 0, &params) : mManager->GetTextExtent(text, 0, &params);
     }
-    GPtr<GMvDrawText> CreateText() override { return GPtr<GMvDrawText>::Adopt(mManager->CreateText()); }
+    GPtr<GMvDrawText> CreateText() override { return mManager->CreateText(); }
     void BeginDisplay(const GViewport& viewport) override { mManager->BeginDisplay(viewport); }
     void EndDisplay() override { mManager->EndDisplay(); }
 

@@ -107,13 +107,13 @@ void BM_HudQuietUpdateVsBusyUpdate(benchmark::State& state)
         config.Sound = GMvPlayerConfig::SoundKind::None;
         config.KeepImageData = true;
         loader = GMvCreatePlayerLoader(config);
-        auto movie = GPtr<GMvMovieDefImpl>::Adopt(loader ? loader->CreateMovie("ui/hud.gmv", 1) : nullptr);
+        auto movie = loader ? loader->CreateMovie("ui/hud.gmv", 1) : GPtr<GMvMovieDefImpl>();
         if (!movie) {
             state.SkipWithError("data/ui/hud.gmv did not load");
             return;
         }
         GMvMovieDef::MemoryParams params;
-        root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(movie->CreateInstance(params, true)));
+        root = GStaticPtrCast<GMvMovieRoot>(movie->CreateInstance(params, true));
     }
     {
         HudBenchSimulation sim;

@@ -26,7 +26,7 @@ extern "C" {
 #include "bench_support.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 namespace {
 

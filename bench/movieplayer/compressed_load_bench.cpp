@@ -107,9 +107,9 @@ double Load(const char* url, unsigned* frames)
         return 0;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(
+    GPtr<GMvMovieDefImpl> movie = loader->CreateMovie(
         url, GMvLoader::LoadWaitFirstFrame | GMvLoader::LoadDeferTextures | GMvLoader::LoadImagesAtBind |
-                 GMvLoader::LoadRequireGMV));
+                 GMvLoader::LoadRequireGMV);
     const double seconds = bench::SecondsSince(t0);
     *frames = movie && (movie->GetBindState() & 0x20F) == 0x202 ? movie->GetLoadingFrame() : 0;
     return seconds;

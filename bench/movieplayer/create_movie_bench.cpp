@@ -63,10 +63,10 @@ void BM_CreateMovieLoadedVsFirst(benchmark::State& state)
         }
 
         auto t0 = std::chrono::steady_clock::now();
-        GPtr<GMvMovieDefImpl> first = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/bench.gmv", GMvLoader::LoadSynchronous));
+        GPtr<GMvMovieDefImpl> first = loader->CreateMovie("ui/bench.gmv", GMvLoader::LoadSynchronous);
         const double firstTime = bench::SecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
-        GPtr<GMvMovieDefImpl> loaded = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/bench.gmv", GMvLoader::LoadSynchronous));
+        GPtr<GMvMovieDefImpl> loaded = loader->CreateMovie("ui/bench.gmv", GMvLoader::LoadSynchronous);
         const double loadedTime = bench::SecondsSince(t0);
         state.SetIterationTime(loadedTime);
         bestFirst = std::min(bestFirst, firstTime);

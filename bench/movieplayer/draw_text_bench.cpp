@@ -46,7 +46,7 @@ struct DtBenchScene {
         for (int i = 0; i < Labels; ++i) {
             Strings.push_back("Score " + std::to_string(i * 137) + " of the round");
             const GRect<float> r(10, float(10 + 20 * i), 300, float(30 + 20 * i));
-            Texts.push_back(GPtr<GMvDrawText>::Adopt(Manager->CreateText(Strings.back().c_str(), r, params.get())));
+            Texts.push_back(Manager->CreateText(Strings.back().c_str(), r, params.get()));
         }
         Viewport.SurfaceWidth = Viewport.ViewWidth = 1280;
         Viewport.SurfaceHeight = Viewport.ViewHeight = 1080;

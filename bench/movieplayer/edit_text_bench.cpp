@@ -83,10 +83,10 @@ struct FieldBenchMovieRun {
         config.Sound = GMvPlayerConfig::SoundKind::None;
         Loader = GMvCreatePlayerLoader(config);
         if (!Loader) return;
-        Def = GPtr<GMvMovieDefImpl>::Adopt(Loader->CreateMovie("ui/fields.swf", 1));
+        Def = Loader->CreateMovie("ui/fields.swf", 1);
         if (!Def) return;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Def->CreateInstance(params, true)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Def->CreateInstance(params, true));
     }
     ~FieldBenchMovieRun()
     {

@@ -119,10 +119,10 @@ void BM_GetVariableVsMemberReads(benchmark::State& state)
     config.Sound = GMvPlayerConfig::SoundKind::None;
     std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
     if (!loader) std::exit(1);
-    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/host_bench.gmv", 1));
+    GPtr<GMvMovieDefImpl> def = loader->CreateMovie("ui/host_bench.gmv", 1);
     if (!def) std::exit(1);
     GMvMovieDef::MemoryParams params;
-    GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(def->CreateInstance(params, true)));
+    GPtr<GMvMovieRoot> root = GStaticPtrCast<GMvMovieRoot>(def->CreateInstance(params, true));
     if (!root || !root->SetVariable("_root.menu.item.label", GMvValue("Start"), GMvMovie::SetVar_Normal)) std::exit(1);
     double path = 1e9, members = 1e9;
     for (auto _ : state) {

@@ -82,11 +82,11 @@ double TimedRun(const std::vector<uint8_t>& bytes, GSysAlloc* host)
     opener->Files[name] = bytes;
     const auto start = std::chrono::steady_clock::now();
     GPtr<GMvMovieDefImpl> def =
-        GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(name.c_str(), GMvLoader::LoadSynchronous));
+        loader->CreateMovie(name.c_str(), GMvLoader::LoadSynchronous);
     if (!def) std::exit(1);
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 0;  // the runs measure time, not the limit
-    GPtr<GMvMovie> root = GPtr<GMvMovie>::Adopt(def->CreateInstance(params, true));
+    GPtr<GMvMovie> root = def->CreateInstance(params, true);
     if (!root) std::exit(1);
     return bench::SecondsSince(start);
 }

@@ -82,7 +82,7 @@ struct UiBenchScene {
             params.FontStyle = unsigned(std::get<0>(style));
             params.TextColor = GColor(0xFFFFFFFFu);
             const GMvDrawTextManager::Extent extent = Manager->GetTextExtent(text, 0, &params);
-            GPtr<GMvDrawText> label = GPtr<GMvDrawText>::Adopt(Manager->CreateText());
+            GPtr<GMvDrawText> label = Manager->CreateText();
             const Vect2 p = PositionOf(i);
             label->SetText(text);
             label->SetFont(params.FontName.ToCStr());

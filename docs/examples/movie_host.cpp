@@ -42,18 +42,18 @@ public:
 int Play(const char* file, unsigned frames)
 {
     GMvPlayerConfig config;
-    // GPtr(T*) adds a reference: Adopt takes over the one new made.
-    config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new GMvFileOpener);
-    config.Log = GPtr<GMvLog>::Adopt(new HostLog);
+    // Whatever the host makes comes back as an owning GPtr.
+    config.Opener = GMakePtr<GMvFileOpener>();
+    config.Log = GMakePtr<HostLog>();
     config.KeepImageData = true;  // no renderer: scripts may still read images
     std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
     if (!loader) return 1;
 
-    GPtr<GMvMovieDef> def = GPtr<GMvMovieDef>::Adopt(loader->CreateMovie(file, GMvLoader::LoadSynchronous));
+    GPtr<GMvMovieDef> def = loader->CreateMovie(file, GMvLoader::LoadSynchronous);
     if (!def) return 1;  // the log has said why
     // Made without its first frame, so the clock is in place before any
     // script reads the timer.
-    GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(GMvMovieDef::MemoryParams(), false));
+    GPtr<GMvMovieView> view = def->CreateInstance(GMvMovieDef::MemoryParams(), false);
     if (!view) return 1;
     HostClock clock;
     view->SetClock(&clock);

@@ -137,12 +137,11 @@ bool GASSoundObject::GetMember(GASEnvironment* env, const GASString& name, GASVa
 void GASSoundObject::ExecuteOnSoundComplete()
 {
     GMvSprite* sprite = GetSprite();
-    if (!sprite || !pMovieRoot) return;
-    // The sprite's script world is not built yet: the call runs in an
-    // environment of the sprite with the movie's global context.
-    GASEnvironment env(pMovieRoot->GetGlobalContext(), pMovieRoot, sprite, nullptr);
+    // The handler runs where the sprite's own scripts run.
+    GASEnvironment* env = sprite ? sprite->GetASEnvironment() : nullptr;
+    if (!env) return;
     GPtr<GASObject> self(this);
-    CallMember(&env, this, "onSoundComplete", {});
+    CallMember(env, this, "onSoundComplete", {});
 }
 
 GASSoundProto::GASSoundProto(GASStringContext* sc, GASObject* proto, GASFunctionObject* constructor)

@@ -87,7 +87,7 @@ GMvResourceKey MovieFileKey(GMvLoadStates* states, const char* url, uint32_t fla
 
 }  // namespace
 
-GMvMovieDefImpl* GMvLoaderImpl::CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena)
+GPtr<GMvMovieDefImpl> GMvLoaderImpl::CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena)
 {
     GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(this));
     if (!states) return nullptr;
@@ -98,7 +98,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie(const char* url, uint32_t loadFlags,
         return nullptr;
     }
     GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Regular, GString(url ? url : ""), GString());
-    return CreateMovie_LoadState(states.GetPtr(), location, loadFlags, nullptr, memoryArena);
+    return GPtr<GMvMovieDefImpl>::Adopt(CreateMovie_LoadState(states.GetPtr(), location, loadFlags, nullptr, memoryArena));
 }
 
 GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
@@ -394,9 +394,10 @@ bool GMvLoaderImpl::GetMovieInfo(const char* url, GMvMovieInfo* info, bool count
 
 // GMvLoader
 
-GMvMovieDefImpl* GMvLoader::CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena)
+GPtr<GMvMovieDefImpl> GMvLoader::CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena)
 {
-    return pImpl ? pImpl->CreateMovie(url, loadFlags | DefaultLoadFlags, memoryArena) : nullptr;
+    if (!pImpl) return GPtr<GMvMovieDefImpl>();
+    return pImpl->CreateMovie(url, loadFlags | DefaultLoadFlags, memoryArena);
 }
 
 bool GMvLoader::GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags, uint32_t loadFlags)

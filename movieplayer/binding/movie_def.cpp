@@ -413,7 +413,7 @@ const GMvExporterInfoImpl* GMvMovieDefImpl::GetExporterInfo() const
     return info.ImageFormat == 0 ? nullptr : &info;
 }
 
-GMvMovieView* GMvMovieDefImpl::CreateInstance(const MemoryParams& memParams, bool initFirstFrame)
+GMvMovieView* GMvMovieDefImpl::CreateInstanceAddRef(const MemoryParams& memParams, bool initFirstFrame)
 {
     const GMvMovieInstanceCreator* creator = pLoaderImpl ? pLoaderImpl->GetInstanceCreator() : nullptr;
     if (!creator) {

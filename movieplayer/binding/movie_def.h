@@ -74,9 +74,12 @@ public:
     virtual GMemoryHeap* GetBindDataHeap() const = 0;
     virtual GMvMovieDataDef* GetMovieDataResource() const = 0;
     virtual const GMvExporterInfoImpl* GetExporterInfo() const = 0;
-    // The running instance in a heap of its own, with one reference for the
-    // caller; null without a runtime installed on the loader.
-    virtual GMvMovieView* CreateInstance(const MemoryParams& memParams, bool initFirstFrame = true) = 0;
+    // The running instance in a heap of its own, or null (logged) without a
+    // runtime installed on the loader. Defined with the view
+    // (movie/movie_view.h), which only the movie library completes.
+    inline GPtr<GMvMovieView> CreateInstance(const MemoryParams& memParams, bool initFirstFrame = true);
+    // The same with one reference for the caller to take over.
+    virtual GMvMovieView* CreateInstanceAddRef(const MemoryParams& memParams, bool initFirstFrame = true) = 0;
     virtual void VisitImportedMovies(ImportVisitor* visitor) = 0;
     virtual void VisitResources(ResourceVisitor* visitor, unsigned visitMask) = 0;
     virtual GMvResource* GetResource(const char* exportName) const = 0;
@@ -215,7 +218,7 @@ public:
     GMemoryHeap* GetBindDataHeap() const override;
     GMvMovieDataDef* GetMovieDataResource() const override { return pBindData->GetDataDef(); }
     const GMvExporterInfoImpl* GetExporterInfo() const override;
-    GMvMovieView* CreateInstance(const MemoryParams& memParams, bool initFirstFrame = true) override;
+    GMvMovieView* CreateInstanceAddRef(const MemoryParams& memParams, bool initFirstFrame = true) override;
     void VisitImportedMovies(ImportVisitor* visitor) override;
     void VisitResources(ResourceVisitor* visitor, unsigned visitMask) override;
     GMvResource* GetResource(const char* exportName) const override;

@@ -18,7 +18,7 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 
 namespace {
@@ -71,23 +71,6 @@ public:
 
 // Trace
 
-void GAS_TraceText(GASEnvironment* env, const GASString& text)
-{
-    if (!env) return;
-    constexpr unsigned maxBytes = 1999;
-    char line[maxBytes + 1];
-    const unsigned size = text.GetSize();
-    const unsigned kept = size < maxBytes ? size : maxBytes;
-    std::memcpy(line, text.ToCStr(), kept);
-    line[kept] = 0;
-    for (unsigned i = 0; i < kept; ++i)
-        if (line[i] == '\r') line[i] = '\n';
-    if (size > maxBytes)
-        env->LogScriptMessage("%s ...<truncated>\n", line);
-    else
-        env->LogScriptMessage("%s\n", line);
-}
-
 void GAS_GlobalTrace(const GASFnCall& fn)
 {
     GASEnvironment* env = fn.Env;
@@ -102,12 +85,12 @@ void GAS_GlobalTrace(const GASFnCall& fn)
                 toString.Invoke(GASFnCall(&result, obj, env, 0, env->GetTopIndex()));
                 // A script's own toString may answer any length: cut it like
                 // any other text.
-                GAS_TraceText(env, result.ToString(env));
+                GASTraceText(env, result.ToString(env));
                 return;
             }
         }
     }
-    GAS_TraceText(env, arg.ToString(env));
+    GASTraceText(env, arg.ToString(env));
 }
 
 // Numbers
@@ -366,5 +349,4 @@ void GMvRegisterGlobalFunctions(GASScriptClassTable& table)
         {"ASnative", &GAS_GlobalASnative},
     };
     for (const auto& [name, function] : rows) table.SetGlobalFunction(name, function);
-    table.Trace = &GAS_TraceText;
 }

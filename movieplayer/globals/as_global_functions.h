@@ -28,8 +28,3 @@ void GAS_GlobalASnative(const GASFnCall& fn);
 // What ASnative(800, 2) answers: whether every bit of the mask is down
 // among the first mouse's buttons.
 void GAS_ASnativeMouseButtonStates(const GASFnCall& fn);
-
-// One trace line: at most 1999 bytes of the text, carriage returns turned
-// into line feeds, a marker when it was cut. The trace action logs
-// through it too.
-void GAS_TraceText(GASEnvironment* env, const GASString& text);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_saturate.h"
 #include "movieplayer/script/character/as_character.h"
 #include "movieplayer/movie/ime_manager_base.h"

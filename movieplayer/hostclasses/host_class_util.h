@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 // Whether name is text: ignoring case for code of SWF version 6 or lower,
 // exactly from 7 on.

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "movieplayer/kernel/memory_heap.h"
 
@@ -107,6 +109,15 @@ public:
     }
     GPtr(const GPtr& other) : GPtr(other.pObject) {}
     GPtr(GPtr&& other) noexcept : pObject(other.pObject) { other.pObject = nullptr; }
+    // From a pointer to a derived class.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    GPtr(const GPtr<U>& other) : GPtr(other.GetPtr())
+    {
+    }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    GPtr(GPtr<U>&& other) noexcept : pObject(other.Detach())
+    {
+    }
     ~GPtr()
     {
         if (pObject) pObject->Release();
@@ -154,6 +165,21 @@ public:
 private:
     T* pObject = nullptr;
 };
+
+// A new counted object owned by the pointer, the one way a host makes its
+// own states, logs and handlers (null when the heap refuses the block).
+template <class T, class... Args>
+GPtr<T> GMakePtr(Args&&... args)
+{
+    return GPtr<T>::Adopt(new T(std::forward<Args>(args)...));
+}
+
+// The same reference as a pointer to a derived class the caller knows it is.
+template <class T, class U>
+GPtr<T> GStaticPtrCast(GPtr<U>&& p)
+{
+    return GPtr<T>::Adopt(static_cast<T*>(p.Detach()));
+}
 
 // A weak reference through the object's proxy.
 template <class T>

@@ -23,6 +23,8 @@ public:
         Log_ScriptWarning = 0x21,
         Log_ScriptMessage = 0x22,
         Log_Parse = 0x30,
+        // The verbose listing of script records as they load.
+        Log_ParseAction = 0x33,
     };
 };
 

@@ -37,6 +37,8 @@ public:
     virtual void SetState(unsigned type, GMvState* state);
     // The state with one reference for the caller, or null.
     virtual GMvState* GetStateAddRef(unsigned type) const;
+    // The same, held by the pointer.
+    GPtr<GMvState> GetState(unsigned type) const { return GPtr<GMvState>::Adopt(GetStateAddRef(type)); }
     // Fills every empty slot of states with the state of types[i].
     virtual void GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const;
 
@@ -110,8 +112,8 @@ public:
     explicit GMvLoaderImpl(GMvLoaderImpl* source);
     ~GMvLoaderImpl() override;
 
-    // The bound movie definition for a URL with one reference for the caller, or null.
-    GMvMovieDefImpl* CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena = 0);
+    // The bound movie definition for a URL, or null.
+    GPtr<GMvMovieDefImpl> CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena = 0);
     GMvMovieDefImpl* CreateMovie_LoadState(GMvLoadStates* states, const GMvURLBuilder::LocationInfo& location,
                                            uint32_t loadFlags, LoadStackItem* loadStack, unsigned memoryArena = 0);
     // Binds an already loaded data definition.
@@ -232,9 +234,9 @@ public:
     // the exporter table.
     virtual bool CheckTagLoader(int tagCode) const;
 
-    // The bound movie definition with one reference for the caller, or null;
-    // the flags are added to the loader's default flags.
-    GMvMovieDefImpl* CreateMovie(const char* url, uint32_t loadFlags = 0, unsigned memoryArena = 0);
+    // The bound movie definition, or null (one line logged why); the flags
+    // are added to the loader's default flags.
+    GPtr<GMvMovieDefImpl> CreateMovie(const char* url, uint32_t loadFlags = 0, unsigned memoryArena = 0);
     bool GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags = false, uint32_t loadFlags = 0);
 
     GMvResourceLib* GetResourceLib() const { return pResourceLib.GetPtr(); }

@@ -79,7 +79,7 @@ bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRun
     LoaderLogSwap swap(loader, log.GetPtr());
     HeadlessClock clock;
 
-    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(url, GMvLoader::LoadSynchronous));
+    GPtr<GMvMovieDefImpl> def = loader->CreateMovie(url, GMvLoader::LoadSynchronous);
     if (!def) {
         log->LogError("Error: headless run could not load '%s'\n", url);
         return false;
@@ -89,7 +89,7 @@ bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRun
     // Made without its first frame so that the virtual clock is in place
     // before any script reads the timer; the first frame then runs as the
     // first-frame flag would run it.
-    GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(memory, false));
+    GPtr<GMvMovieView> view = def->CreateInstance(memory, false);
     if (!view) {
         log->LogError("Error: headless run could not make an instance of '%s'\n", url);
         return false;

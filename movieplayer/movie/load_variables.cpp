@@ -8,7 +8,7 @@
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_value.h"
 #include "movieplayer/script/url_escape.h"
 

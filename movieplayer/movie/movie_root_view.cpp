@@ -9,7 +9,7 @@
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/style/gradient.h"
 #include "movieplayer/style/mesh_cache.h"
 

@@ -8,6 +8,7 @@
 
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/gmv_value.h"
@@ -176,3 +177,8 @@ public:
     const char* GetVariable(const char* path);
     const wchar_t* GetVariableStringW(const char* path);
 };
+
+inline GPtr<GMvMovieView> GMvMovieDef::CreateInstance(const MemoryParams& memParams, bool initFirstFrame)
+{
+    return GPtr<GMvMovieView>::Adopt(CreateInstanceAddRef(memParams, initFirstFrame));
+}

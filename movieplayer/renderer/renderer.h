@@ -229,9 +229,9 @@ class GRendererOGL : public GRenderer {
 public:
     enum DisplayStatus : int32_t { DisplayStatus_Ok = 0, DisplayStatus_NoModeSet = 1 };
 
-    // A new OpenGL 2 renderer with one reference, not yet bound to a context;
-    // null when it cannot be allocated. Defined by the movieplayer_gl2 library.
-    static GRendererOGL* CreateRenderer();
+    // A new OpenGL 2 renderer, not yet bound to a context; null when it
+    // cannot be allocated. Defined by the movieplayer_gl2 library.
+    static GPtr<GRendererOGL> CreateRenderer();
 
     // Binds to the current context: entry points, programs.
     virtual bool SetDependentVideoMode() = 0;

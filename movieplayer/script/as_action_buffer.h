@@ -6,13 +6,12 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/refcount.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 class GMvStream;
 class GMvStreamContext;
@@ -280,12 +279,6 @@ public:
     static bool ResolveFrameNumber(GASEnvironment* env, const GASValue& frameValue, GMvASCharacter** outTarget,
                                    unsigned* outFrame);
 
-    // Test seam: called at the start of every Execute with the environment
-    // the code runs in, so that a test can read (and set) the registers,
-    // locals and result that the real code would see.
-    using ExecuteHook = std::function<void(GASEnvironment* env, GASValue* result, ExecuteType execType)>;
-    void SetExecuteHook(ExecuteHook hook) { Hook = std::move(hook); }
-
     // The records decoded from the current bytes with strings of that
     // manager; made when create is set, else null until then (and when there
     // is no memory for them).
@@ -333,7 +326,6 @@ private:
     // Set once: decoded records rely on it.
     const GPtr<GASActionBufferData> pData;
     GASStringContext* pSC;  // not held: the movie's strings outlive its code
-    ExecuteHook Hook;
     // The pool's strings up to the first that ran past its record; entries
     // from there to DictCount read "<invalid>" without being stored, so a
     // short record cannot make a large pool.

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 struct GASExecutionGuard;
 class GASStringBuilder;

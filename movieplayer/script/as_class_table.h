@@ -90,7 +90,6 @@ public:
     GASObject* (*DeclareArray)(GASEnvironment* env, int count) = nullptr;
     GASObject* (*CreateArguments)(GASEnvironment* env, int nargs, int firstArgBottomIndex) = nullptr;
     uint32_t (*GetNextRandom)(GMvMovieRoot* root) = nullptr;
-    void (*Trace)(GASEnvironment* env, const GASString& text) = nullptr;
     // The Stage's resize broadcast, which the movie root queues when the
     // visible stage changes.
     GASCFunctionPtr StageNotifyOnResize = nullptr;

@@ -9,7 +9,7 @@
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/as_super_object.h"
 #include "movieplayer/script/character/as_character.h"

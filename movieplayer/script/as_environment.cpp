@@ -1,9 +1,27 @@
 #include "movieplayer/script/as_environment.h"
 
+#include <cstring>
+
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
 #include "movieplayer/script/character/as_character.h"
+
+void GASTraceText(GASEnvironment* env, const GASString& text)
+{
+    if (!env) return;
+    constexpr unsigned maxBytes = 1999;
+    char line[maxBytes + 1];
+    const unsigned size = text.GetSize();
+    const unsigned kept = size < maxBytes ? size : maxBytes;
+    std::memcpy(line, text.ToCStr(), kept);
+    line[kept] = 0;
+    for (unsigned i = 0; i < kept; ++i)
+        if (line[i] == '\r') line[i] = '\n';
+    if (size > maxBytes)
+        env->LogScriptMessage("%s ...<truncated>\n", line);
+    else
+        env->LogScriptMessage("%s\n", line);
+}
 
 // ---------------------------------------------------------------------------
 // What the interpreter asks of the environment about its target: whether a

@@ -8,7 +8,7 @@
 
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_action_buffer.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 class GASSuperObject;
 

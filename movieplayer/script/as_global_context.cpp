@@ -1,4 +1,4 @@
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 #include <cstring>
 

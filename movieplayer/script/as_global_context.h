@@ -199,13 +199,6 @@ inline bool GASGlobalContext::IsVerboseActionErrors(const GASGlobalContext* gc)
     return !gc || !(*gc->pSwitches & RootFlag_SuppressActionErrors);
 }
 
-inline bool GASEnvironment::IsVerboseAction() const { return GASGlobalContext::IsVerboseAction(pGlobalContext); }
-
-inline bool GASEnvironment::IsVerboseActionErrors() const
-{
-    return GASGlobalContext::IsVerboseActionErrors(pGlobalContext);
-}
-
 inline bool GASObject::IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type,
                                      bool exact)
 {

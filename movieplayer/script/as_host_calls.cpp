@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <string>
 
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/as_character.h"
 
 namespace {

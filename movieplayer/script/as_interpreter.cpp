@@ -704,8 +704,6 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
         env->LogScriptError("Error: action block run without a global context\n");
         return;
     }
-    if (Hook) [[unlikely]]
-        Hook(env, result, execType);
     if (env->NeedTermination(execType)) [[unlikely]]
         return;
     GASGlobalContext::ExecutionGuard* entered = BeginExecution(env, gc);

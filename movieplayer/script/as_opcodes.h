@@ -45,10 +45,6 @@ class GASEnvironment;
 // when memory ran out, rather than going on with an empty string.
 bool GASInternCodeText(GASExecutionContext& ctx, const char* text, unsigned length, GASString* out);
 
-// A line of the trace output (the Trace action's), through the host's
-// trace when it has one.
-void GASTraceText(GASEnvironment* env, const GASString& text);
-
 // Runs the action op whose record is [ctx.Pc, ctx.NextPc) through the
 // loop's one switch over the named codes. Codes without a handler are
 // stepped over. The loop's decoded path (as_interpreter_fast.h) takes runs

@@ -18,16 +18,6 @@
 #include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/sprite.h"
 
-void GASTraceText(GASEnvironment* env, const GASString& text)
-{
-    GASGlobalContext* gc = env->GetGC();
-    const GASScriptClassTable* table = gc ? gc->GetClassTable() : nullptr;
-    if (table && table->Trace)
-        table->Trace(env, text);
-    else
-        env->LogScriptMessage("%s\n", text.ToCStr());
-}
-
 namespace GASOp {
 
 // The count operand of the literal codes: num(v) truncated; NaN and values

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 // One row of a method table; tables end with a row whose name is null.
 struct GASNameFunction {

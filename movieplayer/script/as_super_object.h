@@ -5,7 +5,7 @@
 // defines the running method: its members, its constructor and the
 // alternative prototype a method call through super moves it to.
 
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 class GASSuperObject : public GASObject {
 public:

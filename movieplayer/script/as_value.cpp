@@ -7,7 +7,7 @@
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_number_util.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_string_manager.h"
 
 // ---------------------------------------------------------------------------

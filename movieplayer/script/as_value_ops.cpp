@@ -10,7 +10,7 @@
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_number_util.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_value.h"
 

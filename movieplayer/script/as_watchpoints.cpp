@@ -1,7 +1,7 @@
 // Watchpoints of script objects: one callback per member name that sees
 // every ordinary assignment and chooses the value that is stored.
 
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 namespace {
 

@@ -76,13 +76,12 @@ public:
     void Clear();
 
     // Drawing, bounds and hit tests file the current path first (bounds and
-    // hit tests with a new layer after it). Virtual so that a test can stand
-    // in for what is drawn.
-    virtual void Display(GMvDisplayContext& context, const GMatrix2D& matrix, const GRenderer::Cxform& cxform,
-                         GRenderer::BlendType blend, bool isMask);
+    // hit tests with a new layer after it).
+    void Display(GMvDisplayContext& context, const GMatrix2D& matrix, const GRenderer::Cxform& cxform,
+                 GRenderer::BlendType blend, bool isMask);
     // Empty (all zero) when nothing is drawn.
-    virtual GRect<float> GetBounds() const;
-    virtual bool DefPointTestLocal(const GPoint<float>& p, bool testShape, const GMvCharacter* owner) const;
+    GRect<float> GetBounds() const;
+    bool DefPointTestLocal(const GPoint<float>& p, bool testShape, const GMvCharacter* owner) const;
 
     GMvShapeWithStyles* GetShape() const { return pShape; }
     const GMvPathPacker& GetPacker() const { return Packer; }

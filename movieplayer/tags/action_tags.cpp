@@ -11,19 +11,22 @@
 
 namespace {
 
-constexpr unsigned ActionListingMessage = 0x33;
-
-// The verbose parse-action listing: one line per record up to End or the
-// end of the block. Records are not decoded.
+// The verbose parse-action listing: one line per record, its name and the
+// length of its operands, up to End or the end of the block; a record cut
+// short by the block's end ends it with its own line.
 void ListActionRecords(GMvStream* stream, const GASActionBufferData* data)
 {
     const uint8_t* bytes = data->GetBufferPtr();
     const int64_t size = data->GetLength();
     int at = 0;
     while (at < size) {
-        stream->LogMessageByType(ActionListingMessage, "<disasm is disabled>\n");
         GASActionRecord record;
-        if (!GASReadActionRecord(bytes, at, size, &record) || record.Op == GASActionByte(GASAction::End)) break;
+        if (!GASReadActionRecord(bytes, at, size, &record)) {
+            stream->LogMessageByType(GMvLog::Log_ParseAction, "%s (cut short)\n", GASActionName(bytes[at]));
+            break;
+        }
+        stream->LogMessageByType(GMvLog::Log_ParseAction, "%s %u\n", GASActionName(record.Op), record.Length);
+        if (record.Op == GASActionByte(GASAction::End)) break;
         at = record.Next;
     }
 }

@@ -588,12 +588,14 @@ void GMvDrawTextImpl::Display()
     }
 }
 
-GMvDrawText* GMvDrawTextManager::CreateText() { return new GMvDrawTextImpl(this); }
+GPtr<GMvDrawText> GMvDrawTextManager::CreateText() { return GMakePtr<GMvDrawTextImpl>(this); }
 
 template <class T>
-GMvDrawText* GMvDrawTextManager::Create(const T* text, bool html, const GRect<float>& rect, const TextParams* params)
+GPtr<GMvDrawText> GMvDrawTextManager::Create(const T* text, bool html, const GRect<float>& rect,
+                                             const TextParams* params)
 {
-    auto* t = new GMvDrawTextImpl(this);
+    GPtr<GMvDrawTextImpl> t = GMakePtr<GMvDrawTextImpl>(this);
+    if (!t) return GPtr<GMvDrawText>();
     t->SetRect(rect);
     const TextParams& p = params ? *params : pImpl->Defaults;
     if (html) {
@@ -606,27 +608,27 @@ GMvDrawText* GMvDrawTextManager::Create(const T* text, bool html, const GRect<fl
     return t;
 }
 
-GMvDrawText* GMvDrawTextManager::CreateText(const char* t, const GRect<float>& r, const TextParams* p)
+GPtr<GMvDrawText> GMvDrawTextManager::CreateText(const char* t, const GRect<float>& r, const TextParams* p)
 {
     return Create(t, false, r, p);
 }
-GMvDrawText* GMvDrawTextManager::CreateText(const wchar_t* t, const GRect<float>& r, const TextParams* p)
+GPtr<GMvDrawText> GMvDrawTextManager::CreateText(const wchar_t* t, const GRect<float>& r, const TextParams* p)
 {
     return Create(t, false, r, p);
 }
-GMvDrawText* GMvDrawTextManager::CreateText(const GString& t, const GRect<float>& r, const TextParams* p)
+GPtr<GMvDrawText> GMvDrawTextManager::CreateText(const GString& t, const GRect<float>& r, const TextParams* p)
 {
     return Create(t.ToCStr(), false, r, p);
 }
-GMvDrawText* GMvDrawTextManager::CreateHtmlText(const char* t, const GRect<float>& r, const TextParams* p)
+GPtr<GMvDrawText> GMvDrawTextManager::CreateHtmlText(const char* t, const GRect<float>& r, const TextParams* p)
 {
     return Create(t, true, r, p);
 }
-GMvDrawText* GMvDrawTextManager::CreateHtmlText(const wchar_t* t, const GRect<float>& r, const TextParams* p)
+GPtr<GMvDrawText> GMvDrawTextManager::CreateHtmlText(const wchar_t* t, const GRect<float>& r, const TextParams* p)
 {
     return Create(t, true, r, p);
 }
-GMvDrawText* GMvDrawTextManager::CreateHtmlText(const GString& t, const GRect<float>& r, const TextParams* p)
+GPtr<GMvDrawText> GMvDrawTextManager::CreateHtmlText(const GString& t, const GRect<float>& r, const TextParams* p)
 {
     return Create(t.ToCStr(), true, r, p);
 }

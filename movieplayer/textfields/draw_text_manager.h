@@ -63,15 +63,15 @@ public:
     void SetDefaultTextParams(const TextParams& params);
     const TextParams& GetDefaultTextParams() const;
 
-    // Each returns one reference for the caller. Without params the
-    // defaults apply; CreateText() applies none.
-    GMvDrawText* CreateText();
-    GMvDrawText* CreateText(const char* text, const GRect<float>& rect, const TextParams* params = nullptr);
-    GMvDrawText* CreateText(const wchar_t* text, const GRect<float>& rect, const TextParams* params = nullptr);
-    GMvDrawText* CreateText(const GString& text, const GRect<float>& rect, const TextParams* params = nullptr);
-    GMvDrawText* CreateHtmlText(const char* html, const GRect<float>& rect, const TextParams* params = nullptr);
-    GMvDrawText* CreateHtmlText(const wchar_t* html, const GRect<float>& rect, const TextParams* params = nullptr);
-    GMvDrawText* CreateHtmlText(const GString& html, const GRect<float>& rect, const TextParams* params = nullptr);
+    // Null when the heap refuses the text. Without params the defaults
+    // apply; CreateText() applies none.
+    GPtr<GMvDrawText> CreateText();
+    GPtr<GMvDrawText> CreateText(const char* text, const GRect<float>& rect, const TextParams* params = nullptr);
+    GPtr<GMvDrawText> CreateText(const wchar_t* text, const GRect<float>& rect, const TextParams* params = nullptr);
+    GPtr<GMvDrawText> CreateText(const GString& text, const GRect<float>& rect, const TextParams* params = nullptr);
+    GPtr<GMvDrawText> CreateHtmlText(const char* html, const GRect<float>& rect, const TextParams* params = nullptr);
+    GPtr<GMvDrawText> CreateHtmlText(const wchar_t* html, const GRect<float>& rect, const TextParams* params = nullptr);
+    GPtr<GMvDrawText> CreateHtmlText(const GString& html, const GRect<float>& rect, const TextParams* params = nullptr);
 
     // Measures without drawing; width 0 never wraps. At least 4 px each way
     // (the two gutters).
@@ -107,7 +107,7 @@ private:
     template <class T>
     Extent Measure(const T* text, bool html, float width, const TextParams* params);
     template <class T>
-    GMvDrawText* Create(const T* text, bool html, const GRect<float>& rect, const TextParams* params);
+    GPtr<GMvDrawText> Create(const T* text, bool html, const GRect<float>& rect, const TextParams* params);
 
     void CreateHeapAndImpl();
 

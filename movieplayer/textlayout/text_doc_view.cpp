@@ -338,7 +338,6 @@ void GMvTextDocView::RealignLines()
 void GMvTextDocView::Format()
 {
     if (!pDocument) return;
-    ++FormatStats.Passes;
     const unsigned oldMaxH = GetMaxHScrollValue();
     const unsigned oldMaxV = MaxVScroll;
     const bool full = (RTFlags & State_FullReformat) || GetTextAutoSize() != TextAutoSize_None;
@@ -425,7 +424,6 @@ void GMvTextDocView::Format()
         if (reused) continue;
         formatter.SetRunningY(runningY);
         formatter.Format(*p);
-        ++FormatStats.ParagraphsFormatted;
         laidOut += p->GetLength();
         LineBuffer.InvalidateCache();
         widest = std::max(widest, formatter.GetParagraphWidth());

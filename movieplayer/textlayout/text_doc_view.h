@@ -396,13 +396,6 @@ public:
         return pEditorKit ? pEditorKit->TextPos2GlyphOffset(pos) : pos;
     }
 
-    // Counts of formatting work, for tests and benchmarks.
-    struct Stats {
-        unsigned Passes = 0;
-        unsigned ParagraphsFormatted = 0;
-    };
-    const Stats& GetStats() const { return FormatStats; }
-
 private:
     friend class GMvParagraphFormatter;
 
@@ -461,5 +454,4 @@ private:
     uint8_t StyleFlags = 0;
     uint8_t RTFlags = 0;
     bool AlignedSkipTrailing = false;
-    Stats FormatStats;
 };

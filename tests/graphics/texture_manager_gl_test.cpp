@@ -171,6 +171,20 @@ TEST_F(TextureManagerTest, ALoadedBanksSecondLoadIsAFinishedSuccessAndStillGives
     EXPECT_EQ(mManager->GetPendingCount(), 0u);
 }
 
+TEST_F(TextureManagerTest, TheTexturesHeldAreListedOnceEachWhateverTheirNames)
+{
+    EXPECT_TRUE(mManager->GetTextures().empty());
+    unsigned hash = 0;
+    mManager->LoadTextureDefs("textures/one.xml", &hash, kAlloc, false, false);
+    ASSERT_TRUE(PumpUntilIdle());
+    // The image is named by its path and by its alias "a": one texture.
+    const std::vector<std::shared_ptr<Texture>> held = mManager->GetTextures();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0]->GetPath(), "textures/a.dds");
+    EXPECT_EQ(held[0]->GetWidth(), 32.0f);
+    EXPECT_EQ(held[0]->GetHeight(), 32.0f);
+}
+
 TEST_F(TextureManagerTest, AMissingSubTextureIsTrueAndLeavesTheOutputAlone)
 {
     mManager->LoadTextureDefs("textures/one.xml", nullptr, kAlloc, false, false);

@@ -66,14 +66,14 @@ protected:
     {
         const std::string name = "bounded" + std::to_string(++Count) + ".swf";
         Opener->Files[name] = bytes;
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+        Movie = Impl->CreateMovie(name.c_str(), 1);
         return Movie.GetPtr() != nullptr;
     }
     // Loads and makes the root without running a frame.
     void Start(const Bytes& bytes, const GMvMovieDef::MemoryParams& params = GMvMovieDef::MemoryParams())
     {
         ASSERT_TRUE(Load(bytes));
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, false));
         ASSERT_NE(Root.GetPtr(), nullptr);
     }
     // Plays the whole movie from its bytes for a number of frames.

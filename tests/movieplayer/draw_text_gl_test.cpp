@@ -41,8 +41,8 @@ TEST_F(DrawTextGL, HgAt24PixelsMatchesFreeType)
     params->FontSize = 24;
     params->TextColor = GColor(0xFFFFFFFFu);
     const GMvDrawTextManager::Extent extent = manager->GetTextExtent("Hg", 0, params.get());
-    GPtr<GMvDrawText> text = GPtr<GMvDrawText>::Adopt(
-        manager->CreateText("Hg", GRect<float>(4, 4, 4 + extent.first, 4 + extent.second), params.get()));
+    GPtr<GMvDrawText> text =
+        manager->CreateText("Hg", GRect<float>(4, 4, 4 + extent.first, 4 + extent.second), params.get());
 
     GViewport vp;
     vp.SurfaceWidth = vp.SurfaceHeight = vp.ViewWidth = vp.ViewHeight = vp.ClipWidth = vp.ClipHeight = 64;

@@ -98,10 +98,10 @@ protected:
     }
     GMvEditTextCharacter* Load()
     {
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/images.swf", 1));
+        Movie = Impl->CreateMovie("ui/images.swf", 1);
         if (!Movie) return nullptr;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, false));
         if (!Root) return nullptr;
         Root->SetCharacterFactory(&Factory);
         Root->Advance(0.0f);

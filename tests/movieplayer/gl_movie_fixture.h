@@ -73,10 +73,10 @@ public:
     {
         if (!Loader) return false;
         Opener->Files[url] = std::move(bytes);
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Loader->CreateMovie(url.c_str(), 1));
+        Movie = Loader->CreateMovie(url.c_str(), 1);
         if (!Movie) return false;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, false));
         if (!Root) return false;
         GViewport vp;
         vp.SurfaceWidth = vp.SurfaceHeight = vp.ViewWidth = vp.ViewHeight = vp.ClipWidth = vp.ClipHeight = pixels;

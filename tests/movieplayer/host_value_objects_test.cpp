@@ -16,7 +16,7 @@
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tools/movie/movie_action_writer.h"
 #include "tools/movie/movie_writer.h"

@@ -60,10 +60,10 @@ protected:
     void Play(const std::string& name)
     {
         Opener->Files[name] = ImeListMovie();
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+        Movie = Impl->CreateMovie(name.c_str(), 1);
         ASSERT_NE(Movie.GetPtr(), nullptr);
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, true));
         ASSERT_NE(Root.GetPtr(), nullptr);
         Root->SetMovieFocus(true);
         ASSERT_TRUE(Ime->IsMovieActive(Root.GetPtr()));

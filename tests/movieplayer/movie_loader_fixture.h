@@ -118,11 +118,11 @@ protected:
     bool PlayMovie(const std::string& name, std::vector<uint8_t> bytes, bool firstFrame = true)
     {
         Opener->Files[name] = std::move(bytes);
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+        Movie = Impl->CreateMovie(name.c_str(), 1);
         EXPECT_NE(Movie.GetPtr(), nullptr) << name;
         if (!Movie) return false;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, firstFrame)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, firstFrame));
         EXPECT_NE(Root.GetPtr(), nullptr) << name;
         return Root.GetPtr() != nullptr;
     }

@@ -65,9 +65,9 @@ TEST_F(SharedFontThreads, TwoThreadsLayOutTextInTheLoadersFont)
     auto play = [&](unsigned t) {
         for (unsigned r = 0; r < kRounds; ++r) {
             const std::string url = std::to_string(t) + "_" + std::to_string(r) + ".swf";
-            GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie(url.c_str(), 0, 0));
+            GPtr<GMvMovieDefImpl> def = loader->CreateMovie(url.c_str(), 0, 0);
             GPtr<GMvMovieView> view;
-            if (def) view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(GMvMovieDef::MemoryParams(), false));
+            if (def) view = def->CreateInstance(GMvMovieDef::MemoryParams(), false);
             GMvValue w;
             if (view) {
                 view->Advance(0.0f);

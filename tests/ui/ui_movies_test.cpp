@@ -272,10 +272,10 @@ protected:
     // Loads data/ui/<name>.gmv; its first frame has run.
     void Load(const std::string& name)
     {
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(("ui/" + name + ".gmv").c_str(), 1));
+        Movie = Impl->CreateMovie(("ui/" + name + ".gmv").c_str(), 1);
         ASSERT_NE(Movie.GetPtr(), nullptr) << name;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, true));
         ASSERT_NE(Root.GetPtr(), nullptr) << name;
         Root->HandleEvent(GMvEvent(GMvEvent::FocusIn));
         Root->Advance(1.0f / 30, 0);

@@ -93,10 +93,10 @@ public:
     GPtr<GMvMovieView> CreateMovie(const char* url, GMvExternalInterface* calls = nullptr) override
     {
         Requests.push_back(url ? url : "");
-        GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(url ? Loader->CreateMovie(url, 1) : nullptr);
+        GPtr<GMvMovieDefImpl> def = url ? Loader->CreateMovie(url, 1) : GPtr<GMvMovieDefImpl>();
         if (!def) return GPtr<GMvMovieView>();
         GMvMovieDef::MemoryParams params;
-        GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(params, false));
+        GPtr<GMvMovieView> view = def->CreateInstance(params, false);
         if (!view) return view;
         // The game's manager has a handler of its own for views made without one.
         if (calls) view->SetState(GMvState_ExternalInterface, calls);

@@ -41,7 +41,7 @@ struct GLScene {
         if (!QGraphics::LoadGLCoreFunctions([](const char* n) { return SDL_GL_GetProcAddress(n); }, messages))
             return false;
         Finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-        Renderer = static_cast<GRendererOGL2Impl*>(GRendererOGL::CreateRenderer());
+        Renderer = static_cast<GRendererOGL2Impl*>(GRendererOGL::CreateRenderer().Detach());
         if (!Renderer || !Renderer->SetDependentVideoMode()) return false;
         GImage image(GImageBase::Image_RGBA_8888, 8, 8);
         for (unsigned i = 0; i < image.DataSize; ++i) image.pData[i] = uint8_t(i * 7);

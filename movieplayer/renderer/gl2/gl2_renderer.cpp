@@ -106,9 +106,9 @@ bool GL2EntryPoints::Load(const GL2ProcLookup& lookup)
 // ---------------------------------------------------------------------------
 // Creation and set-up
 
-GRendererOGL* GRendererOGL::CreateRenderer()
+GPtr<GRendererOGL> GRendererOGL::CreateRenderer()
 {
-    return new GRendererOGL2Impl();
+    return GMakePtr<GRendererOGL2Impl>();
 }
 
 GRendererOGL2Impl::GRendererOGL2Impl() : GRendererOGL2Impl(Options{}) {}

@@ -22,7 +22,7 @@
 #include "movieplayer/display/geom_data.h"
 #include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/refcount.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_string.h"
 #include "movieplayer/script/as_value.h"
 

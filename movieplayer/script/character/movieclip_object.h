@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "movieplayer/kernel/refcount.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_prototypes.h"
 
 class GMvCharacter;

@@ -13,7 +13,7 @@
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/movieclip_object.h"
 
 namespace {

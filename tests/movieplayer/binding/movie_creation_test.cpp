@@ -333,7 +333,7 @@ TEST_F(MovieCreationTest, LoaderAddsItsDefaultFlags)
     config.Opener = Opener.GetPtr();
     GMvLoader loader(config);
     loader.SetState(GMvState_Log, Log.GetPtr());
-    EXPECT_FALSE(GPtr<GMvMovieDefImpl>::Adopt(loader.CreateMovie("ui/plain.swf", 1)));
+    EXPECT_FALSE(loader.CreateMovie("ui/plain.swf", 1));
     EXPECT_TRUE(Logged("Error loading SWF file \"ui/plain.swf\" - GMV file format expected\n")) << AllLog();
     GMvMovieInfo info;
     EXPECT_TRUE(loader.GetMovieInfo("ui/plain.swf", &info));

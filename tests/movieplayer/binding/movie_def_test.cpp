@@ -266,7 +266,7 @@ TEST_F(MovieDefTest, DefinitionGettersAndInstance)
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 0x100000;
     // Without a runtime on the loader there is no instance, and the log says why.
-    EXPECT_EQ(movie->CreateInstance(params, true), nullptr);
+    EXPECT_EQ(movie->CreateInstanceAddRef(params, true), nullptr);
     EXPECT_EQ(CountLogged("no movie runtime is installed on the loader of 'ui/g.gmv'"), 1) << AllLog();
 
     // With one, the definition hands it itself, the memory parameters and the flag.
@@ -285,7 +285,7 @@ TEST_F(MovieDefTest, DefinitionGettersAndInstance)
         mutable std::vector<Call> Calls;
     } creator;
     Impl->SetInstanceCreator(&creator);
-    for (bool first : {false, true}) movie->CreateInstance(params, first);
+    for (bool first : {false, true}) movie->CreateInstanceAddRef(params, first);
     Impl->SetInstanceCreator(nullptr);
     ASSERT_EQ(creator.Calls.size(), 2u);
     for (unsigned i = 0; i < 2; ++i) {

@@ -313,7 +313,7 @@ public:
     void Add(const std::string& url, std::vector<uint8_t> bytes) { Opener->Files[url] = std::move(bytes); }
     GPtr<GMvMovieDefImpl> Create(const std::string& url, uint32_t flags = 1)
     {
-        return GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(url.c_str(), flags));
+        return Impl->CreateMovie(url.c_str(), flags);
     }
     bool Logged(const std::string& text) const
     {

@@ -7,7 +7,7 @@
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/builtin_classes.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "tests/movieplayer/builtins/builtin_class_fixture.h"
 
 namespace {

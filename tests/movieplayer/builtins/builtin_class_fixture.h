@@ -11,7 +11,7 @@
 
 #include "movieplayer/builtins/builtin_classes.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "tests/movieplayer/script/string_fixture.h"
 
 class BuiltinClassTest : public StringTest {

@@ -1,7 +1,7 @@
 // new through the script machine with the real built-in classes: new Object
 // of a primitive is the primitive's wrapper class holding it, a primitive's
 // temporary object is a fresh wrapper each time, and new by class name.
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "tests/movieplayer/builtins/builtin_class_fixture.h"
 
 namespace {

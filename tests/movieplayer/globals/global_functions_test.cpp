@@ -139,7 +139,6 @@ TEST_F(GlobalFunctionsTest, FillsEveryRowButTheTimersAndHidesThemOnGlobal)
         }
     }
     EXPECT_EQ(rows, 21u);
-    EXPECT_EQ(Table.Trace, &GAS_TraceText);
     for (const std::string& shown : Shown(GC->GetGlobal())) EXPECT_EQ(shown, "") << "enumerable: " << shown;
 
     // A movie's own script world gets them too.
@@ -156,7 +155,6 @@ TEST_F(GlobalFunctionsTest, ThePlayersTableCarriesTheClassesAndTheFunctions)
 {
     const GASScriptClassTable& table = GMvPlayerClassTable();
     EXPECT_EQ(&table, &GMvPlayerClassTable());
-    EXPECT_EQ(table.Trace, &GAS_TraceText);
     auto root = GPtr<GMvMovieRoot>::Adopt(new (Heap) GMvMovieRoot(Heap, &table));
     GASGlobalContext* gc = root->GetGlobalContext();
     GASStringContext sc(gc, 8);
@@ -195,7 +193,7 @@ TEST_F(GlobalFunctionsTest, TraceCutsLongTextsAndTurnsCarriageReturnsIntoLineFee
     CallGlobal("trace", {});
     EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"2.5\n", "undefined\n"}));
     // The interpreter's trace action takes the same path.
-    GAS_TraceText(Env(), N("x\ry"));
+    GASTraceText(Env(), N("x\ry"));
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"x\ny\n"});
 }
 

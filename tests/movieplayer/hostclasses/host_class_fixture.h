@@ -16,7 +16,7 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/string_fixture.h"
 

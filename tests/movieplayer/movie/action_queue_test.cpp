@@ -10,7 +10,7 @@
 #include "movieplayer/loader/log.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_action_buffer.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_opcodes_timeline.h"
 
 namespace {

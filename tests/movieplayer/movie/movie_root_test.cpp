@@ -136,7 +136,7 @@ protected:
     {
         GMvMovieDef::MemoryParams params;
         params.Desc.Limit = hostLimit;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(def->CreateInstance(params, firstFrame)));
+        Root = GStaticPtrCast<GMvMovieRoot>(def->CreateInstance(params, firstFrame));
         if (Root) Root->SetClock(&Clock);
         return Root.GetPtr();
     }
@@ -704,7 +704,7 @@ TEST_F(MovieRootTest, AMovieHeapWithoutGrowthStillAllocates)
     Movie = MovieAt("ui/grow.swf", 0x1800);
     GMvMovieDef::MemoryParams params;
     params.HeapLimitMultiplier = 0;
-    Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+    Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, false));
     ASSERT_TRUE(Root);
     std::vector<void*> blocks;
     for (int i = 0; i < 64; ++i) {

@@ -18,7 +18,7 @@
 #include "movieplayer/renderer/image_info.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/movieclip_object.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/shape/shape.h"

@@ -14,6 +14,7 @@
 #include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/shape_fixture.h"
+#include "movieplayer/style/mesh_cache.h"
 
 namespace {
 
@@ -81,29 +82,32 @@ public:
     bool Button = false;
 };
 
-// Drawn shapes that cover a rectangle, or everything.
-class FakeDrawing : public GMvDrawingContext {
-public:
-    explicit FakeDrawing(GRect<float> r, std::vector<std::string>* journal = nullptr) : R(r), pJournal(journal) {}
-    void Display(GMvDisplayContext&, const GMatrix2D& m, const GRenderer::Cxform&, GRenderer::BlendType,
-                 bool isMask) override
-    {
-        if (pJournal) pJournal->push_back("drawing tx " + std::to_string(int(m.GetX())) + (isMask ? " mask" : ""));
-    }
-    GRect<float> GetBounds() const override { return R; }
-    bool DefPointTestLocal(const GPoint<float>& p, bool, const GMvCharacter*) const override
-    {
-        return Everywhere || (p.x >= R.Left && p.x <= R.Right && p.y >= R.Top && p.y <= R.Bottom);
-    }
-    GRect<float> R;
-    std::vector<std::string>* pJournal;
-    bool Everywhere = false;
-};
+// A drawing of a filled rectangle, as a clip's drawing methods make it.
+GPtr<GMvDrawingContext> FilledDrawing(GRect<float> r)
+{
+    auto d = GPtr<GMvDrawingContext>::Adopt(new GMvDrawingContext);
+    d->SetFill(0xFF0000FFu);
+    d->MoveTo(r.Left, r.Top);
+    d->LineTo(r.Right, r.Top);
+    d->LineTo(r.Right, r.Bottom);
+    d->LineTo(r.Left, r.Bottom);
+    d->LineTo(r.Left, r.Top);
+    d->AcquirePath(false);
+    return d;
+}
 
-// Journals what a display pass does.
+// Journals what a display pass does; shapes (the drawings here) by where
+// their triangles go.
 class DisplayJournal : public NullRendererBase {
 public:
     explicit DisplayJournal(std::vector<std::string>* journal) : pJournal(journal) {}
+    void SetMatrix(const GMatrix2D& m) override { Current = m; }
+    void DrawIndexedTriList(int, int, int, int, int) override
+    {
+        const std::string line = "drawing tx " + std::to_string(int(Current.GetX()));
+        if (pJournal->empty() || pJournal->back() != line) pJournal->push_back(line);
+    }
+    GMatrix2D Current;
     void BeginSubmitMask(SubmitMaskMode) override { pJournal->push_back("mask begin"); }
     void EndSubmitMask() override { pJournal->push_back("mask end"); }
     void DisableMask() override { pJournal->push_back("mask off"); }
@@ -131,6 +135,13 @@ public:
     }
     std::string Name;
     std::vector<std::string>* pJournal;
+};
+
+// A child without bounds that any point hits.
+class EverywhereProbe : public GMvCharacter {
+public:
+    explicit EverywhereProbe(GMvCharacter* parent) : GMvCharacter(parent, 1) {}
+    bool PointTestLocal(const GPoint<float>&, uint8_t) const override { return true; }
 };
 
 class SpriteDisplayTest : public moviefixture::MovieTest {
@@ -308,11 +319,11 @@ TEST_F(SpriteDisplayTest, BoundsOfNestedRotatedScaledClipsWithAndWithoutStrokes)
         EXPECT_NEAR(c.Got.Bottom, c.Want.Bottom, 0.01);
     }
     // Drawn shapes count in the bounds, not in the edge bounds.
-    outer->SetDrawingContext(GPtr<FakeDrawing>::Adopt(new FakeDrawing(GRect<float>(-1000, 0, 0, 100))).GetPtr());
+    outer->SetDrawingContext(FilledDrawing(GRect<float>(-1000, 0, 0, 100)).GetPtr());
     EXPECT_FLOAT_EQ(outer->GetBounds(GMatrix2D()).Left, -1000);
     EXPECT_FLOAT_EQ(outer->GetRectBounds(GMatrix2D()).Left, -300);
     ProbeClip* drawn = Clip(nullptr);
-    drawn->SetDrawingContext(GPtr<FakeDrawing>::Adopt(new FakeDrawing(GRect<float>(5, 6, 70, 80))).GetPtr());
+    drawn->SetDrawingContext(FilledDrawing(GRect<float>(5, 6, 70, 80)).GetPtr());
     const GRect<float> b = drawn->GetBounds(GMatrix2D(1, 0, 100, 0, 1, 0));
     EXPECT_EQ(b.Left, 105);
     EXPECT_EQ(b.Top, 6);
@@ -411,15 +422,17 @@ TEST_F(SpriteDisplayTest, DisplayDrawsChildrenUnderMasksAndSkipsTransparentClips
 {
     std::vector<std::string> journal;
     auto renderer = GPtr<DisplayJournal>::Adopt(new DisplayJournal(&journal));
-    auto config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer.GetPtr(), 0));
+    auto config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer.GetPtr(), GMvRenderConfig::RF_NoViewCull));
+    auto meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
     GMvDisplayContext context;
     context.pRenderConfig = config.GetPtr();
+    context.pMeshCacheManager = meshes.GetPtr();
 
     ProbeClip* p = Clip(nullptr, 0, Translate(1000, 0));
     ProbeClip* a = Clip(p, 1, Translate(100, 0));
     auto aChild = GPtr<DrawProbe>::Adopt(new DrawProbe(a, "a child", &journal));
     Place(a, aChild.GetPtr(), 1, Translate(10, 0));
-    a->SetDrawingContext(GPtr<FakeDrawing>::Adopt(new FakeDrawing(GRect<float>(0, 0, 1, 1), &journal)).GetPtr());
+    a->SetDrawingContext(FilledDrawing(GRect<float>(0, 0, 200, 200)).GetPtr());
     ProbeClip* mask = Clip(p, 2, Translate(20000, 0));
     auto maskChild = GPtr<DrawProbe>::Adopt(new DrawProbe(mask, "mask child", &journal));
     Place(mask, maskChild.GetPtr(), 1, GMatrix2D());
@@ -528,9 +541,8 @@ TEST_F(SpriteDisplayTest, AScaleNineGridSkipsTheBoundsCheckAndReachesChildren)
     ProbeClip* p = Clip(nullptr);
     ProbeClip* child = Clip(p, 1);
     Shape(p, Rect(0, 0, 1000, 1000), 2);
-    auto drawing = GPtr<FakeDrawing>::Adopt(new FakeDrawing(GRect<float>(0, 0, 0, 0)));
-    drawing->Everywhere = true;
-    p->SetDrawingContext(drawing.GetPtr());
+    auto everywhere = GPtr<EverywhereProbe>::Adopt(new EverywhereProbe(p));
+    Place(p, everywhere.GetPtr(), 3, GMatrix2D());
     const GPoint<float> far(5000, 5000);
     EXPECT_FALSE(p->PointTestLocal(far, 1));
     GMvScale9Grid grid;

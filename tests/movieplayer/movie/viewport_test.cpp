@@ -12,7 +12,7 @@
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie/viewport.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 
 namespace {
 

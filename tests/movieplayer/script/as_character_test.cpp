@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"

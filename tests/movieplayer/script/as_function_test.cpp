@@ -39,10 +39,17 @@ public:
     }
     bool IsCharacterUnloaded(GMvASCharacter* ch) const override { return Unloaded.count(ch) != 0; }
     // Bare characters have no members: "_parent" is answered here, as a
-    // clip would answer it.
+    // clip would answer it, and so are the test's host functions.
     bool GetVariableRaw(const GetVarParams& p) override
     {
         if (GASEnvironment::GetVariableRaw(p)) return true;
+        if (p.Result && Probes) {
+            auto probe = Probes->find(p.Name->ToCStr());
+            if (probe != Probes->end()) {
+                *p.Result = GASValue(probe->second.GetPtr());
+                return true;
+            }
+        }
         GMvASCharacter* target = GetTarget();
         if (!p.Result || !target || !target->GetParent() || std::strcmp(p.Name->ToCStr(), "_parent") != 0) return false;
         p.Result->SetAsCharacter(target->GetParent());
@@ -50,6 +57,7 @@ public:
     }
     std::map<GMvASCharacter*, GASEnvironment*> Owners;
     std::map<GMvASCharacter*, bool> Unloaded;
+    const std::map<std::string, GPtr<GASObject>>* Probes = nullptr;
 };
 
 // Stands for the movie root that a character's handle resolves in.
@@ -70,6 +78,7 @@ protected:
     }
     void TearDown() override
     {
+        Probes.clear();
         Envs.clear();
         Env = nullptr;
         GC.reset();
@@ -81,6 +90,7 @@ protected:
     FnTestEnv* MakeEnv(GMvASCharacter* target, unsigned version = 8)
     {
         Envs.push_back(std::make_unique<FnTestEnv>(GC.get(), target, Log.GetPtr(), version));
+        Envs.back()->Probes = &Probes;
         return Envs.back().get();
     }
     GASString N(const char* text) { return GC->GetStringManager()->CreateString(text); }
@@ -91,15 +101,31 @@ protected:
         data->SetBytes(bytes.data(), unsigned(bytes.size()));
         return GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(Env->GetSC(), data.GetPtr()));
     }
-    // A byte-code function whose code is the body (run through the buffer's
-    // test hook) followed by the given bytes.
+    // A byte-code function whose code is the given bytes, or, with a body,
+    // a call by name of a host function (the test's environments know the
+    // name) that runs the body in the code's environment and returns what
+    // the body leaves in its result.
     GPtr<GASAsFunctionObject> MakeFn(GASEnvironment* env, GASActionBuffer::ExecuteType kind, FnBody body,
                                      const std::vector<uint8_t>& bytes = {0})
     {
-        GPtr<GASActionBuffer> buffer = Buffer(bytes);
-        if (body) buffer->SetExecuteHook([body](GASEnvironment* e, GASValue* r, GASActionBuffer::ExecuteType) { body(e, r); });
+        std::vector<uint8_t> code = bytes;
+        if (body) {
+            const std::string name = "probe" + std::to_string(Probes.size() + 1);
+            auto probe = GPtr<GASObject>::Adopt(new GASHostFunctionObject([body](const GASFnCall& fn) {
+                GASValue r;
+                body(fn.Env, &r);
+                if (fn.Result) *fn.Result = r;
+            }));
+            Probes[name] = probe;
+            // Push 0 (no arguments) and the name, call, return its result.
+            code = {GASActionByte(GASAction::Push), uint8_t(name.size() + 7), 0, 7, 0, 0, 0, 0, 0};
+            code.insert(code.end(), name.begin(), name.end());
+            code.insert(code.end(), {0, GASActionByte(GASAction::CallFunction), GASActionByte(GASAction::Return),
+                                     GASActionByte(GASAction::End)});
+        }
+        GPtr<GASActionBuffer> buffer = Buffer(code);
         return GPtr<GASAsFunctionObject>::Adopt(
-            new GASAsFunctionObject(env, buffer.GetPtr(), 0, unsigned(bytes.size()), nullptr, kind));
+            new GASAsFunctionObject(env, buffer.GetPtr(), 0, unsigned(code.size()), nullptr, kind));
     }
     // Calls f from env with args (argument 0 first) and this.
     GASValue Call(GASFunctionObject* f, GASEnvironment* env, const std::vector<GASValue>& args,
@@ -147,6 +173,7 @@ protected:
     std::unique_ptr<FakeCharacterRoot> FakeRoot;
     std::vector<std::unique_ptr<FnTestEnv>> Envs;
     FnTestEnv* Env = nullptr;
+    std::map<std::string, GPtr<GASObject>> Probes;
 };
 
 std::vector<uint8_t> FnPush(const std::vector<std::string>& texts)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "tests/movieplayer/script/string_fixture.h"
 
 namespace {

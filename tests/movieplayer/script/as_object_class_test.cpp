@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "movieplayer/script/character/sprite.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_value.h"
 #include "tests/movieplayer/script/string_fixture.h"

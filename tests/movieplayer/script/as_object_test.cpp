@@ -12,7 +12,7 @@
 
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/script/as_value.h"
 #include "tests/movieplayer/script/string_fixture.h"

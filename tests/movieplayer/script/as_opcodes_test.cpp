@@ -134,11 +134,6 @@ public:
 
 uint32_t OpFixedRandom(GMvMovieRoot*) { return 1000003u; }
 
-void OpTraceRow(GASEnvironment* env, const GASString& text)
-{
-    env->LogScriptMessage("trace: %s\n", text.ToCStr());
-}
-
 // Standing in for Array: an object whose members "0".. are the values
 // from the top down, and whose "n" is the count it was given.
 GASObject* OpDeclareArray(GASEnvironment* env, int count)
@@ -162,7 +157,6 @@ protected:
         StringTest::SetUp();
         Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
         Table.GetNextRandom = &OpFixedRandom;
-        Table.Trace = &OpTraceRow;
         Table.DeclareArray = &OpDeclareArray;
         GC = std::make_unique<GASGlobalContext>(Heap, &Collector, &Table);
         Env = std::make_unique<OpEnv>(GC.get(), nullptr, nullptr, Log.GetPtr(), 8);
@@ -348,7 +342,7 @@ TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
          ActionBytes().Op(GASAction::DefineLocal).PushItems(OpStr("w")).Op(GASAction::GetVariable), {"integer:5"}},
         {"DefineLocal2 at timeline level only pops", 8, {OpStr("w2")}, OpCode(GASAction::DefineLocal2), {}},
         // Host.
-        {"Trace goes through the trace row", 8, {OpStr("hi")}, OpCode(GASAction::Trace), {}},
+        {"Trace pops its text into the log", 8, {OpStr("hi")}, OpCode(GASAction::Trace), {}},
         {"RandomNumber with max 0", 8, {OpInt(0)}, OpCode(GASAction::RandomNumber), {"integer:0"}},
         {"RandomNumber modulo max", 8, {OpInt(10)}, OpCode(GASAction::RandomNumber), {"integer:3"}},
         {"GetTime", 8, {}, OpCode(GASAction::GetTime), {"number:1234"}},
@@ -379,10 +373,10 @@ TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
     EXPECT_EQ(Env->Vars["w"].ToNumber(Env.get()), 5);
 }
 
-TEST_F(OpcodeTest, TraceUsesTheClassTableRowAndRegistersStayPerRule)
+TEST_F(OpcodeTest, TraceLogsItsTextAndRegistersStayPerRule)
 {
     Run(ActionBytes().PushItems(OpStr("hi")).Trace());
-    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"trace: hi\n"});
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"hi\n"});
     Run(ActionBytes().PushItems(OpInt(3)).Record(GASAction::StoreRegister, {0}));
     EXPECT_EQ(Env->GlobalRegisters[0].ToNumber(Env.get()), 3);
 }
@@ -500,7 +494,7 @@ TEST_F(OpcodeTest, RecordsCutShortStopTheExecutionWithOneError)
         code.Bytes.insert(code.Bytes.end(), c.Record.begin(), c.Record.end());
         code.PushItems(OpStr("after")).Trace();
         Run(code);
-        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"trace: before\n"});
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"before\n"});
         const std::vector<std::string> errors = Lines(GMvLog::Log_ScriptError);
         ASSERT_EQ(errors.size(), 1u);
         // A record whose operands do not fit it is named by its action and offset.
@@ -712,8 +706,8 @@ TEST_F(OpcodeTest, DefinedFunctionsSkipTheirBodyAndRunWhenCalled)
     // (The test environment's table does not hold it.)
     const auto traces = Lines(GMvLog::Log_ScriptMessage);
     ASSERT_EQ(traces.size(), 2u);
-    EXPECT_EQ(traces[0], "trace: 5\n");
-    EXPECT_EQ(traces[1], "trace: function\n");
+    EXPECT_EQ(traces[0], "5\n");
+    EXPECT_EQ(traces[1], "function\n");
 
     // A body longer than the block covers what is there and logs once.
     Run(ActionBytes().Record(GASAction::DefineFunction, {0, 0, 0, 100, 0}).PushItems(OpStr("x")).Trace());
@@ -791,7 +785,7 @@ TEST_F(OpcodeTest, TryRunsItsTryAndFinallySectionsAndStepsOverTheCatch)
     OpAppend(code, body);
     Run(code);
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
-              (std::vector<std::string>{"trace: t\n", "trace: f\n", "trace: t\n", "trace: f\n"}));
+              (std::vector<std::string>{"t\n", "f\n", "t\n", "f\n"}));
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
     // A record without its sizes ends the execution.
     Run(ActionBytes().Record(GASAction::Try, {1, 0}).PushItems(OpStr("after")).Trace());
@@ -824,7 +818,7 @@ TEST_F(OpcodeTest, AClosureSeesItsFrameAfterTheOuterCallReturned)
     code.PushItems(OpStr("x")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).Trace();
     Run(code);
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
-              (std::vector<std::string>{"trace: 5\n", "trace: 5\n", "trace: undefined\n"}));
+              (std::vector<std::string>{"5\n", "5\n", "undefined\n"}));
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
     Env->Vars.clear();
 }
@@ -893,14 +887,14 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
         const char* Traced;
     };
     const std::vector<Case> cases = {
-        {"a local defined", defined, false, "trace: 5\n"},
-        {"a local declared, then set", declared, false, "trace: 7\n"},
+        {"a local defined", defined, false, "5\n"},
+        {"a local declared, then set", declared, false, "7\n"},
         // Suppressed arguments are no local: the name reads on and finds nothing.
-        {"arguments read by name", arguments, false, "trace: undefinedundefined\n"},
-        {"a closure reads a local defined after it", closing, true, "trace: 9\n"},
-        {"a closure made in a catch section", catching, true, "trace: 5\n"},
-        {"a local defined after nested calls", nested, false, "trace: undefined5\n"},
-        {"locals of two plain calls after a call with a frame", twice, false, "trace: undefined5undefined2\n"},
+        {"arguments read by name", arguments, false, "undefinedundefined\n"},
+        {"a closure reads a local defined after it", closing, true, "9\n"},
+        {"a closure made in a catch section", catching, true, "5\n"},
+        {"a local defined after nested calls", nested, false, "undefined5\n"},
+        {"locals of two plain calls after a call with a frame", twice, false, "undefined5undefined2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -940,8 +934,8 @@ TEST_F(OpcodeTest, Function2RegistersHoldThisAndArgumentsAndStayWithinTheCall)
     code.PushItems(OpItems({OpInt(7), OpInt(1), OpStr("o")})).Op(GASAction::GetVariable).PushItems(OpStr("f")).CallMethod().Op(GASAction::Pop);
     Run(code);
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
-              (std::vector<std::string>{"trace: object\n", "trace: object\n", "trace: 1\n", "trace: 7\n",
-                                        "trace: undefined\n"}));
+              (std::vector<std::string>{"object\n", "object\n", "1\n", "7\n",
+                                        "undefined\n"}));
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
 
     // A callee with one register cannot read its caller's register 2.
@@ -956,7 +950,7 @@ TEST_F(OpcodeTest, Function2RegistersHoldThisAndArgumentsAndStayWithinTheCall)
     OpAppend(nested, OpFunction2(3, 0, {}, outerBody)).Op(GASAction::SetVariable);
     nested.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(GASAction::Pop);
     Run(nested);
-    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"trace: undefined\n", "trace: 42\n"}));
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"undefined\n", "42\n"}));
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 2u);
     EXPECT_EQ(Env->GetLocalRegisterCount(), 0u);
     Env->Vars.clear();

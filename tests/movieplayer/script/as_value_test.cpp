@@ -11,7 +11,7 @@
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "movieplayer/script/as_number_util.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_value.h"
 #include "tests/movieplayer/script/string_fixture.h"
 

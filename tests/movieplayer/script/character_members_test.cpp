@@ -13,7 +13,7 @@
 #include <strings.h>
 
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"

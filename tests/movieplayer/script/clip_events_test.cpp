@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "movieplayer/loader/place_object.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"

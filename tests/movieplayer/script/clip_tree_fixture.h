@@ -12,7 +12,7 @@
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"

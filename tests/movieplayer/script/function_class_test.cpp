@@ -9,7 +9,7 @@
 
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_proto.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_value.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/string_fixture.h"

@@ -256,7 +256,11 @@ TEST_F(ActionTagLoad, VerboseListingWritesOneLinePerRecord)
     w.DoInitAction(1, {0x07, 0x81});                          // Stop, then a record cut short
     w.ShowFrame();
     Load(Movie(w));
-    EXPECT_EQ(Count(0x33, "<disasm is disabled>\n"), 5u);
+    std::vector<std::string> listed;
+    for (const auto& e : Log->Entries)
+        if (e.Type == GMvLog::Log_ParseAction) listed.push_back(e.Text);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Play 0\n", "Push 2\n", "End 0\n", "Stop 0\n",
+                                                "GotoFrame (cut short)\n"}));
 }
 
 unsigned CountErrorsAbove(const RecordingLog& log, unsigned type)

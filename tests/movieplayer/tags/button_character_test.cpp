@@ -9,7 +9,7 @@
 
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/as_button.h"
 #include "movieplayer/script/character/sprite.h"

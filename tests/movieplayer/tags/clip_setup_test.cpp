@@ -12,7 +12,7 @@
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/action_tags.h"
 #include "movieplayer/tags/tag_loaders.h"
@@ -74,7 +74,7 @@ protected:
         Movie = Create("ui/clips.gmv");
         ASSERT_NE(Movie.GetPtr(), nullptr);
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, true));
         ASSERT_NE(Root.GetPtr(), nullptr);
     }
     // The traces written since the last call.

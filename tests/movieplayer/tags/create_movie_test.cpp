@@ -157,8 +157,7 @@ protected:
     GPtr<GMvMovieDefImpl> Load(const std::string& url, uint32_t flags, const std::string& label)
     {
         Log->Entries.clear();
-        GMvMovieDefImpl* def = WithinTimeLimit(label, [&] { return Impl->CreateMovie(url.c_str(), flags); });
-        GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(def);
+        GPtr<GMvMovieDefImpl> movie = WithinTimeLimit(label, [&] { return Impl->CreateMovie(url.c_str(), flags); });
         if (movie) {
             const unsigned stage = movie->GetBindState() & 0xF;
             EXPECT_GE(stage, 2u) << label << " bind state " << movie->GetBindState();

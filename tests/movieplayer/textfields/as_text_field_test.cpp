@@ -36,20 +36,17 @@
 
 namespace {
 
-std::vector<std::string> gTfClassTraces;
 int gTfClassChanged = 0;
 
-void TfClassTrace(GASEnvironment*, const GASString& text) { gTfClassTraces.push_back(text.ToCStr()); }
 void TfClassOnChanged(const GASFnCall&) { ++gTfClassChanged; }
 
-// The script classes a text field needs, and a trace that records.
+// The script classes a text field needs.
 const GASScriptClassTable& TfClassTable()
 {
     static const GASScriptClassTable table = [] {
         GASScriptClassTable t;
         GMvRegisterTextFieldClass(t);
         GMvRegisterTextFormatClass(t);
-        t.Trace = &TfClassTrace;
         return t;
     }();
     return table;
@@ -81,7 +78,6 @@ protected:
     {
         MovieTest::SetUp();
         OpenFieldLoader(&TfClassTable());
-        gTfClassTraces.clear();
         gTfClassChanged = 0;
     }
     using Options = TfClassOptions;
@@ -728,7 +724,10 @@ TEST_F(TextFieldClassTest, FrameScriptUsesTheClassThroughByteCode)
     Options o;
     o.actions = a.Finish();
     ASSERT_NE(Load(Field("abcdef", false), o), nullptr) << AllLog();
-    EXPECT_EQ(gTfClassTraces, (std::vector<std::string>{"true", "false", "dynamic", "input", "-16383"})) << AllLog();
+    std::vector<std::string> traces;
+    for (const auto& e : Log->Entries)
+        if (e.Type == GMvLog::Log_ScriptMessage) traces.push_back(e.Text);
+    EXPECT_EQ(traces, (std::vector<std::string>{"true\n", "false\n", "dynamic\n", "input\n", "-16383\n"})) << AllLog();
     EXPECT_EQ(BoldMap(), ".BB...");
     EXPECT_EQ(Env()->GetGC()->GetClassCreateCount("StyleSheet"), 1u);
 }

@@ -95,10 +95,10 @@ protected:
         Log = nullptr;
         TextHeapTest::TearDown();
     }
-    GMvDrawText* Keep(GMvDrawText* t)
+    GMvDrawText* Keep(GPtr<GMvDrawText> t)
     {
-        Texts.push_back(GPtr<GMvDrawText>::Adopt(t));
-        return t;
+        Texts.push_back(t);
+        return t.GetPtr();
     }
     void WithRenderer() { Manager->SetState(GMvRenderConfig::StateTypeNumber, Config.GetPtr()); }
     unsigned LogCount(const std::string& text) const

@@ -41,7 +41,7 @@ protected:
         Movie = Create(url);
         if (!Movie) return false;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, false));
         if (!Root) return false;
         if (withFactory) Root->SetCharacterFactory(&Factory);
         return true;

@@ -126,7 +126,7 @@ protected:
         Movie = Create(url);
         ASSERT_NE(Movie.GetPtr(), nullptr);
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, false));
         ASSERT_NE(Root.GetPtr(), nullptr);
         Root->SetCharacterFactory(&Factory);
         Renderer = GPtr<StaticTextRecorder>::Adopt(new StaticTextRecorder);

@@ -90,7 +90,7 @@ protected:
         Movie = Create("ui/extent.swf");
         ASSERT_NE(Movie.GetPtr(), nullptr) << AllLog();
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        Root = GStaticPtrCast<GMvMovieRoot>(Movie->CreateInstance(params, false));
         ASSERT_NE(Root.GetPtr(), nullptr);
         Root->Advance(0.0f);  // the root takes up its font states
         ASSERT_NE(Root->GetLevelMovie(0), nullptr);

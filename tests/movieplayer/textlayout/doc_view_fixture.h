@@ -127,6 +127,18 @@ public:
     GPtr<GMvTranslator> pTranslator;
 };
 
+// Counts the formatting passes that laid text out anew, and their characters.
+class FormatCountListener : public GMvTextDocView::DocumentListener {
+public:
+    void View_OnFormatted(GMvTextDocView&, uint64_t chars) override
+    {
+        ++Passes;
+        Chars += chars;
+    }
+    unsigned Passes = 0;
+    uint64_t Chars = 0;
+};
+
 // One line as the tests read it.
 struct LineView {
     unsigned Pos, Length, Glyphs;

@@ -27,13 +27,15 @@ class DocViewPassTest : public DocViewTest {};
 TEST_F(DocViewPassTest, PartialPassReformatsOnlyTheEditedParagraph)
 {
     GMvTextDocView* v = MakeView(20000, 50000, DV::Flags_Multiline);
+    auto counter = GPtr<FormatCountListener>::Adopt(new FormatCountListener);
+    v->SetDocumentListener(counter.GetPtr());
     v->SetText(L"one\ntwo\nthree\nfour\nfive");
     EXPECT_EQ(v->GetLinesCount(), 5u);
-    const unsigned before = v->GetStats().ParagraphsFormatted;
-    EXPECT_EQ(before, 5u);
+    EXPECT_EQ(counter->Chars, 23u);  // every paragraph, each but the last with its end
+    counter->Chars = 0;
     v->InsertText(L"x", 1, 1);
     EXPECT_EQ(v->GetLinesCount(), 5u);
-    EXPECT_EQ(v->GetStats().ParagraphsFormatted - before, 1u);
+    EXPECT_EQ(counter->Chars, 5u);  // "oxne" and its end only
     // The later paragraphs' lines moved on by the inserted character.
     EXPECT_EQ(v->GetLineOffset(1), 5u);
     EXPECT_EQ(v->GetLineOffset(4), 20u);
@@ -168,12 +170,14 @@ TEST_F(DocViewPassTest, ViewRectChangesThatCannotMoveBreaksRunNoPass)
     };
     for (const Row& r : rows) {
         GMvTextDocView* v = MakeView(2000, 2000, r.Options);
+        auto counter = GPtr<FormatCountListener>::Adopt(new FormatCountListener);
+        v->SetDocumentListener(counter.GetPtr());
         v->SetText(L"ab cd ef");
         v->ForceReformat();
-        const unsigned passes = v->GetStats().Passes;
+        const unsigned passes = counter->Passes;
         v->SetViewRect(r.NewRect);
         v->GetLinesCount();
-        EXPECT_EQ(v->GetStats().Passes != passes, r.Pass) << r.Name;
+        EXPECT_EQ(counter->Passes != passes, r.Pass) << r.Name;
     }
 }
 
@@ -519,15 +523,17 @@ TEST_F(DocViewPassTest, SelectionHighlightAndItsColours)
 TEST_F(DocViewPassTest, AppendedTextAndHtmlKeepEarlierParagraphs)
 {
     GMvTextDocView* v = MakeView(20000, 20000, DV::Flags_Multiline);
+    auto counter = GPtr<FormatCountListener>::Adopt(new FormatCountListener);
+    v->SetDocumentListener(counter.GetPtr());
     v->SetText(L"one");
     v->ForceReformat();
-    const unsigned formatted = v->GetStats().ParagraphsFormatted;
+    counter->Chars = 0;
     v->AppendText(L"\ntwo");
     v->AppendHtml(L"<p>three</p>");
     EXPECT_EQ(Wide(v->GetText()), L"one\ntwothree\n");
     EXPECT_EQ(v->GetLinesCount(), 3u);
     EXPECT_EQ(Lines(v)[1].Length, 9u);
-    EXPECT_GE(v->GetStats().ParagraphsFormatted - formatted, 1u);
+    EXPECT_GE(counter->Chars, 1u);
 }
 
 // The view replaces its text on every HTML reading: the same HTML gives the

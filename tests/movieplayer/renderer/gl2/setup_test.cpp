@@ -199,14 +199,13 @@ TEST_F(RendererGL2Setup, EventHandlersAreNotKept)
     Renderer->RemoveEventHandler(&handler);
 }
 
-TEST_F(RendererGL2Setup, CreateRendererGivesOneReference)
+TEST_F(RendererGL2Setup, CreateRendererGivesTheOnlyReference)
 {
-    GRendererOGL* r = GRendererOGL::CreateRenderer();
-    ASSERT_NE(r, nullptr);
+    GPtr<GRendererOGL> r = GRendererOGL::CreateRenderer();
+    ASSERT_TRUE(r);
     EXPECT_EQ(r->GetRefCount(), 1);
     EXPECT_EQ(r->CheckDisplayStatus(), GRendererOGL::DisplayStatus_NoModeSet);
     EXPECT_TRUE(r->SetDependentVideoMode());
-    r->Release();
 }
 
 }  // namespace
