@@ -323,26 +323,48 @@ TEST_F(FunctionTest, ActionBlocksReadOnlyTheBytesTheirSourceHolds)
 
 TEST_F(FunctionTest, AtMost255CallsNestAndTheNextKeepsItsPresetResult)
 {
-    int runs = 0, deepest = 0;
-    GASValue innermost;
-    GASAsFunctionObject* self = nullptr;
-    GPtr<GASAsFunctionObject> f = MakeFn(Env, GASActionBuffer::Exec_Function, [&](GASEnvironment* env, GASValue* r) {
-        ++runs;
-        deepest = std::max(deepest, int(env->CallNesting));
-        r->SetInt(runs);
-        const GASValue inner = Call(self, env, {}, nullptr, nullptr, nullptr, GASValue(-7));
-        if (env->CallNesting == 255) innermost = inner;
-    });
-    self = f.GetPtr();
-    const GASValue result = Call(f.GetPtr(), Env, {});
-    EXPECT_EQ(runs, 255);
-    EXPECT_EQ(deepest, 255);
-    EXPECT_EQ(innermost.GetIntRaw(), -7);  // the 256th call ran nothing
-    EXPECT_EQ(result.GetIntRaw(), 1);
-    EXPECT_EQ(Env->CallNesting, 0);
-    EXPECT_EQ(Env->GetCallDepth(), 0u);
-    EXPECT_EQ(Env->GetLocalFrameCount(), 0u);
-    EXPECT_TRUE(Messages(GMvLog::Log_ScriptError).empty());
+    // Each call's body calls the function again, up to `calls` times.
+    struct Case {
+        const char* Name;
+        int Calls;
+        int Runs;
+        bool Stopped;  // the refused call stops the running scripts
+    };
+    const Case cases[] = {
+        {"nine nested calls return", 9, 9, false},
+        {"the 256th call is refused", 400, 255, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log->Lines.clear();
+        int runs = 0, deepest = 0;
+        GASValue innermost;
+        GASAsFunctionObject* self = nullptr;
+        GPtr<GASAsFunctionObject> f = MakeFn(Env, GASActionBuffer::Exec_Function, [&](GASEnvironment* env, GASValue* r) {
+            ++runs;
+            deepest = std::max(deepest, int(env->CallNesting));
+            r->SetInt(runs);
+            if (runs >= c.Calls) return;
+            const GASValue inner = Call(self, env, {}, nullptr, nullptr, nullptr, GASValue(-7));
+            if (env->CallNesting == 255) innermost = inner;
+        });
+        self = f.GetPtr();
+        const GASValue result = Call(f.GetPtr(), Env, {});
+        EXPECT_EQ(runs, c.Runs);
+        EXPECT_EQ(deepest, c.Runs);
+        EXPECT_EQ(Env->CallNesting, 0);
+        EXPECT_EQ(Env->GetCallDepth(), 0u);
+        EXPECT_EQ(Env->GetLocalFrameCount(), 0u);
+        if (c.Stopped) {
+            EXPECT_EQ(innermost.GetIntRaw(), -7);  // the 256th call ran nothing
+            EXPECT_TRUE(result.IsUndefined());     // no call got to return
+            EXPECT_EQ(Messages(GMvLog::Log_ScriptError),
+                      std::vector<std::string>{"Error: script calls nested 255 deep; the running scripts are stopped\n"});
+        } else {
+            EXPECT_EQ(result.GetIntRaw(), 1);
+            EXPECT_TRUE(Messages(GMvLog::Log_ScriptError).empty());
+        }
+    }
 }
 
 TEST_F(FunctionTest, Function2FlagsGiveTheirRegistersAndLocals)
