@@ -244,6 +244,10 @@ TEST_F(TimelineMovies, SpritesWhoseHeadersAndTagsDisagree)
         {"as written, declared right", 2, 2, 2, true, {"s1", "s2", "s1", "s2"}},
         {"no End tag", 2, 2, 2, false, {"s1", "s2"}},
         {"three frames, the last not shown", 3, 3, 2, true, {"s1", "s2", "s3"}},
+        // A header counting more frames than the body holds: a body read
+        // whole loops over what it has; without its End tag it stays.
+        {"declared above the frames held", 6, 3, 3, true, {"s1", "s2", "s3", "s1"}},
+        {"declared above the frames held, no End tag", 4, 3, 3, false, {"s1", "s2", "s3"}},
     };
     for (const Row& row : rows) {
         std::vector<std::string> frames;
@@ -263,6 +267,20 @@ TEST_F(TimelineMovies, SpritesWhoseHeadersAndTagsDisagree)
     }
     m.ShowFrame();
     EXPECT_EQ(Play(m, 1), (Lines{"1.1", "2.1", "3.1", "3.2", "2.2", "1.2"}));
+}
+
+TEST_F(TimelineMovies, SpriteDeclaringMoreFramesThanItHoldsPlaysThoseItHolds)
+{
+    // The count it reports and the gotos past it follow the frames held, as
+    // for a sprite whose header is right, in later movies too.
+    for (unsigned version : {6u, 9u, 12u}) {
+        SCOPED_TRACE(version);
+        swfasm::Movie m(version);
+        OddSprite(m, 1, 9, {"push 'a1'; trace", "push 'a2'; trace"}, 2, true);
+        m.Place(1, 1, "clip").Actions("push 'clip._totalframes'; getvariable; trace").ShowFrame();
+        m.Actions("stop").ShowFrame();
+        EXPECT_EQ(Play(m, 4, 2), (Lines{"a1", "2", "a2", "a1", "a2", "a1"}));
+    }
 }
 
 TEST_F(TimelineMovies, GotoOverAPlacementStillPlacesTheClip)
