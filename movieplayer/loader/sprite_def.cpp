@@ -22,6 +22,7 @@ void GMvSpriteDef::InitEmptyClipDef()
     FrameCount = 1;
     if (Playlist.empty()) Playlist.resize(1);
     LoadingFrame = 1;
+    EmptyClip = true;
 }
 
 unsigned GMvSpriteDef::GetVersion() const

@@ -721,4 +721,92 @@ TEST_F(TimelineMovies, FocusEnabledAndTabMembersKeepWhatIsStored)
               (Lines{"7", "undefined", "-5", "undefined", "tabChildren"}));
 }
 
+// Traces one line "xMin xMax yMin yMax" of clip.getBounds(space).
+std::string TraceBounds(const std::string& clip, const std::string& space)
+{
+    std::string code = "push 'bx', '" + space + "'; getvariable; push 1, '" + clip +
+                       "'; getvariable; push 'getBounds'; callmethod; setvariable\n";
+    code += "push 'bx.xMin'; getvariable";
+    for (const char* edge : {"xMax", "yMin", "yMax"})
+        code += "; push ' '; add2; push 'bx." + std::string(edge) + "'; getvariable; add2";
+    return code + "; trace\n";
+}
+
+TEST_F(TimelineMovies, EmptyClipsHaveNoFrameNoBytesAndNoBoundsFromVersion10)
+{
+    // A timeline clip without content beside the one made empty.
+    const auto play = [this](unsigned version) {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.ShowFrame();
+        m.Sprite(4, inner).Place(2, 4, "shell");
+        m.Actions(MakeClip("e", "hole", 9) + MakeClip("s", "side", 11) +
+                  "push 'e._currentframe'; getvariable; trace\n"
+                  "push 'shell._currentframe'; getvariable; trace\n"
+                  "push 0, 'e'; getvariable; push 'getBytesLoaded'; callmethod; push 0; equals2; trace\n"
+                  "push 0, 'e'; getvariable; push 'getBytesTotal'; callmethod; push 0; equals2; trace\n"
+                  "push 0, 'shell'; getvariable; push 'getBytesTotal'; callmethod; push 0; equals2; trace\n" +
+                  TraceBounds("e", "e") + TraceBounds("e", "_root") +
+                  TraceBounds("shell", "shell") +
+                  // Moved and scaled, or seen from a moved sibling: still no bounds.
+                  "push 'e'; getvariable; push '_x', 30; setmember; push 'e'; getvariable; push '_yscale', 300; "
+                  "setmember\npush 's'; getvariable; push '_y', -12; setmember\n" +
+                  TraceBounds("e", "s") +
+                  // Content gives real bounds again.
+                  "push 65280, 1, 'e'; getvariable; push 'beginFill'; callmethod; pop\n"
+                  "push 6, 4, 2, 'e'; getvariable; push 'moveTo'; callmethod; pop\n"
+                  "push 6, 14, 2, 'e'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  "push 9, 14, 2, 'e'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  "push 0, 'e'; getvariable; push 'endFill'; callmethod; pop\n" +
+                  TraceBounds("e", "e") + "stop")
+            .ShowFrame();
+        return Play(m);
+    };
+    for (unsigned version : {10u, 13u}) {
+        const std::string own = "6710886.35 6710886.35 6710886.35 6710886.35";
+        const std::string other = "6710886.4 6710886.4 6710886.4 6710886.4";
+        EXPECT_EQ(play(version), (Lines{"0", "1", "true", "true", "false", own, other, own, other, "4 14 6 9"}))
+            << version;
+    }
+    // Earlier movies: the first frame, the movie's bytes, a box at the origin.
+    const std::string zero = "0 0 0 0";
+    EXPECT_EQ(play(9), (Lines{"1", "1", "false", "false", "false", zero, zero, zero, "30 30 12 12", "4 14 6 9"}));
+}
+
+TEST_F(TimelineMovies, ClipMemberDefaultsFromVersion10)
+{
+    const auto play = [this](unsigned version) {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.ShowFrame();
+        m.Sprite(4, inner).Place(2, 4, "shell");
+        std::string code = MakeClip("e", "fresh", 5);
+        for (const char* clip : {"e", "shell"})
+            code += "push '" + std::string(clip) + ".cacheAsBitmap'; getvariable; trace\n"
+                    "push '" + clip + ".filters'; getvariable; typeof; trace\n"
+                    "push '" + clip + ".filters.length'; getvariable; trace\n"
+                    "push '" + clip + ".trackAsMenu'; getvariable; trace\n";
+        // What scripts store reads back; each read of filters is a list of its own.
+        code += "push 'e'; getvariable; push 'cacheAsBitmap', true; setmember\n"
+                "push 'e'; getvariable; push 'trackAsMenu', 0; setmember\n"
+                "push 'e.cacheAsBitmap'; getvariable; trace; push 'e.trackAsMenu'; getvariable; trace\n"
+                "push 'e.filters'; getvariable; push 'e.filters'; getvariable; strictequals; trace\n"
+                "push '_level0', 18; getproperty; push 'e._soundbuftime'; getvariable; add2; trace\nstop";
+        m.Actions(code).ShowFrame();
+        return Play(m);
+    };
+    const Lines fresh{"false", "object", "0", "undefined"};
+    for (unsigned version : {10u, 14u}) {
+        Lines want = fresh;
+        want.insert(want.end(), fresh.begin(), fresh.end());
+        want.insert(want.end(), {"true", "false", "false", "10"});
+        EXPECT_EQ(play(version), want) << version;
+    }
+    const Lines older{"undefined", "undefined", "undefined", "false"};
+    Lines want = older;
+    want.insert(want.end(), older.begin(), older.end());
+    want.insert(want.end(), {"true", "false", "true", "10"});
+    EXPECT_EQ(play(8), want);
+}
+
 }  // namespace
