@@ -67,6 +67,17 @@ protected:
         m.Actions("push 'f5'; trace").ShowFrame();
         return Play(m);
     }
+    // Runs program once in a movie whose timeline holds "shell", a clip
+    // without content.
+    Lines PlayBesideShell(unsigned version, const std::string& program)
+    {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.ShowFrame();
+        m.Sprite(4, inner).Place(2, 4, "shell");
+        m.Actions(program + "\nstop").ShowFrame();
+        return Play(m);
+    }
     Lines Program(unsigned version, const std::string& program)
     {
         swfasm::Movie m(version);
@@ -734,13 +745,8 @@ std::string TraceBounds(const std::string& clip, const std::string& space)
 
 TEST_F(TimelineMovies, EmptyClipsHaveNoFrameNoBytesAndNoBoundsFromVersion10)
 {
-    // A timeline clip without content beside the one made empty.
     const auto play = [this](unsigned version) {
-        swfasm::Movie m(version);
-        swfasm::Timeline inner;
-        inner.ShowFrame();
-        m.Sprite(4, inner).Place(2, 4, "shell");
-        m.Actions(MakeClip("e", "hole", 9) + MakeClip("s", "side", 11) +
+        return PlayBesideShell(version, MakeClip("e", "hole", 9) + MakeClip("s", "side", 11) +
                   "push 'e._currentframe'; getvariable; trace\n"
                   "push 'shell._currentframe'; getvariable; trace\n"
                   "push 0, 'e'; getvariable; push 'getBytesLoaded'; callmethod; push 0; equals2; trace\n"
@@ -758,9 +764,7 @@ TEST_F(TimelineMovies, EmptyClipsHaveNoFrameNoBytesAndNoBoundsFromVersion10)
                   "push 6, 14, 2, 'e'; getvariable; push 'lineTo'; callmethod; pop\n"
                   "push 9, 14, 2, 'e'; getvariable; push 'lineTo'; callmethod; pop\n"
                   "push 0, 'e'; getvariable; push 'endFill'; callmethod; pop\n" +
-                  TraceBounds("e", "e") + "stop")
-            .ShowFrame();
-        return Play(m);
+                  TraceBounds("e", "e"));
     };
     for (unsigned version : {10u, 13u}) {
         const std::string own = "6710886.35 6710886.35 6710886.35 6710886.35";
@@ -776,10 +780,6 @@ TEST_F(TimelineMovies, EmptyClipsHaveNoFrameNoBytesAndNoBoundsFromVersion10)
 TEST_F(TimelineMovies, ClipMemberDefaultsFromVersion10)
 {
     const auto play = [this](unsigned version) {
-        swfasm::Movie m(version);
-        swfasm::Timeline inner;
-        inner.ShowFrame();
-        m.Sprite(4, inner).Place(2, 4, "shell");
         std::string code = MakeClip("e", "fresh", 5);
         for (const char* clip : {"e", "shell"})
             code += "push '" + std::string(clip) + ".cacheAsBitmap'; getvariable; trace\n"
@@ -791,9 +791,8 @@ TEST_F(TimelineMovies, ClipMemberDefaultsFromVersion10)
                 "push 'e'; getvariable; push 'trackAsMenu', 0; setmember\n"
                 "push 'e.cacheAsBitmap'; getvariable; trace; push 'e.trackAsMenu'; getvariable; trace\n"
                 "push 'e.filters'; getvariable; push 'e.filters'; getvariable; strictequals; trace\n"
-                "push '_level0', 18; getproperty; push 'e._soundbuftime'; getvariable; add2; trace\nstop";
-        m.Actions(code).ShowFrame();
-        return Play(m);
+                "push '_level0', 18; getproperty; push 'e._soundbuftime'; getvariable; add2; trace";
+        return PlayBesideShell(version, code);
     };
     const Lines fresh{"false", "object", "0", "undefined"};
     for (unsigned version : {10u, 14u}) {
