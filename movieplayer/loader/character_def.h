@@ -101,6 +101,9 @@ public:
     virtual unsigned GetLoadingFrame() const = 0;
     // False when playing past the last frame stays there instead.
     virtual bool LoopsAtEnd() const { return true; }
+    // True for the built-in empty clip every movie holds, which scripts and
+    // hosts place to make an empty clip.
+    virtual bool IsEmptyClip() const { return false; }
     // The streaming sound of the timeline, played frame by frame; null when
     // it has none.
     virtual GMvSoundStreamDef* GetSoundStream() const { return nullptr; }
@@ -145,6 +148,7 @@ public:
     bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const override;
     unsigned GetLoadingFrame() const override { return LoadingFrame; }
     bool LoopsAtEnd() const override { return LoopsAtEndFlag; }
+    bool IsEmptyClip() const override { return EmptyClip; }
     void SetLoadingPlaylistFrame(const Frame& frame) override;
     void AddFrameName(const char* name, GMvLog* log) override;
 
@@ -177,6 +181,7 @@ private:
     unsigned FrameCount = 0;
     unsigned LoadingFrame = 0;
     bool LoopsAtEndFlag = true;
+    bool EmptyClip = false;
     // Only frames that were read have entries: a declared count alone never
     // sizes it.
     std::vector<Frame> Playlist;

@@ -22,6 +22,7 @@ void GMvSpriteDef::InitEmptyClipDef()
     FrameCount = 1;
     if (Playlist.empty()) Playlist.resize(1);
     LoadingFrame = 1;
+    EmptyClip = true;
 }
 
 unsigned GMvSpriteDef::GetVersion() const
@@ -155,7 +156,13 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
         ++LoadingFrame;
     }
     // Frames past the declared count are played too: movies rely on them.
-    if (LoadingFrame > FrameCount) FrameCount = LoadingFrame;
+    // A body read whole that holds fewer plays the frames it holds, as a
+    // movie file cut short of its count does: it loops over them like a
+    // sprite whose header is right.
+    if (LoadingFrame > 0 && LoadingFrame < FrameCount)
+        process->LogWarning("Warning: sprite %d holds %u of the %u frames its header declares; it plays %u\n",
+                            int(id), LoadingFrame, FrameCount, LoadingFrame);
+    if (LoadingFrame > 0) FrameCount = LoadingFrame;
     // Only a timeline that ends as written (its last frame shown, then the
     // End tag) goes back to its first frame; any other stays on its last.
     LoopsAtEndFlag = sawEnd && !trailing;

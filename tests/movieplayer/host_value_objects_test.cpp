@@ -418,6 +418,36 @@ TEST_F(HostValueObjects, NewChildClipsTakeTheNextFreeDepth)
     EXPECT_FALSE(Get("obj").CreateEmptyMovieClip(&made, "x", 1));
 }
 
+TEST_F(HostValueObjects, EmptyClipsTheHostMakesFollowTheMoviesVersion)
+{
+    // From version 10 a clip made empty has no frame and no bytes, as one
+    // a script makes.
+    for (uint8_t version : {9, 11}) {
+        SCOPED_TRACE(int(version));
+        moviewriter::Writer w;
+        w.ShowFrame();
+        w.End();
+        moviewriter::MovieHeader h;
+        h.frameCount = 1;
+        h.frameRate = 0x0A00;
+        std::vector<uint8_t> body = moviewriter::BodyStart(h);
+        const std::vector<uint8_t> tags = w.Take();
+        body.insert(body.end(), tags.begin(), tags.end());
+        ASSERT_TRUE(PlayMovie("ui/blank" + std::to_string(version) + ".gmv",
+                              moviewriter::MovieFile(moviewriter::Signature::FWS, version, body)));
+        GMvValue root = Get("_root");
+        GMvValue made;
+        ASSERT_TRUE(root.CreateEmptyMovieClip(&made, "blank", 6));
+        GMvValue out;
+        ASSERT_TRUE(made.GetMember("_currentframe", &out));
+        EXPECT_EQ(out.GetNumber(), version >= 10 ? 0.0 : 1.0);
+        for (const char* method : {"getBytesLoaded", "getBytesTotal"}) {
+            ASSERT_TRUE(made.Invoke(method, &out)) << method;
+            EXPECT_EQ(out.GetNumber() == 0.0, version >= 10) << method;
+        }
+    }
+}
+
 TEST_F(HostValueObjects, ValuesOutliveTheirClipAndTheirMovie)
 {
     GMvValue menu = Get("menu");

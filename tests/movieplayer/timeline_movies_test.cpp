@@ -67,6 +67,17 @@ protected:
         m.Actions("push 'f5'; trace").ShowFrame();
         return Play(m);
     }
+    // Runs program once in a movie whose timeline holds "shell", a clip
+    // without content.
+    Lines PlayBesideShell(unsigned version, const std::string& program)
+    {
+        swfasm::Movie m(version);
+        swfasm::Timeline inner;
+        inner.ShowFrame();
+        m.Sprite(4, inner).Place(2, 4, "shell");
+        m.Actions(program + "\nstop").ShowFrame();
+        return Play(m);
+    }
     Lines Program(unsigned version, const std::string& program)
     {
         swfasm::Movie m(version);
@@ -244,6 +255,10 @@ TEST_F(TimelineMovies, SpritesWhoseHeadersAndTagsDisagree)
         {"as written, declared right", 2, 2, 2, true, {"s1", "s2", "s1", "s2"}},
         {"no End tag", 2, 2, 2, false, {"s1", "s2"}},
         {"three frames, the last not shown", 3, 3, 2, true, {"s1", "s2", "s3"}},
+        // A header counting more frames than the body holds: a body read
+        // whole loops over what it has; without its End tag it stays.
+        {"declared above the frames held", 6, 3, 3, true, {"s1", "s2", "s3", "s1"}},
+        {"declared above the frames held, no End tag", 4, 3, 3, false, {"s1", "s2", "s3"}},
     };
     for (const Row& row : rows) {
         std::vector<std::string> frames;
@@ -263,6 +278,20 @@ TEST_F(TimelineMovies, SpritesWhoseHeadersAndTagsDisagree)
     }
     m.ShowFrame();
     EXPECT_EQ(Play(m, 1), (Lines{"1.1", "2.1", "3.1", "3.2", "2.2", "1.2"}));
+}
+
+TEST_F(TimelineMovies, SpriteDeclaringMoreFramesThanItHoldsPlaysThoseItHolds)
+{
+    // The count it reports and the gotos past it follow the frames held, as
+    // for a sprite whose header is right, in later movies too.
+    for (unsigned version : {6u, 9u, 12u}) {
+        SCOPED_TRACE(version);
+        swfasm::Movie m(version);
+        OddSprite(m, 1, 9, {"push 'a1'; trace", "push 'a2'; trace"}, 2, true);
+        m.Place(1, 1, "clip").Actions("push 'clip._totalframes'; getvariable; trace").ShowFrame();
+        m.Actions("stop").ShowFrame();
+        EXPECT_EQ(Play(m, 4, 2), (Lines{"a1", "2", "a2", "a1", "a2", "a1"}));
+    }
 }
 
 TEST_F(TimelineMovies, GotoOverAPlacementStillPlacesTheClip)
@@ -701,6 +730,82 @@ TEST_F(TimelineMovies, FocusEnabledAndTabMembersKeepWhatIsStored)
                                 "push 'c'; getvariable; push 'tabIndex', undefined; setmember\n"
                                 "push 'c.tabIndex'; getvariable; trace\n" + list),
               (Lines{"7", "undefined", "-5", "undefined", "tabChildren"}));
+}
+
+// Traces one line "xMin xMax yMin yMax" of clip.getBounds(space).
+std::string TraceBounds(const std::string& clip, const std::string& space)
+{
+    std::string code = "push 'bx', '" + space + "'; getvariable; push 1, '" + clip +
+                       "'; getvariable; push 'getBounds'; callmethod; setvariable\n";
+    code += "push 'bx.xMin'; getvariable";
+    for (const char* edge : {"xMax", "yMin", "yMax"})
+        code += "; push ' '; add2; push 'bx." + std::string(edge) + "'; getvariable; add2";
+    return code + "; trace\n";
+}
+
+TEST_F(TimelineMovies, EmptyClipsHaveNoFrameNoBytesAndNoBoundsFromVersion10)
+{
+    const auto play = [this](unsigned version) {
+        return PlayBesideShell(version, MakeClip("e", "hole", 9) + MakeClip("s", "side", 11) +
+                  "push 'e._currentframe'; getvariable; trace\n"
+                  "push 'shell._currentframe'; getvariable; trace\n"
+                  "push 0, 'e'; getvariable; push 'getBytesLoaded'; callmethod; push 0; equals2; trace\n"
+                  "push 0, 'e'; getvariable; push 'getBytesTotal'; callmethod; push 0; equals2; trace\n"
+                  "push 0, 'shell'; getvariable; push 'getBytesTotal'; callmethod; push 0; equals2; trace\n" +
+                  TraceBounds("e", "e") + TraceBounds("e", "_root") +
+                  TraceBounds("shell", "shell") +
+                  // Moved and scaled, or seen from a moved sibling: still no bounds.
+                  "push 'e'; getvariable; push '_x', 30; setmember; push 'e'; getvariable; push '_yscale', 300; "
+                  "setmember\npush 's'; getvariable; push '_y', -12; setmember\n" +
+                  TraceBounds("e", "s") +
+                  // Content gives real bounds again.
+                  "push 65280, 1, 'e'; getvariable; push 'beginFill'; callmethod; pop\n"
+                  "push 6, 4, 2, 'e'; getvariable; push 'moveTo'; callmethod; pop\n"
+                  "push 6, 14, 2, 'e'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  "push 9, 14, 2, 'e'; getvariable; push 'lineTo'; callmethod; pop\n"
+                  "push 0, 'e'; getvariable; push 'endFill'; callmethod; pop\n" +
+                  TraceBounds("e", "e"));
+    };
+    for (unsigned version : {10u, 13u}) {
+        const std::string own = "6710886.35 6710886.35 6710886.35 6710886.35";
+        const std::string other = "6710886.4 6710886.4 6710886.4 6710886.4";
+        EXPECT_EQ(play(version), (Lines{"0", "1", "true", "true", "false", own, other, own, other, "4 14 6 9"}))
+            << version;
+    }
+    // Earlier movies: the first frame, the movie's bytes, a box at the origin.
+    const std::string zero = "0 0 0 0";
+    EXPECT_EQ(play(9), (Lines{"1", "1", "false", "false", "false", zero, zero, zero, "30 30 12 12", "4 14 6 9"}));
+}
+
+TEST_F(TimelineMovies, ClipMemberDefaultsFromVersion10)
+{
+    const auto play = [this](unsigned version) {
+        std::string code = MakeClip("e", "fresh", 5);
+        for (const char* clip : {"e", "shell"})
+            code += "push '" + std::string(clip) + ".cacheAsBitmap'; getvariable; trace\n"
+                    "push '" + clip + ".filters'; getvariable; typeof; trace\n"
+                    "push '" + clip + ".filters.length'; getvariable; trace\n"
+                    "push '" + clip + ".trackAsMenu'; getvariable; trace\n";
+        // What scripts store reads back; each read of filters is a list of its own.
+        code += "push 'e'; getvariable; push 'cacheAsBitmap', true; setmember\n"
+                "push 'e'; getvariable; push 'trackAsMenu', 0; setmember\n"
+                "push 'e.cacheAsBitmap'; getvariable; trace; push 'e.trackAsMenu'; getvariable; trace\n"
+                "push 'e.filters'; getvariable; push 'e.filters'; getvariable; strictequals; trace\n"
+                "push '_level0', 18; getproperty; push 'e._soundbuftime'; getvariable; add2; trace";
+        return PlayBesideShell(version, code);
+    };
+    const Lines fresh{"false", "object", "0", "undefined"};
+    for (unsigned version : {10u, 14u}) {
+        Lines want = fresh;
+        want.insert(want.end(), fresh.begin(), fresh.end());
+        want.insert(want.end(), {"true", "false", "false", "10"});
+        EXPECT_EQ(play(version), want) << version;
+    }
+    const Lines older{"undefined", "undefined", "undefined", "false"};
+    Lines want = older;
+    want.insert(want.end(), older.begin(), older.end());
+    want.insert(want.end(), {"true", "false", "true", "10"});
+    EXPECT_EQ(play(8), want);
 }
 
 }  // namespace

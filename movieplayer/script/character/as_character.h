@@ -93,7 +93,7 @@ public:
     // not depend on them.
     struct PlayerSettings {
         int HighQuality = 1;  // 0, 1 or 2
-        int32_t SoundBufTime = 0;
+        int32_t SoundBufTime = 5;  // seconds of sound buffered ahead
         const char* Quality = "HIGH";  // one of the quality names
     };
     PlayerSettings Settings;
@@ -165,6 +165,8 @@ public:
         // tabEnabled and tabChildren were stored once: for-in lists them.
         Flag_TabEnabledStored = 0x200000,
         Flag_TabChildrenStored = 0x400000,
+        // A script stored trackAsMenu: newer movies read it from then on.
+        Flag_TrackAsMenuStored = 0x800000,
         Flag_Initial = 0x5011,
     };
     // Standard member numbers that this layer acts on.

@@ -427,6 +427,7 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
         return true;
     case M_trackAsMenu:
         SetFlag(Flag_TrackAsMenu, value.ToBool(env));
+        CharFlags |= Flag_TrackAsMenuStored;
         return true;
     case M_tabEnabled:
         SetTriState(Flag_TabEnabled, Flag_TabEnabledDefined, value, env);

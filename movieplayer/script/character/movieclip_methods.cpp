@@ -139,28 +139,37 @@ void PrevFrame(const GASFnCall& fn)
     clip->SetPlayState(GMvSprite::Stopped);
 }
 
+// Loaded: the nearest root node's count, what the load of that movie
+// reported; total: the file size of the clip's movie. A clip made empty
+// has none of either.
 void GetBytes(const GASFnCall& fn, bool loaded)
 {
     GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || !fn.Result) return;
-    const uint32_t bytes =
-        clip->GetSpriteRoot() ? clip->GetSpriteRoot()->GetMovieBytes(clip->GetResourceMovieDef(), loaded) : 0;
+    uint32_t bytes = 0;
+    if (clip->IsMadeEmpty())
+        bytes = 0;
+    else if (loaded)
+        bytes = clip->GetBytesLoaded();
+    else if (GMvSpriteRoot* root = clip->GetSpriteRoot())
+        bytes = root->GetMovieBytes(clip->GetResourceMovieDef(), false);
     fn.Result->SetInt(bytes > 0x7FFFFFFFu ? 0x7FFFFFFF : int(bytes));
 }
 
 void GetBytesLoaded(const GASFnCall& fn)
 {
-    // The nearest root node's count: what the load of that movie reported.
-    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
-    if (!clip || !fn.Result) return;
-    const unsigned bytes = clip->GetBytesLoaded();
-    fn.Result->SetInt(bytes > 0x7FFFFFFFu ? 0x7FFFFFFF : int(bytes));
+    GetBytes(fn, true);
 }
 
 void GetBytesTotal(const GASFnCall& fn)
 {
     GetBytes(fn, false);
 }
+
+// Every edge of a clip with no content in newer movies: the largest twip
+// coordinate. In the clip's own space it is given as it is; in any other
+// it is carried as a float, which rounds it up to 2^27.
+constexpr int32_t NoBoundsTwips = 0x7FFFFFF;
 
 void BoundsOf(const GASFnCall& fn, bool rect)
 {
@@ -173,25 +182,36 @@ void BoundsOf(const GASFnCall& fn, bool rect)
     }
     GMvSprite* spaceSprite =
         space && space->IsScriptCharacter() ? static_cast<GMvASCharacter*>(space)->ToSprite() : nullptr;
-    GRect<float> box(0, 0, 0, 0);
+    // Twips: xMin, xMax, yMin, yMax.
+    double edges[4] = {0, 0, 0, 0};
     if (spaceSprite) {
-        GMatrix2D m;
-        if (spaceSprite != clip) {
-            GMatrix2D inverse;
-            inverse.SetInverse(spaceSprite->GetWorldMatrix());
-            m = inverse;
-            m.Prepend(clip->GetWorldMatrix());
-        }
         const GRect<float> local = rect ? clip->GetRectBounds(GMatrix2D()) : clip->GetBounds(GMatrix2D());
-        m.EncloseTransform(&box, local);
+        // Content of any extent has an area: an empty box is no content.
+        const bool none = !(local.Left < local.Right) || !(local.Top < local.Bottom);
+        if (none && clip->GetClipVersion() >= GMvClipDefaultsVersion) {
+            const double edge = spaceSprite == clip ? double(NoBoundsTwips) : double(float(NoBoundsTwips));
+            for (double& e : edges) e = edge;
+        } else {
+            GMatrix2D m;
+            if (spaceSprite != clip) {
+                GMatrix2D inverse;
+                inverse.SetInverse(spaceSprite->GetWorldMatrix());
+                m = inverse;
+                m.Prepend(clip->GetWorldMatrix());
+            }
+            GRect<float> box(0, 0, 0, 0);
+            m.EncloseTransform(&box, local);
+            edges[0] = double(box.Left);
+            edges[1] = double(box.Right);
+            edges[2] = double(box.Top);
+            edges[3] = double(box.Bottom);
+        }
     }
     GPtr<GASObject> out = GPtr<GASObject>::Adopt(new (fn.Env->GetGC()->GetHeap()) GASObject(fn.Env));
     if (!out) return;
     GASStringContext* sc = fn.Env->GetSC();
-    out->SetMemberRaw(sc, "xMin", GASValue(double(box.Left) / 20.0));
-    out->SetMemberRaw(sc, "xMax", GASValue(double(box.Right) / 20.0));
-    out->SetMemberRaw(sc, "yMin", GASValue(double(box.Top) / 20.0));
-    out->SetMemberRaw(sc, "yMax", GASValue(double(box.Bottom) / 20.0));
+    const char* const names[4] = {"xMin", "xMax", "yMin", "yMax"};
+    for (int i = 0; i < 4; ++i) out->SetMemberRaw(sc, names[i], GASValue(edges[i] / 20.0));
     fn.Result->SetAsObject(out.GetPtr());
 }
 

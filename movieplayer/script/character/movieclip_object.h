@@ -90,6 +90,10 @@ constexpr int64_t GMvScriptDepthOffset = 16384;
 // The first movie version of the newer rules where the older ones differ
 // (gotos past the last frame, level names, text property indices).
 constexpr unsigned GMvLaterMovieVersion = 9;
+// From this version a clip made empty reports no frame and no bytes, a clip
+// without content the "no bounds" edges, and clips the defaults of the
+// newer members.
+constexpr unsigned GMvClipDefaultsVersion = 10;
 constexpr int64_t GMvMaxScriptPlaceDepth = 0x7EFFFFFD;
 // A script depth argument as a display-list depth: truncated in 64 bits;
 // false for NaN, infinities and anything outside 0..0x7EFFFFFD.

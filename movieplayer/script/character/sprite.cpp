@@ -117,6 +117,16 @@ unsigned GMvSprite::GetBytesLoaded() const
     return 0;
 }
 
+unsigned GMvSprite::GetClipVersion() const
+{
+    return pDef && pDef->GetVersion() ? pDef->GetVersion() : 8;
+}
+
+bool GMvSprite::IsMadeEmpty() const
+{
+    return pDef && pDef->IsEmptyClip() && GetClipVersion() >= GMvClipDefaultsVersion;
+}
+
 GMvFontManager* GMvSprite::GetFontManager() const
 {
     for (const GMvASCharacter* c = this; c; c = c->GetParent()) {

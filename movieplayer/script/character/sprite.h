@@ -249,6 +249,11 @@ public:
     void SetRootNodeLoadingStat(unsigned bytesLoaded, unsigned loadingFrame);
     // The nearest node up the parent chain gives the bytes; 0 without one.
     unsigned GetBytesLoaded() const;
+    // The SWF version of the clip's movie (8 when it has none).
+    unsigned GetClipVersion() const;
+    // A clip of the movie's built-in empty clip (however placed) in a movie
+    // of the newer rules: it has no frame and no bytes of its own.
+    bool IsMadeEmpty() const;
     // The node's font manager, else the parent's; null without either.
     GMvFontManager* GetFontManager() const;
 
@@ -369,6 +374,9 @@ public:
                       const GASObjectInterface* instance = nullptr) const override;
     bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const override;
     bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction) override;
+    // What a member nothing else answers reads by default (cacheAsBitmap,
+    // filters in newer movies); false when it has no default.
+    bool GetMemberDefault(GASEnvironment* env, StandardMember member, GASValue* value) const;
     // Tri-states: 0 not set, 1 true, 2 false.
     uint8_t FocusEnabled = 0;
     uint8_t TabChildren = 0;

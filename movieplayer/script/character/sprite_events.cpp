@@ -10,6 +10,7 @@
 
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
@@ -374,7 +375,29 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
         if (env ? proto->GetMember(env, name, value) : proto->GetMemberRaw(sc, name, value)) return true;
     }
     if (name.ToCStr()[0] == '_' && CheckGlobalAndLevels(env, name, value) == 1) return true;
-    return false;
+    return GetMemberDefault(env, member, value);
+}
+
+bool GMvSprite::GetMemberDefault(GASEnvironment* env, StandardMember member, GASValue* value) const
+{
+    // Members newer movies read on every clip when no script stored them.
+    if (GetClipVersion() < GMvClipDefaultsVersion) return false;
+    switch (member) {
+    case M_cacheAsBitmap:
+        value->SetBool(false);
+        return true;
+    case M_filters: {
+        // A fresh list each time, as filters are read as copies.
+        GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+        if (!gc) return false;
+        GPtr<GASArrayObject> list = GPtr<GASArrayObject>::Adopt(new (gc->GetHeap()) GASArrayObject(env));
+        if (!list) return false;
+        value->SetAsObject(list.GetPtr());
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void GMvSprite::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
@@ -400,11 +423,17 @@ void GMvSprite::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsig
 
 bool GMvSprite::GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const
 {
+    // Newer movies read trackAsMenu through to the script object until a
+    // script stores it.
+    if (member == M_trackAsMenu && !(CharFlags & Flag_TrackAsMenuStored) &&
+        GetClipVersion() >= GMvClipDefaultsVersion)
+        return false;
     if (GMvASCharacter::GetStandardMember(member, value, fromAction)) return true;
     if (!value || (fromAction && member > M_LastPropertyActionMember)) return false;
     switch (member) {
     case M_currentframe:
-        value->SetInt(int(CurrentFrame + 1));
+        // A clip made empty has no frame to be on.
+        value->SetInt(IsMadeEmpty() ? 0 : int(CurrentFrame + 1));
         return true;
     case M_totalframes:
         value->SetInt(int(GetFrameCount()));

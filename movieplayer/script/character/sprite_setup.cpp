@@ -110,7 +110,7 @@ void GMvSprite::SetUpScriptEnvironment()
     GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
     if (!heap) heap = GMemory::pGlobalHeap;
     GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new (heap) GMvClipLog(pSpriteRoot));
-    const unsigned version = pDef && pDef->GetVersion() ? pDef->GetVersion() : 8;
+    const unsigned version = GetClipVersion();
     pEnvironment.reset(new (heap)
                            GMvClipEnvironment(gc, root->GetMovieRoot(), this, std::move(log), version, pSpriteRoot));
     if (!pEnvironment) return;

@@ -410,6 +410,9 @@ TEST_F(TimelineTest, SpriteFramesFollowTheShowFrameTags)
         {"3 declared, 2 shown and trailing tags", 3, 2, true, 3, 3, 3, 0},
         {"1 declared, 1 shown and trailing tags", 1, 1, true, 2, 2, 2, 1},
         {"5 declared, none shown", 5, 0, false, 5, 0, 0, 0},
+        // Fewer frames than declared, read whole: the count is what it holds.
+        {"4 declared, 2 shown", 4, 2, false, 2, 2, 2, 0},
+        {"7 declared, 3 shown and trailing tags", 7, 3, true, 4, 4, 4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
