@@ -416,6 +416,22 @@ swfasm::Bytes GameFile(const swfasm::Movie& m)
     return file;
 }
 
+// The CPU time the process has used so far, all its threads, in clock ticks
+// (-1 when unreadable). The command name in brackets may hold spaces.
+long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    long user = 0, system = 0;
+    // After the name: state, then fields 4..13, then utime and stime.
+    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &user,
+                    &system) != 2)
+        return -1;
+    return user + system;
+}
+
 // The last frame the capture counted in the log ("Test capture: cannot
 // write frame <n>"), 0 before the first.
 long LastCapturedFrame(const std::string& log)
@@ -444,7 +460,9 @@ size_t LogSizeWithoutCaptures(const std::string& log)
 // game goes on showing frames at about the pace it shows its own title (the
 // capture, told to write into a folder that does not exist, logs each frame
 // it counts), its logs stay within a few kilobytes of that title's, and
-// SIGTERM ends it cleanly.
+// SIGTERM ends it cleanly. The pace is judged by the game's own CPU time per
+// frame, which other work on the machine does not move as it moves frames
+// per second of wall-clock time.
 TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
 {
     swfasm::Movie join = GameMovie();
@@ -464,7 +482,7 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         {"a flood of log lines", &flood},
     };
     constexpr auto kWatched = std::chrono::seconds(4);
-    long shippedFrames = 0;
+    double shippedTicksPerFrame = 0;
     size_t shippedUi = 0, shippedGame = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -481,23 +499,29 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         // Counted from a second into the title: the movie has loaded.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const long first = LastCapturedFrame(GameLog());
+        const long firstTicks = CpuTicks(mPid);
         std::this_thread::sleep_for(kWatched);
         const long frames = LastCapturedFrame(GameLog()) - first;
+        const long ticks = CpuTicks(mPid) - firstTicks;
+        ASSERT_GE(firstTicks, 0);
+        ASSERT_GT(frames, 0) << GameLog();
         ASSERT_EQ(kill(mPid, SIGTERM), 0);
         ASSERT_EQ(Wait(), 0) << GameLog();
         const std::string game = GameLog();
         const std::string ui = ReadText(mRoot / "xdg/Drask/log/ui.log");
         EXPECT_NE(game.find("Quitting the game NOW!"), std::string::npos) << game;
         if (!row.movie) {
-            shippedFrames = frames;
+            shippedTicksPerFrame = std::max(1.0, double(ticks)) / double(frames);
             shippedUi = ui.size();
             shippedGame = LogSizeWithoutCaptures(game);
-            ASSERT_GT(shippedFrames, 0) << game;
             continue;
         }
         // A movie that held the game took it from tens of frames a second to
-        // one to three.
-        EXPECT_GT(frames * 4, shippedFrames) << frames << " frames, " << shippedFrames << " with the shipped title";
+        // one to three: ten to thirty times the CPU time per frame.
+        const double ticksPerFrame = double(ticks) / double(frames);
+        EXPECT_LT(ticksPerFrame, 6 * shippedTicksPerFrame)
+            << frames << " frames in " << ticks << " ticks; the shipped title took " << shippedTicksPerFrame
+            << " ticks a frame";
         // The movie's first minute lets 16 KiB of its lines through, each
         // with the log's time and thread in front.
         EXPECT_LT(ui.size(), shippedUi + 32 * 1024) << ui.substr(0, 4000);
