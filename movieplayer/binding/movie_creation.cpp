@@ -259,6 +259,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovieDefImpl(GMvLoadStates* states, GMvMov
             dataDef, states->GetBindStates(), this, loadFlags, GetOwnBag(), nullptr, false, memoryArena));
         if (defImpl && !defImpl->IsValid()) defImpl = nullptr;
         if (defImpl) {
+            defImpl->SetLoadLog(states->GetLog());
             if (outCreated) *outCreated = true;
             if (outBindProcess) {
                 *outBindProcess =

@@ -249,9 +249,14 @@ public:
     GMvLoaderImpl* GetLoaderImpl() const { return pLoaderImpl.GetPtr(); }
     uint32_t GetBindState() const { return pBindData->GetBindState(); }
     bool WaitForBindStateFlags(unsigned flags) { return pBindData->WaitForBindStateFlags(flags); }
+    // The log the movie's load wrote through: the movie's instances log
+    // through the same one.
+    GMvLog* GetLoadLog() const { return pLoadLog.GetPtr(); }
+    void SetLoadLog(GMvLog* log) { pLoadLog = log; }
 
 private:
     GPtr<GMvStateBagImpl> pStateBag;
+    GPtr<GMvLog> pLoadLog;
     GPtr<GMvLoaderImpl> pLoaderImpl;
     GPtr<GMvMovieDefBindStates> pBindStates;
     GPtr<BindTaskData> pBindData;

@@ -116,7 +116,7 @@ public:
     virtual bool PropagateMouseEvent(const GMvEventId& id) { return OnEvent(id); }
     virtual bool PropagateKeyEvent(const GMvEventId& id, int* keyMask) { return OnKeyEvent(id, keyMask); }
     // The kind of instance (1: plain character, 2 sprite, 3 button, 4 text
-    // field). Script characters answer the script object's question too, so
+    // field, 5 a shape placed with a name). Script characters answer the script object's question too, so
     // the virtual has a name of its own.
     virtual int GetCharacterType() const { return 1; }
     // Whether mouse hits on plain shapes inside go to this character: sprites

@@ -15,18 +15,45 @@ void GMvGenericCharacter::Display(GMvDisplayContext& context)
     if (pDef) pDef->Display(context, this);
 }
 
-GRect<float> GMvGenericCharacter::GetBounds(const GMatrix2D& m) const
+GRect<float> GMvDefinitionBounds(const GMvCharacterDef* def, const GMatrix2D& m)
 {
     GRect<float> r(0, 0, 0, 0);
-    if (pDef) m.EncloseTransformTwips(&r, pDef->GetBoundsLocal());
+    if (def) m.EncloseTransformTwips(&r, def->GetBoundsLocal());
     return r;
+}
+
+GRect<float> GMvDefinitionRectBounds(const GMvCharacterDef* def, const GMatrix2D& m)
+{
+    GRect<float> r(0, 0, 0, 0);
+    if (def) m.EncloseTransform(&r, def->GetRectBoundsLocal());
+    return r;
+}
+
+GMvCharacter* GMvDefinitionMouseEntity(const GMvCharacterDef* def, const GMvCharacter* ch, const GPoint<float>& p,
+                                       bool testAll, const GMvCharacter* ignore)
+{
+    if (!ch->GetVisible() || !def) return nullptr;
+    GPoint<float> local;
+    ch->Matrix.TransformByInverse(&local, p);
+    if (ch->ClipDepth != 0) return nullptr;
+    if (!def->DefPointTestLocal(local.x, local.y, true)) return nullptr;
+    // Only sprites pass the mouse on; the first one that takes it wins.
+    constexpr int SpriteType = 2;
+    for (GMvCharacter* c = ch->GetParent(); c; c = c->GetParent()) {
+        if (c->GetCharacterType() != SpriteType) return nullptr;
+        if ((testAll || c->ActsAsButton() || c->IsButtonHitArea()) && c != ignore) return c;
+    }
+    return nullptr;
+}
+
+GRect<float> GMvGenericCharacter::GetBounds(const GMatrix2D& m) const
+{
+    return GMvDefinitionBounds(pDef, m);
 }
 
 GRect<float> GMvGenericCharacter::GetRectBounds(const GMatrix2D& m) const
 {
-    GRect<float> r(0, 0, 0, 0);
-    if (pDef) m.EncloseTransform(&r, pDef->GetRectBoundsLocal());
-    return r;
+    return GMvDefinitionRectBounds(pDef, m);
 }
 
 bool GMvGenericCharacter::PointTestLocal(const GPoint<float>& p, uint8_t hitTestMask) const
@@ -37,16 +64,5 @@ bool GMvGenericCharacter::PointTestLocal(const GPoint<float>& p, uint8_t hitTest
 GMvCharacter* GMvGenericCharacter::GetTopMostMouseEntity(const GPoint<float>& p, bool testAll,
                                                          const GMvCharacter* ignore)
 {
-    if (!GetVisible() || !pDef) return nullptr;
-    GPoint<float> local;
-    Matrix.TransformByInverse(&local, p);
-    if (ClipDepth != 0) return nullptr;
-    if (!pDef->DefPointTestLocal(local.x, local.y, true)) return nullptr;
-    // Only sprites pass the mouse on; the first one that takes it wins.
-    constexpr int SpriteType = 2;
-    for (GMvCharacter* c = GetParent(); c; c = c->GetParent()) {
-        if (c->GetCharacterType() != SpriteType) return nullptr;
-        if ((testAll || c->ActsAsButton() || c->IsButtonHitArea()) && c != ignore) return c;
-    }
-    return nullptr;
+    return GMvDefinitionMouseEntity(pDef, this, p, testAll, ignore);
 }

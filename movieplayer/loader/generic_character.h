@@ -27,3 +27,12 @@ public:
 private:
     GMvCharacterDef* pDef;
 };
+
+// What every instance that shows a definition through it answers alike (the
+// plain instance above, and a shape placed with a name, which scripts reach):
+// the definition's bounds under m, and the sprite above ch that takes the
+// mouse when p, in ch's parent's space, falls on the definition's shape.
+GRect<float> GMvDefinitionBounds(const GMvCharacterDef* def, const GMatrix2D& m);
+GRect<float> GMvDefinitionRectBounds(const GMvCharacterDef* def, const GMatrix2D& m);
+GMvCharacter* GMvDefinitionMouseEntity(const GMvCharacterDef* def, const GMvCharacter* ch, const GPoint<float>& p,
+                                       bool testAll, const GMvCharacter* ignore);

@@ -100,7 +100,9 @@ GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes
     pScriptContext->SetRootFlags(&Flags);
     AttachKeyListener();
     pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));
-    pLimitedLog = GPtr<GMvRepeatLimitLog>::Adopt(new (pHeap) GMvRepeatLimitLog);
+    // Off the movie's heap: definitions its loads make hold it, and may
+    // outlive the root.
+    pLimitedLog = GPtr<GMvRepeatLimitLog>::Adopt(new GMvRepeatLimitLog);
     StartTime = SystemMs();
     MemoryLimit.pRoot = this;
 }
@@ -245,11 +247,23 @@ void GMvMovieRoot::QueueCFunction(GMvASCharacter* character, GASCFunctionPtr fun
 
 GMvLog* GMvMovieRoot::GetSpriteLog() const
 {
-    // The host may set or change its log at any time; the root holds the
-    // limiter, the limiter the host's log.
+    // The lookup answers the limiter, which the root holds, whenever the
+    // host has a log.
     GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
-    if (!log || !pLimitedLog) return log.GetPtr();
-    pLimitedLog->SetTarget(log.GetPtr());
+    return log ? pLimitedLog.GetPtr() : nullptr;
+}
+
+GMvState* GMvMovieRoot::LimitLogState(GMvState* log) const
+{
+    // The host may set or change its log at any time; the root holds the
+    // limiter, the limiter the host's log. Every line the movie causes, its
+    // loads' included, passes the one limiter.
+    if (!log || !pLimitedLog || log == pLimitedLog.GetPtr()) return log;
+    auto* target = dynamic_cast<GMvLog*>(log);
+    if (!target) return log;
+    pLimitedLog->SetTarget(target);
+    log->Release();
+    pLimitedLog->AddRef();
     return pLimitedLog.GetPtr();
 }
 
@@ -287,6 +301,9 @@ GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieD
         root->Release();
         return nullptr;
     }
+    // The limiter the movie's own load passed its lines through goes on
+    // with the movie's: one limiter for all the movie causes.
+    if (auto* loadLog = dynamic_cast<GMvRepeatLimitLog*>(def->GetLoadLog())) root->pLimitedLog = loadLog;
     root->SetLevelMovie(0, sprite);
     sprite->Release();
     root->RegisterAuxASClasses();
@@ -370,9 +387,11 @@ void GMvMovieRoot::SetState(unsigned type, GMvState* state)
 GMvState* GMvMovieRoot::GetStateAddRef(unsigned type) const
 {
     GMvState* state = pStateBag ? pStateBag->GetStateAddRef(type) : nullptr;
-    if (state) return state;
-    const GMvStateBag* parent = pParentBag ? pParentBag : pLevelZeroDef.GetPtr();
-    return parent ? parent->GetStateAddRef(type) : nullptr;
+    if (!state) {
+        const GMvStateBag* parent = pParentBag ? pParentBag : pLevelZeroDef.GetPtr();
+        state = parent ? parent->GetStateAddRef(type) : nullptr;
+    }
+    return type == GMvState_Log ? LimitLogState(state) : state;
 }
 
 void GMvMovieRoot::GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const
@@ -380,6 +399,8 @@ void GMvMovieRoot::GetStatesAddRef(GMvState** states, const unsigned* types, uns
     if (pStateBag) pStateBag->GetStatesAddRef(states, types, count);
     const GMvStateBag* parent = pParentBag ? pParentBag : pLevelZeroDef.GetPtr();
     if (parent) parent->GetStatesAddRef(states, types, count);
+    for (unsigned i = 0; i < count; ++i)
+        if (types[i] == GMvState_Log) states[i] = LimitLogState(states[i]);
 }
 
 void GMvMovieRoot::RegisterAuxASClasses()

@@ -260,6 +260,8 @@ public:
     // (which falls back to the loader's).
     GMvStateBag* GetStateBagImpl() const override { return pStateBag.GetPtr(); }
     void SetState(unsigned type, GMvState* state) override;
+    // The log state is the root's limiter, passing lines on to the log the
+    // host set.
     GMvState* GetStateAddRef(unsigned type) const override;
     void GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const override;
     // The bag states fall back to; the level-0 definition's unless set.
@@ -777,6 +779,9 @@ private:
     GPtr<GMvLog> pLogState;
     // What the movie's scripts and characters log goes through this.
     GPtr<GMvRepeatLimitLog> pLimitedLog;
+    // Takes a log found with one reference and answers the limiter in its
+    // place, with one reference, its target set to that log.
+    GMvState* LimitLogState(GMvState* log) const;
     GPtr<GMvState> pHostEventHandler;
     GPtr<GMvFSCommandHandler> pCommandHandler;
     GPtr<GMvExternalInterface> pExternalInterfaceHandler;

@@ -162,6 +162,8 @@ public:
         Object_Sprite = 2,
         Object_Button = 3,
         Object_TextField = 4,
+        // A shape placed with a name: scripts reach it, it has no class.
+        Object_NamedShape = 5,
         Object_ASObject = 6,
         Object_Object = 6,
         Object_Array = 7,

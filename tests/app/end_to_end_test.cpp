@@ -21,6 +21,7 @@
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
 #include "support/display.h"
+#include "support/hostile_movies.h"
 #include "support/private_x_server.h"
 #include "support/swf_asm.h"
 #include "support/x_screen.h"
@@ -397,6 +398,135 @@ TEST_F(EndToEnd, ATitleThatAllocatesWithoutEndStopsAtItsLimitAndTheGameGoesOn)
     ASSERT_GT(peak[0], 0);
     // 48 MiB more allowed, and half as much again for slack.
     EXPECT_LT(peak[1] - peak[0], 72) << peak[0] << " MiB at 16, " << peak[1] << " at 64";
+}
+
+// The game's own form of movie: a GMV signature and an exporter tag first
+// (tool version 0x400, no flags, image format 3, no names).
+swfasm::Movie GameMovie()
+{
+    swfasm::Movie m(7);
+    m.Tag(1000, {0x00, 0x04, 0, 0, 0, 0, 3, 0, 0, 0});
+    return m;
+}
+
+swfasm::Bytes GameFile(const swfasm::Movie& m)
+{
+    swfasm::Bytes file = m.Finish();
+    std::copy_n("GMV", 3, file.begin());
+    return file;
+}
+
+// The CPU time the process has used so far, all its threads, in clock ticks
+// (-1 when unreadable). The command name in brackets may hold spaces.
+long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    long user = 0, system = 0;
+    // After the name: state, then fields 4..13, then utime and stime.
+    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &user,
+                    &system) != 2)
+        return -1;
+    return user + system;
+}
+
+// The last frame the capture counted in the log ("Test capture: cannot
+// write frame <n>"), 0 before the first.
+long LastCapturedFrame(const std::string& log)
+{
+    const std::string key = "Test capture: cannot write frame ";
+    const size_t at = log.rfind(key);
+    return at == std::string::npos ? 0 : std::atol(log.c_str() + at + key.size());
+}
+
+// The log's size without the capture's own line of each frame.
+size_t LogSizeWithoutCaptures(const std::string& log)
+{
+    size_t size = 0;
+    for (size_t from = 0; from < log.size();) {
+        const size_t end = std::min(log.find('\n', from), log.size() - 1) + 1;
+        if (log.substr(from, end - from).find("Test capture: ") == std::string::npos) size += end - from;
+        from = end;
+    }
+    return size;
+}
+
+// Hostile movies as the game's title: text joined far past the movies'
+// memory limit, a search with a needle of a megabyte, and a movie whose load
+// logs thousands of lines and whose every frame logs hundreds of new ones,
+// sends as many host commands and ExternalInterface calls. Each time the
+// game goes on showing frames at about the pace it shows its own title (the
+// capture, told to write into a folder that does not exist, logs each frame
+// it counts), its logs stay within a few kilobytes of that title's, and
+// SIGTERM ends it cleanly. The pace is judged by the game's own CPU time per
+// frame, which other work on the machine does not move as it moves frames
+// per second of wall-clock time.
+TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
+{
+    swfasm::Movie join = GameMovie();
+    hostile::EndlessTurns(join, hostile::JoinSetup(), hostile::JoinTurn);
+    swfasm::Movie search = GameMovie();
+    hostile::EndlessTurns(search, hostile::SearchSetup(), hostile::SearchTurn);
+    swfasm::Movie flood = GameMovie();
+    hostile::LoadFloodTags(flood, 6000);
+    hostile::FloodFrames(flood, 300, true);
+    const struct {
+        const char* what;
+        const swfasm::Movie* movie;
+    } rows[] = {
+        {"the shipped title", nullptr},
+        {"text joined past the limit", &join},
+        {"a search with a long needle", &search},
+        {"a flood of log lines", &flood},
+    };
+    constexpr auto kWatched = std::chrono::seconds(4);
+    double shippedTicksPerFrame = 0;
+    size_t shippedUi = 0, shippedGame = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(mRoot);
+        const fs::path exe = CopyOfTheGame(mRoot);
+        if (row.movie) {
+            ASSERT_EQ(row.movie->AsmError, "");
+            const swfasm::Bytes file = GameFile(*row.movie);
+            std::ofstream(mRoot / "data/ui/title.gmv", std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        }
+        Start(exe, true, {"-capturefirst", "100000000:" + (mRoot / "no_such_folder/f").string()});
+        ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
+        // Counted from a second into the title: the movie has loaded.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long first = LastCapturedFrame(GameLog());
+        const long firstTicks = CpuTicks(mPid);
+        std::this_thread::sleep_for(kWatched);
+        const long frames = LastCapturedFrame(GameLog()) - first;
+        const long ticks = CpuTicks(mPid) - firstTicks;
+        ASSERT_GE(firstTicks, 0);
+        ASSERT_GT(frames, 0) << GameLog();
+        ASSERT_EQ(kill(mPid, SIGTERM), 0);
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        const std::string game = GameLog();
+        const std::string ui = ReadText(mRoot / "xdg/Drask/log/ui.log");
+        EXPECT_NE(game.find("Quitting the game NOW!"), std::string::npos) << game;
+        if (!row.movie) {
+            shippedTicksPerFrame = std::max(1.0, double(ticks)) / double(frames);
+            shippedUi = ui.size();
+            shippedGame = LogSizeWithoutCaptures(game);
+            continue;
+        }
+        // A movie that held the game took it from tens of frames a second to
+        // one to three: ten to thirty times the CPU time per frame.
+        const double ticksPerFrame = double(ticks) / double(frames);
+        EXPECT_LT(ticksPerFrame, 6 * shippedTicksPerFrame)
+            << frames << " frames in " << ticks << " ticks; the shipped title took " << shippedTicksPerFrame
+            << " ticks a frame";
+        // The movie's first minute lets 16 KiB of its lines through, each
+        // with the log's time and thread in front.
+        EXPECT_LT(ui.size(), shippedUi + 32 * 1024) << ui.substr(0, 4000);
+        EXPECT_LT(LogSizeWithoutCaptures(game), shippedGame + 4 * 1024) << game.substr(0, 4000);
+    }
 }
 
 TEST_F(EndToEnd, WithoutVideoItEndsWithStatusOneBeforeAnythingStarts)

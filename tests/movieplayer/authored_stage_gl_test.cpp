@@ -1,7 +1,8 @@
 // Movies from the tests' own assembler drawn by the real OpenGL 2 renderer
 // (Xvfb with Mesa) and read back: the stage colour a movie sets, the
 // one-pixel border of a text field at two scales, the host's display
-// callback on a character named by path, and image files loaded into clips.
+// callback on a character named by path, image files loaded into clips, and
+// a shape placed with a name that scripts scale.
 #include <string>
 #include <utility>
 
@@ -221,6 +222,59 @@ TEST_F(AuthoredStageGL, ImageFilesLoadedIntoClipsDrawTheirPixelsInPlace)
         for (const auto& [x, y] : {std::pair{X - 1, Y + 5}, std::pair{X + int(W), Y + 5}, std::pair{X + 5, Y - 1},
                                    std::pair{X + 5, Y + int(H)}})
             EXPECT_TRUE(Near(Pixel(x, y), 255, 255, 255)) << x << "," << y;
+    }
+}
+
+// A shape placed with a name in a clip is reached by its path: scaled by the
+// frame's script it draws that much wider, its left edge where it was, and
+// an unnamed copy of it stays as placed.
+TEST_F(AuthoredStageGL, ANamedShapeScaledByScriptDrawsScaled)
+{
+    const struct {
+        const char* script;
+        int width;  // of the named shape, in pixels
+    } cases[] = {
+        {"", 12},
+        {"push 'clip'; getvariable; push 'inner'; getmember; push '_xscale', 200; setmember", 24},
+        {"push 'clip.inner', 2, 350; setproperty", 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        swfasm::Movie m(8, kSize, kSize);
+        m.RectShape(1, 0, 0, 240, 160, 255, 0, 0);  // 12 x 8 pixels
+        swfasm::Timeline clip;
+        swfasm::Place named;
+        named.id = 1;
+        named.name = "inner";
+        named.hasMatrix = true;
+        named.x = 4 * 20;
+        named.y = 6 * 20;
+        clip.PlaceObject2(named);
+        swfasm::Place plain;
+        plain.depth = 2;
+        plain.id = 1;
+        plain.hasMatrix = true;
+        plain.x = 4 * 20;
+        plain.y = 40 * 20;
+        clip.PlaceObject2(plain).ShowFrame();
+        m.Sprite(2, clip);
+        m.Place(1, 2, "clip");
+        m.Actions(c.script).ShowFrame();
+        ASSERT_EQ(m.AsmError, "");
+        MemoryMoviePlayer player(Renderer);
+        ASSERT_TRUE(player.Start("ui/named_shape.swf", m.Finish(), kSize)) << player.LogText();
+        player.Root->Advance(0.0f);
+        DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+        const auto red = [](RGBA px) { return px.r > 239 && px.g < 16 && px.b < 16; };
+        const PixelBox namedBox = FindPixels(red, 0, 0, kSize - 1, 20);
+        EXPECT_EQ(namedBox.left, 4) << player.LogText();
+        EXPECT_EQ(namedBox.right, 4 + c.width - 1);
+        EXPECT_EQ(namedBox.top, 6);
+        EXPECT_EQ(namedBox.bottom, 13);
+        const PixelBox plainBox = FindPixels(red, 0, 30, kSize - 1, kSize - 1);
+        EXPECT_EQ(plainBox.left, 4);
+        EXPECT_EQ(plainBox.right, 15);
+        EXPECT_EQ(plainBox.bottom, 47);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/player_setup.h"
 #include "movieplayer/static_text_tags.h"
+#include "support/hostile_movies.h"
 #include "support/swf_asm.h"
 #include "tests/support/sibling_program.h"
 
@@ -1277,20 +1278,14 @@ TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
         << base.PeakMiB << " MiB without the escape, " << run.PeakMiB << " with it";
 }
 
-// Sets the variable to the unit doubled the given number of times.
-std::string MakeText(const std::string& name, int doublings, const std::string& unit)
-{
-    return "push '" + name + "', '" + unit + "'; setvariable; push 0; storeregister 1; pop\n" + "grow_" + name +
-           ": push '" + name + "', '" + name + "'; getvariable; push '" + name + "'; getvariable; add2; setvariable\n" +
-           "push r1, 1; add2; storeregister 1; push " + std::to_string(doublings) + "; less2; if grow_" + name + "\n";
-}
+using hostile::MakeText;
 
 // A movie of one frame whose script runs setup and then repeats turn
 // without end.
 Bytes EndlessTurns(int version, const std::string& setup, const std::string& turn)
 {
     swfasm::Movie m{unsigned(version)};
-    m.Actions(setup + "\nturn: " + turn + "\njump turn").ShowFrame();
+    hostile::EndlessTurns(m, setup, turn);
     EXPECT_EQ(m.AsmError, "") << setup << "\n" << turn;
     return m.Finish();
 }
@@ -1322,16 +1317,12 @@ void ExpectBoundedRows(const std::vector<BoundedRow>& rows, double cpuSeconds)
 // process past 800 MiB and ended with the budget's line instead.)
 TEST(BoundedMovieRuns, TextThatBuiltInsMakeStopsAtTheMemoryLimit)
 {
-    const std::string text = MakeText("c", 19, "xxxxxxxx");  // 4 MiB
-    std::string concat = text;
+    std::string concat = MakeText("c", 19, "xxxxxxxx");  // 4 MiB
     for (int i = 0; i < 20; ++i) concat += "push 'c'; getvariable\n";
     concat += "push 20, 'c'; getvariable; push 'concat'; callmethod; pop";
     ExpectBoundedRows(
         {
-            {"join.swf",
-             EndlessTurns(7, text + "push 'a', 100, 1, 'Array'; newobject; setvariable",
-                          "push 'c'; getvariable; push 1, 'a'; getvariable; push 'join'; callmethod; pop"),
-             ""},
+            {"join.swf", EndlessTurns(7, hostile::JoinSetup(), hostile::JoinTurn), ""},
             {"concat.swf", EndlessTurns(7, concat, "push 'x'; pop"), ""},
         },
         20);
@@ -1346,8 +1337,7 @@ TEST(BoundedMovieRuns, LoopsOverLongTextsAndManyNamesStopAtTheActionBudget)
 {
     // Stopped by its actions, or by the bytes it made, at the one budget.
     const std::string budget = "10000000 actions";
-    const std::string aText = MakeText("c", 17, "aaaaaaaa") + MakeText("t", 9, "aaaaaaaa") +
-                              "push 't', 't'; getvariable; push 'b'; add2; setvariable";
+    const std::string aText = hostile::SearchSetup();
     const std::string accented = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
     const std::string watched =
         "push 'o', 0; initobject; setvariable\n"
@@ -1362,9 +1352,7 @@ TEST(BoundedMovieRuns, LoopsOverLongTextsAndManyNamesStopAtTheActionBudget)
         "push 'tf', 0, 'TextFormat'; newobject; setvariable; push 0; storeregister 2; pop";
     ExpectBoundedRows(
         {
-            {"indexof.swf",
-             EndlessTurns(7, aText, "push 't'; getvariable; push 1, 'c'; getvariable; push 'indexOf'; callmethod; pop"),
-             budget},
+            {"indexof.swf", EndlessTurns(7, aText, hostile::SearchTurn), budget},
             {"lastindexof.swf",
              EndlessTurns(7, aText,
                           "push 't'; getvariable; push 1, 'c'; getvariable; push 'lastIndexOf'; callmethod; pop"),
@@ -1431,14 +1419,7 @@ TEST(BoundedMovieRuns, ALogFloodOverManyFramesIsCappedOverTime)
     // 300 distinct failing queries a frame, for 2,400 frames of 1/12 s:
     // 200 s of the movie's time.
     swfasm::Movie m(6);
-    m.Actions("push 'k', 0; setvariable\n"
-              "push 'onEnterFrame'; function - {\n"
-              " push 0; storeregister 1; pop\n"
-              " next: push '', 'k'; getvariable; getproperty; pop\n"
-              " push 'k', 'k'; getvariable; push 1; add2; setvariable\n"
-              " push r1, 1; add2; storeregister 1; push 300; less2; if next }\n"
-              "setvariable")
-        .ShowFrame();
+    hostile::FloodFrames(m, 300, false);
     ASSERT_EQ(m.AsmError, "");
     const ToolRun run = RunMovieTool("flood.swf", m.Finish(), {"--frames", "2400"});
     ASSERT_EQ(run.Status, 0) << run.Err.substr(0, 2000);
@@ -1448,6 +1429,31 @@ TEST(BoundedMovieRuns, ALogFloodOverManyFramesIsCappedOverTime)
     // Three minutes ended, and the last part of one with the movie.
     EXPECT_EQ(Count(run.Err, "more error lines held back over the last 60 seconds"), 4u) << run.Err;
     EXPECT_GT(Count(run.Err, "Invalid GetProperty query"), 100u);
+}
+
+// A movie whose load logs thousands of lines and whose frames then log new
+// texts every frame: the load's lines and the frames' pass one limiter,
+// whose first minute lets 16 KiB through in all, after which lines are
+// counted. (With a limiter for the load and another for the frames, each
+// let its own 16 KiB through.)
+TEST(BoundedMovieRuns, TheLoadsLinesAndTheFramesShareOneCap)
+{
+    swfasm::Movie m(6);
+    hostile::LoadFloodTags(m, 6000);
+    hostile::FloodFrames(m, 300, false);
+    ASSERT_EQ(m.AsmError, "");
+    // 120 frames of 1/12 s: within the first minute.
+    const ToolRun run = RunMovieTool("loadflood.swf", m.Finish(), {"--frames", "120"});
+    ASSERT_EQ(run.Status, 0) << run.Err.substr(0, 2000);
+    EXPECT_LT(run.Err.size(), size_t(16384 + 1024)) << run.Err.substr(0, 2000);
+    // The retired tag's line ten times, then its count once the first frame
+    // ended; a grid line for each distinct width while the frame tracks
+    // texts (256, the retired tag's one of them), before the frames' lines.
+    EXPECT_EQ(Count(run.Err, "Deprecated tag 1004"), 11u) << run.Err.substr(0, 4000);
+    EXPECT_EQ(Count(run.Err, "repeated 5400 times"), 1u) << run.Err.substr(0, 4000);
+    EXPECT_EQ(Count(run.Err, "Scale9Grid has negative width"), 255u) << run.Err.substr(0, 4000);
+    EXPECT_GT(Count(run.Err, "Invalid GetProperty query"), 20u) << run.Err.substr(0, 4000);
+    EXPECT_LT(run.Err.find("Scale9Grid"), run.Err.find("Invalid GetProperty query"));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // OpenGL 2 renderer (Xvfb with Mesa) and read back. The field's border must
 // lie on its rectangle, its background must be white, and the ink of
 // "Hello" must match the ink box FreeType renders for the face at the same
-// size, placed on the line the field laid out.
+// size, placed on the line the field laid out. Fields turned, flipped or
+// sheared, indented, or bound to a variable show what movies expect.
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/gl_movie_fixture.h"
 #include "movieplayer/loader/state_bag.h"
+#include "support/swf_asm.h"
 #include "tools/movie/movie_edit_text_writer.h"
 #include "tools/movie/movie_writer.h"
 
@@ -266,6 +268,51 @@ TEST_F(DeviceFieldDrawGL, ANegativeIndentStopsAtTheFieldsEdge)
     EXPECT_EQ(Draw(upright, 160, -600, &log).redLeft, plain) << log;
     EXPECT_NEAR(Draw(upright, 160, -60, &log).redLeft, plain + 5, 1) << log;
     EXPECT_NEAR(Draw(upright, 0, 100, &log).redLeft, plain + 5, 1) << log;
+}
+
+// A field bound to a variable shows what its own frame's script set, in that
+// frame: the variable is read for drawing after the frame's actions, not
+// only when the frame begins. Each frame's script sets a longer text.
+TEST_F(DeviceFieldDrawGL, ABoundFieldShowsWhatItsFramesScriptSet)
+{
+    ASSERT_TRUE(std::ifstream(DeviceFieldFontPath).good()) << "fonts-dejavu-core is not installed";
+    Renderer = MakeRenderer();
+    ASSERT_NE(Renderer, nullptr);
+    MemoryMoviePlayer player(Renderer);
+    UseDejaVu(player);
+    swfasm::Movie m(7, kSize, kSize);
+    m.Tag(48, DeviceFieldFontTag(2, "DejaVu Sans"));
+    moviewriter::EditText e;
+    e.id = 3;
+    e.xMax = 60 * 20;
+    e.yMax = 24 * 20;
+    e.readOnly = e.noSelect = true;
+    e.hasFont = true;
+    e.fontId = 2;
+    e.fontHeight = 16 * 20;
+    e.hasColor = true;
+    e.color[0] = 255;
+    e.color[1] = e.color[2] = 0;
+    e.variable = "shown";
+    m.Tag(37, moviewriter::DefineEditTextBody(e));
+    m.Place(1, 3);
+    m.Actions("push 'shown', 'I'; setvariable").ShowFrame();
+    m.Actions("push 'shown', 'IIIII'; setvariable").ShowFrame();
+    m.Actions("push 'shown', ''; setvariable; stop").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    ASSERT_TRUE(player.StartWithFields("ui/bound.swf", m.Finish(), kSize)) << player.LogText();
+    const auto red = [](RGBA c) { return c.r > 200 && c.g < 90 && c.b < 90; };
+    DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+    const PixelBox one = FindPixels(red);
+    ASSERT_GE(one.right, 0) << "the first frame's text is not shown\n" << player.LogText();
+    player.Root->Advance(1.0f / 12);
+    DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+    const PixelBox five = FindPixels(red);
+    EXPECT_EQ(five.left, one.left);
+    EXPECT_GT(five.right - five.left, 3 * (one.right - one.left + 1)) << player.LogText();
+    player.Root->Advance(1.0f / 12);
+    DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+    EXPECT_LT(FindPixels(red).right, 0) << "the emptied text is still shown";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "movieplayer/loader/timeline_snapshot.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_string_manager.h"
+#include "movieplayer/script/character/named_shape.h"
 
 namespace {
 
@@ -539,7 +540,7 @@ std::optional<GASString> GMvSprite::InternName(const char* name) const
                 : GASString(root->GetStringManager()->GetEmptyStringNode());
 }
 
-GMvCharacter* GMvSprite::CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id)
+GMvCharacter* GMvSprite::CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id, bool named)
 {
     // A clip that places itself, directly or through others, would nest
     // without end: children are made only to a fixed depth.
@@ -558,6 +559,11 @@ GMvCharacter* GMvSprite::CreateChild(const GMvSpriteRoot::CreateInfo& info, uint
             GMvSprite(static_cast<GMvTimelineDef*>(info.pCharDef), info.pMovieDef, GetCharacterRoot(), this, id);
     }
     if (!info.pCharDef) return nullptr;
+    if (named && GMvNamedShape::IsNamedShapeDef(info.pCharDef)) {
+        GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+        return new (heap ? heap : GMemory::pGlobalHeap)
+            GMvNamedShape(info.pCharDef, info.pMovieDef, GetCharacterRoot(), this, id);
+    }
     if (GMvCharacterFactory* factory = pSpriteRoot ? pSpriteRoot->GetCharacterFactory() : nullptr)
         if (GMvCharacter* ch = factory->CreateCharacter(info, this, id)) return ch;
     return info.pCharDef->CreateCharacterInstance(this, id, info.pMovieDef);
@@ -645,7 +651,7 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
     }
 
     MarkDirty();
-    GPtr<GMvCharacter> created = GPtr<GMvCharacter>::Adopt(CreateChild(info, pos.Id));
+    GPtr<GMvCharacter> created = GPtr<GMvCharacter>::Adopt(CreateChild(info, pos.Id, !name.IsEmpty()));
     if (!created) return nullptr;
     // A script placing characters in a loop pays for each as for the
     // actions the work would take, so its budget ends the loop in time.
@@ -719,7 +725,7 @@ void GMvSprite::ReplaceDisplayObject(const GMvCharPosInfo& pos, const GASString&
         return;
     }
     MarkDirty();
-    GPtr<GMvCharacter> created = GPtr<GMvCharacter>::Adopt(CreateChild(info, pos.Id));
+    GPtr<GMvCharacter> created = GPtr<GMvCharacter>::Adopt(CreateChild(info, pos.Id, !name.IsEmpty()));
     if (!created) return;
     created->CreateFrame = CurrentFrame;
     ReplaceDisplayObject(pos, created.GetPtr(), name);

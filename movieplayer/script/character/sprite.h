@@ -553,7 +553,9 @@ private:
     std::optional<GASString> InternName(const char* name) const;
     void QueueEvent(GMvASCharacter* character, uint32_t code, int priority);
     void LogSpriteError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-    GMvCharacter* CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id);
+    // named: the placement gives a name, which makes a shape one that
+    // scripts reach.
+    GMvCharacter* CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id, bool named);
     void MarkDirty() { SetDirtyFlag(); }
     GMvDrawingContext* MakeDrawingContext();
     // Makes the environment, once, when the root has a script world, and
