@@ -108,13 +108,13 @@ GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes
 void GMvMovieRoot::AttachKeyListener()
 {
     // The script world was made before it knew its root: from now on its
-    // Key class hears this root's keys.
+    // Key object hears this root's keys.
     GASObject* global = pScriptContext ? pScriptContext->GetGlobal() : nullptr;
     if (!global || !pKeyboardState) return;
     GASStringContext sc(pScriptContext.get());
     GASValue key;
     if (!global->GetMemberRaw(&sc, pScriptContext->GetBuiltin(GASBuiltin_Key), &key)) return;
-    if (auto* listener = dynamic_cast<GMvKeyboardState::IListener*>(key.ToFunction(nullptr).Function))
+    if (auto* listener = dynamic_cast<GMvKeyboardState::IListener*>(key.ToObject(nullptr)))
         pKeyboardState->SetListener(listener);
 }
 

@@ -681,9 +681,9 @@ public:
     void TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type);
     // Tells the Selection listeners that the focus moved from one to the other.
     void BroadcastFocusChange(GMvASCharacter* from, GMvASCharacter* to);
-    // Asks the holder to let go, then transfers as keys would.
-    // again: a text field that holds the focus already takes it again (it
-    // selects its text, and it and the listeners hear of it).
+    // Asks the holder to let go, then transfers as keys would. The holder
+    // itself sends nothing; again: a script asked for it (a text field
+    // selects its text again).
     void SetFocusTo(GMvASCharacter* ch, bool again = false);
     // Asks the holder to let go; the transfer waits in the action queue.
     void QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter* topMost, GMvFocusMovedType type);
