@@ -722,7 +722,6 @@ private:
     void SetFlag(uint32_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }
     uint64_t SystemMs() { return pClock->GetTicks() / 1000; }
     GMvSprite* CreateLevelZeroSprite(GMvMovieDefImpl* def);
-    void AttachKeyListener();
     void RefreshCachedStates();
     float AdvanceFrames(float deltaTime, unsigned catchUpFrames);
     void ReleaseFrameStates();

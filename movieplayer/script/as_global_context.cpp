@@ -101,12 +101,12 @@ bool GASGlobalObject::SetMember(GASEnvironment* env, const GASString& name, cons
 // Context
 
 GASGlobalContext::GASGlobalContext(GMemoryHeap* heap, GASRefCountCollector* collector,
-                                   const GASScriptClassTable* classes)
+                                   const GASScriptClassTable* classes, GMvMovieRoot* root)
     : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap),
       pClasses(classes ? classes : &GASScriptClassTable::Placeholders()), pCollector(collector)
 {
     GetStringManager()->SetExecutionGuard(&ExecGuard);
-    Init(nullptr);
+    Init(root);
 }
 
 GASGlobalContext::~GASGlobalContext()
