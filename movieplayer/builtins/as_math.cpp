@@ -28,12 +28,6 @@ void MathUnary(const GASFnCall& fn)
 
 }  // namespace
 
-GASMath::GASMath(GASEnvironment* env) : GASObject(env)
-{
-    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
-    if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASBuiltin_Math));
-}
-
 uint32_t GASMath::GetNextRandom(GMvMovieRoot*)
 {
     return GetNextRandom(static_cast<GMvRecordPlaybackState*>(nullptr));
@@ -78,7 +72,7 @@ const GASNameFunction GASMathCtorFunction::StaticFunctionTable[] = {
     {nullptr, nullptr},
 };
 
-GASMathCtorFunction::GASMathCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
+GASMathCtorFunction::GASMathCtorFunction(GASStringContext* sc, GASObject* objectProto) : GASObject(sc, objectProto)
 {
     static const struct {
         const char* Name;
@@ -94,26 +88,11 @@ GASMathCtorFunction::GASMathCtorFunction(GASStringContext* sc) : GASCFunctionObj
         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
 }
 
-void GASMathCtorFunction::GlobalCtor(const GASFnCall& fn)
+GASObject* GASMathCtorFunction::Make(GASGlobalContext* gc)
 {
-    fn.Result->SetNull();
-}
-
-GASFunctionRef GASMathCtorFunction::Register(GASGlobalContext* gc)
-{
-    if (!gc) return GASFunctionRef();
+    if (!gc) return nullptr;
     GASStringContext sc(gc, 8);
-    GMemoryHeap* heap = gc->GetHeap();
-    GPtr<GASFunctionObject> ctor = GPtr<GASFunctionObject>::Adopt(new (heap) GASMathCtorFunction(&sc));
-    if (!ctor) return GASFunctionRef();
-    const GASFunctionRef ctorRef(ctor.GetPtr());
-    GPtr<GASObject> proto =
-        GPtr<GASObject>::Adopt(new (heap) GASMathProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
-    if (!proto) return GASFunctionRef();
-    gc->SetPrototype(GASBuiltin_Math, proto.GetPtr());
-    if (GASObject* global = gc->GetGlobal())
-        global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_Math), GASValue(ctorRef));
-    return ctorRef;
+    return new (gc->GetHeap()) GASMathCtorFunction(&sc, gc->GetPrototype(GASGlobalContext::Class_Object));
 }
 
 void GASMathCtorFunction::Abs(const GASFnCall& fn)

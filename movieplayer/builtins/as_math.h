@@ -1,7 +1,7 @@
 #pragma once
 
 // The Math object: the constants and numeric functions a script reaches as
-// members of the constructor published under "Math", and the random source
+// members of the plain object published under "Math", and the random source
 // that Math.random and the interpreter's random action share.
 
 #include <cstdint>
@@ -24,12 +24,9 @@ public:
     virtual void SetParam(const char* name, const char* text) = 0;
 };
 
-// No code path makes instances; the class exists for its prototype.
-class GASMath : public GASObject {
+// The random source; Math itself is the object below.
+class GASMath {
 public:
-    explicit GASMath(GASEnvironment* env);
-    explicit GASMath(GASStringContext* sc) : GASObject(sc) {}
-
     // The next 32-bit random number: played back from, or recorded into,
     // a movie's record-and-playback state, or without one the process-wide
     // sequence.
@@ -41,25 +38,16 @@ public:
     static uint32_t GetNextRandom(GMvMovieRoot* root);
 };
 
-class GASMathProto : public GASPrototype<GASMath> {
+// Math: a plain object (no class, no prototype) with the constants and the
+// functions as its own members.
+class GASMathCtorFunction : public GASObject {
 public:
-    GASMathProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
-        : GASPrototype<GASMath>(sc, prototype, constructor)
-    {
-    }
-};
-
-class GASMathCtorFunction : public GASCFunctionObject {
-public:
-    // With the constants and the functions as its own members.
-    explicit GASMathCtorFunction(GASStringContext* sc);
+    GASMathCtorFunction(GASStringContext* sc, GASObject* objectProto);
 
     static const GASNameFunction StaticFunctionTable[];
 
-    // Neither a call nor new makes anything.
-    GASObject* CreateNewObject(GASEnvironment*) override { return nullptr; }
-    static void GlobalCtor(const GASFnCall& fn);
-    static GASFunctionRef Register(GASGlobalContext* gc);
+    // The class table's builder: Math, one reference for the caller.
+    static GASObject* Make(GASGlobalContext* gc);
 
     static void Abs(const GASFnCall& fn);
     static void Acos(const GASFnCall& fn);

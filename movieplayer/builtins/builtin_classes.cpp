@@ -26,7 +26,7 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.MovieClipBuilder = &GASMovieClipCtorFunction::Register;
     table.SetRegistrar(GASBuiltin_Boolean, &GASBooleanCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Number, &GASNumberCtorFunction::Register);
-    table.SetRegistrar(GASBuiltin_Math, &GASMathCtorFunction::Register);
+    table.SetObjectBuilder(GASBuiltin_Math, &GASMathCtorFunction::Make);
     table.SetRegistrar(GASBuiltin_Color, &GASColorCtorFunction::Register);
     // The geometry package
     table.SetRegistrar(GASBuiltin_Matrix, &GASMatrixCtorFunction::Register);

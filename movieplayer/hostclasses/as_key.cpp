@@ -11,17 +11,6 @@
 
 namespace {
 
-void KeyProtoStub(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetUndefined();
-}
-
-const GASNameFunction kKeyProtoTable[] = {
-    {"addListener", &KeyProtoStub}, {"getAscii", &KeyProtoStub}, {"getCode", &KeyProtoStub},
-    {"isDown", &KeyProtoStub},      {"isToggled", &KeyProtoStub}, {"removeListener", &KeyProtoStub},
-    {nullptr, nullptr},
-};
-
 struct KeyConstant {
     const char* Name;
     int Code;
@@ -32,7 +21,7 @@ const KeyConstant kKeyConstants[] = {
     {"PGUP", 33},     {"RIGHT", 39},    {"SHIFT", 16},   {"SPACE", 32},     {"TAB", 9},   {"UP", 38},
 };
 
-// The class object the call was made on; null for any other this.
+// The Key object the call was made on; null for any other this.
 GASKeyCtorFunction* KeyThis(const GASFnCall& fn)
 {
     return dynamic_cast<GASKeyCtorFunction*>(fn.ThisPtr);
@@ -54,13 +43,8 @@ const GASNameFunction GASKeyCtorFunction::StaticFunctionTable[] = {
     {nullptr, nullptr},
 };
 
-GASKeyProto::GASKeyProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
-    : GASPrototype<GASKeyObject>(sc, prototype, constructor)
-{
-    InitFunctionMembers(sc, kKeyProtoTable, GASPropFlags::PropFlag_DontEnum);
-}
-
-GASKeyCtorFunction::GASKeyCtorFunction(GASStringContext* sc, GMvMovieRoot* root) : GASCFunctionObject(sc, GlobalCtor)
+GASKeyCtorFunction::GASKeyCtorFunction(GASStringContext* sc, GASObject* objectProto, GMvMovieRoot* root)
+    : GASObject(sc, objectProto)
 {
     GASAsBroadcaster::Initialize(sc, this);
     for (const KeyConstant& k : kKeyConstants) SetMemberRaw(sc, sc->CreateConstString(k.Name), GASValue(k.Code));
@@ -77,7 +61,7 @@ void GASKeyCtorFunction::Finalize_GC()
 {
     Finalized = true;
     DetachFromKeyboardState();
-    GASCFunctionObject::Finalize_GC();
+    GASObject::Finalize_GC();
 }
 
 void GASKeyCtorFunction::OnKeyDown(GASStringContext* context, int keyCode, unsigned char asciiCode,
@@ -111,11 +95,6 @@ void GASKeyCtorFunction::Broadcast(GASStringContext* context, GASBuiltinType nam
     // Held: a listener may drop the last other reference to the class.
     GPtr<GASObject> hold(this);
     GASAsBroadcaster::BroadcastMessage(env, this, env->GetBuiltin(name), 0, env->GetTopIndex());
-}
-
-void GASKeyCtorFunction::GlobalCtor(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetNull();
 }
 
 void GASKeyCtorFunction::GetAscii(const GASFnCall& fn)
@@ -155,18 +134,10 @@ void GASKeyCtorFunction::IsToggled(const GASFnCall& fn)
     fn.Result->SetBool(state && state->IsKeyToggled(GMvHostArg(fn, 0).ToInt32(fn.Env)));
 }
 
-GASFunctionRef GASKeyCtorFunction::Register(GASGlobalContext* gc)
+GASObject* GASKeyCtorFunction::Make(GASGlobalContext* gc)
 {
-    if (!gc) return GASFunctionRef();
+    if (!gc) return nullptr;
     GASStringContext sc(gc, 8);
-    GMemoryHeap* heap = gc->GetHeap();
-    GPtr<GASFunctionObject> ctor =
-        GPtr<GASFunctionObject>::Adopt(new (heap) GASKeyCtorFunction(&sc, gc->GetMovieRoot()));
-    if (!ctor) return GASFunctionRef();
-    const GASFunctionRef ctorRef(ctor.GetPtr());
-    GPtr<GASObject> proto =
-        GPtr<GASObject>::Adopt(new (heap) GASKeyProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
-    if (!proto) return GASFunctionRef();
-    gc->SetPrototype(GASGlobalContext::Class_Key, proto.GetPtr());
-    return ctorRef;
+    return new (gc->GetHeap())
+        GASKeyCtorFunction(&sc, gc->GetPrototype(GASGlobalContext::Class_Object), gc->GetMovieRoot());
 }

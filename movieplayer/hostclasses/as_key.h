@@ -1,33 +1,21 @@
 #pragma once
 
-// The script Key class: the keyboard as scripts see it (held keys, lock
+// The script Key object: the keyboard as scripts see it (held keys, lock
 // toggles, the last key event's codes) and the onKeyDown / onKeyUp
-// broadcast. The class object is the one listener of the movie root's
-// keyboard state; it is built with the global context, not on first use.
+// broadcast. A plain object, no class; it is the one listener of the movie
+// root's keyboard state, built with the global context.
 
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/services/keyboard_state.h"
 
-class GASKeyObject : public GASObject {
-public:
-    explicit GASKeyObject(GASStringContext* sc) : GASObject(sc) {}
-    ObjectType GetObjectType() const override { return Object_Key; }
-};
-
-class GASKeyProto : public GASPrototype<GASKeyObject> {
-public:
-    GASKeyProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor);
-};
-
-class GASKeyCtorFunction : public GASCFunctionObject, public GMvKeyboardState::IListener {
+class GASKeyCtorFunction : public GASObject, public GMvKeyboardState::IListener {
 public:
     // Hears root's keyboard state when root is given (the root attaches it
     // itself when it made the script world before knowing itself).
-    GASKeyCtorFunction(GASStringContext* sc, GMvMovieRoot* root);
+    GASKeyCtorFunction(GASStringContext* sc, GASObject* objectProto, GMvMovieRoot* root);
     ~GASKeyCtorFunction() override;
 
     void Finalize_GC() override;
-    GASObject* CreateNewObject(GASEnvironment*) override { return nullptr; }
 
     void OnKeyDown(GASStringContext* context, int keyCode, unsigned char asciiCode, unsigned int wcharCode) override;
     void OnKeyUp(GASStringContext* context, int keyCode, unsigned char asciiCode, unsigned int wcharCode) override;
@@ -35,13 +23,12 @@ public:
 
     int GetLastKeyCode() const { return LastKeyCode; }
 
-    static void GlobalCtor(const GASFnCall& fn);
     static void GetAscii(const GASFnCall& fn);
     static void GetCode(const GASFnCall& fn);
     static void IsDown(const GASFnCall& fn);
     static void IsToggled(const GASFnCall& fn);
-    // The eager builder the class table calls from the global context's Init.
-    static GASFunctionRef Register(GASGlobalContext* gc);
+    // The class table's builder: Key, one reference for the caller.
+    static GASObject* Make(GASGlobalContext* gc);
 
     static const GASNameFunction StaticFunctionTable[];
 

@@ -16,17 +16,6 @@
 
 namespace {
 
-void MouseProtoStub(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetUndefined();
-}
-
-const GASNameFunction kMouseProtoTable[] = {
-    {"addListener", &MouseProtoStub}, {"removeListener", &MouseProtoStub},
-    {"show", &MouseProtoStub},        {"hide", &MouseProtoStub},
-    {nullptr, nullptr},
-};
-
 const GASNameFunction kMouseStaticTable[] = {
     {"show", &GASMouseCtorFunction::Show},
     {"hide", &GASMouseCtorFunction::Hide},
@@ -95,14 +84,8 @@ void SendCursorEvent(const GASFnCall& fn, unsigned type, unsigned cursor, unsign
 
 }  // namespace
 
-GASMouseProto::GASMouseProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
-    : GASPrototype<GASMouse>(sc, prototype, constructor)
-{
-    InitFunctionMembers(sc, kMouseProtoTable, GASPropFlags::PropFlag_DontEnum);
-}
-
-GASMouseCtorFunction::GASMouseCtorFunction(GASStringContext* sc, GMvMovieRoot* root)
-    : GASCFunctionObject(sc, GlobalCtor), pMovieRoot(root)
+GASMouseCtorFunction::GASMouseCtorFunction(GASStringContext* sc, GASObject* objectProto, GMvMovieRoot* root)
+    : GASObject(sc, objectProto), pMovieRoot(root)
 {
     if (root) root->SetMouseListener(this);
     GASAsBroadcaster::Initialize(sc, this);
@@ -127,7 +110,7 @@ void GASMouseCtorFunction::Finalize_GC()
     pMovieRoot = nullptr;
     pListenerArray = nullptr;
     CursorFunction = GASFunctionRef();
-    GASCFunctionObject::Finalize_GC();
+    GASObject::Finalize_GC();
 }
 
 void GASMouseCtorFunction::RefreshListenerCache(GASStringContext* sc, GASEnvironment* env)
@@ -142,7 +125,7 @@ bool GASMouseCtorFunction::SetMember(GASEnvironment* env, const GASString& name,
                                      const GASPropFlags& flags)
 {
     if (MouseNameIs(name, "_listeners")) {
-        const bool r = GASCFunctionObject::SetMember(env, name, value, flags);
+        const bool r = GASObject::SetMember(env, name, value, flags);
         RefreshListenerCache(env ? env->GetSC() : nullptr, env);
         return r;
     }
@@ -150,7 +133,7 @@ bool GASMouseCtorFunction::SetMember(GASEnvironment* env, const GASString& name,
         CursorFunction = value.ToFunction(env);
         if (GMvMovieRoot* root = env->GetMovieRoot()) root->SetCursorTypeOverridden(true);
     }
-    return GASCFunctionObject::SetMember(env, name, value, flags);
+    return GASObject::SetMember(env, name, value, flags);
 }
 
 bool GASMouseCtorFunction::GetMember(GASEnvironment* env, const GASString& name, GASValue* out)
@@ -185,11 +168,11 @@ bool GASMouseCtorFunction::GetMember(GASEnvironment* env, const GASString& name,
             if (!MouseNameIs(name, c.Name)) continue;
             // An ordinary member of the same name wins.
             out->SetNumber(c.Value);
-            GASCFunctionObject::GetMember(env, name, out);
+            GASObject::GetMember(env, name, out);
             return true;
         }
     }
-    return GASCFunctionObject::GetMember(env, name, out);
+    return GASObject::GetMember(env, name, out);
 }
 
 bool GASMouseCtorFunction::IsEmpty() const
@@ -329,11 +312,6 @@ bool GASMouseCtorFunction::SetCursorType(GMvMovieRoot* root, unsigned mouseIndex
     return true;
 }
 
-void GASMouseCtorFunction::GlobalCtor(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetNull();
-}
-
 void GASMouseCtorFunction::Show(const GASFnCall& fn)
 {
     fn.Result->SetUndefined();
@@ -410,18 +388,9 @@ void GASMouseCtorFunction::GetButtonsState(const GASFnCall& fn)
     if (m) fn.Result->SetNumber(double(m->GetButtonsState()));
 }
 
-GASFunctionRef GASMouseCtorFunction::Register(GASGlobalContext* gc)
+GASObject* GASMouseCtorFunction::Make(GASGlobalContext* gc)
 {
-    if (!gc) return GASFunctionRef();
+    if (!gc) return nullptr;
     GASStringContext sc(gc, 8);
-    GMemoryHeap* heap = gc->GetHeap();
-    GPtr<GASFunctionObject> ctor =
-        GPtr<GASFunctionObject>::Adopt(new (heap) GASMouseCtorFunction(&sc, gc->GetMovieRoot()));
-    if (!ctor) return GASFunctionRef();
-    const GASFunctionRef ctorRef(ctor.GetPtr());
-    GPtr<GASObject> proto =
-        GPtr<GASObject>::Adopt(new (heap) GASMouseProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
-    if (!proto) return GASFunctionRef();
-    gc->SetPrototype(GASBuiltin_Mouse, proto.GetPtr());
-    return ctorRef;
+    return new (gc->GetHeap()) GASMouseCtorFunction(&sc, gc->GetPrototype(GASGlobalContext::Class_Object), gc->GetMovieRoot());
 }

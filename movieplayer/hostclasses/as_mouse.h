@@ -1,6 +1,6 @@
 #pragma once
 
-// The script Mouse class: cursor show / hide / shape through the host's
+// The script Mouse object (a plain object, no class): cursor show / hide / shape through the host's
 // user-event handler, and the movie root's one mouse listener, which
 // broadcasts onMouseMove / Down / Up / Wheel to script listeners. Extra
 // members and event arguments exist only while script extensions are on.
@@ -9,20 +9,10 @@
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/services/mouse_listener.h"
 
-class GASMouse : public GASObject {
-public:
-    explicit GASMouse(GASStringContext* sc) : GASObject(sc) {}
-};
-
-class GASMouseProto : public GASPrototype<GASMouse> {
-public:
-    GASMouseProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor);
-};
-
-class GASMouseCtorFunction : public GASCFunctionObject, public GMvASMouseListener {
+class GASMouseCtorFunction : public GASObject, public GMvASMouseListener {
 public:
     // Became root's mouse listener when root is given.
-    GASMouseCtorFunction(GASStringContext* sc, GMvMovieRoot* root);
+    GASMouseCtorFunction(GASStringContext* sc, GASObject* objectProto, GMvMovieRoot* root);
     ~GASMouseCtorFunction() override;
 
     void Finalize_GC() override;
@@ -30,7 +20,6 @@ public:
                    const GASPropFlags& flags = GASPropFlags()) override;
     bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override;
     using GASObject::GetMember;
-    GASObject* CreateNewObject(GASEnvironment*) override { return nullptr; }
 
     void OnMouseMove(GASEnvironment* env, unsigned mouseIndex) override;
     void OnMouseDown(GASEnvironment* env, unsigned mouseIndex, unsigned button, GMvASCharacter* target) override;
@@ -41,14 +30,14 @@ public:
     // The root's own cursor change: false when the movie has no user-event handler.
     static bool SetCursorType(GMvMovieRoot* root, unsigned mouseIndex, unsigned cursorType);
 
-    static void GlobalCtor(const GASFnCall& fn);
     static void Show(const GASFnCall& fn);
     static void Hide(const GASFnCall& fn);
     static void SetCursorTypeFunc(const GASFnCall& fn);
     static void GetTopMostEntity(const GASFnCall& fn);
     static void GetPosition(const GASFnCall& fn);
     static void GetButtonsState(const GASFnCall& fn);
-    static GASFunctionRef Register(GASGlobalContext* gc);
+    // The class table's builder: Mouse, one reference for the caller.
+    static GASObject* Make(GASGlobalContext* gc);
 
     // Two presses this close in time (ms) on the same pixel are a double click.
     static constexpr uint32_t DoubleClickMs = 300;

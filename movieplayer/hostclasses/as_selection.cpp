@@ -13,19 +13,6 @@
 
 namespace {
 
-void SelectionProtoStub(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetUndefined();
-}
-
-const GASNameFunction kSelectionProtoTable[] = {
-    {"addListener", &SelectionProtoStub},   {"broadcastMessage", &SelectionProtoStub},
-    {"getBeginIndex", &SelectionProtoStub}, {"getCaretIndex", &SelectionProtoStub},
-    {"getEndIndex", &SelectionProtoStub},   {"getFocus", &SelectionProtoStub},
-    {"setFocus", &SelectionProtoStub},      {"setSelection", &SelectionProtoStub},
-    {"removeListener", &SelectionProtoStub}, {nullptr, nullptr},
-};
-
 struct SelectionOptionName {
     const char* Name;
     GMvMovieRoot::SelectionOption Option;
@@ -75,13 +62,8 @@ const GASNameFunction GASSelectionCtorFunction::StaticFunctionTable[] = {
     {nullptr, nullptr},
 };
 
-GASSelectionProto::GASSelectionProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
-    : GASPrototype<GASSelection>(sc, prototype, constructor)
-{
-    InitFunctionMembers(sc, kSelectionProtoTable, GASPropFlags::PropFlag_DontEnum);
-}
-
-GASSelectionCtorFunction::GASSelectionCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
+GASSelectionCtorFunction::GASSelectionCtorFunction(GASStringContext* sc, GASObject* objectProto)
+    : GASObject(sc, objectProto)
 {
     GASAsBroadcaster::Initialize(sc, this);
     GASNameFunction::AddConstMembers(
@@ -107,7 +89,7 @@ bool GASSelectionCtorFunction::SetMember(GASEnvironment* env, const GASString& n
             return true;
         }
     }
-    return GASCFunctionObject::SetMember(env, name, value, flags);
+    return GASObject::SetMember(env, name, value, flags);
 }
 
 bool GASSelectionCtorFunction::GetMember(GASEnvironment* env, const GASString& name, GASValue* out)
@@ -145,12 +127,7 @@ bool GASSelectionCtorFunction::GetMember(GASEnvironment* env, const GASString& n
             return true;
         }
     }
-    return GASCFunctionObject::GetMember(env, name, out);
-}
-
-void GASSelectionCtorFunction::GlobalCtor(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetNull();
+    return GASObject::GetMember(env, name, out);
 }
 
 void GASSelectionCtorFunction::GetFocus(const GASFnCall& fn)
@@ -179,7 +156,6 @@ void GASSelectionCtorFunction::SetFocus(const GASFnCall& fn)
         root->SetKeyboardFocusTo(nullptr);
         fn.Result->SetBool(true);
     } else if (target->IsFocusEnabled()) {
-        // Asked again, a focused field selects its text again.
         root->SetKeyboardFocusTo(target, true);
         fn.Result->SetBool(true);
     }
@@ -289,7 +265,6 @@ void GASSelectionCtorFunction::BroadcastOnSetFocus(GASEnvironment* env, GMvASCha
     if (!global) return;
     GASValue v;
     if (!global->GetMemberRaw(env->GetSC(), gc->GetBuiltin(GASBuiltin_Selection), &v)) return;
-    // Converting builds the class when no script looked it up yet.
     GASObject* selection = v.ToObject(env);
     if (!selection) return;
     const GPtr<GASObject> hold(selection);
@@ -299,17 +274,9 @@ void GASSelectionCtorFunction::BroadcastOnSetFocus(GASEnvironment* env, GMvASCha
     env->Drop(2);
 }
 
-GASFunctionRef GASSelectionCtorFunction::Register(GASGlobalContext* gc)
+GASObject* GASSelectionCtorFunction::Make(GASGlobalContext* gc)
 {
-    if (!gc) return GASFunctionRef();
+    if (!gc) return nullptr;
     GASStringContext sc(gc, 8);
-    GMemoryHeap* heap = gc->GetHeap();
-    GPtr<GASFunctionObject> ctor = GPtr<GASFunctionObject>::Adopt(new (heap) GASSelectionCtorFunction(&sc));
-    if (!ctor) return GASFunctionRef();
-    const GASFunctionRef ctorRef(ctor.GetPtr());
-    GPtr<GASObject> proto =
-        GPtr<GASObject>::Adopt(new (heap) GASSelectionProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
-    if (!proto) return GASFunctionRef();
-    gc->SetPrototype(GASBuiltin_Selection, proto.GetPtr());
-    return ctorRef;
+    return new (gc->GetHeap()) GASSelectionCtorFunction(&sc, gc->GetPrototype(GASGlobalContext::Class_Object));
 }

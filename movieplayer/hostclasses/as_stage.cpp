@@ -16,18 +16,6 @@
 
 namespace {
 
-void StageFuncStub(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetUndefined();
-}
-
-const GASNameFunction kStageProtoTable[] = {
-    {"addListener", &StageFuncStub},
-    {"removeListener", &StageFuncStub},
-    {"broadcastMessage", &StageFuncStub},
-    {nullptr, nullptr},
-};
-
 bool SameName(const GASStringContext* sc, const GASString& name, const char* text)
 {
     const unsigned version = sc ? sc->GetVersion() : 8;
@@ -43,28 +31,22 @@ bool ExtensionsOn(const GASEnvironment* env)
 
 }  // namespace
 
-GASStageProto::GASStageProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
-    : GASPrototype<GASStageObject>(sc, prototype, constructor)
-{
-    InitFunctionMembers(sc, kStageProtoTable, GASPropFlags::PropFlag_DontEnum);
-}
-
-GASStageCtorFunction::GASStageCtorFunction(GASStringContext* sc, GMvMovieRoot* root)
-    : GASCFunctionObject(sc, GlobalCtor), pRoot(root)
+GASStageCtorFunction::GASStageCtorFunction(GASStringContext* sc, GASObject* objectProto, GMvMovieRoot* root)
+    : GASObject(sc, objectProto), pRoot(root)
 {
     GASAsBroadcaster::Initialize(sc, this);
     // Stored past this object's own filters.
-    GASCFunctionObject::SetMemberRaw(sc, sc->CreateConstString("width"), GASValue::Unset());
-    GASCFunctionObject::SetMemberRaw(sc, sc->CreateConstString("height"), GASValue::Unset());
-    GASCFunctionObject::SetMemberRaw(sc, sc->CreateConstString("scaleMode"), GASValue::Unset());
-    GASCFunctionObject::SetMemberRaw(sc, sc->CreateConstString("align"), GASValue::Unset());
-    GASCFunctionObject::SetMemberRaw(sc, sc->CreateConstString("showMenu"), GASValue(true));
+    GASObject::SetMemberRaw(sc, sc->CreateConstString("width"), GASValue::Unset());
+    GASObject::SetMemberRaw(sc, sc->CreateConstString("height"), GASValue::Unset());
+    GASObject::SetMemberRaw(sc, sc->CreateConstString("scaleMode"), GASValue::Unset());
+    GASObject::SetMemberRaw(sc, sc->CreateConstString("align"), GASValue::Unset());
+    GASObject::SetMemberRaw(sc, sc->CreateConstString("showMenu"), GASValue(true));
 }
 
 void GASStageCtorFunction::Finalize_GC()
 {
     pRoot = nullptr;
-    GASCFunctionObject::Finalize_GC();
+    GASObject::Finalize_GC();
 }
 
 const char* GASStageCtorFunction::ScaleModeName(unsigned mode)
@@ -158,14 +140,14 @@ bool GASStageCtorFunction::GetMember(GASEnvironment* env, const GASString& name,
         const ViewMember which = FindViewMember(env->GetSC(), name);
         if (which != VM_None) return ReadViewMember(which, env->GetSC(), out);
     }
-    return GASCFunctionObject::GetMember(env, name, out);
+    return GASObject::GetMember(env, name, out);
 }
 
 bool GASStageCtorFunction::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
     const ViewMember which = FindViewMember(sc, name);
     if (which != VM_None && ReadViewMember(which, sc, out)) return true;
-    return GASCFunctionObject::GetMemberRaw(sc, name, out);
+    return GASObject::GetMemberRaw(sc, name, out);
 }
 
 bool GASStageCtorFunction::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
@@ -189,7 +171,7 @@ bool GASStageCtorFunction::SetMember(GASEnvironment* env, const GASString& name,
         return true;
     }
     if (which == VM_Width || which == VM_Height) return true;  // read-only, silently
-    return GASCFunctionObject::SetMember(env, name, value, flags);
+    return GASObject::SetMember(env, name, value, flags);
 }
 
 bool GASStageCtorFunction::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
@@ -197,12 +179,7 @@ bool GASStageCtorFunction::SetMemberRaw(GASStringContext* sc, const GASString& n
 {
     const ViewMember which = FindViewMember(sc, name);
     if (which == VM_Width || which == VM_Height) return true;
-    return GASCFunctionObject::SetMemberRaw(sc, name, value, flags);
-}
-
-void GASStageCtorFunction::GlobalCtor(const GASFnCall& fn)
-{
-    if (fn.Result) fn.Result->SetNull();
+    return GASObject::SetMemberRaw(sc, name, value, flags);
 }
 
 GASValue GASStageCtorFunction::CreateRectangleObject(GASEnvironment* env, const GRect<float>& rect)
@@ -238,25 +215,13 @@ void GASStageCtorFunction::NotifyOnResize(const GASFnCall& fn)
     if (!global) return;
     GASValue stage;
     if (!global->GetMemberRaw(env->GetSC(), gc->GetBuiltin(GASBuiltin_Stage), &stage)) return;
-    // Still the unresolved class: no script has used Stage, nobody listens.
-    if (stage.GetType() == GASValue::FUNCTIONNAME) return;
     auto* self = dynamic_cast<GASStageCtorFunction*>(stage.ToObject(env));
     if (self) self->NotifyOnResize(env);
 }
 
-GASFunctionRef GASStageCtorFunction::Register(GASGlobalContext* gc)
+GASObject* GASStageCtorFunction::Make(GASGlobalContext* gc)
 {
-    if (!gc) return GASFunctionRef();
+    if (!gc) return nullptr;
     GASStringContext sc(gc, 8);
-    GMemoryHeap* heap = gc->GetHeap();
-    GPtr<GASFunctionObject> ctor =
-        GPtr<GASFunctionObject>::Adopt(new (heap) GASStageCtorFunction(&sc, gc->GetMovieRoot()));
-    if (!ctor) return GASFunctionRef();
-    const GASFunctionRef ctorRef(ctor.GetPtr());
-    GPtr<GASObject> proto =
-        GPtr<GASObject>::Adopt(new (heap) GASStageProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
-    if (!proto) return GASFunctionRef();
-    gc->SetPrototype(GASBuiltin_Stage, proto.GetPtr());
-    if (GASObject* global = gc->GetGlobal()) global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_Stage), GASValue(ctorRef));
-    return ctorRef;
+    return new (gc->GetHeap()) GASStageCtorFunction(&sc, gc->GetPrototype(GASGlobalContext::Class_Object), gc->GetMovieRoot());
 }

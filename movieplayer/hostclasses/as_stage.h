@@ -1,6 +1,6 @@
 #pragma once
 
-// The global Stage: a front for the movie view's scale mode, alignment and
+// The global Stage (a plain object, no class): a front for the movie view's scale mode, alignment and
 // visible rectangle, and the broadcaster of "onResize". With the player's
 // script extensions on it also offers the visible, safe and original
 // rectangles.
@@ -11,43 +11,31 @@
 class GMvMovieRoot;
 
 // Never made: Stage has no instances.
-class GASStageObject : public GASObject {
+class GASStageCtorFunction : public GASObject {
 public:
-    explicit GASStageObject(GASStringContext* sc) : GASObject(sc) {}
-    ObjectType GetObjectType() const override { return Object_Stage; }
-};
-
-class GASStageProto : public GASPrototype<GASStageObject> {
-public:
-    GASStageProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor);
-};
-
-class GASStageCtorFunction : public GASCFunctionObject {
-public:
-    GASStageCtorFunction(GASStringContext* sc, GMvMovieRoot* root);
+    GASStageCtorFunction(GASStringContext* sc, GASObject* objectProto, GMvMovieRoot* root);
 
     void Finalize_GC() override;
-    using GASCFunctionObject::GetMember;
-    using GASCFunctionObject::GetMemberRaw;
-    using GASCFunctionObject::SetMemberRaw;
+    using GASObject::GetMember;
+    using GASObject::GetMemberRaw;
+    using GASObject::SetMemberRaw;
     bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override;
     bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
                    const GASPropFlags& flags = GASPropFlags()) override;
     bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
     bool SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
                       const GASPropFlags& flags = GASPropFlags()) override;
-    GASObject* CreateNewObject(GASEnvironment*) override { return nullptr; }
 
-    static void GlobalCtor(const GASFnCall& fn);
-    static GASFunctionRef Register(GASGlobalContext* gc);
+    // The class table's builder: Stage, one reference for the caller.
+    static GASObject* Make(GASGlobalContext* gc);
 
     // A new geometry-package Rectangle of a rectangle (left, top, right, bottom).
     static GASValue CreateRectangleObject(GASEnvironment* env, const GRect<float>& rect);
     // "onResize" to the listeners; with extensions on it carries the visible
     // rectangle (pixels).
     void NotifyOnResize(GASEnvironment* env);
-    // Queued by the movie root when the stage changed: nothing until a script
-    // has used Stage.
+    // Queued by the movie root when the stage changed: the global Stage's
+    // "onResize".
     static void NotifyOnResize(const GASFnCall& fn);
 
     // Text forms of the view's values.

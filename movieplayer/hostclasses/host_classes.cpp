@@ -20,7 +20,7 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
 {
     table.SetRegistrar(GASBuiltin_ExternalInterface, &GASExternalInterfaceCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_capabilities, &GASCapabilitiesCtorFunction::Register);
-    table.SetRegistrar(GASBuiltin_Stage, &GASStageCtorFunction::Register);
+    table.SetObjectBuilder(GASBuiltin_Stage, &GASStageCtorFunction::Make);
     table.StageNotifyOnResize = &GASStageCtorFunction::NotifyOnResize;
     table.SetGlobalFunction("setInterval", &GASScriptIntervalTimer::SetInterval);
     table.SetGlobalFunction("setTimeout", &GASScriptIntervalTimer::SetTimeout);
@@ -28,9 +28,9 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.SetGlobalFunction("clearTimeout", &GASScriptIntervalTimer::ClearTimeout);
 
     // Keyboard, mouse and focus as scripts see them.
-    table.KeyBuilder = &GASKeyCtorFunction::Register;
-    table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
-    table.SetRegistrar(GASBuiltin_Selection, &GASSelectionCtorFunction::Register);
+    table.SetObjectBuilder(GASBuiltin_Key, &GASKeyCtorFunction::Make);
+    table.SetObjectBuilder(GASBuiltin_Mouse, &GASMouseCtorFunction::Make);
+    table.SetObjectBuilder(GASBuiltin_Selection, &GASSelectionCtorFunction::Make);
     table.SetRegistrar(GASBuiltin_IME, &GASImeCtorFunction::Register);
     table.BroadcastOnSetFocus = &GASSelectionCtorFunction::BroadcastOnSetFocus;
 

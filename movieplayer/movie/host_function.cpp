@@ -132,6 +132,6 @@ void GMvMovieRoot::CreateObject(GMvValue* out, const char* className, const GMvV
     if (!holder->GetMember(env, strings->CreateString(last.c_str()), &ctorValue)) return;
     const GASFunctionRef ctor = ctorValue.ToFunction(env);
     if (ctor.IsNull()) return;
-    GPtr<GASObject> made = env->OperatorNew(ctor, int(count), -1);
-    if (made) ASValue2GMvValue(env, GASValue(made.GetPtr()), out);
+    GASValue made;
+    if (env->NewValue(ctor, int(count), -1, &made)) ASValue2GMvValue(env, made, out);
 }

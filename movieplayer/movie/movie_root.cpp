@@ -95,29 +95,15 @@ GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes
 {
     pStateBag = GPtr<GMvStateBagImpl>::Adopt(new (pHeap) GMvStateBagImpl(nullptr));
     pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
-    pScriptContext = std::make_unique<GASGlobalContext>(pHeap, &Collector, classes);
-    pScriptContext->SetMovieRoot(this);
+    // Its Key and Mouse hear this root's keys and mouse from the start.
+    pScriptContext = std::make_unique<GASGlobalContext>(pHeap, &Collector, classes, this);
     pScriptContext->SetRootFlags(&Flags);
-    AttachKeyListener();
     pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));
     // Off the movie's heap: definitions its loads make hold it, and may
     // outlive the root.
     pLimitedLog = GPtr<GMvRepeatLimitLog>::Adopt(new GMvRepeatLimitLog);
     StartTime = SystemMs();
     MemoryLimit.pRoot = this;
-}
-
-void GMvMovieRoot::AttachKeyListener()
-{
-    // The script world was made before it knew its root: from now on its
-    // Key class hears this root's keys.
-    GASObject* global = pScriptContext ? pScriptContext->GetGlobal() : nullptr;
-    if (!global || !pKeyboardState) return;
-    GASStringContext sc(pScriptContext.get());
-    GASValue key;
-    if (!global->GetMemberRaw(&sc, pScriptContext->GetBuiltin(GASBuiltin_Key), &key)) return;
-    if (auto* listener = dynamic_cast<GMvKeyboardState::IListener*>(key.ToFunction(nullptr).Function))
-        pKeyboardState->SetListener(listener);
 }
 
 GMvMovieRoot::~GMvMovieRoot()

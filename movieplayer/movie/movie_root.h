@@ -683,9 +683,9 @@ public:
     void TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type);
     // Tells the Selection listeners that the focus moved from one to the other.
     void BroadcastFocusChange(GMvASCharacter* from, GMvASCharacter* to);
-    // Asks the holder to let go, then transfers as keys would.
-    // again: a text field that holds the focus already takes it again (it
-    // selects its text, and it and the listeners hear of it).
+    // Asks the holder to let go, then transfers as keys would. The holder
+    // itself sends nothing; again: a script asked for it (a text field
+    // selects its text again).
     void SetFocusTo(GMvASCharacter* ch, bool again = false);
     // Asks the holder to let go; the transfer waits in the action queue.
     void QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter* topMost, GMvFocusMovedType type);
@@ -724,7 +724,6 @@ private:
     void SetFlag(uint32_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }
     uint64_t SystemMs() { return pClock->GetTicks() / 1000; }
     GMvSprite* CreateLevelZeroSprite(GMvMovieDefImpl* def);
-    void AttachKeyListener();
     void RefreshCachedStates();
     float AdvanceFrames(float deltaTime, unsigned catchUpFrames);
     void ReleaseFrameStates();

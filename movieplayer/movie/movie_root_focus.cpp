@@ -159,12 +159,10 @@ void GMvMovieRoot::RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType 
 
 void GMvMovieRoot::SetFocusTo(GMvASCharacter* ch, bool again)
 {
+    // Neither the holder asked again nor the listeners hear of it.
     const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
     if (f.GetPtr() == ch) {
-        if (again && ch && IsTextField(ch)) {
-            ch->OnFocus(GMvASCharacter::Focus_Gained, ch, GMvFocusMovedByKeyboard);
-            BroadcastFocusChange(ch, ch);
-        }
+        if (again && ch) ch->OnFocusAskedAgain();
         return;
     }
     if (f && f->GetParent() && !f->OnLosingKeyboardFocus(ch, GMvFocusMovedByKeyboard)) return;

@@ -11,7 +11,6 @@ constexpr struct {
     GASBuiltinType Type;
     GASScriptClassTable::Package Holder;
 } ClassTableLazyOrder[GASScriptClassTable::LazyRowCount] = {
-    {GASBuiltin_Math, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_Array, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_Number, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_String, GASScriptClassTable::Pkg_Global},
@@ -20,10 +19,7 @@ constexpr struct {
     {GASBuiltin_Button, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_MovieClipLoader, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_LoadVars, GASScriptClassTable::Pkg_Global},
-    {GASBuiltin_Stage, GASScriptClassTable::Pkg_Global},
-    {GASBuiltin_Selection, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_AsBroadcaster, GASScriptClassTable::Pkg_Global},
-    {GASBuiltin_Mouse, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_TextField, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_TextFormat, GASScriptClassTable::Pkg_Global},
     {GASBuiltin_TextSnapshot, GASScriptClassTable::Pkg_Global},
@@ -42,6 +38,11 @@ constexpr struct {
     {GASBuiltin_DropShadowFilter, GASScriptClassTable::Pkg_Filters},
     {GASBuiltin_GlowFilter, GASScriptClassTable::Pkg_Filters},
     {GASBuiltin_BlurFilter, GASScriptClassTable::Pkg_Filters},
+};
+
+// The built-in objects that are no classes, in the order Init makes them.
+constexpr GASBuiltinType ClassTableObjectOrder[GASScriptClassTable::ObjectRowCount] = {
+    GASBuiltin_Math, GASBuiltin_Stage, GASBuiltin_Selection, GASBuiltin_Mouse, GASBuiltin_Key,
 };
 
 constexpr const char* ClassTableGlobalFunctionNames[GASScriptClassTable::GlobalFunctionCount] = {
@@ -73,12 +74,12 @@ const char* GASScriptClassTable::GetPackageName(Package p)
     }
 }
 
-GASScriptClassTable::GASScriptClassTable()
-    : MovieClipBuilder(&Placeholder<GASBuiltin_MovieClip>), KeyBuilder(&Placeholder<GASBuiltin_Key>)
+GASScriptClassTable::GASScriptClassTable() : MovieClipBuilder(&Placeholder<GASBuiltin_MovieClip>)
 {
     static constexpr auto placeholders = ClassTablePlaceholderRegistrars(std::make_index_sequence<LazyRowCount>());
     for (unsigned i = 0; i < LazyRowCount; ++i)
         LazyRows[i] = LazyRow{ClassTableLazyOrder[i].Type, ClassTableLazyOrder[i].Holder, placeholders[i]};
+    for (unsigned i = 0; i < ObjectRowCount; ++i) ObjectRows[i] = ObjectRow{ClassTableObjectOrder[i], &PlaceholderObject};
     for (unsigned i = 0; i < GlobalFunctionCount; ++i) GlobalFunctions[i] = {ClassTableGlobalFunctionNames[i], nullptr};
     GlobalFunctions[GlobalFunctionCount] = {nullptr, nullptr};
 }
@@ -96,6 +97,16 @@ bool GASScriptClassTable::SetRegistrar(GASBuiltinType type, Registrar registrar)
     if (!row || !registrar) return false;
     row->Register = registrar;
     return true;
+}
+
+bool GASScriptClassTable::SetObjectBuilder(GASBuiltinType type, ObjectBuilder builder)
+{
+    for (ObjectRow& r : ObjectRows)
+        if (r.Type == type && builder) {
+            r.Build = builder;
+            return true;
+        }
+    return false;
 }
 
 bool GASScriptClassTable::SetGlobalFunction(const char* name, GASCFunctionPtr function)
@@ -133,4 +144,11 @@ GASFunctionRef GASScriptClassTable::PlaceholderRegistrar(GASGlobalContext* gc, G
     if (GASObject* holder = gc->GetPackageObject(package))
         holder->SetMemberRaw(&sc, gc->GetBuiltin(type), GASValue(ctorRef));
     return ctorRef;
+}
+
+GASObject* GASScriptClassTable::PlaceholderObject(GASGlobalContext* gc)
+{
+    if (!gc) return nullptr;
+    GASStringContext sc(gc, 8);
+    return new (gc->GetHeap()) GASObject(&sc, gc->GetPrototype(GASGlobalContext::Class_Object));
 }

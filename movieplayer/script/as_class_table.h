@@ -52,8 +52,14 @@ public:
     // Builds a lazy class: its constructor and prototype, the prototype
     // stored under the class's type, the constructor set on its holder.
     using Registrar = GASFunctionRef (*)(GASGlobalContext* gc);
-    // Builds an eager class (MovieClip, Key) during Init the same way.
+    // Builds an eager class (MovieClip) during Init the same way.
     using EagerBuilder = GASFunctionRef (*)(GASGlobalContext* gc);
+    // Builds one of the built-in objects that are no classes (Math, Key,
+    // Mouse, Selection, Stage): a plain object, not a function, with its
+    // members and no "prototype", one reference for the caller. Init makes
+    // them after the lazy classes, whose functions they may share, and sets
+    // each on _global.
+    using ObjectBuilder = GASObject* (*)(GASGlobalContext* gc);
 
     // The packages, in the order Init makes them.
     enum Package : uint8_t { Pkg_Global = 0, Pkg_Geom, Pkg_System, Pkg_External, Pkg_Display, Pkg_Filters, Pkg_Count_ };
@@ -64,7 +70,11 @@ public:
         Package Holder;
         Registrar Register;
     };
-    enum : unsigned { LazyRowCount = 31, GlobalFunctionCount = 21 };
+    struct ObjectRow {
+        GASBuiltinType Type;
+        ObjectBuilder Build;
+    };
+    enum : unsigned { LazyRowCount = 27, ObjectRowCount = 5, GlobalFunctionCount = 21 };
 
     // Every row a placeholder.
     GASScriptClassTable();
@@ -78,13 +88,15 @@ public:
     }
     // Fills a class's row; false when the class has no lazy row.
     bool SetRegistrar(GASBuiltinType type, Registrar registrar);
+    const ObjectRow* GetObjectRows() const { return ObjectRows; }
+    // Fills a built-in object's row; false when the object has none.
+    bool SetObjectBuilder(GASBuiltinType type, ObjectBuilder builder);
     // The global functions, ended by a row with a null name; a null function
     // is a placeholder that does nothing when called.
     const GASNameFunction* GetGlobalFunctions() const { return GlobalFunctions; }
     bool SetGlobalFunction(const char* name, GASCFunctionPtr function);
 
     EagerBuilder MovieClipBuilder;
-    EagerBuilder KeyBuilder;
 
     // Upward calls of the interpreter, null until their owners fill them.
     GASObject* (*DeclareArray)(GASEnvironment* env, int count) = nullptr;
@@ -116,10 +128,14 @@ public:
         return PlaceholderRegistrar(gc, Type);
     }
 
+    // The placeholder of a built-in object: a plain object.
+    static GASObject* PlaceholderObject(GASGlobalContext* gc);
+
     // The rows every context uses unless given its own.
     static const GASScriptClassTable& Placeholders();
 
 private:
     LazyRow LazyRows[LazyRowCount];
+    ObjectRow ObjectRows[ObjectRowCount];
     GASNameFunction GlobalFunctions[GlobalFunctionCount + 1];
 };

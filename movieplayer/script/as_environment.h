@@ -115,8 +115,13 @@ public:
     // prototype and initialised by the constructor with count arguments
     // from stack index first (-1: the top; the arguments stay where they
     // are). Null when the maker made nothing. new Object(v) of a primitive
-    // is its wrapper, of an object the object itself.
+    // is its wrapper, of a script object the object itself (of a character
+    // a plain object: NewValue answers the character).
     GPtr<GASObject> OperatorNew(const GASFunctionRefBase& ctor, int count, int first, bool literal = false);
+    // What a script's new gives: new Object(v) of an object of any kind (a
+    // clip, a function, an array, a built-in's instance) is v itself,
+    // anything else the object OperatorNew makes; false when none was made.
+    bool NewValue(const GASFunctionRefBase& ctor, int count, int first, GASValue* out);
     // The same with the constructor read (getters applying) as the member
     // className of container; null when that is no function.
     GPtr<GASObject> OperatorNew(GASObjectInterface* container, const GASString& className, int count, int first);

@@ -101,12 +101,12 @@ bool GASGlobalObject::SetMember(GASEnvironment* env, const GASString& name, cons
 // Context
 
 GASGlobalContext::GASGlobalContext(GMemoryHeap* heap, GASRefCountCollector* collector,
-                                   const GASScriptClassTable* classes)
+                                   const GASScriptClassTable* classes, GMvMovieRoot* root)
     : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap),
       pClasses(classes ? classes : &GASScriptClassTable::Placeholders()), pCollector(collector)
 {
     GetStringManager()->SetExecutionGuard(&ExecGuard);
-    Init(nullptr);
+    Init(root);
 }
 
 GASGlobalContext::~GASGlobalContext()
@@ -190,10 +190,16 @@ void GASGlobalContext::Init(GMvMovieRoot* root)
         if (!Packages[pkg]) continue;
         AddBuiltinClassRegistrar(GetBuiltin(rows[i].Type), rows[i].Register, Packages[pkg]);
     }
-    // Key after the lazy classes: it shares AsBroadcaster's functions.
-    GASFunctionRef key = ExistingConstructor(&sc, Class_Key);
-    if (key.IsNull() && classes.KeyBuilder) key = classes.KeyBuilder(this);
-    global->SetMemberRaw(&sc, GetBuiltin(GASBuiltin_Key), GASValue(key));
+    // The built-in objects after the lazy classes: they share AsBroadcaster's
+    // functions. A second Init keeps those it finds.
+    const GASScriptClassTable::ObjectRow* objects = classes.GetObjectRows();
+    for (unsigned i = 0; i < GASScriptClassTable::ObjectRowCount; ++i) {
+        const GASString& name = GetBuiltin(objects[i].Type);
+        GASValue existing;
+        if (global->GetMemberRaw(&sc, name, &existing) && existing.IsObject()) continue;
+        GPtr<GASObject> made = GPtr<GASObject>::Adopt(objects[i].Build ? objects[i].Build(this) : nullptr);
+        global->SetMemberRaw(&sc, name, made ? GASValue(made.GetPtr()) : GASValue());
+    }
     // Standard member names come with script characters; nothing to fill yet.
 
     // Everything made so far is hidden from for-in; values a registrar

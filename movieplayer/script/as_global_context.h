@@ -40,7 +40,7 @@ private:
 
 class GASGlobalContext : public GASStringBuiltinManager {
 public:
-    enum BuiltinClass { Class_Object = 1, Class_MovieClip = 6, Class_Function = 7, Class_Sound = 8, Class_Key = 26 };
+    enum BuiltinClass { Class_Object = 1, Class_MovieClip = 6, Class_Function = 7, Class_Sound = 8 };
     // Bits of the movie root's flag word this context sets.
     static constexpr uint32_t RootFlag_NoInvisibleAdvance = 0x800;
     static constexpr uint32_t RootFlag_OptAdvanceListInvalid = 0x80000;
@@ -66,9 +66,10 @@ public:
     // Strings come from heap (null: the global heap). Its objects are
     // collected by collector (not held; null: plainly counted), which must
     // outlive them. classes (not held; null: every row a placeholder) must
-    // outlive the context. Runs Init without a movie root.
+    // outlive the context. Runs Init for root (not held; null: none), whose
+    // built-in objects (Key, Mouse, Stage) then serve it from the start.
     explicit GASGlobalContext(GMemoryHeap* heap = nullptr, GASRefCountCollector* collector = nullptr,
-                              const GASScriptClassTable* classes = nullptr);
+                              const GASScriptClassTable* classes = nullptr, GMvMovieRoot* root = nullptr);
     ~GASGlobalContext();
     GASGlobalContext(const GASGlobalContext&) = delete;
     GASGlobalContext& operator=(const GASGlobalContext&) = delete;

@@ -212,20 +212,10 @@ __attribute__((noinline)) void DoDecodedPoolCall(GASExecutionContext& ctx, int32
 // new of a callable value with the top nargs values: a function value's
 // reference is used in place (the caller's copy holds it), a function name
 // is resolved first.
-inline GPtr<GASObject> NewOf(GASEnvironment* env, const GASValue& ctor, int nargs)
+inline bool NewOf(GASEnvironment* env, const GASValue& ctor, int nargs, GASValue* out)
 {
-    if (ctor.IsFunction()) return env->OperatorNew(ctor.GetFunctionRefRaw(), nargs, -1);
-    return env->OperatorNew(ctor.ToFunction(env), nargs, -1);
-}
-
-// The object new made onto the stack, its reference handed over rather
-// than counted again and released.
-inline bool PushMade(GASExecutionContext& ctx, GPtr<GASObject>& made)
-{
-    if (made->GetObjectType() == GASObjectInterface::Object_Function) return ctx.Push(GASValue(made.GetPtr()));
-    GASValue value;
-    value.AdoptNonFunctionObject(made.Detach());
-    return ctx.Push(std::move(value));
+    if (ctor.IsFunction()) return env->NewValue(ctor.GetFunctionRefRaw(), nargs, -1, out);
+    return env->NewValue(ctor.ToFunction(env), nargs, -1, out);
 }
 
 }  // namespace
@@ -401,11 +391,11 @@ __attribute__((noinline)) void NewObject(GASExecutionContext& ctx)
     const int declared = GASActionCount(env, ctx.Top(1));
     ctx.Pop(2);
     const int nargs = declared < int(ctx.GetOwnValueCount()) ? declared : int(ctx.GetOwnValueCount());
-    GPtr<GASObject> made;
+    GASValue made;
     GASValue ctor;
-    if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) made = NewOf(env, ctor, nargs);
+    if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) NewOf(env, ctor, nargs, &made);
     ctx.Pop(unsigned(declared));
-    if (!(made ? PushMade(ctx, made) : ctx.Push(GASValue()))) return;
+    if (!ctx.Push(std::move(made))) return;
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }
@@ -425,11 +415,11 @@ __attribute__((noinline)) void NewMethod(GASExecutionContext& ctx)
     } else if (GASObjectInterface* iface = object.ToObjectInterface(env)) {
         iface->GetMember(env, name, &ctor);
     }
-    GPtr<GASObject> made;
-    if (IsCallable(ctor)) made = NewOf(env, ctor, nargs);
-    ctx.Pop(unsigned(declared));
+    GASValue made;
     // None made: an object value that names no object.
-    if (!(made ? PushMade(ctx, made) : ctx.Push(GASValue(static_cast<GASObject*>(nullptr))))) return;
+    if (!IsCallable(ctor) || !NewOf(env, ctor, nargs, &made)) made = GASValue(static_cast<GASObject*>(nullptr));
+    ctx.Pop(unsigned(declared));
+    if (!ctx.Push(std::move(made))) return;
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }

@@ -113,28 +113,57 @@ GPtr<GASObject> GASEnvironment::OperatorNew(GASObjectInterface* container, const
     return OperatorNew(f, count, first);
 }
 
+namespace {
+
+// new Object(v, ...) of a value of an object type: true with v in out.
+bool ObjectOfObject(GASEnvironment* env, const GASFunctionRefBase& ctor, int count, int first, GASValue* out)
+{
+    if (count < 1 || first < 0) return false;
+    const GASValue& arg = env->Bottom(first);
+    switch (arg.GetType()) {
+    case GASValue::OBJECT:
+    case GASValue::CHARACTER:
+    case GASValue::FUNCTION:
+    case GASValue::FUNCTIONNAME: break;
+    default: return false;
+    }
+    // A null object is no object.
+    if (!arg.ToObjectInterface(env)) return false;
+    const GASFunctionRef objectCtor = env->GetConstructor(GASBuiltin_Object);
+    if (objectCtor.IsNull() || objectCtor.Function != ctor.Function) return false;
+    *out = arg;
+    return true;
+}
+
+}  // namespace
+
+bool GASEnvironment::NewValue(const GASFunctionRefBase& ctor, int count, int first, GASValue* out)
+{
+    if (first < 0) first = GetTopIndex();
+    if (ObjectOfObject(this, ctor, count, first, out)) return true;
+    GPtr<GASObject> made = OperatorNew(ctor, count, first);
+    if (!made) return false;
+    *out = GASValue(made.GetPtr());
+    return true;
+}
+
 GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int count, int first, bool literal)
 {
     if (ctor.IsNull() || !pGlobalContext) return nullptr;
     if (first < 0) first = GetTopIndex();
     GASStringContext* sc = &SC;
 
-    // new Object(v, ...): the first value's wrapper, an object itself.
-    if (count >= 1) {
+    // new Object(v, ...): an object is itself, a primitive its wrapper.
+    if (GASValue same; ObjectOfObject(this, ctor, count, first, &same)) {
+        // A character is no script object: it gets a plain object here.
+        if (GASObject* o = same.ToObject(this)) return GPtr<GASObject>(o);
+    } else if (count >= 1) {
         const GASFunctionRef objectCtor = GetConstructor(GASBuiltin_Object);
-        if (!objectCtor.IsNull() && objectCtor.Function == ctor.Function) {
-            // A copy: making the wrapper may move the stack's pages.
-            const GASValue arg = Bottom(first);
-            GASBuiltinType wrapper;
-            if (WrapperClassOf(arg, &wrapper)) {
-                GPtr<GASObject> made = OperatorNew(pGlobalContext->GetGlobal(), GetBuiltin(wrapper), 1, first);
-                if (made) return made;
-                // No wrapper class: a plain object, as for other values.
-            } else if (arg.IsObject() || arg.IsFunction() || arg.GetType() == GASValue::FUNCTIONNAME) {
-                // An object or function is itself. (A character is no script
-                // object here: it falls through to a plain object.)
-                if (GASObject* o = arg.ToObject(this)) return GPtr<GASObject>(o);
-            }
+        GASBuiltinType wrapper;
+        if (!objectCtor.IsNull() && objectCtor.Function == ctor.Function && WrapperClassOf(Bottom(first), &wrapper)) {
+            GPtr<GASObject> made = OperatorNew(pGlobalContext->GetGlobal(), GetBuiltin(wrapper), 1, first);
+            if (made) return made;
+            // No wrapper class: a plain object, as for other values.
         }
     }
 

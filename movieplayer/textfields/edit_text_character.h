@@ -128,6 +128,10 @@ public:
     bool DoesAcceptMouseFocus() const override;
     bool IsTabable() const override;
     void OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType moved) override;
+    void OnFocusAskedAgain() override;
+    // A selectable field without auto-selection turned off selects its
+    // whole text, as gaining the focus by key or script does.
+    void SelectAllForFocus();
     // 0 arrow, 1 hand over a link, 2 I-beam over selectable text.
     int GetCursorType() const override;
     // Keys are not edited at once: the focused field queues them and takes

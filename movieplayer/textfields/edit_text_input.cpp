@@ -57,18 +57,29 @@ void GMvEditTextCharacter::ApplyAdvanceRule()
     if (pMovieRoot) pMovieRoot->ModifyOptimizedPlayList(this);
 }
 
+void GMvEditTextCharacter::SelectAllForFocus()
+{
+    if (!IsSelectable() || (TextFlags & GMvEditText_NoAutoSelection)) return;
+    const unsigned len = pDocument->GetLength();
+    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) {
+        kit->SetSelection(0, len);
+        SetDirtyFlag();
+    } else {
+        pDocument->SetSelection(0, len);
+    }
+}
+
+void GMvEditTextCharacter::OnFocusAskedAgain()
+{
+    SelectAllForFocus();
+}
+
 void GMvEditTextCharacter::OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType moved)
 {
     GMvTextEditorKit* kit = pDocument->GetEditorKit();
     if (IsSelectable()) {
         if (type == Focus_Gained) {
-            if (!(TextFlags & GMvEditText_NoAutoSelection) && moved != GMvFocusMovedByMouse) {
-                const unsigned len = pDocument->GetLength();
-                if (kit)
-                    kit->SetSelection(0, len);
-                else
-                    pDocument->SetSelection(0, len);
-            }
+            if (moved != GMvFocusMovedByMouse) SelectAllForFocus();
             if (kit) {
                 kit->OnSetFocus();
                 SetDirtyFlag();

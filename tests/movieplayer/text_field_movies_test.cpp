@@ -346,12 +346,50 @@ std::string SetFocus(const std::string& object)
 
 std::string TraceFocus() { return "push 0, 'Selection'; getvariable; push 'getFocus'; callmethod; trace\n"; }
 
-TEST_F(TextFieldMovies, SetFocusOnTheFocusedFieldSelectsAllAgain)
+TEST_F(TextFieldMovies, SetFocusOnTheFocusedFieldSelectsAllAgainAndSendsNothing)
 {
-    Check({{7,
-            MakeField("f") + Set(Var("f"), "type", "'input'") + Set(Var("f"), "text", "'abc'") + SelectionListener +
-                SetFocus(Var("f")) + ReplaceSel("1") + SetFocus(Var("f")) + ReplaceSel("2"),
-            {"focus null -> _level0.f", "1", "focus _level0.f -> _level0.f", "2"}}});
+    // Neither the field's own handlers nor the listeners hear of the second
+    // setFocus; the field still selects its whole text again.
+    const std::string handlers =
+        "push 'f'; getvariable; push 'onSetFocus'; function - o { push 'f set ', 'o'; getvariable; add2; trace }; "
+        "setmember\n"
+        "push 'f'; getvariable; push 'onKillFocus'; function - n { push 'f kill ', 'n'; getvariable; add2; trace }; "
+        "setmember\n";
+    for (unsigned version : {7u, 9u})
+        Check({{version,
+                MakeField("f") + Set(Var("f"), "type", "'input'") + Set(Var("f"), "text", "'abc'") + handlers +
+                    SelectionListener + SetFocus(Var("f")) + ReplaceSel("1") + SetFocus(Var("f")) + ReplaceSel("2") +
+                    SetFocus(Var("f")) + TraceFocus(),
+                {"f set null", "focus null -> _level0.f", "1", "2", "_level0.f"}}});
+}
+
+TEST_F(TextFieldMovies, HidingWhatHasTheFocusTakesItAway)
+{
+    const std::string clip = "push 'c', 4, 'c', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; "
+                             "setvariable\n" +
+                             Set(Var("c"), "focusEnabled", "true");
+    // Hidden by a member store or by SetProperty (7 is _visible); showing
+    // it again brings nothing back.
+    const std::string bySetProperty = "push 'c', 7, 0; setproperty\n";
+    const Lines lost = {"focus null -> _level0.c", "focus _level0.c -> null", "null", "null"};
+    Check({
+        {8, SelectionListener + clip + SetFocus(Var("c")) + Set(Var("c"), "_visible", "0") + TraceFocus() +
+                Set(Var("c"), "_visible", "true") + TraceFocus(),
+         lost},
+        {6, SelectionListener + clip + SetFocus(Var("c")) + bySetProperty + TraceFocus() +
+                Set(Var("c"), "_visible", "1") + TraceFocus(),
+         lost},
+        // A text field too.
+        {7, MakeField("f") + Set(Var("f"), "type", "'input'") + SelectionListener + SetFocus(Var("f")) +
+                Set(Var("f"), "_visible", "false") + TraceFocus(),
+         {"focus null -> _level0.f", "focus _level0.f -> null", "null"}},
+        // Values that hide nothing keep the focus; hiding another clip too.
+        {8, SelectionListener + clip + "push 'd', 5, 'd', 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
+                                       "callmethod; setvariable\n" +
+                SetFocus(Var("c")) + Set(Var("c"), "_visible", "undefined") + Set(Var("c"), "_visible", "'x'") +
+                Set(Var("d"), "_visible", "false") + TraceFocus(),
+         {"focus null -> _level0.c", "_level0.c"}},
+    });
 }
 
 TEST_F(TextFieldMovies, RemovingWhatHoldsTheFocusedFieldClearsTheFocus)

@@ -349,6 +349,15 @@ void GMvASCharacter::SetVisible(bool visible)
     SetDirtyFlag();
 }
 
+void GMvASCharacter::OnHiddenByScript()
+{
+    // A level's root is its own sprite; any other character asks its clip.
+    GMvSprite* clip = ToSprite();
+    if (!clip && GetParent()) clip = GetParent()->ToSprite();
+    GMvSpriteRoot* root = clip ? clip->GetSpriteRoot() : nullptr;
+    if (root && root->IsClipKeyboardFocused(this)) root->ReleaseFocusOf(this);
+}
+
 void GMvASCharacter::UpdateAlphaFlag()
 {
     const float mul = Cxform.M[GRenderer::Cxform::A][0];

@@ -332,6 +332,9 @@ public:
     // Visibility, alpha, blending, focus.
     bool GetVisible() const override { return (CharFlags & Flag_Visible) != 0; }
     virtual void SetVisible(bool visible);
+    // A script hid the character: when it has the keyboard focus, the focus
+    // leaves it at once (the listeners hear of it during the store).
+    void OnHiddenByScript();
     void UpdateAlphaFlag() override;
     GRenderer::BlendType GetBlendMode() const override { return GRenderer::BlendType(BlendMode); }
     void SetBlendMode(GRenderer::BlendType mode) override { BlendMode = uint8_t(mode); }
@@ -353,6 +356,9 @@ public:
     // none).
     virtual void OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType moved);
     virtual void OnGettingKeyboardFocus() {}
+    // A script asked to focus the character that has the focus: nothing is
+    // sent (a text field selects its text again).
+    virtual void OnFocusAskedAgain() {}
     virtual bool OnLosingKeyboardFocus(GMvASCharacter* /*newFocus*/, GMvFocusMovedType /*moved*/) { return true; }
     // Adds what takes part in the tab order; sprites add their children.
     // The first positive tab index met empties the array and sets

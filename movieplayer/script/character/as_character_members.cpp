@@ -365,7 +365,9 @@ bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& va
         // By number: undefined, null and whatever reads as NaN change nothing.
         if (value.IsNullish()) return true;
         const double n = value.ToNumber(env);
-        if (!std::isnan(n)) SetVisible(n != 0);
+        if (std::isnan(n)) return true;
+        SetVisible(n != 0);
+        if (n == 0) OnHiddenByScript();
         return true;
     }
     case M_name: {

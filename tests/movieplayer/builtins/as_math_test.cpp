@@ -104,7 +104,7 @@ protected:
         MathCurrentState = nullptr;
         BuiltinClassTest::TearDown();
     }
-    GASFunctionObject* Math() { return Global("Math"); }
+    GASObject* Math() { return GlobalObject("Math"); }
     double Fn(const char* name, std::vector<GASValue> args, GASEnvironment* env = nullptr)
     {
         GASFunctionObject* f = Member(Math(), name);
@@ -116,15 +116,15 @@ protected:
     }
 };
 
-TEST_F(MathTest, PublishesAFunctionWithConstantsAndFixedFunctions)
+TEST_F(MathTest, PublishesAPlainObjectWithConstantsAndFixedFunctions)
 {
-    GASFunctionObject* math = Math();
+    // No class: an object on Object.prototype, without "prototype".
+    GASObject* math = Math();
     ASSERT_NE(math, nullptr);
-    EXPECT_EQ(math->GetObjectType(), GASObjectInterface::Object_Function);
-    EXPECT_EQ(GC->GetClassCreateCount("Math"), 1u);
-    GASObject* proto = GC->GetPrototype(GASBuiltin_Math);
-    ASSERT_NE(proto, nullptr);
-    EXPECT_EQ(proto->Get__proto__(), GC->GetPrototype(GASBuiltin_Object));
+    EXPECT_NE(math->GetObjectType(), GASObjectInterface::Object_Function);
+    EXPECT_EQ(math->Get__proto__(), GC->GetPrototype(GASBuiltin_Object));
+    GASValue proto;
+    EXPECT_FALSE(math->GetMemberRaw(Env()->GetSC(), N("prototype"), &proto));
 
     const struct {
         const char* Name;
@@ -160,15 +160,6 @@ TEST_F(MathTest, PublishesAFunctionWithConstantsAndFixedFunctions)
         ASSERT_TRUE(math->FindMember(Env()->GetSC(), N(row->Name), &m)) << row->Name;
         EXPECT_TRUE(m.Flags.IsDontEnum() && m.Flags.IsDontDelete() && m.Flags.IsReadOnly()) << row->Name;
     }
-}
-
-TEST_F(MathTest, CallingOrNewMakesNothing)
-{
-    GASFunctionObject* math = Math();
-    ASSERT_NE(math, nullptr);
-    EXPECT_TRUE(Call(math, nullptr, {}).IsNull());
-    EXPECT_TRUE(Call(math, nullptr, {GASValue(4)}).IsNull());
-    EXPECT_EQ(math->CreateNewObject(Env()), nullptr);
 }
 
 TEST_F(MathTest, OneArgumentFunctionsMatchTheCLibraryBitForBit)

@@ -58,6 +58,13 @@ protected:
         GC->GetGlobal()->GetMemberRaw(Env()->GetSC(), N(name), &v);
         return v.ToFunction(Env()).Function;
     }
+    // A built-in object that is no class (Math, ...) as _global holds it.
+    GASObject* GlobalObject(const char* name)
+    {
+        GASValue v;
+        GC->GetGlobal()->GetMemberRaw(Env()->GetSC(), N(name), &v);
+        return v.ToObject(Env());
+    }
     GASFunctionObject* Member(GASObject* holder, const char* name)
     {
         GASValue v;

@@ -163,8 +163,9 @@ TEST_F(GlobalFunctionsTest, ThePlayersTableCarriesTheClassesAndTheFunctions)
     auto* escape = dynamic_cast<GASCFunctionObject*>(v.ToFunction(nullptr).Function);
     ASSERT_NE(escape, nullptr);
     EXPECT_EQ(escape->GetFunction(), &GAS_GlobalEscape);
-    // Math is the real class, not a placeholder without members.
-    GASObject* math = gc->ResolveFunctionName(sc.CreateString("Math")).Function;
+    // Math is the real object, not a placeholder without members.
+    ASSERT_TRUE(gc->GetGlobal()->GetMemberRaw(&sc, sc.CreateString("Math"), &v));
+    GASObject* math = v.ToObject(nullptr);
     ASSERT_NE(math, nullptr);
     EXPECT_TRUE(math->GetMemberRaw(&sc, sc.CreateString("abs"), &v));
 }

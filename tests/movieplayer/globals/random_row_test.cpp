@@ -46,7 +46,7 @@ protected:
     {
         GASEnvironment* env = Env(8, MovieRoot());
         GASValue random;
-        Global("Math")->GetMemberRaw(env->GetSC(), N("random"), &random);
+        GlobalObject("Math")->GetMemberRaw(env->GetSC(), N("random"), &random);
         GASFunctionObject* f = random.ToFunction(env).Function;
         EXPECT_NE(f, nullptr);
         return f ? CallIn(env, f, nullptr, {}).ToNumber(env) : -1;

@@ -19,7 +19,7 @@ protected:
         HostClassTest::SetUp();
         GASValue v;
         ASSERT_TRUE(GC()->GetGlobal()->GetMemberRaw(Env()->GetSC(), N("Key"), &v));
-        Key = dynamic_cast<GASKeyCtorFunction*>(v.ToFunction(Env()).Function);
+        Key = dynamic_cast<GASKeyCtorFunction*>(v.ToObject(Env()));
         ASSERT_NE(Key, nullptr);
         State = Root->GetKeyboardState();
         ASSERT_NE(State, nullptr);
@@ -91,19 +91,14 @@ TEST_F(KeyClassTest, QueriesAnswerFromTheRootsKeyboardState)
         EXPECT_EQ(r.ToBool(Env()), c.Expected);
     }
 
-    // The prototype's functions are stubs.
-    GASObject* proto = GC()->GetPrototype(GASGlobalContext::Class_Key);
-    ASSERT_NE(proto, nullptr);
-    GASFunctionObject* protoIsDown = Member(proto, "isDown");
-    ASSERT_NE(protoIsDown, nullptr);
-    EXPECT_TRUE(CallIn(Level0Env.get(), protoIsDown, proto, {GASValue(37)}).IsUndefined());
     // Copied to another object the working functions answer nothing.
     GPtr<GASObject> other = NewObject();
     EXPECT_TRUE(CallIn(Level0Env.get(), Member(Key, "isDown"), other.GetPtr(), {GASValue(37)}).IsUndefined());
 
-    // Calling Key gives null, new gives no object.
-    EXPECT_TRUE(CallIn(Level0Env.get(), Key, nullptr, {}).IsNull());
-    EXPECT_EQ(Key->CreateNewObject(Env()), nullptr);
+    // Key is a plain object, no class: no function, no prototype.
+    EXPECT_NE(Key->GetObjectType(), GASObjectInterface::Object_Function);
+    GASValue proto;
+    EXPECT_FALSE(Key->GetMember(Env(), N("prototype"), &proto));
 }
 
 TEST_F(KeyClassTest, EnumerationShowsConstantsAndFunctionsOnly)
@@ -209,7 +204,7 @@ TEST_F(KeyClassTest, ANewScriptWorldReplacesTheListenerAndTheOldOneIsNeverCalled
     GC()->Init(Root.GetPtr());
     GASValue v;
     ASSERT_TRUE(GC()->GetGlobal()->GetMemberRaw(Env()->GetSC(), N("Key"), &v));
-    Key = dynamic_cast<GASKeyCtorFunction*>(v.ToFunction(Env()).Function);
+    Key = dynamic_cast<GASKeyCtorFunction*>(v.ToObject(Env()));
     ASSERT_NE(Key, nullptr);
     EXPECT_EQ(State->GetListener(), static_cast<GMvKeyboardState::IListener*>(Key));
     Press(66);

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         HostClassTest::SetUp();
-        Mouse = dynamic_cast<GASMouseCtorFunction*>(Class(GASScriptClassTable::Pkg_Global, "Mouse"));
+        Mouse = dynamic_cast<GASMouseCtorFunction*>(GlobalObject("Mouse"));
         ASSERT_NE(Mouse, nullptr);
         Root->SetClock(&Clock);
         Root->SetMouseCursorCount(4);

@@ -70,7 +70,7 @@ protected:
     }
     GASSelectionCtorFunction* Selection()
     {
-        return dynamic_cast<GASSelectionCtorFunction*>(Class(GASScriptClassTable::Pkg_Global, "Selection"));
+        return dynamic_cast<GASSelectionCtorFunction*>(GlobalObject("Selection"));
     }
     GASValue Call(const char* name, std::vector<GASValue> args)
     {

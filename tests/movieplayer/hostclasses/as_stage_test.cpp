@@ -218,20 +218,21 @@ TEST_F(StageTest, ExtensionRectangles)
     EXPECT_EQ(Get("visibleRect").ToNumber(MovieEnv.get()), 3.0);
 }
 
-TEST_F(StageTest, NoInstancesAndNoCallResult)
+TEST_F(StageTest, StageIsAPlainObjectWithoutPrototype)
 {
-    EXPECT_TRUE(CallIn(MovieEnv.get(), StageFn, nullptr, {}).IsNull());
-    EXPECT_EQ(StageFn->CreateNewObject(MovieEnv.get()), nullptr);
+    EXPECT_NE(StageFn->GetObjectType(), GASObjectInterface::Object_Function);
+    EXPECT_EQ(Get("prototype").GetType(), GASValue::UNSET);
+    GASValue proto;
+    ASSERT_TRUE(StageFn->GetMember(MovieEnv.get(), MovieEnv->CreateString("__proto__"), &proto));
+    EXPECT_EQ(proto.ToObject(MovieEnv.get()), MovieEnv->GetGC()->GetPrototype(GASGlobalContext::Class_Object));
 }
 
-TEST_F(StageTest, AMovieThatNeverUsedStageHearsNothing)
+TEST_F(StageTest, ResizeNoticesReachOnlyTheirOwnMoviesListeners)
 {
-    // The fixture's own root has never looked Stage up.
-    EXPECT_EQ(GC()->GetClassCreateCount("Stage"), 0u);
+    // The fixture's own root has no listener on its Stage.
     GASValue result;
     GASStageCtorFunction::NotifyOnResize(GASFnCall(&result, nullptr, Level0Env.get(), 0, Level0Env->GetTopIndex()));
-    EXPECT_EQ(GC()->GetClassCreateCount("Stage"), 0u);
-    // The used one hears the same call.
+    EXPECT_EQ(Resizes.size(), 0u);
     GASStageCtorFunction::NotifyOnResize(GASFnCall(&result, nullptr, MovieEnv.get(), 0, MovieEnv->GetTopIndex()));
     EXPECT_EQ(Resizes.size(), 1u);
 }

@@ -129,6 +129,13 @@ protected:
         if (!holder || !holder->GetMemberRaw(Env()->GetSC(), N(name), &v)) return nullptr;
         return v.ToFunction(Env()).Function;
     }
+    // A built-in object of _global that is no class (Mouse, Selection, ...).
+    GASObject* GlobalObject(const char* name)
+    {
+        GASValue v;
+        if (!GC()->GetGlobal()->GetMemberRaw(Env()->GetSC(), N(name), &v)) return nullptr;
+        return v.ToObject(Env());
+    }
     GASFunctionObject* Member(GASObjectInterface* holder, const char* name)
     {
         GASValue v;

@@ -21,12 +21,12 @@ struct GcLazyClass {
     GASBuiltinType Type;
     const char* Holder;  // a dotted path from _global; "" for _global itself
 };
-constexpr std::array<GcLazyClass, 31> GcLazyClasses = {{
-    {GASBuiltin_Math, ""},           {GASBuiltin_Array, ""},         {GASBuiltin_Number, ""},
+constexpr std::array<GcLazyClass, 27> GcLazyClasses = {{
+    {GASBuiltin_Array, ""},          {GASBuiltin_Number, ""},
     {GASBuiltin_String, ""},         {GASBuiltin_Boolean, ""},       {GASBuiltin_Color, ""},
     {GASBuiltin_Button, ""},         {GASBuiltin_MovieClipLoader, ""}, {GASBuiltin_LoadVars, ""},
-    {GASBuiltin_Stage, ""},          {GASBuiltin_Selection, ""},     {GASBuiltin_AsBroadcaster, ""},
-    {GASBuiltin_Mouse, ""},          {GASBuiltin_TextField, ""},     {GASBuiltin_TextFormat, ""},
+    {GASBuiltin_AsBroadcaster, ""},
+    {GASBuiltin_TextField, ""},      {GASBuiltin_TextFormat, ""},
     {GASBuiltin_TextSnapshot, ""},   {GASBuiltin_Date, ""},          {GASBuiltin_SharedObject, ""},
     {GASBuiltin_Transform, "flash.geom"}, {GASBuiltin_Matrix, "flash.geom"}, {GASBuiltin_Point, "flash.geom"},
     {GASBuiltin_Rectangle, "flash.geom"}, {GASBuiltin_ColorTransform, "flash.geom"},
@@ -153,13 +153,16 @@ TEST_F(GlobalContextTest, InitHidesEveryGlobalItMakes)
 
     GcRowsVisitor all;
     global->VisitMembers(SC(), &all, GASObjectInterface::VisitMember_DontEnum);
-    std::set<std::string> functions, constructors, lazy, packages;
+    std::set<std::string> functions, constructors, lazy, packages, objects;
     for (const auto& r : all.Rows) {
         EXPECT_TRUE(r.Flags & GASPropFlags::PropFlag_DontEnum) << r.Name;
         if (r.Value.GetType() == GASValue::FUNCTIONNAME)
             lazy.insert(r.Name);
-        else if (r.Name == "Object" || r.Name == "Function" || r.Name == "MovieClip" || r.Name == "Key")
+        else if (r.Name == "Object" || r.Name == "Function" || r.Name == "MovieClip")
             constructors.insert(r.Name);
+        else if (r.Name == "Math" || r.Name == "Key" || r.Name == "Mouse" || r.Name == "Selection" ||
+                 r.Name == "Stage")
+            objects.insert(r.Name);
         else if (r.Value.IsFunction())
             functions.insert(r.Name);
         else if (r.Value.IsObject())
@@ -168,9 +171,16 @@ TEST_F(GlobalContextTest, InitHidesEveryGlobalItMakes)
     EXPECT_EQ(all.Rows.size(), 45u);
     EXPECT_EQ(functions.size(), 21u);
     EXPECT_TRUE(functions.count("trace") && functions.count("ASnative") && functions.count("setTimeout"));
-    EXPECT_EQ(constructors.size(), 4u);
-    EXPECT_EQ(lazy.size(), 18u);
+    EXPECT_EQ(constructors.size(), 3u);
+    EXPECT_EQ(lazy.size(), 14u);
     EXPECT_EQ(packages, (std::set<std::string>{"flash", "System"}));
+    // The built-in objects that are no classes are made by Init, as objects.
+    EXPECT_EQ(objects.size(), 5u);
+    for (const auto& r : all.Rows)
+        if (objects.count(r.Name)) {
+            EXPECT_TRUE(r.Value.IsObject() && !r.Value.IsFunction()) << r.Name;
+            EXPECT_EQ(r.Value.ToObject(Env())->Get__proto__(), GC->GetPrototype(GASGlobalContext::Class_Object));
+        }
     // Nothing was resolved by Init.
     EXPECT_TRUE(GcRegistrarRuns.empty());
     // The class names inside the packages stay enumerable.
@@ -210,11 +220,11 @@ TEST_F(GlobalContextTest, EveryLazyClassResolvesOnceOnFirstUse)
 
 TEST_F(GlobalContextTest, PrototypeRequestAloneRunsTheRegistrarAndBasesKeepTheirConstructor)
 {
-    ASSERT_NE(GC->GetPrototype(GASBuiltin_Math), nullptr);
-    EXPECT_EQ(GcRegistrarRuns[GASBuiltin_Math], 1u);
-    EXPECT_TRUE(Raw(GC->GetGlobal(), "Math").IsFunction());
-    GC->GetPrototype(GASBuiltin_Math);
-    EXPECT_EQ(GcRegistrarRuns[GASBuiltin_Math], 1u);
+    ASSERT_NE(GC->GetPrototype(GASBuiltin_Color), nullptr);
+    EXPECT_EQ(GcRegistrarRuns[GASBuiltin_Color], 1u);
+    EXPECT_TRUE(Raw(GC->GetGlobal(), "Color").IsFunction());
+    GC->GetPrototype(GASBuiltin_Color);
+    EXPECT_EQ(GcRegistrarRuns[GASBuiltin_Color], 1u);
     // Types outside the table have none.
     EXPECT_EQ(GC->GetPrototype(GASBuiltin_XML), nullptr);
 
@@ -309,7 +319,7 @@ TEST_F(GlobalContextTest, RestartKeepsThePreservedMembersEachWithItsOwnValue)
     global->SetMember(Env(), N("gmvArg"), GASValue(3));
     global->SetMember(Env(), N("scriptMade"), GASValue(4));
     GC->RegisterClass(SC(), N("sym"), GASFunctionRef());
-    GC->GetPrototype(GASBuiltin_Math);
+    GC->GetPrototype(GASBuiltin_Color);
     GC->PreClean(true);
     EXPECT_EQ(GC->GetMovieRoot(), nullptr);
     EXPECT_FALSE(GC->FindRegisteredClass(SC(), N("sym")));
@@ -323,7 +333,7 @@ TEST_F(GlobalContextTest, RestartKeepsThePreservedMembersEachWithItsOwnValue)
     Raw(global, "scriptMade", &found);
     EXPECT_FALSE(found);
     // The classes start over.
-    EXPECT_EQ(Raw(global, "Math").GetType(), GASValue::FUNCTIONNAME);
+    EXPECT_EQ(Raw(global, "Color").GetType(), GASValue::FUNCTIONNAME);
     GcRowsVisitor all;
     global->VisitMembers(SC(), &all, GASObjectInterface::VisitMember_DontEnum);
     EXPECT_EQ(all.Rows.size(), 47u);

@@ -627,8 +627,9 @@ TEST_F(ObjectTest, ClassPrototypesByIdAreMadeOnFirstUse)
         default: {
             // Every class of the player's table has a prototype (a placeholder
             // one until its library fills the row) on its own chain; the
-            // classes outside the table have none.
-            const bool inTable = id == GASGlobalContext::Class_MovieClip || id == GASGlobalContext::Class_Key ||
+            // classes outside the table and the built-in objects that are no
+            // classes (Math, Key, ...) have none.
+            const bool inTable = id == GASGlobalContext::Class_MovieClip ||
                                  GASScriptClassTable::Placeholders().FindLazyRow(GASBuiltinType(id)) != nullptr;
             if (!inTable) {
                 EXPECT_EQ(p, nullptr);
