@@ -190,11 +190,4 @@ int PCallWithBudget(lua_State* state, int nargs, int nresults, int handler, uint
     return status;
 }
 
-const char* CallerChunkName(lua_State* state)
-{
-    lua_Debug info;
-    if (!lua_getstack(state, 1, &info) || !lua_getinfo(state, "S", &info)) return nullptr;
-    return info.source;
-}
-
 }  // namespace LuaCompat

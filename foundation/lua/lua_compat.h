@@ -60,8 +60,4 @@ void ChargeBudget(lua_State* state, uint64_t steps);
 // zero, NaN gives 0, values beyond the 64-bit range saturate.
 int64_t TruncateToInt64(double value);
 
-// The chunk name of the Lua function that called the running C function
-// (for a file: its path as loaded), or null.
-const char* CallerChunkName(lua_State* state);
-
 }  // namespace LuaCompat

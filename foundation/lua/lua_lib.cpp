@@ -90,6 +90,15 @@ constexpr size_t kMaxBaseNameLength = 64;
 constexpr int kMaxBaseDepth = 4;
 const char kBaseDepthKey[] = "drask.LoadBase.depth";
 
+// The chunk name of the Lua function that called the running C function
+// (for a file: its path as loaded), or null.
+const char* CallerChunkName(lua_State* state)
+{
+    lua_Debug info;
+    if (!lua_getstack(state, 1, &info) || !lua_getinfo(state, "S", &info)) return nullptr;
+    return info.source;
+}
+
 int LoadBaseFunction(lua_State* state)
 {
     if (lua_gettop(state) != 1 || lua_type(state, 1) != LUA_TSTRING)
@@ -102,7 +111,7 @@ int LoadBaseFunction(lua_State* state)
         plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     }
     if (!plain) return luaL_error(state, "LoadBase: \"%s\" is not a plain file name", name);
-    const char* caller = LuaCompat::CallerChunkName(state);
+    const char* caller = CallerChunkName(state);
     const size_t callerLength = caller ? std::strlen(caller) : 0;
     if (callerLength < 4 || std::strcmp(caller + callerLength - 4, ".lua") != 0)
         return luaL_error(state, "LoadBase \"%s\": only a data file may load a base", name);

@@ -122,14 +122,6 @@ public:
         // Either bit: the renderer may lose texture data, so caches listen
         // for its events.
         Cap_CanLoseData = 0x60000,
-        // Reported by the OpenGL renderer for its hosts; nothing in the
-        // player reads them.
-        Cap_Unread04 = 0x4,
-        Cap_Unread08 = 0x8,
-        Cap_Unread2000 = 0x2000,
-        Cap_Unread4000 = 0x4000,
-        Cap_Unread8000 = 0x8000,
-        Cap_Unread80000 = 0x80000,
     };
 
     struct RenderCaps {

@@ -191,6 +191,17 @@ GRendererOGL::DisplayStatus GRendererOGL2Impl::CheckDisplayStatus() const
     return SetupDone ? DisplayStatus_Ok : DisplayStatus_NoModeSet;
 }
 
+// Capability bits this renderer reports for its hosts beside those of
+// GRenderer::CapBit; nothing in the player reads them.
+enum ReportedCapBit : uint32_t {
+    Cap_Unread04 = 0x4,
+    Cap_Unread08 = 0x8,
+    Cap_Unread2000 = 0x2000,
+    Cap_Unread4000 = 0x4000,
+    Cap_Unread8000 = 0x8000,
+    Cap_Unread80000 = 0x80000,
+};
+
 bool GRendererOGL2Impl::GetRenderCaps(RenderCaps* caps)
 {
     if (!SetupDone || !caps) return false;
