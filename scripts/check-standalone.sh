@@ -6,14 +6,22 @@
 #   check-standalone.sh            the .cpp files changed within 12 hours of HEAD's commit
 #   check-standalone.sh --all      every .cpp file the build knows
 #   check-standalone.sh FILE...    those files
-# Exits non-zero when a file does not compile on its own.
+# The opposite fault, a file that compiles alone but not beside the other
+# files of its unity unit (two files' anonymous-namespace names clash), is
+# checked too: every unit that holds one of those files is compiled, syntax
+# only, as a unity build with the benchmarks writes it (the test tree builds
+# the libraries' and tests' units, but never the benchmarks').
+# Exits non-zero when a file does not compile on its own or in its unit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${DRASK_BUILD_ROOT:-$root/build}/standalone
 cd "$root"
 
-# A configure-only tree gives each file its own compile command.
+# Configure-only trees: one gives each file its own compile command, the
+# other each unity unit its own.
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG= -DDRASK_UNITY=OFF \
+      -DDRASK_BUILD_BENCH=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake -S "$root" -B "$out-unity" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG= -DDRASK_UNITY=ON \
       -DDRASK_BUILD_BENCH=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
 if [ $# -eq 0 ]; then
@@ -31,11 +39,11 @@ else
   files=("$@")
 fi
 
-python3 - "$out/compile_commands.json" "$root" "${files[@]}" <<'PY'
-import json, os, shlex, subprocess, sys
+python3 - "$out/compile_commands.json" "$out-unity/compile_commands.json" "$root" "${files[@]}" <<'PY'
+import json, os, re, shlex, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
-db_path, root, wanted = sys.argv[1], sys.argv[2], sys.argv[3:]
+db_path, unity_path, root, wanted = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 db = {}
 for entry in json.load(open(db_path)):
     db.setdefault(os.path.realpath(entry["file"]), entry)
@@ -51,6 +59,24 @@ else:
             files.append(path)
         else:
             print(f"check-standalone: {os.path.relpath(path, root)} is in no target of this build; not checked")
+
+# The unity units that include one of the files (a unit names its files from
+# the source root).
+checked = set(files)
+units = []
+for entry in json.load(open(unity_path)):
+    unit = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    if "/unity/" not in unit or unit in db:
+        continue
+    try:
+        text = open(unit).read()
+    except OSError:
+        continue
+    held = {os.path.realpath(os.path.join(root, m)) for m in re.findall(r'^#include "([^"]+)"', text, re.M)}
+    if held & checked:
+        db[unit] = entry
+        units.append(unit)
+files += sorted(units)
 
 def check(path):
     args = shlex.split(db[path]["command"])
@@ -74,7 +100,8 @@ with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
     for path, code, err in pool.map(check, files):
         if code != 0:
             failed += 1
-            print(f"check-standalone: {os.path.relpath(path, root)} does not compile on its own:\n{err[:4000]}")
-print(f"check-standalone: {len(files) - failed} of {len(files)} files compile on their own")
+            how = "in its unity unit" if path in units else "on its own"
+            print(f"check-standalone: {os.path.relpath(path, root)} does not compile {how}:\n{err[:4000]}")
+print(f"check-standalone: {len(files) - len(units)} files alone and {len(units)} unity units checked, {failed} failed")
 sys.exit(1 if failed else 0)
 PY

@@ -19,6 +19,8 @@
 using namespace AI;
 using namespace pathtest;
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace path_bench {
 namespace {
 
 constexpr int kPlatforms = 500;
@@ -148,3 +150,5 @@ void BM_WarmPath(benchmark::State& state)
 
 BENCHMARK(BM_GraphBuild)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WarmPath)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace path_bench

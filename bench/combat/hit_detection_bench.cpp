@@ -27,6 +27,8 @@
 #include "sim/simulation.h"
 #include "tools/content/anim_writer.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace hit_detection_bench {
 namespace {
 
 constexpr int kRegions = 50;
@@ -267,3 +269,5 @@ void BM_CoarseVsForced(benchmark::State& state)
 BENCHMARK(BM_CoarseVsForced)->Iterations(3);
 
 }  // namespace
+
+}  // namespace hit_detection_bench

@@ -19,6 +19,8 @@
 #include "sim/game_item.h"
 #include "sim/simulation.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace physics_step_bench {
 namespace {
 
 constexpr int kSegments = 2000;
@@ -200,3 +202,5 @@ void BM_StepVsSweeps(benchmark::State& state)
 BENCHMARK(BM_StepVsSweeps)->Iterations(3);
 
 }  // namespace
+
+}  // namespace physics_step_bench

@@ -24,6 +24,8 @@
 #include "sim/game_item_manager.h"
 #include "sim/simulation.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace pounce_bench {
 namespace {
 
 constexpr int kEnemies = 100;
@@ -191,3 +193,5 @@ void BM_PounceVsSightLines(benchmark::State& state)
 BENCHMARK(BM_PounceVsSightLines)->Iterations(5);
 
 }  // namespace
+
+}  // namespace pounce_bench

@@ -24,7 +24,7 @@ constexpr int kQuads = 10000;
 std::vector<unsigned char> gStorage(size_t(kBatchCapacity) * sizeof(VertexPCUAdv));
 
 // A GL table whose calls do nothing; mapped ranges land in one block.
-void InstallNoOpGL()
+void InstallNoOpBatchGL()
 {
     have_GL_ARB_map_buffer_range = true;
     pglfn_glBindBufferARB = [](GLenum, GLuint) {};
@@ -35,11 +35,11 @@ void InstallNoOpGL()
     pglfn_glDrawArrays = [](GLenum, GLint, GLsizei) {};
 }
 
-struct Setup {
-    Setup()
+struct BatchSetup {
+    BatchSetup()
     {
         PHYSFS_init(nullptr);
-        InstallNoOpGL();
+        InstallNoOpBatchGL();
         Rendering::EffectManager::s_instance = &effects;
         // An effect without programs: the batch flushes draw no passes.
         effect = std::make_unique<QGHelper::PVWEffect>("shaders/none.fxc");
@@ -53,7 +53,7 @@ struct Setup {
 
 void BM_SubmitTexturedQuadAA(benchmark::State& state)
 {
-    static Setup setup;
+    static BatchSetup setup;
     const ColourHDR colour{1, 1, 1, 1};
     for (auto _ : state) {
         for (int i = 0; i < kQuads; ++i) {

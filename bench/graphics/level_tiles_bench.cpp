@@ -18,7 +18,7 @@ namespace {
 
 using namespace QGraphics;
 
-void InstallNoOpGL()
+void InstallNoOpTileGL()
 {
     pglfn_glBindBufferARB = [](GLenum, GLuint) {};
     pglfn_glGenBuffersARB = [](GLsizei n, GLuint* out) {
@@ -50,7 +50,7 @@ std::vector<float> Keys()
 
 void BM_EndDeferedActors1000(benchmark::State& state)
 {
-    InstallNoOpGL();
+    InstallNoOpTileGL();
     const std::vector<float> keys = Keys();
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,7 +101,7 @@ std::vector<unsigned char> TenMegabyteFile()
 
 void BM_LoadVBs10MB(benchmark::State& state)
 {
-    InstallNoOpGL();
+    InstallNoOpTileGL();
     const std::vector<unsigned char> file = TenMegabyteFile();
     for (auto _ : state) {
         LoadVBs(file);

@@ -24,7 +24,7 @@ namespace {
 constexpr int kSubTextures = 256;
 constexpr int kTiles = 256;
 
-void InstallNoOpGL()
+void InstallNoOpTextureGL()
 {
     using namespace QGraphics;
     pglfn_glGenTextures = [](GLsizei n, GLuint* names) {
@@ -54,11 +54,11 @@ std::string TileDds()
     return out;
 }
 
-struct Setup {
-    Setup()
+struct TextureSetup {
+    TextureSetup()
     {
         PHYSFS_init(nullptr);
-        InstallNoOpGL();
+        InstallNoOpTextureGL();
         folder = std::filesystem::temp_directory_path() / ("drask_texbench_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "tiles");
         std::ofstream(folder / "tiles/t.dds", std::ios::binary) << TileDds();
@@ -85,7 +85,7 @@ struct Setup {
             for (auto& b : a)
                 for (auto& c : b) c.key = 1;
     }
-    ~Setup()
+    ~TextureSetup()
     {
         ThreadManager::Finalize();
         std::filesystem::remove_all(folder);
@@ -97,15 +97,15 @@ struct Setup {
     QGraphics::TileBinManager::PoolElement array[20][20][20];
 };
 
-Setup& TheSetup()
+TextureSetup& TheTextureSetup()
 {
-    static Setup setup;
+    static TextureSetup setup;
     return setup;
 }
 
 void BM_GetSubTexture(benchmark::State& state)
 {
-    Setup& s = TheSetup();
+    TextureSetup& s = TheTextureSetup();
     const uint32_t bank = Util::Hash("ui");
     std::shared_ptr<Rendering::SubTexture> out;
     uint32_t i = 0;
@@ -118,7 +118,7 @@ BENCHMARK(BM_GetSubTexture);
 
 void BM_BareMapLookup(benchmark::State& state)
 {
-    Setup& s = TheSetup();
+    TextureSetup& s = TheTextureSetup();
     std::shared_ptr<Rendering::SubTexture> out;
     uint32_t i = 0;
     for (auto _ : state) {
@@ -131,7 +131,7 @@ BENCHMARK(BM_BareMapLookup);
 
 void BM_TileBinHit(benchmark::State& state)
 {
-    Setup& s = TheSetup();
+    TextureSetup& s = TheTextureSetup();
     static const std::string path = "tiles/t.dds";
     int i = 0;
     for (auto _ : state) {
@@ -143,7 +143,7 @@ BENCHMARK(BM_TileBinHit);
 
 void BM_ArrayIndex(benchmark::State& state)
 {
-    Setup& s = TheSetup();
+    TextureSetup& s = TheTextureSetup();
     int i = 0;
     for (auto _ : state) {
         const int t = i++ % kTiles;

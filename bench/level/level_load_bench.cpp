@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kSegments = 20000;
+constexpr int kLoadSegments = 20000;
 constexpr int kLayers = 10;
 constexpr int kElementsPerLayer = 400;
 
@@ -43,7 +43,7 @@ levelwriter::Level Generate()
     level.height = 256;
     float x = 0, y = 0;
     int storey = 0;
-    while (int(level.segments.size()) < kSegments) {
+    while (int(level.segments.size()) < kLoadSegments) {
         const float length = float(64 + rng() % 512);
         const float rise = float(int(rng() % 129) - 64);
         level.segments.push_back({{x, y}, {x + length, y + rise}, rng() % 16 == 0, {"ground"}});
@@ -121,7 +121,7 @@ void BM_LoadLevel(benchmark::State& state)
         if (!level.LoadLevel("benchlevel")) state.SkipWithError("the generated level did not load");
         benchmark::DoNotOptimize(level.mLayers.data());
     }
-    state.counters["segments"] = kSegments;
+    state.counters["segments"] = kLoadSegments;
     state.counters["layers"] = kLayers;
 }
 BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,7 @@ using collision_test::SegDef;
 
 namespace {
 
-constexpr int kSegments = 20000;
+constexpr int kCollisionSegments = 20000;
 
 // A wide side-scrolling level: runs of floors and slopes with walls at their
 // ends, stacked in a few storeys, with some ceilings and one-way planks.
@@ -28,12 +28,12 @@ std::vector<SegDef> GenerateLevel(Rng& rng)
 {
     std::vector<SegDef> defs;
     float x = 0;
-    while (int(defs.size()) < kSegments) {
+    while (int(defs.size()) < kCollisionSegments) {
         const float base = float(rng.Int(0, 12)) * 512.0f;
         float y = base;
         const float runStart = x;
         const int pieces = rng.Int(3, 8);
-        for (int i = 0; i < pieces && int(defs.size()) < kSegments; ++i) {
+        for (int i = 0; i < pieces && int(defs.size()) < kCollisionSegments; ++i) {
             const float len = float(rng.Int(32, 256));
             const float rise = rng.Chance(40) ? float(rng.Int(-64, 64)) : 0.0f;
             defs.push_back({x, y, x + len, y + rise, rng.Chance(10)});
@@ -48,7 +48,7 @@ std::vector<SegDef> GenerateLevel(Rng& rng)
         if (rng.Chance(50)) defs.push_back({x, wallTop + 300, runStart, wallTop + 300});  // a ceiling
         x += float(rng.Int(16, 300));
     }
-    defs.resize(kSegments);
+    defs.resize(kCollisionSegments);
     return defs;
 }
 

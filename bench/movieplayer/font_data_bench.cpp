@@ -24,7 +24,7 @@
 namespace {
 
 constexpr unsigned GlyphCount = 3000;
-constexpr double Goal = 1.5;
+constexpr double kFontDataGoal = 1.5;
 GPtr<GMvFontData> gFont;
 
 void FontLoader(GMvLoadProcess* p, const GMvTagInfo& info)
@@ -154,8 +154,8 @@ void BM_FontDataLookupsRatio3000(benchmark::State& state)
     }
     const double ratio = maps > 0 ? font / maps : 0;
     state.counters["ratio"] = ratio;
-    std::printf("font data lookups / std::unordered_map lookups: %.3f (goal <= %.1f)\n", ratio, Goal);
-    bench::CheckGoal(state, "font data lookups / std::unordered_map lookups", ratio, Goal);
+    std::printf("font data lookups / std::unordered_map lookups: %.3f (goal <= %.1f)\n", ratio, kFontDataGoal);
+    bench::CheckGoal(state, "font data lookups / std::unordered_map lookups", ratio, kFontDataGoal);
 }
 
 }  // namespace

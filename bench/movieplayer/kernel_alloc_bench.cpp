@@ -10,6 +10,8 @@
 #include "movieplayer/kernel/heap_bitset.h"
 #include "movieplayer/kernel/heap_granulator.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace kernel_alloc_bench {
 namespace {
 
 // One recorded trace: allocate (size) or free (index of an earlier allocation).
@@ -153,3 +155,5 @@ void BM_GranulatorTraceVsMalloc(benchmark::State& state)
 BENCHMARK(BM_GranulatorTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kernel_alloc_bench

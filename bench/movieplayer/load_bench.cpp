@@ -24,6 +24,8 @@
 #include "tests/movieplayer/loader_only_player.h"
 #include "tools/movie/movie_writer.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace load_bench {
 namespace {
 
 constexpr int kFrames = 1000;
@@ -131,3 +133,5 @@ void BM_LoadMovie(benchmark::State& state)
 BENCHMARK(BM_LoadMovie)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace load_bench

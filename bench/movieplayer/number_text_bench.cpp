@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double Goal = 1.5;
+constexpr double kNumberTextGoal = 1.5;
 constexpr int Count = 1000000;
 
 // Script-like numbers: fractions, coordinates, large and small magnitudes.
@@ -98,9 +98,9 @@ void BM_NumberTextVsCLibrary(benchmark::State& state)
     state.counters["tostring_ratio"] = toString;
     state.counters["parse_ratio"] = parse;
     std::printf("number text: ToString/snprintf %.2f, StringToNumber/strtod %.2f (goal <= %.1f)\n", toString, parse,
-                Goal);
-    bench::CheckGoal(state, "number ToString / snprintf", toString, Goal);
-    bench::CheckGoal(state, "StringToNumber / strtod", parse, Goal);
+                kNumberTextGoal);
+    bench::CheckGoal(state, "number ToString / snprintf", toString, kNumberTextGoal);
+    bench::CheckGoal(state, "StringToNumber / strtod", parse, kNumberTextGoal);
 }
 BENCHMARK(BM_NumberTextVsCLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double Goal = 1.5;
+constexpr double kScriptStringsGoal = 1.5;
 constexpr int NameCount = 10000;
 
 // Names as scripts use them: members, handlers, paths, of 3 to 30 bytes.
@@ -103,7 +103,7 @@ void BM_InternHeldNamesVsStdFind(benchmark::State& state)
         if (misses)
             state.SkipWithError("a held name was not found");
         else
-            bench::JudgeGoal(state, ratio <= Goal, "interning a held name costs more than 1.5 standard finds");
+            bench::JudgeGoal(state, ratio <= kScriptStringsGoal, "interning a held name costs more than 1.5 standard finds");
     }
     heap->Release();
 }

@@ -13,6 +13,8 @@
 #include "movieplayer/shape/shape.h"
 #include "tools/movie/movie_shape_writer.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace shape_path_bench {
 namespace {
 
 class BytesReader : public GMvStyleReader {
@@ -152,3 +154,5 @@ void BM_WalkPathsRatio5000(benchmark::State& state)
 BENCHMARK(BM_WalkSwfPaths5000);
 BENCHMARK(BM_WalkPackedPaths5000);
 BENCHMARK(BM_WalkPathsRatio5000);
+
+}  // namespace shape_path_bench

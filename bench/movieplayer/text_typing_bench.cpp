@@ -40,7 +40,7 @@ double TypeAtEnd(GMemoryHeap* heap, GMvFontManager* fm, int paragraphs, int coun
         text += L"lorem ipsum dolor sit amet";
     }
     view->SetText(text.c_str(), unsigned(text.size()));
-    GMvTextEditorKit* kit = view->CreateEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::CreateFor(*view);
     kit->SetSelectable(true);
     view->ForceReformat();
     kit->SetCursorPos(view->GetLength(), true);

@@ -8,6 +8,8 @@
 #include "character_tree.h"
 #include "foundation/hash.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace anim_render_bench {
 namespace {
 
 using Util::HashI;
@@ -69,3 +71,5 @@ void BM_Submit300PrecomputedQuads(benchmark::State& state)
 BENCHMARK(BM_Submit300PrecomputedQuads);
 
 }  // namespace
+
+}  // namespace anim_render_bench

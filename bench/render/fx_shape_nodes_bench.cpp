@@ -15,6 +15,8 @@
 #include "graphics/texture_manager.h"
 #include "tools/content/drfx_writer.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace fx_shape_nodes_bench {
 namespace {
 
 // A static texture that is already resolved, as it is from a node's second draw on.
@@ -134,3 +136,5 @@ void BM_Trail100PrecomputedQuads(benchmark::State& state)
 BENCHMARK(BM_Trail100PrecomputedQuads);
 
 }  // namespace
+
+}  // namespace fx_shape_nodes_bench

@@ -28,6 +28,8 @@
 #include "stategraph/action_factory.h"
 #include "stategraph/spawn_actions.h"
 
+// Its own namespace: a unity unit joins this file with other benchmarks.
+namespace spawn_bench {
 namespace {
 
 constexpr int kSpawns = 1000;
@@ -214,3 +216,5 @@ void BM_SpawnVsAddGameItem(benchmark::State& state)
 BENCHMARK(BM_SpawnVsAddGameItem)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace spawn_bench

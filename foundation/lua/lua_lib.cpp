@@ -83,6 +83,62 @@ int LoadFileFunction(lua_State* state)
     return 0;
 }
 
+// Data files of one folder share a base: LoadBase "name" runs name.lua from
+// the calling file's own folder. A plain name only, so data cannot reach
+// other folders, and bases nest at most a few deep.
+constexpr size_t kMaxBaseNameLength = 64;
+constexpr int kMaxBaseDepth = 4;
+const char kBaseDepthKey[] = "drask.LoadBase.depth";
+
+// The chunk name of the Lua function that called the running C function
+// (for a file: its path as loaded), or null.
+const char* CallerChunkName(lua_State* state)
+{
+    lua_Debug info;
+    if (!lua_getstack(state, 1, &info) || !lua_getinfo(state, "S", &info)) return nullptr;
+    return info.source;
+}
+
+int LoadBaseFunction(lua_State* state)
+{
+    if (lua_gettop(state) != 1 || lua_type(state, 1) != LUA_TSTRING)
+        return luaL_error(state, "incorrect argument to function `LoadBase'");
+    size_t length = 0;
+    const char* name = lua_tolstring(state, 1, &length);
+    bool plain = length > 0 && length <= kMaxBaseNameLength;
+    for (size_t i = 0; plain && i < length; ++i) {
+        const char c = name[i];
+        plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    if (!plain) return luaL_error(state, "LoadBase: \"%s\" is not a plain file name", name);
+    const char* caller = CallerChunkName(state);
+    const size_t callerLength = caller ? std::strlen(caller) : 0;
+    if (callerLength < 4 || std::strcmp(caller + callerLength - 4, ".lua") != 0)
+        return luaL_error(state, "LoadBase \"%s\": only a data file may load a base", name);
+    // A plain buffer: a Lua error unwinds past this frame without destructors.
+    char path[512];
+    size_t folder = callerLength;
+    while (folder > 0 && caller[folder - 1] != '/' && caller[folder - 1] != '\\') --folder;
+    if (folder + length + sizeof(".lua") > sizeof(path))
+        return luaL_error(state, "LoadBase \"%s\": the path is too long", name);
+    std::memcpy(path, caller, folder);
+    std::memcpy(path + folder, name, length);
+    std::memcpy(path + folder + length, ".lua", sizeof(".lua"));
+
+    lua_getfield(state, LUA_REGISTRYINDEX, kBaseDepthKey);
+    const int depth = int(lua_tointeger(state, -1));
+    lua_pop(state, 1);
+    if (depth >= kMaxBaseDepth) return luaL_error(state, "LoadBase \"%s\": bases nest too deep", name);
+    lua_pushinteger(state, depth + 1);
+    lua_setfield(state, LUA_REGISTRYINDEX, kBaseDepthKey);
+    LuaObjectManager* cache = LuaObjectManager::GetInstance();
+    const bool loaded = cache && cache->LoadLuaObject(state, path);
+    lua_pushinteger(state, depth);
+    lua_setfield(state, LUA_REGISTRYINDEX, kBaseDepthKey);
+    if (!loaded) return luaL_error(state, "LoadBase: problem loading %s", path);
+    return 0;
+}
+
 int LuaErrorFunction(lua_State* state)
 {
     luaL_checkstring(state, 1);
@@ -105,6 +161,7 @@ public:
     {
         lua_State* state = lua.GetState();
         lua_register(state, "LoadFile", &LoadFileFunction);
+        lua_register(state, "LoadBase", &LoadBaseFunction);
         lua_register(state, "LuaError", &LuaErrorFunction);
         lua_register(state, "Print", &PrintFunction);
     }

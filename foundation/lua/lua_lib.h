@@ -41,7 +41,7 @@ private:
     std::vector<LuaLib*> mLibs;
 };
 
-// Registers the attribute library (LoadFile, LuaError, Print) in slot 0 as default.
+// Registers the attribute library (LoadFile, LoadBase, LuaError, Print) in slot 0 as default.
 void RegisterLuaAttribFunctions();
 
 namespace LuaLibs {

@@ -64,7 +64,7 @@ bool ImeFieldEnabled(const GMvEditTextCharacter* field)
 
 GMvTextEditorKit* ImeKit(GMvEditTextCharacter* field)
 {
-    return field && field->GetDocument() ? field->GetDocument()->GetEditorKit() : nullptr;
+    return field && field->GetDocument() ? GMvTextEditorKit::Of(*field->GetDocument()) : nullptr;
 }
 
 GMvTextCompositionString* ImeComposition(GMvEditTextCharacter* field)

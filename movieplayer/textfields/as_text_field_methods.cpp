@@ -291,7 +291,7 @@ void GASTextFieldProto::ReplaceSel(const GASFnCall& fn)
     GMvEditTextCharacter* field = UnstyledTextFieldThis(fn);
     if (!field || !fn.Env || fn.NArgs < 1) return;
     GMvTextDocView* doc = field->GetDocument();
-    GMvTextEditorKit* kit = doc->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*doc);
     if (!kit) return;
     const TextFieldWideText text(fn.Arg(0)->ToString(fn.Env));
     const unsigned n = text.GetLength();
@@ -343,7 +343,7 @@ void GASTextFieldProto::ReplaceText(const GASFnCall& fn)
     doc->ReplaceText(text.Get(), b, e, n);
     // Everything after the replaced part moved.
     field->PayForText(uint64_t(before - std::min(e, before)) + n);
-    if (GMvTextEditorKit* kit = doc->GetEditorKit())
+    if (GMvTextEditorKit* kit = GMvTextEditorKit::Of(*doc))
         if (kit->GetCursorPos() > doc->GetLength()) kit->SetCursorPos(doc->GetLength(), false);
     // Past the end the text was appended: its formats go where it landed.
     const unsigned at = std::min(b, before);
@@ -396,7 +396,7 @@ void GASTextFieldProto::AppendHtml(const GASFnCall& fn)
 void GASTextFieldProto::CopyToClipboard(const GASFnCall& fn)
 {
     GMvEditTextCharacter* field = TextFieldThis(fn);
-    GMvTextEditorKit* kit = field ? field->GetDocument()->GetEditorKit() : nullptr;
+    GMvTextEditorKit* kit = field ? GMvTextEditorKit::Of(*field->GetDocument()) : nullptr;
     if (!kit) return;
     const TextFieldClipArgs a = ClipboardArgs(fn, field, kit);
     kit->CopyToClipboard(a.Begin, a.End, a.Rich);
@@ -405,7 +405,7 @@ void GASTextFieldProto::CopyToClipboard(const GASFnCall& fn)
 void GASTextFieldProto::CutToClipboard(const GASFnCall& fn)
 {
     GMvEditTextCharacter* field = TextFieldThis(fn);
-    GMvTextEditorKit* kit = field ? field->GetDocument()->GetEditorKit() : nullptr;
+    GMvTextEditorKit* kit = field ? GMvTextEditorKit::Of(*field->GetDocument()) : nullptr;
     if (!kit) return;
     const TextFieldClipArgs a = ClipboardArgs(fn, field, kit);
     kit->CutToClipboard(a.Begin, a.End, a.Rich);
@@ -415,7 +415,7 @@ void GASTextFieldProto::CutToClipboard(const GASFnCall& fn)
 void GASTextFieldProto::PasteFromClipboard(const GASFnCall& fn)
 {
     GMvEditTextCharacter* field = TextFieldThis(fn);
-    GMvTextEditorKit* kit = field ? field->GetDocument()->GetEditorKit() : nullptr;
+    GMvTextEditorKit* kit = field ? GMvTextEditorKit::Of(*field->GetDocument()) : nullptr;
     if (!kit) return;
     const TextFieldClipArgs a = ClipboardArgs(fn, field, kit);
     kit->PasteFromClipboard(a.Begin, a.End, a.Rich);

@@ -49,7 +49,7 @@ void GMvEditTextCharacter::TextDocumentListener::View_OnFormatted(GMvTextDocView
     if (pField) pField->PayForText(characters);
 }
 
-void GMvEditTextCharacter::TextDocumentListener::Editor_OnChanged(GMvTextEditorKit&)
+void GMvEditTextCharacter::TextDocumentListener::Editor_OnChanged()
 {
     if (pField) pField->OnEditorChanged();
 }
@@ -184,7 +184,7 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     if (setup.PasswordView) set(GMvTextDocView::Flags_Password, true);
     if (setup.ReadabilityAntiAliasing) set(GMvTextDocView::Flags_Readability, true);
     pDocument->SetOptions(options);
-    if (setup.EditorKit && !pDocument->GetEditorKit()) {
+    if (setup.EditorKit && !GMvTextEditorKit::Of(*pDocument)) {
         if (GMvTextEditorKit* kit = CreateEditorKit()) {
             kit->SetReadOnly(setup.KitReadOnly);
             kit->SetSelectable(setup.KitSelectable);
@@ -246,13 +246,13 @@ void GMvEditTextCharacter::SetInitialFormatsAsDefault()
 
 bool GMvEditTextCharacter::IsEditable() const
 {
-    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) return !kit->IsReadOnly();
+    if (GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument)) return !kit->IsReadOnly();
     return pDef && !pDef->IsFlag(GMvEditTextCharacterDef::Flags_ReadOnly);
 }
 
 bool GMvEditTextCharacter::IsSelectable() const
 {
-    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) return kit->IsSelectable();
+    if (GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument)) return kit->IsSelectable();
     return pDef && pDef->IsFlag(GMvEditTextCharacterDef::Flags_Selectable);
 }
 
@@ -441,7 +441,7 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
     }
     // The caret stays where it was (at the start in a field that never had
     // one) unless the new text ends before it.
-    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) {
+    if (GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument)) {
         const unsigned caret = kit->GetCursorPos();
         const unsigned at = caret == GMvTextDocView::NoPosition ? 0u : std::min(caret, pDocument->GetLength());
         if (at != caret) {
@@ -524,7 +524,7 @@ GMvEditTextAdvanceState GMvEditTextCharacter::AdvanceState() const
     s.Recheck = (TextFlags & GMvEditText_AdvanceRecheck) != 0;
     s.Bound = IsBound();
     s.Visible = GetVisible();
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     s.HasEditorKit = kit != nullptr;
     s.Editable = IsEditable();
     s.Focused = pMovieRoot && pMovieRoot->IsClipKeyboardFocused(this);
@@ -611,7 +611,7 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
     pDocument->PreDisplay(context, world, cx, focused);
     for (const GMvEditTextPass& pass : GMvEditTextPasses(world, cx, pShadowStyle.get()))
         pDocument->Display(context, pass.Matrix, pass.Cxform, advanced);
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (kit && focused) {
         GMvTextEditorKit::DisplayContext caret;
         caret.pRenderer = renderer;

@@ -19,6 +19,7 @@
 #include "movieplayer/textfields/shadow_style.h"
 #include "movieplayer/textlayout/composition_string.h"
 #include "movieplayer/textlayout/text_doc_view.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 #include "movieplayer/textlayout/text_log.h"
 
 class GMvFontResource;
@@ -297,7 +298,7 @@ private:
         void View_OnHScroll(GMvTextDocView&, unsigned) override;
         void View_OnVScroll(GMvTextDocView&, unsigned) override;
         void View_OnMaxScrollChanged(GMvTextDocView&) override;
-        void Editor_OnChanged(GMvTextEditorKit&) override;
+        void Editor_OnChanged() override;
         bool View_OnLineFormat(GMvTextDocView&, GMvTextDocView::LineFormatDesc& desc) override;
         void View_OnFormatted(GMvTextDocView&, uint64_t characters) override;
         void Detach() { pField = nullptr; }

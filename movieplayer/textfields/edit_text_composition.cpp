@@ -16,7 +16,7 @@ namespace {
 
 GMvTextCompositionString* FieldComposition(GMvTextDocView* doc)
 {
-    GMvTextEditorKit* kit = doc->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*doc);
     return kit ? kit->GetCompositionString() : nullptr;
 }
 
@@ -24,7 +24,7 @@ GMvTextCompositionString* FieldComposition(GMvTextDocView* doc)
 
 void GMvEditTextCharacter::CreateCompositionString()
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (!kit) return;
     GMvTextCompositionString* cs = kit->CreateCompositionString();
     if (!cs) return;
@@ -38,7 +38,7 @@ void GMvEditTextCharacter::CreateCompositionString()
 
 void GMvEditTextCharacter::ClearCompositionString()
 {
-    if (!pDocument->GetEditorKit()) return;
+    if (!GMvTextEditorKit::Of(*pDocument)) return;
     if (GMvTextCompositionString* cs = FieldComposition(pDocument.GetPtr())) {
         cs->SetText(L"", 0);
         cs->SetPosition(0);
@@ -48,7 +48,7 @@ void GMvEditTextCharacter::ClearCompositionString()
 
 void GMvEditTextCharacter::ReleaseCompositionString()
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (!kit) return;
     kit->ReleaseCompositionString();
     SetDirtyFlag();
@@ -56,7 +56,7 @@ void GMvEditTextCharacter::ReleaseCompositionString()
 
 void GMvEditTextCharacter::CommitCompositionString(const wchar_t* text, unsigned length)
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     GMvTextCompositionString* cs = FieldComposition(pDocument.GetPtr());
     if (!kit || !cs) return;
     // The composition's own text is about to be emptied: keep a copy.
@@ -134,7 +134,7 @@ void GMvEditTextCharacter::HighlightCompositionStringText(unsigned offset, unsig
 
 void GMvEditTextCharacter::ReplaceText(const wchar_t* text, unsigned begin, unsigned end, unsigned length)
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (!kit) return;
     pDocument->ReplaceText(text ? text : L"", begin, end, text ? length : 0);
     const unsigned newLength = pDocument->GetLength();
@@ -163,7 +163,7 @@ GMvFontResource* GMvEditTextCharacter::GetFontResource()
 GRect<float> GMvEditTextCharacter::GetCursorBounds(unsigned pos, float* hScroll, float* vScroll)
 {
     GRect<float> rect(0, 0, 0, 0);
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (kit && kit->CalcCursorRectOnScreen(pos, &rect)) {
         if (hScroll) *hScroll = float(pDocument->GetHScrollOffset());
         if (vScroll) *vScroll = float(pDocument->GetVScrollOffset());
@@ -176,12 +176,12 @@ GRect<float> GMvEditTextCharacter::GetCursorBounds(unsigned pos, float* hScroll,
 
 uint32_t GMvEditTextCharacter::GetSelectedTextColor() const
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     return kit ? kit->GetActiveSelectionText().Raw : 0xFFFFFFFFu;
 }
 
 uint32_t GMvEditTextCharacter::GetSelectedBackgroundColor() const
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     return kit ? kit->GetActiveSelectionBackground().Raw : 0xFF000000u;
 }

@@ -14,9 +14,9 @@
 
 GMvTextEditorKit* GMvEditTextCharacter::CreateEditorKit()
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (kit) return kit;
-    kit = pDocument->CreateEditorKit();
+    kit = GMvTextEditorKit::CreateFor(*pDocument);
     if (!kit) return nullptr;
     if (pMovieRoot) {
         // The movie's shared key map and clipboard, so a host can rebind
@@ -76,7 +76,7 @@ void GMvEditTextCharacter::OnFocusAskedAgain()
 
 void GMvEditTextCharacter::OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType moved)
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (IsSelectable()) {
         if (type == Focus_Gained) {
             if (moved != GMvFocusMovedByMouse) SelectAllForFocus();
@@ -110,7 +110,7 @@ bool GMvEditTextCharacter::OnKeyEvent(const GMvEventId& id, int* keyMask)
     if (keyMask && (*keyMask & 0x20)) return false;
     if (!pMovieRoot || !pMovieRoot->IsClipKeyboardFocused(this)) return false;
     const bool down = id.Id == GMvEventId::Event_KeyDown, up = id.Id == GMvEventId::Event_KeyUp;
-    if ((down || up) && pDocument->GetEditorKit() && (IsEditable() || IsSelectable())) {
+    if ((down || up) && GMvTextEditorKit::Of(*pDocument) && (IsEditable() || IsSelectable())) {
         const unsigned value = (unsigned(uint16_t(id.KeyCode))) | (unsigned(id.KeysState) << 16);
         std::vector<GASValue> args{GASValue(int(down ? Key_Down : Key_Up)), GASValue(int(value))};
         pMovieRoot->QueueCFunction(this, &GMvEditTextCharacter::KeyProcessing, args, GMvMovieRoot::AP_Frame);
@@ -121,7 +121,7 @@ bool GMvEditTextCharacter::OnKeyEvent(const GMvEventId& id, int* keyMask)
 
 bool GMvEditTextCharacter::OnCharEvent(unsigned code)
 {
-    if (pMovieRoot && pDocument->GetEditorKit() && (IsEditable() || IsSelectable())) {
+    if (pMovieRoot && GMvTextEditorKit::Of(*pDocument) && (IsEditable() || IsSelectable())) {
         std::vector<GASValue> args{GASValue(int(Key_Char)), GASValue(int(code))};
         pMovieRoot->QueueCFunction(this, &GMvEditTextCharacter::KeyProcessing, args, GMvMovieRoot::AP_Frame);
     }
@@ -140,7 +140,7 @@ void GMvEditTextCharacter::KeyProcessing(const GASFnCall& fn)
 
 void GMvEditTextCharacter::ProcessKey(int kind, unsigned value)
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (!kit || (!IsEditable() && !IsSelectable())) return;
     const int code = int(value & 0xFFFFu);
     const GMvSpecialKeysState keys(uint8_t(((value >> 16) & 0xFFu) | GMvSpecialKeysState::Key_Initialized));
@@ -200,7 +200,7 @@ bool GMvEditTextCharacter::PropagateMouseEvent(const GMvEventId& id)
     if (id.Id == GMvEventId::Event_MouseMove) DoMouseDrag();
     const unsigned m = unsigned(id.MouseIndex < 0 ? 0 : id.MouseIndex);
     GMvMouseState* state = pMovieRoot->GetMouseStateRecord(m);
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     const GPtr<GMvASCharacter> top = state ? state->GetTopmostEntity() : GPtr<GMvASCharacter>();
     const bool over = top.GetPtr() == this;
     // While the kit drags a selection it keeps the mouse whatever lies on top.
@@ -372,19 +372,19 @@ void GMvEditTextCharacter::SetSelection(int begin, int end)
 
 int GMvEditTextCharacter::GetCaretIndex() const
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     if (!kit || (!IsEditable() && !IsSelectable())) return -1;
     return int(kit->GetCursorPos());
 }
 
 unsigned GMvEditTextCharacter::GetBeginIndex() const
 {
-    if (!pDocument->GetEditorKit() || (!IsEditable() && !IsSelectable())) return 0;
+    if (!GMvTextEditorKit::Of(*pDocument) || (!IsEditable() && !IsSelectable())) return 0;
     return std::min(pDocument->GetBeginSelection(), pDocument->GetEndSelection());
 }
 
 unsigned GMvEditTextCharacter::GetEndIndex() const
 {
-    if (!pDocument->GetEditorKit() || (!IsEditable() && !IsSelectable())) return 0;
+    if (!GMvTextEditorKit::Of(*pDocument) || (!IsEditable() && !IsSelectable())) return 0;
     return std::max(pDocument->GetBeginSelection(), pDocument->GetEndSelection());
 }

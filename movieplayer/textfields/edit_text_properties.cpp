@@ -107,7 +107,7 @@ void GMvEditTextCharacter::SetStyleSheet(GASObject* sheet)
                     ? static_cast<GASStyleSheetObject*>(sheet)
                     : nullptr;
     if (css)
-        if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) kit->SetReadOnly(true);
+        if (GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument)) kit->SetReadOnly(true);
     SetLinkStyleSheet(css);
 }
 
@@ -228,7 +228,7 @@ GASString GMvEditTextCharacter::GetText(GASEnvironment* env, bool html) const
 void GMvEditTextCharacter::SetText(const char* text, bool html)
 {
     if (!html)
-        if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) kit->ResetBlink(true, false);
+        if (GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument)) kit->ResetBlink(true, false);
     SetTextValue(text ? text : "", html && IsHtml(), true);
 }
 
@@ -256,7 +256,7 @@ void GMvEditTextCharacter::UpdateAutosizeSettings()
 
 bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* v, bool* generic)
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     const GMvTextFilter& filter = pDocument->GetTextFilter();
     auto str = [&](const char* text) {
         if (env)
@@ -454,7 +454,7 @@ bool GMvEditTextCharacter::GetMember(GASEnvironment* env, const GASString& name,
 
 bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASValue& value)
 {
-    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument);
     GMvTextFilter filter;
     filter.CopyParams(pDocument->GetTextFilter());
     const unsigned version = env ? env->GetVersion() : 0;

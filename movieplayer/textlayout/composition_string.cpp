@@ -157,10 +157,7 @@ void GMvTextCompositionString::ClearHighlighting()
 GMvTextParagraph* GMvTextCompositionString::GetSourceParagraph() const
 {
     GMvTextDocView* view = pKit ? pKit->GetDocument() : nullptr;
-    GMvStyledText* doc = view ? view->GetStyledText() : nullptr;
-    if (!doc) return nullptr;
-    const int i = doc->GetParagraphByIndex(Position);
-    return i >= 0 ? doc->GetParagraph(unsigned(i)) : nullptr;
+    return view ? view->GetParagraphAt(Position) : nullptr;
 }
 
 void GMvTextCompositionString::Reformat()

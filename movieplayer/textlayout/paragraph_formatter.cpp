@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "movieplayer/textlayout/text_editor_kit.h"
 #include "movieplayer/wordwrap/ww_helper.h"
 
 namespace {
@@ -205,23 +204,23 @@ void GMvParagraphFormatter::MergeComposition(const GMvTextParagraph& p)
 {
     CompOffset = CompLength = 0;
     pCompPara = nullptr;
-    const GMvTextEditorKit* kit = pView->GetEditorKit();
-    const GMvTextCompositionString* comp = kit ? kit->GetCompositionString() : nullptr;
-    if (!comp || comp->GetLength() == 0 || !comp->GetParagraph() || !comp->GetText()) return;
-    if (comp->GetSourceParagraph() != &p || comp->GetPosition() < ParaStart) return;
-    const unsigned offset = comp->GetPosition() - ParaStart;
+    const GMvTextDocView::Editor::Composition comp = pView->GetComposition();
+    const unsigned length = comp.Length();
+    if (length == 0 || !comp.Text->GetText()) return;
+    if (pView->GetParagraphAt(comp.Position) != &p || comp.Position < ParaStart) return;
+    const unsigned offset = comp.Position - ParaStart;
     if (offset > TextSize) return;
     // The composed characters are laid out as if they stood in the paragraph
     // at the composition's position; they are not part of the document.
-    const unsigned length = comp->GetLength();
+    const wchar_t* composed = comp.Text->GetText();
     MergedText.assign(pText ? pText : L"", pText ? pText + offset : nullptr);
-    MergedText.insert(MergedText.end(), comp->GetText(), comp->GetText() + length);
+    MergedText.insert(MergedText.end(), composed, composed + length);
     if (pText) MergedText.insert(MergedText.end(), pText + offset, pText + TextSize);
     pText = MergedText.data();
     TextSize = unsigned(MergedText.size());
     CompOffset = offset;
     CompLength = length;
-    pCompPara = comp->GetParagraph();
+    pCompPara = comp.Text;
 }
 
 const GMvTextFormat* GMvParagraphFormatter::FormatAt(const GMvTextParagraph& p, unsigned pos) const

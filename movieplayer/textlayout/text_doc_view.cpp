@@ -61,15 +61,16 @@ void GMvTextDocView::Close()
     pDocument->DetachView();
     pDocument = nullptr;
     pDocumentListener = nullptr;
-    pEditorKit = nullptr;
+    pEditor = nullptr;
     LineBuffer.InvalidateCache();
     LineBuffer.ClearLines();
 }
 
-GMvTextEditorKit* GMvTextDocView::CreateEditorKit()
+GMvTextParagraph* GMvTextDocView::GetParagraphAt(unsigned pos) const
 {
-    if (!pEditorKit) pEditorKit = GPtr<GMvTextEditorKit>::Adopt(new (OwnHeap()) GMvTextEditorKit(this));
-    return pEditorKit.GetPtr();
+    if (!pDocument) return nullptr;
+    const int i = pDocument->GetParagraphByIndex(pos);
+    return i >= 0 ? pDocument->GetParagraph(unsigned(i)) : nullptr;
 }
 
 GMvTextImageSubstitutor* GMvTextDocView::CreateImageSubstitutor()
@@ -534,7 +535,10 @@ void GMvTextDocView::Format()
     geom.Flags = fits ? uint8_t(geom.Flags | GMvLineBufferGeometry::Flag_WholeTextFits)
                       : uint8_t(geom.Flags & ~GMvLineBufferGeometry::Flag_WholeTextFits);
 
-    if (pHighlight) pHighlight->Highlighter.UpdateGlyphIndices(pEditorKit ? pEditorKit->GetCompositionString() : nullptr);
+    if (pHighlight) {
+        const Editor::Composition c = GetComposition();
+        pHighlight->Highlighter.UpdateGlyphIndices(c.Position, c.Length());
+    }
 
     bool small = false;
     if (const GMvTextLineBuffer::Line* first = LineBuffer.GetLine(0)) {

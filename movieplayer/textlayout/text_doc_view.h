@@ -12,7 +12,6 @@
 #include "movieplayer/shape/drawing_context.h"
 #include "movieplayer/textlayout/image_substitutor.h"
 #include "movieplayer/textlayout/styled_text.h"
-#include "movieplayer/textlayout/text_editor_kit.h"
 #include "movieplayer/textlayout/text_filter.h"
 #include "movieplayer/textlayout/text_highlighter.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
@@ -90,12 +89,47 @@ public:
         virtual void View_OnChanged(GMvTextDocView&) {}
         // A formatting pass laid out this many characters anew.
         virtual void View_OnFormatted(GMvTextDocView&, uint64_t) {}
-        virtual unsigned Editor_OnKey(GMvTextEditorKit&, unsigned keyCode) { return keyCode; }
-        virtual wchar_t Editor_OnCharacter(GMvTextEditorKit&, wchar_t ch) { return ch; }
-        virtual void Editor_OnChanged(GMvTextEditorKit&) {}
+        // From the editor attached to the view, if any.
+        virtual unsigned Editor_OnKey(unsigned keyCode) { return keyCode; }
+        virtual wchar_t Editor_OnCharacter(wchar_t ch) { return ch; }
+        virtual void Editor_OnChanged() {}
         virtual GString GetCharacterPath() { return GString(); }
 
         uint8_t HandlersMask;
+    };
+
+    // What makes the view editable. The editor sits above the view and
+    // attaches itself; the view asks it only these questions.
+    class Editor : public GRefCountBaseNTS<Editor, 324> {
+    public:
+        // The characters an input method is still composing: shown at
+        // Position in the paragraph that holds it, not part of the document.
+        struct Composition {
+            const GMvTextParagraph* Text = nullptr;
+            unsigned Position = 0;
+            unsigned Length() const { return Text ? Text->GetLength() : 0; }
+            // Positions in the laid-out glyphs count the composed characters too.
+            unsigned TextPos2GlyphPos(unsigned t) const
+            {
+                const unsigned len = Length();
+                return len && t >= Position ? t + len : t;
+            }
+            unsigned TextPos2GlyphOffset(unsigned t) const
+            {
+                const unsigned len = Length();
+                return len && t > Position ? t + len : t;
+            }
+            unsigned GlyphPos2TextPos(unsigned g) const
+            {
+                const unsigned len = Length();
+                if (!len || g <= Position) return g;
+                return uint64_t(g) < uint64_t(Position) + len ? Position : g - len;
+            }
+        };
+        virtual bool IsReadOnly() const = 0;
+        // Before the frame's text passes, while the field has the focus.
+        virtual void PreDisplay() = 0;
+        virtual Composition GetComposition() const = 0;
     };
 
     // The styled text; its hooks flag the view.
@@ -228,9 +262,12 @@ public:
     GMvTextLog* GetLog() const { return pLog; }
     void SetDocumentListener(DocumentListener* l) { pDocumentListener = l; }
     DocumentListener* GetDocumentListener() const { return pDocumentListener.GetPtr(); }
-    GMvTextEditorKit* CreateEditorKit();
-    GMvTextEditorKit* GetEditorKit() const { return pEditorKit.GetPtr(); }
-    bool IsReadOnly() const { return !pEditorKit || pEditorKit->IsReadOnly(); }
+    // The view holds its editor from then on; null detaches it.
+    void AttachEditor(Editor* e) { pEditor = e; }
+    Editor* GetEditor() const { return pEditor.GetPtr(); }
+    bool IsReadOnly() const { return !pEditor || pEditor->IsReadOnly(); }
+    // The heap the view and its parts live on.
+    GMemoryHeap* OwnHeap() const;
     GMvTextImageSubstitutor* GetImageSubstitutor() const { return pImageSubstitutor.get(); }
     GMvTextImageSubstitutor* CreateImageSubstitutor();
     const GMvTextFilter& GetTextFilter() const { return *pFilter; }
@@ -389,12 +426,12 @@ public:
     unsigned GetLineOffset(unsigned line);
     unsigned GetFirstCharInParagraph(unsigned pos);
     bool IsUrlAtPoint(float x, float y, GRange* range = nullptr);
-    unsigned GlyphPos2TextPos(unsigned pos) const { return pEditorKit ? pEditorKit->GlyphPos2TextPos(pos) : pos; }
-    unsigned TextPos2GlyphPos(unsigned pos) const { return pEditorKit ? pEditorKit->TextPos2GlyphPos(pos) : pos; }
-    unsigned TextPos2GlyphOffset(unsigned pos) const
-    {
-        return pEditorKit ? pEditorKit->TextPos2GlyphOffset(pos) : pos;
-    }
+    // The paragraph that holds the character at pos, or null.
+    GMvTextParagraph* GetParagraphAt(unsigned pos) const;
+    Editor::Composition GetComposition() const { return pEditor ? pEditor->GetComposition() : Editor::Composition(); }
+    unsigned GlyphPos2TextPos(unsigned pos) const { return GetComposition().GlyphPos2TextPos(pos); }
+    unsigned TextPos2GlyphPos(unsigned pos) const { return GetComposition().TextPos2GlyphPos(pos); }
+    unsigned TextPos2GlyphOffset(unsigned pos) const { return GetComposition().TextPos2GlyphOffset(pos); }
 
 private:
     friend class GMvParagraphFormatter;
@@ -422,7 +459,6 @@ private:
     void RealignLines();
     // Moves a view point into the text rectangle's space, with the scrolls.
     GPoint<float> ToTextSpace(float x, float y) const;
-    GMemoryHeap* OwnHeap() const;
 
     GPtr<DocumentText> pDocument;
     GPtr<GMvFontManager> pFontManager;
@@ -436,7 +472,7 @@ private:
     unsigned MaxLength = 0;
     unsigned MaxVScroll = 0;
     uint16_t MaxVScrollStamp = 0;
-    GPtr<GMvTextEditorKit> pEditorKit;
+    GPtr<Editor> pEditor;
     GPtr<GMvTextFilter> pFilter;
     GMvTextLog* pLog;  // not held: the owner keeps it alive
     // The formatter's line scratch, kept between passes so that reformatting

@@ -7,8 +7,10 @@ void GMvTextDocView::HighlightDesc::DrawBackground(GMvTextDocView& view, GMvDisp
                                                    const GMatrix2D& m, const GRenderer::Cxform& cx)
 {
     const bool wasValid = Highlighter.IsValid();
-    GMvTextEditorKit* kit = view.GetEditorKit();
-    if (!wasValid) Highlighter.UpdateGlyphIndices(kit ? kit->GetCompositionString() : nullptr);
+    if (!wasValid) {
+        const Editor::Composition c = view.GetComposition();
+        Highlighter.UpdateGlyphIndices(c.Position, c.Length());
+    }
     const GMvTextLineBuffer& lines = view.GetLineBuffer();
     const float hScroll = float(lines.GetHScrollOffset());
     const float vScroll = float(lines.GetVScrollOffsetInTwips());
@@ -30,7 +32,7 @@ void GMvTextDocView::HighlightDesc::DrawBackground(GMvTextDocView& view, GMvDisp
 
 void GMvTextDocView::PreDisplay(GMvDisplayContext&, const GMatrix2D&, const GRenderer::Cxform&, bool focused)
 {
-    if (pEditorKit && focused) pEditorKit->PreDisplay();
+    if (pEditor && focused) pEditor->PreDisplay();
 }
 
 GMvTextFieldParam GMvTextDocView::GetFieldParam() const

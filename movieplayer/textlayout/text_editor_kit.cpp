@@ -6,7 +6,6 @@
 #include "movieplayer/kernel/timer.h"
 #include "movieplayer/textlayout/styled_text.h"
 #include "movieplayer/textlayout/text_clipboard_styled.h"
-#include "movieplayer/textlayout/text_doc_view.h"
 
 namespace {
 
@@ -46,6 +45,29 @@ int KitTrunc(float v)
 }  // namespace
 
 GMvTextEditorKit::GMvTextEditorKit(GMvTextDocView* view) : pView(view) {}
+
+GMvTextEditorKit* GMvTextEditorKit::CreateFor(GMvTextDocView& view)
+{
+    if (GMvTextEditorKit* kit = Of(view)) return kit;
+    GPtr<GMvTextEditorKit> kit = GPtr<GMvTextEditorKit>::Adopt(new (view.OwnHeap()) GMvTextEditorKit(&view));
+    if (kit) view.AttachEditor(kit.GetPtr());
+    return kit.GetPtr();
+}
+
+GMvTextEditorKit* GMvTextEditorKit::Of(const GMvTextDocView& view)
+{
+    return dynamic_cast<GMvTextEditorKit*>(view.GetEditor());
+}
+
+GMvTextDocView::Editor::Composition GMvTextEditorKit::GetComposition() const
+{
+    Composition c;
+    if (pComposition) {
+        c.Text = pComposition->GetParagraph();
+        c.Position = pComposition->GetPosition();
+    }
+    return c;
+}
 
 GMvTextEditorKit::~GMvTextEditorKit()
 {
@@ -116,7 +138,7 @@ void GMvTextEditorKit::SetSelection(unsigned start, unsigned end)
 
 void GMvTextEditorKit::NotifyChanged()
 {
-    if (GMvTextDocView::DocumentListener* l = pView->GetDocumentListener()) l->Editor_OnChanged(*this);
+    if (GMvTextDocView::DocumentListener* l = pView->GetDocumentListener()) l->Editor_OnChanged();
 }
 
 unsigned GMvTextEditorKit::LineEndPos(unsigned line)
@@ -173,7 +195,7 @@ bool GMvTextEditorKit::OnKeyDown(int keyCode, const GMvSpecialKeysState& keys)
     const unsigned len = TextLength();
     const unsigned cursor = CursorPos;
     if (GMvTextDocView::DocumentListener* l = pView->GetDocumentListener())
-        keyCode = int(l->Editor_OnKey(*this, unsigned(keyCode)));
+        keyCode = int(l->Editor_OnKey(unsigned(keyCode)));
     const bool restoreShift = IsShiftPressed();
     unsigned selB = pView->GetBeginSelection(), selE = pView->GetEndSelection();
     // Without a selection yet, commands act at the caret.
@@ -836,24 +858,15 @@ void GMvTextEditorKit::ReleaseCompositionString()
 
 unsigned GMvTextEditorKit::TextPos2GlyphPos(unsigned t) const
 {
-    const unsigned len = pComposition ? pComposition->GetLength() : 0;
-    if (!len) return t;
-    return t >= pComposition->GetPosition() ? t + len : t;
+    return GetComposition().TextPos2GlyphPos(t);
 }
 
 unsigned GMvTextEditorKit::TextPos2GlyphOffset(unsigned t) const
 {
-    const unsigned len = pComposition ? pComposition->GetLength() : 0;
-    if (!len) return t;
-    return t > pComposition->GetPosition() ? t + len : t;
+    return GetComposition().TextPos2GlyphOffset(t);
 }
 
 unsigned GMvTextEditorKit::GlyphPos2TextPos(unsigned g) const
 {
-    const unsigned len = pComposition ? pComposition->GetLength() : 0;
-    if (!len) return g;
-    const unsigned p = pComposition->GetPosition();
-    if (g > p && uint64_t(g) < uint64_t(p) + len) return p;
-    if (g > p && uint64_t(g) >= uint64_t(p) + len) return g - len;
-    return g;
+    return GetComposition().GlyphPos2TextPos(g);
 }

@@ -15,11 +15,10 @@
 #include "movieplayer/loader/text_key_map.h"
 #include "movieplayer/renderer/renderer.h"
 #include "movieplayer/textlayout/composition_string.h"
+#include "movieplayer/textlayout/text_doc_view.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
 
-class GMvTextDocView;
-
-class GMvTextEditorKit : public GRefCountBaseNTS<GMvTextEditorKit, 324> {
+class GMvTextEditorKit : public GMvTextDocView::Editor {
 public:
     static constexpr unsigned NoPosition = ~0u;
     static constexpr uint32_t WideCursorHighlightId = 0x7FFFFFFE;
@@ -53,9 +52,14 @@ public:
         Flag_Focused = 0x400,
     };
 
-    // The view owns the kit and holds it; the kit keeps a plain back pointer
-    // so the two do not hold each other alive.
+    // The view holds the kit once it is attached; the kit keeps a plain back
+    // pointer so the two do not hold each other alive.
     explicit GMvTextEditorKit(GMvTextDocView* view);
+    // The kit attached to the view, made and attached on first call; null
+    // when it cannot be allocated.
+    static GMvTextEditorKit* CreateFor(GMvTextDocView& view);
+    // The kit attached to the view, or null.
+    static GMvTextEditorKit* Of(const GMvTextDocView& view);
     ~GMvTextEditorKit() override;
     GMvTextEditorKit(const GMvTextEditorKit&) = delete;
     GMvTextEditorKit& operator=(const GMvTextEditorKit&) = delete;
@@ -68,7 +72,7 @@ public:
     // Null: the system timer.
     void SetClock(const Clock* clock) { pClock = clock; }
 
-    bool IsReadOnly() const { return (Flags & Flag_ReadOnly) != 0; }
+    bool IsReadOnly() const override { return (Flags & Flag_ReadOnly) != 0; }
     void SetReadOnly(bool v) { SetFlag(Flag_ReadOnly, v); }
     bool IsSelectable() const { return (Flags & Flag_Selectable) != 0; }
     void SetSelectable(bool v) { SetFlag(Flag_Selectable, v); }
@@ -119,7 +123,8 @@ public:
     void OnKillFocus();
     void InvalidateSelectionColors();
     void Advance(double time);
-    void PreDisplay();
+    void PreDisplay() override;
+    Composition GetComposition() const override;
     void Display(const DisplayContext& context, const GMatrix2D& matrix, const GRenderer::Cxform& cx);
     virtual void OnDocumentChanged(unsigned notifyMask);
 

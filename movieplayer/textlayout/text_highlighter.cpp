@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "movieplayer/textlayout/composition_string.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
 
 void GMvTextHighlightInfo::Prepend(const GMvTextHighlightInfo& other)
@@ -275,11 +274,6 @@ bool GMvTextHighlighter::HasUnderlineHighlight() const
         UnderlineCache = any ? 1 : 255;
     }
     return UnderlineCache == 1;
-}
-
-void GMvTextHighlighter::UpdateGlyphIndices(const GMvTextCompositionString* composition)
-{
-    UpdateGlyphIndices(composition ? composition->GetPosition() : 0, composition ? composition->GetLength() : 0);
 }
 
 void GMvTextHighlighter::UpdateGlyphIndices(uint32_t compositionPos, uint32_t compositionLength)

@@ -6,7 +6,6 @@
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/matrix2d.h"
 
-class GMvTextCompositionString;
 class GMvTextLineBuffer;
 
 // A highlight background rectangle, already cut to the view, in twips.
@@ -148,8 +147,8 @@ public:
 
     bool IsAnyCharSelected(uint32_t begin, uint32_t end) const;
     bool HasUnderlineHighlight() const;
-    void UpdateGlyphIndices(const GMvTextCompositionString* composition);
-    // The same for a composition of that length shown at that position.
+    // Moves the glyph indices past a composition of that length shown at
+    // that position (length 0: none).
     void UpdateGlyphIndices(uint32_t compositionPos, uint32_t compositionLength);
 
     GMvTextHighlighterPosIterator GetPosIterator(uint32_t start = 0, uint32_t end = 0xFFFFFFFFu) const

@@ -20,6 +20,7 @@
 
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
+#include "support/build_overhead.h"
 #include "support/display.h"
 #include "support/hostile_movies.h"
 #include "support/private_x_server.h"
@@ -396,8 +397,9 @@ TEST_F(EndToEnd, ATitleThatAllocatesWithoutEndStopsAtItsLimitAndTheGameGoesOn)
         EXPECT_EQ(ui.find(line), ui.rfind(line)) << ui;
     }
     ASSERT_GT(peak[0], 0);
-    // 48 MiB more allowed, and half as much again for slack.
-    EXPECT_LT(peak[1] - peak[0], 72) << peak[0] << " MiB at 16, " << peak[1] << " at 64";
+    // 48 MiB more allowed, and half as much again for slack, in the build's
+    // resident bytes per byte written.
+    EXPECT_LT(peak[1] - peak[0], buildoverhead::ScaledMiB(72)) << peak[0] << " MiB at 16, " << peak[1] << " at 64";
 }
 
 // The game's own form of movie: a GMV signature and an exporter tag first

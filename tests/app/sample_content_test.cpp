@@ -42,16 +42,31 @@ std::vector<std::string> SplitLines(const std::string& text)
 }
 
 // Runs a data file, then `collect`, which leaves what it found in the
-// global string "found", one name a line.
+// global string "found", one name a line. A file of the mounted data folder
+// loads as the game loads it, through the file cache with the data
+// libraries (a hero's file loads its base); another runs as plain text.
 std::vector<std::string> CollectFromData(const fs::path& file, const std::string& collect)
 {
     LuaLibManager::Initialize();
+    RegisterLuaAttribFunctions();
+    const bool ownCache = LuaObjectManager::s_instance == nullptr;
+    if (ownCache) LuaObjectManager::s_instance = new LuaObjectManager();
+    const std::string inData = fs::relative(file, kData).generic_string();
     LuaObject lua;
-    lua.NewState(nullptr);
+    bool ran = false;
+    if (inData.rfind("..", 0) != 0 && PHYSFS_exists(inData.c_str())) {
+        ran = lua.LoadFile(inData.c_str(), DefaultLibTypes);
+    } else {
+        lua.NewState(nullptr);
+        ran = lua.DoString(ReadDataText(file).c_str());
+    }
     std::string found;
-    const bool ran = lua.DoString(ReadDataText(file).c_str()) && lua.DoString(collect.c_str()) &&
-                     lua.GetString("found", found);
+    ran = ran && lua.DoString(collect.c_str()) && lua.GetString("found", found);
     lua.CloseState();
+    if (ownCache) {
+        delete LuaObjectManager::s_instance;
+        LuaObjectManager::s_instance = nullptr;
+    }
     LuaLibManager::Finalize();
     EXPECT_TRUE(ran) << file;
     return SplitLines(found);

@@ -26,6 +26,7 @@
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/player_setup.h"
 #include "movieplayer/static_text_tags.h"
+#include "support/build_overhead.h"
 #include "support/hostile_movies.h"
 #include "support/swf_asm.h"
 #include "tests/support/sibling_program.h"
@@ -1064,8 +1065,8 @@ TEST(BoundedMovieRuns, EndlessMakersStopAtTheMemoryLimitAndThePlayerExits)
         EXPECT_EQ(Count(run.Err, "memory passed its limit of 8388608 bytes"), 1u) << row.name << "\n" << run.Err;
         // What the movie charged to its limit is nearly all it took: a few
         // times the limit above a run that does nothing (unbounded growth
-        // took gigabytes).
-        EXPECT_LT(run.PeakMiB - base.PeakMiB, 64) << row.name;
+        // took gigabytes), in the build's resident bytes per byte written.
+        EXPECT_LT(run.PeakMiB - base.PeakMiB, buildoverhead::ScaledMiB(64)) << row.name;
     }
 }
 
@@ -1089,13 +1090,15 @@ long PeakAtLimit(const std::string& name, const Bytes& movie, int limitMiB, cons
 // What the player does not charge to a movie grows with what it charges, and
 // shows in the difference of the peaks at 16 and at 64 MiB, which the idle
 // process's size leaves out: 48 MiB more allowed, half as much again for the
-// heap's own slack and the sanitizers' (unlimited growth took gigabytes),
-// unless the caller allows more.
+// heap's own slack and the address sanitizer's (unlimited growth took
+// gigabytes), unless the caller allows more; in the build's resident bytes
+// per byte written.
 void ExpectPeakNearTheLimit(const std::string& name, const Bytes& movie, const char* frames, long boundMiB = 48 * 3 / 2)
 {
     const long peak16 = PeakAtLimit(name, movie, 16, frames);
     const long peak64 = PeakAtLimit(name, movie, 64, frames);
-    EXPECT_LT(peak64 - peak16, boundMiB) << name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
+    EXPECT_LT(peak64 - peak16, buildoverhead::ScaledMiB(boundMiB))
+        << name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
 }
 
 // Builds s, a text of 1,024 characters, and then runs the given handler on
@@ -1274,7 +1277,7 @@ TEST(BoundedMovieRuns, EscapeGrowsTheProcessByLittleMoreThanItsResult)
     ASSERT_EQ(base.Status, 0) << base.Err;
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "100663296\n") << run.Err;
-    EXPECT_LT(run.PeakMiB - base.PeakMiB, 96 * 3 / 2)
+    EXPECT_LT(run.PeakMiB - base.PeakMiB, buildoverhead::ScaledMiB(96 * 3 / 2))
         << base.PeakMiB << " MiB without the escape, " << run.PeakMiB << " with it";
 }
 
@@ -1293,7 +1296,8 @@ Bytes EndlessTurns(int version, const std::string& setup, const std::string& tur
 // Runs each row at 16 and at 64 MiB: one error line each, the expected one,
 // in a few seconds of CPU (a run the CPU limit kills fails), and the larger
 // limit takes the process no further than its 48 MiB more allow, with half
-// as much again for the heap's slack and the sanitizers'.
+// as much again for the heap's slack and the address sanitizer's (in the
+// build's resident bytes per byte written).
 struct BoundedRow {
     const char* name;
     Bytes movie;
@@ -1305,7 +1309,8 @@ void ExpectBoundedRows(const std::vector<BoundedRow>& rows, double cpuSeconds)
         double cpu16 = 0, cpu64 = 0;
         const long peak16 = PeakAtLimit(row.name, row.movie, 16, "1", row.line, &cpu16);
         const long peak64 = PeakAtLimit(row.name, row.movie, 64, "1", row.line, &cpu64);
-        EXPECT_LT(peak64 - peak16, 48 * 3 / 2) << row.name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
+        EXPECT_LT(peak64 - peak16, buildoverhead::ScaledMiB(48 * 3 / 2))
+            << row.name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
         EXPECT_LT(cpu16, cpuSeconds) << row.name << " at 16 MiB";
         EXPECT_LT(cpu64, cpuSeconds) << row.name << " at 64 MiB";
     }

@@ -191,13 +191,22 @@ GRendererOGL::DisplayStatus GRendererOGL2Impl::CheckDisplayStatus() const
     return SetupDone ? DisplayStatus_Ok : DisplayStatus_NoModeSet;
 }
 
+// Capability bits this renderer reports for its hosts beside those of
+// GRenderer::CapBit; nothing in the player reads them.
+enum ReportedCapBit : uint32_t {
+    Cap_Unread04 = 0x4,
+    Cap_Unread08 = 0x8,
+    Cap_Unread2000 = 0x2000,
+    Cap_Unread4000 = 0x4000,
+    Cap_Unread8000 = 0x8000,
+    Cap_Unread80000 = 0x80000,
+};
+
 bool GRendererOGL2Impl::GetRenderCaps(RenderCaps* caps)
 {
     if (!SetupDone || !caps) return false;
-    // 0x4, 0x8, 0x2000, 0x4000, 0x8000 and 0x80000 are reported as well;
-    // nothing in the player reads them.
-    caps->CapBits =
-        Cap_FillGouraud | Cap_FillGouraudTex | Cap_KeepAlphaFactor | 0x4 | 0x8 | 0x2000 | 0x4000 | 0x8000 | 0x80000;
+    caps->CapBits = Cap_FillGouraud | Cap_FillGouraudTex | Cap_KeepAlphaFactor | Cap_Unread04 | Cap_Unread08 |
+                    Cap_Unread2000 | Cap_Unread4000 | Cap_Unread8000 | Cap_Unread80000;
     caps->VertexFormats =
         (1u << Vertex_None) | (1u << Vertex_XY16i) | (1u << Vertex_XY16iC32) | (1u << Vertex_XY16iCF32);
     caps->BlendModes = (1u << Blend_None) | (1u << Blend_Normal) | (1u << Blend_Multiply) | (1u << Blend_Lighten) |

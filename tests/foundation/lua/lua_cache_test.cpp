@@ -206,6 +206,51 @@ TEST_F(LuaCacheTest, FilesLoadIntoOneStateAndIncludeEachOther)
     EXPECT_TRUE(mLines.empty());
 }
 
+// A file names its base by a plain name; the base comes from the file's own
+// folder, whatever folder the reader is in, and nothing reaches past it.
+TEST_F(LuaCacheTest, ABaseComesFromTheLoadingFilesOwnFolderByAPlainNameOnly)
+{
+    Write("units/archer_base.lua", "function Unit(u) return { Range = u.range, Kind = 'ranged' } end");
+    Write("units/archer.lua", "LoadBase 'archer_base' Archer = Unit { range = 7 }");
+    Write("units/nested.lua", "LoadBase 'archer' Copy = Archer.Range");
+    LuaObject lua;
+    ASSERT_TRUE(lua.LoadFile("units/nested.lua", DefaultLibTypes));
+    EXPECT_EQ(Global(lua, "Copy"), 7);
+    EXPECT_TRUE(mLines.empty());
+
+    Write("secret.lua", "Secret = 1");
+    Write("units/self.lua", "LoadBase 'self'");
+    const struct {
+        const char* text;
+        const char* says;
+    } refused[] = {
+        {"LoadBase '../secret'", "is not a plain file name"},
+        {"LoadBase 'sub/secret'", "is not a plain file name"},
+        {"LoadBase ''", "is not a plain file name"},
+        {"LoadBase 'missing'", "problem loading units/missing.lua"},
+        {"LoadBase 'self'", "bases nest too deep"},
+        {"LoadBase(5, 6)", "incorrect argument"},
+    };
+    int n = 0;
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
+        mLines.clear();
+        const std::string name = "units/refused" + std::to_string(++n) + ".lua";  // the cache keeps each file
+        Write(name, r.text);
+        LuaObject bad;
+        EXPECT_FALSE(bad.LoadFile(name.c_str(), DefaultLibTypes));
+        bool said = false;
+        for (const std::string& line : mLines) said = said || line.find(r.says) != std::string::npos;
+        EXPECT_TRUE(said) << testing::PrintToString(mLines);
+        EXPECT_NE(Global(bad, "Secret"), 1);
+    }
+    // Only a file loads a base: a chunk run as a string has no folder.
+    mLines.clear();
+    LuaObject text;
+    text.NewState(DefaultLibTypes);
+    EXPECT_FALSE(text.DoString("LoadBase 'archer_base'"));
+}
+
 TEST_F(LuaCacheTest, FailedLoadsLogTheLoaderLineAndReturnFalse)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "movieplayer/textfields/edit_text_character.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 #include "tests/movieplayer/hostclasses/host_class_fixture.h"
 
 namespace {
@@ -277,8 +278,8 @@ TEST_F(SelectionClassTest, FocusedTextFieldSelectionIsReadAndSet)
     EXPECT_EQ(Call("getCaretIndex", {}).ToNumber(Env()), double(field->GetCaretIndex()));
     EXPECT_GE(field->GetCaretIndex(), 0);
     // A field that takes no input answers -1 for the caret and 0 for the ends.
-    field->GetDocument()->GetEditorKit()->SetReadOnly(true);
-    field->GetDocument()->GetEditorKit()->SetSelectable(false);
+    GMvTextEditorKit::Of(*field->GetDocument())->SetReadOnly(true);
+    GMvTextEditorKit::Of(*field->GetDocument())->SetSelectable(false);
     EXPECT_EQ(Call("getCaretIndex", {}).ToNumber(Env()), -1);
     EXPECT_EQ(Call("getBeginIndex", {}).ToNumber(Env()), 0);
     Root->SetKeyboardFocusTo(nullptr);

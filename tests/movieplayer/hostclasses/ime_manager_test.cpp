@@ -234,7 +234,7 @@ TEST_F(ImeManagerTest, CompositionHighlightsMapUnknownStylesToTheCompositionSegm
     Ime->StartComposition();
     ASSERT_EQ(Ime->GetComposingField(), Field.GetPtr());
     EXPECT_EQ(Ime->GetCompositionStart(), 1u);
-    GMvTextEditorKit* kit = Field->GetDocument()->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*Field->GetDocument());
     GMvTextCompositionString* comp = kit->GetCompositionString();
     ASSERT_NE(comp, nullptr);
     // The selection went, the composition opens where it began.
@@ -290,7 +290,7 @@ TEST_F(ImeManagerTest, FinalizingWithoutACompositionInsertsAtTheCaret)
     Ime->SetCompositionText(L"zz", 2);
     Ime->FinalizeComposition(L"ab\0cd", 5);  // never past the terminating zero
     EXPECT_STREQ(Field->GetDocument()->GetText().ToCStr(), "Hello!?ab");
-    GMvTextCompositionString* comp = Field->GetDocument()->GetEditorKit()->GetCompositionString();
+    GMvTextCompositionString* comp = GMvTextEditorKit::Of(*Field->GetDocument())->GetCompositionString();
     ASSERT_NE(comp, nullptr);  // open again, empty, after the text
     EXPECT_EQ(comp->GetLength(), 0u);
     EXPECT_EQ(comp->GetPosition(), 9u);

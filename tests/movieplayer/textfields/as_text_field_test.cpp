@@ -410,7 +410,7 @@ TEST_F(TextFieldClassTest, ReplaceTextAndReplaceSelKeepTheFormatsInForce)
     // replaceSel: the selection goes, the caret follows the new text, and a
     // text past the fixed buffer takes the long path.
     ASSERT_NE(Load(Field("abcdef")), nullptr);
-    GMvTextEditorKit* kit = Field1->GetDocument()->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*Field1->GetDocument());
     ASSERT_NE(kit, nullptr);
     Field1->SetSelection(1, 3);
     Call(Field1, "replaceSel", {GASValue(Str("XY"))});
@@ -426,7 +426,7 @@ TEST_F(TextFieldClassTest, ReplaceTextAndReplaceSelKeepTheFormatsInForce)
     moviewriter::EditText e = Field("abc", false);
     e.noSelect = true;
     ASSERT_NE(Load(e), nullptr);
-    ASSERT_EQ(Field1->GetDocument()->GetEditorKit(), nullptr);
+    ASSERT_EQ(GMvTextEditorKit::Of(*Field1->GetDocument()), nullptr);
     Call(Field1, "replaceSel", {GASValue(Str("Z"))});
     EXPECT_EQ(Text(), "abc");
 }
@@ -552,7 +552,7 @@ TEST_F(TextFieldClassTest, CompositionStylesCopyPerObjectAndThePrototypeKeepsThe
 
     // A composition takes the field object's styles.
     Field1->CreateCompositionString();
-    GMvTextCompositionString* cs = Field1->GetDocument()->GetEditorKit()->GetCompositionString();
+    GMvTextCompositionString* cs = GMvTextEditorKit::Of(*Field1->GetDocument())->GetCompositionString();
     ASSERT_NE(cs, nullptr);
     const GMvTextHighlightInfo& clause = cs->GetStyles().GetElement(GMvTextIMEStyle::SC_ClauseSegment);
     EXPECT_EQ(clause.GetUnderlineStyle(), GMvTextHighlightInfo::Underline_DitheredThick);
@@ -572,7 +572,7 @@ TEST_F(TextFieldClassTest, CommitCompositionStringStopsAtTheMaximumLength)
     GASValue handler;
     handler.SetAsFunction(GASFunctionRef(onChanged.GetPtr()));
     Field1->SetMember(Env(), Str("onChanged"), handler);
-    GMvTextEditorKit* kit = Field1->GetDocument()->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*Field1->GetDocument());
     ASSERT_NE(kit, nullptr);
     kit->SetCursorPos(1, false);
     // Without a composition nothing happens.
@@ -751,10 +751,10 @@ TEST_F(TextFieldClassTest, FieldsWithoutAScriptObjectKeepTheCompositionDefaults)
 
     auto compositionUnderline = [](GMvEditTextCharacter* f) {
         f->CreateCompositionString();
-        GMvTextCompositionString* cs = f->GetDocument()->GetEditorKit()->GetCompositionString();
+        GMvTextCompositionString* cs = GMvTextEditorKit::Of(*f->GetDocument())->GetCompositionString();
         return cs->GetStyles().GetElement(GMvTextIMEStyle::SC_CompositionSegment).GetUnderlineStyle();
     };
-    ASSERT_NE(field->GetDocument()->GetEditorKit(), nullptr);
+    ASSERT_NE(GMvTextEditorKit::Of(*field->GetDocument()), nullptr);
     EXPECT_EQ(compositionUnderline(field.GetPtr()), GMvTextHighlightInfo::Underline_Dotted);
     // A field with its object inherits the prototype's styles.
     EXPECT_EQ(compositionUnderline(Field1), GMvTextHighlightInfo::Underline_Thick);
@@ -813,7 +813,7 @@ TEST_F(TextFieldClassTest, HostQueriesFallBackWithoutAKit)
     moviewriter::EditText plain = Field("abc", false);
     plain.noSelect = true;
     ASSERT_NE(Load(plain), nullptr) << AllLog();
-    ASSERT_EQ(Field1->GetDocument()->GetEditorKit(), nullptr);
+    ASSERT_EQ(GMvTextEditorKit::Of(*Field1->GetDocument()), nullptr);
     float h = -1, v = -1;
     GRect<float> r = Field1->GetCursorBounds(1, &h, &v);
     EXPECT_TRUE(r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0);
@@ -827,7 +827,7 @@ TEST_F(TextFieldClassTest, HostQueriesFallBackWithoutAKit)
     // With one: the kit's colours, and a caret one character to the right
     // of the first (each glyph is 6 px = 120 twips wide).
     ASSERT_NE(Load(Field("abc")), nullptr);
-    GMvTextEditorKit* kit = Field1->GetDocument()->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*Field1->GetDocument());
     ASSERT_NE(kit, nullptr);
     GColor bk, text;
     bk.Raw = 0xFF112233u;

@@ -15,6 +15,7 @@
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 #include "movieplayer/textlayout/text_fixture.h"
 
 // Records fills and outlines with their colours and vertex counts.
@@ -120,7 +121,7 @@ TEST_F(EditTextCharacterTest, ConstructionTakesTheDefinitionsState)
         EXPECT_EQ(f->BorderColor, c.border);
         EXPECT_EQ(f->GetTextFlags(), c.textFlags);
         EXPECT_EQ(f->GetDocument()->GetOptions() & ~GMvTextDocView::Flags_AutoFit, c.options);
-        EXPECT_EQ(f->GetDocument()->GetEditorKit() != nullptr, c.kit);
+        EXPECT_EQ(GMvTextEditorKit::Of(*f->GetDocument()) != nullptr, c.kit);
         EXPECT_EQ(f->IsEditable(), c.editable);
         EXPECT_EQ(f->IsSelectable(), c.selectable);
         EXPECT_EQ(f->GetObjectType(), GASObjectInterface::Object_TextField);
@@ -154,7 +155,7 @@ TEST_F(EditTextCharacterTest, EditableCaretStaysInsideShorterText)
 {
     GMvEditTextCharacter* f = Field(Def(0, "Hello world"));
     f->OnEventLoad();
-    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*f->GetDocument());
     ASSERT_NE(kit, nullptr);
     kit->SetCursorPos(11, false);
     f->SetTextValue("Hi", false, false);

@@ -17,6 +17,7 @@
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 #include "tests/movieplayer/textfields/field_movie_fixture.h"
 #include "tools/movie/movie_edit_text_writer.h"
 #include "tools/movie/movie_font_writer.h"
@@ -245,10 +246,10 @@ TEST_F(EditTextInputTest, FocusSelectsByKeyboardOnlyAndLeavingCollapses)
         GMvTextDocView* doc = f->GetDocument();
         EXPECT_EQ(doc->GetBeginSelection(), 0u);
         EXPECT_EQ(doc->GetEndSelection(), r.selEnd);
-        EXPECT_TRUE(doc->GetEditorKit()->IsFocused());
+        EXPECT_TRUE(GMvTextEditorKit::Of(*doc)->IsFocused());
         Root->TransferFocus(nullptr, GMvFocusMovedByKeyboard);
         EXPECT_EQ(doc->GetEndSelection(), r.afterLeave);
-        EXPECT_FALSE(doc->GetEditorKit()->IsFocused());
+        EXPECT_FALSE(GMvTextEditorKit::Of(*doc)->IsFocused());
     }
 }
 
@@ -327,7 +328,7 @@ TEST_F(EditTextInputTest, InsertTogglesOverwriteOnlyOnItsOwn)
 {
     GMvEditTextCharacter* f = Load(Input("abc"));
     ASSERT_NE(f, nullptr) << AllLog();
-    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*f->GetDocument());
     ASSERT_NE(kit, nullptr);
     using K = GMvEditTextCharacter;
     const uint8_t shift = GMvSpecialKeysState::Key_ShiftPressed, ctrl = GMvSpecialKeysState::Key_CtrlPressed;
@@ -492,7 +493,7 @@ TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
     EXPECT_EQ(GetNumber(f, "shadowQuality"), 1.0);
     Set(f, "shadowStyle", Str(f, "s{1,1}t{0,0}"));
     EXPECT_EQ(GetText(f, "shadowStyle"), "s{1,1}t{0,0}");
-    EXPECT_EQ(GetText(f, "caretIndex"), std::to_string(f->GetDocument()->GetEditorKit()->GetCursorPos()));
+    EXPECT_EQ(GetText(f, "caretIndex"), std::to_string(GMvTextEditorKit::Of(*f->GetDocument())->GetCursorPos()));
 }
 
 TEST_F(EditTextInputTest, HtmlTextFollowsTheHtmlFlagAndFieldsKeepTheirCorner)
@@ -703,7 +704,7 @@ TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseDown, p.x, p.y, 0));
     Step();
-    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::Of(*f->GetDocument());
     EXPECT_EQ(kit->GetCursorPos(), 2u);
     EXPECT_TRUE(kit->IsMouseCaptured());
     EXPECT_TRUE(Root->IsClipKeyboardFocused(f));
@@ -1037,7 +1038,7 @@ TEST_F(EditTextInputTest, EveryOtherMemberReadsAndWritesAsItsRowSays)
     const GMvTextFilter& filter = f->GetDocument()->GetTextFilter();
     EXPECT_EQ(filter.ShadowColor & 0xFFFFFFu, 0x123456u);
     EXPECT_EQ(filter.Flags & GMvTextFilter::Flag_ShadowStyle, 0);  // a shadow property took over
-    EXPECT_EQ(f->GetDocument()->GetEditorKit()->DoesUseRichClipboard(), true);
+    EXPECT_EQ(GMvTextEditorKit::Of(*f->GetDocument())->DoesUseRichClipboard(), true);
     EXPECT_FALSE(f->GetDocument()->IsAutoSizeY());
 
     // Switching fonts lays the text out again.

@@ -14,7 +14,7 @@ protected:
     {
         View = MakeView(w, 20000, GMvTextDocView::Flags_Multiline);
         View->SetText(text);
-        GMvTextEditorKit* kit = View->CreateEditorKit();
+        GMvTextEditorKit* kit = GMvTextEditorKit::CreateFor(*View);
         View->ForceReformat();
         return kit;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doc_view_fixture.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(FormatterRandomTest, PartialPassesEqualAFreshLayout)
         for (unsigned i = 0, n = 20 + rng() % 80; i < n; ++i) text += alphabet[rng() % letters];
         const uint8_t options = GMvTextDocView::Flags_Multiline | GMvTextDocView::Flags_WordWrap;
         GMvTextDocView* v = MakeView(2600, 3000, options);
-        v->CreateEditorKit();
+        GMvTextEditorKit::CreateFor(*v);
         v->SetText(text.c_str(), unsigned(text.size()));
         GMvTextParagraphFormat pf;
         pf.SetLeftMargin(uint16_t(rng() % 30));
@@ -124,7 +125,7 @@ TEST_F(FormatterRandomTest, PartialPassesEqualAFreshLayout)
             }
             const std::vector<LineView> got = Lines(v);
             GMvTextDocView* fresh = MakeView(2600, 3000, options);
-            fresh->CreateEditorKit();
+            GMvTextEditorKit::CreateFor(*fresh);
             const GString now = v->GetText();
             fresh->SetText(now.ToCStr());
             fresh->SetParagraphFormat(pf);

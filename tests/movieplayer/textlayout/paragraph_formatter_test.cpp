@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doc_view_fixture.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(FormatterTest, EmptyTextAndLoneNewLineAreAsHighAsTheirFont)
     EXPECT_EQ(g.GetLength(), 0u);
     EXPECT_TRUE(g.IsNewLineChar() && g.IsInvisible());
     EXPECT_EQ(v->GetTextHeight(), 0.0f);  // read-only: an empty paragraph adds no height
-    v->CreateEditorKit();
+    GMvTextEditorKit::CreateFor(*v);
     v->SetText(L"");
     EXPECT_EQ(v->GetTextHeight(), 1024.0f);
 

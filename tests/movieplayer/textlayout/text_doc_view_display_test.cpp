@@ -17,6 +17,7 @@
 #include "movieplayer/shape/drawing_context.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ TEST_F(DocViewDisplayTest, ClosedViewDrawsNothing)
 TEST_F(DocViewDisplayTest, PreDisplayShowsTheWideCursorOnlyWhenFocused)
 {
     GMvTextDocView* v = BoxView(L"abc");
-    GMvTextEditorKit* kit = v->CreateEditorKit();
+    GMvTextEditorKit* kit = GMvTextEditorKit::CreateFor(*v);
     ASSERT_NE(kit, nullptr);
     kit->SetReadOnly(false);
     kit->SetWideCursor(true);

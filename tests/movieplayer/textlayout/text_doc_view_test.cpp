@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "doc_view_fixture.h"
+#include "movieplayer/textlayout/text_editor_kit.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(DocViewPassTest, VerticalScrollLimits)
     };
     for (const Row& r : rows) {
         GMvTextDocView* v = MakeView(5000, 350, DV::Flags_Multiline, 100);
-        if (r.Editable) v->CreateEditorKit();
+        if (r.Editable) GMvTextEditorKit::CreateFor(*v);
         v->SetText(r.Text.c_str());
         EXPECT_EQ(v->GetMaxVScroll(), r.MaxScroll) << r.Name;
     }
@@ -328,7 +329,7 @@ TEST_F(DocViewQueryTest, PointQueries)
 TEST_F(DocViewQueryTest, EveryPointQueryAppliesTheHorizontalScroll)
 {
     GMvTextDocView* v = MakeView(1000, 2000);
-    v->CreateEditorKit();
+    GMvTextEditorKit::CreateFor(*v);
     v->SetText(L"abcdefgh");
     ASSERT_TRUE(v->SetHScrollOffset(1024));
     const float x = 40 + 10, y = 40 + 10;  // over 'c' once scrolled

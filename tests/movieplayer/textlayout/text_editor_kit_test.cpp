@@ -67,7 +67,7 @@ protected:
     {
         View = MakeView(w, h, options);
         View->SetText(text);
-        Kit* kit = View->CreateEditorKit();
+        Kit* kit = GMvTextEditorKit::CreateFor(*View);
         kit->SetSelectable(true);
         kit->SetKeyMap(KeyMap.GetPtr());
         kit->SetClipboard(Clipboard.GetPtr());
@@ -566,8 +566,8 @@ TEST_F(EditorKitTest, DocumentChangesKeepTheCaretInTheText)
 class KitKeyListener : public GMvTextDocView::DocumentListener {
 public:
     unsigned OnKey(unsigned key) { return key == 90 ? 8u : key; }  // Z acts as Backspace
-    unsigned Editor_OnKey(GMvTextEditorKit&, unsigned key) override { return OnKey(key); }
-    void Editor_OnChanged(GMvTextEditorKit&) override { ++Changes; }
+    unsigned Editor_OnKey(unsigned key) override { return OnKey(key); }
+    void Editor_OnChanged() override { ++Changes; }
     int Changes = 0;
 };
 

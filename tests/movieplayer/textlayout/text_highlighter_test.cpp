@@ -274,7 +274,7 @@ TEST(TextHighlighter, CompositionAdjustsPositions)
         EXPECT_EQ(d->AdjStartPos, r.adjStart) << r.id;
         EXPECT_EQ(d->GlyphNum, r.adjLen) << r.id;
     }
-    h.UpdateGlyphIndices(nullptr);  // back to plain positions
+    h.UpdateGlyphIndices(0, 0);  // back to plain positions
     EXPECT_EQ(h.GetHighlighterPtr(1)->AdjStartPos, 6u);
     EXPECT_EQ(h.GetHighlighterPtr(2)->GlyphNum, 5u);
     EXPECT_EQ(h.GetCompositionLength(), 0u);

@@ -1,0 +1,96 @@
+-- What every playable hero shares. A hero's file loads this base with
+-- LoadBase "hero_base" and names only what differs:
+--   skin       its skin, profile and swap textures ("drask" uses drask.xml, drask_armour.xml, profile_drask)
+--   tag        its second tag, after "player"
+--   maxhealth  optional, 100 when left out
+function Hero(hero)
+    return {
+        type = "player",
+        Physics = {
+            Radius = 48,
+            GravityMultiplier = 1.0,
+            GroundFriction = 1.0,
+            CollisionHeight = 96,
+            LedgeHangDist = 64,
+            CanShimmy = true,
+            ShimmyOffset = { 16, 112 },
+            CanPoleGrab = true,
+            PoleGrabOffset = { 16, 112 },
+            PoleGrabRadius = 48,
+            PoleClimbOffset = { 40, 96 },
+            PoleGrabMPOffset = { 0, 0 },
+            BounceSpeedThresh = 1152,
+            GroundBouncePercent = 0.1,
+            WallBouncePercent = 0.5,
+            GroundBounceLateralPercent = 1.0,
+        },
+        Viz = {
+            HudNames = { "Drask" },
+            HealthBar = 1,
+            Skin = { hero.skin },
+            Scale = 1.0,
+            HUDHeight = 256,
+            Sources = { "anims/hero.canim" },
+            NoLoadSources = { "animations/drask/drask_cinematic.anim" },
+            SwapSkins = {
+                { source = "textures/characters/" .. hero.skin .. ".xml", HUDlabel = "Default" },
+                { source = "textures/characters/" .. hero.skin .. "_armour.xml", HUDlabel = "Armour" },
+            },
+            ShadowOverlayTexture = "shadow",
+            ShadowOverlayOffset = { 0, -8 },
+            ShadowOverlaySize = { 128, 32 },
+            ShadowOverlayAnchor = "feet",
+            ProfileTexture = "profile_" .. hero.skin,
+            DefaultSkinTexture = hero.skin,
+            SelectedInventorySwaps = {
+                { item = "pistol", overrides = { { symbol = "hand_r", becomes = "hand_r_pistol" } } },
+                { item = "shotgun", overrides = { { symbol = "hand_r", becomes = "hand_r_shotgun" },
+                                                 { symbol = "hand_l", becomes = "hand_l_shotgun" } } },
+            },
+        },
+        Combat = {
+            MaxHealth = hero.maxhealth or 100,
+            Invincible = false,
+            HealthRegen = true,
+            HealthRegenRate = 2,
+            HealthRegenDelay = 3,
+            CanBeGrappled = true,
+            CanGrapple = true,
+            TurnsOnHit = true,
+            ConsumesHit = true,
+            CanBeWarpedOnHit = true,
+            DamageMultipliers = { { tag = "fall", multiplier = 0.5 } },
+            LandingTarget = { 0, 48 },
+            reviveradius = 96,
+            CanPickUpTreasure = true,
+            ActivePickup = false,
+            BlockedDamagePercent = 0.75,
+            BlockedDamageTags = { "melee" },
+        },
+        StateGraph = { StateFile = "stategraphs/drask.lua" },
+        CollisionSymbols = { "torso", "head" },
+        Locomotion = { AirControlSpeed = 640 },
+        InventoryMax = {
+            { item = "grenade", maxcount = 3 },
+            { item = "health", maxcount = 2 },
+        },
+        DefaultItems = { "pistol", "sword" },
+        DevItems = { "rocketlauncher" },
+        MeleeItems = {
+            { anim = "sword", backpack = "sword_back", name = "Sword" },
+            { anim = "axe", backpack = "axe_back", name = "Axe" },
+        },
+        GunItems = {
+            { anim = "pistol", backpack = "holster", counter = "ammo_pistol", name = "Pistol" },
+            { anim = "shotgun", backpack = "shotgun_back", counter = "ammo_shotgun", name = "Shotgun" },
+            { anim = "rocketlauncher", backpack = "rocket_back", counter = "ammo_rocket", name = "Rocket Launcher" },
+        },
+        Tags = { "player", hero.tag },
+        Vars = {
+            { name = "runspeed", val = 640 },
+            { name = "jumpheight", val = 300 },
+        },
+        AlwaysActive = true,
+        AlwaysRender = true,
+    }
+end
