@@ -853,7 +853,7 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
             const unsigned char* p = frame.At(x, y);
             // The player's light gold or the thug's dark indigo (the sky's
             // blue is lighter, the earth and the pit redder).
-            const bool figure = (p[0] > 200 && p[1] > 150 && p[2] < 120 && p[0] > p[1]) ||
+            const bool figure = (p[0] > 200 && p[1] > 140 && p[0] > p[1] + 25 && p[1] > p[2] + 100) ||
                                 (p[2] < 130 && p[2] > p[0] + 20 && p[2] > p[1] + 25);
             if (!figure) continue;
             top = std::min(top, y);

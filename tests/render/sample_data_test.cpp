@@ -160,8 +160,8 @@ TEST(SampleData, TheHeroAndTheThugsDifferInValueAndHueUnderTheLowHealthTint)
     const Rgba middle = texel("textures/redhalo.dds", 32, 32);
     const Rgba corner = texel("textures/redhalo.dds", 0, 0);
     EXPECT_EQ(middle.a, 0.0) << "the middle stays clear";
-    EXPECT_GT(corner.a, 0.4) << "the edge reddens";
-    EXPECT_GT(contrast(under(hero, corner), under(thug, corner)), 3.5);
+    EXPECT_GT(corner.a, 0.3) << "the edge reddens";
+    EXPECT_GT(contrast(under(hero, corner), under(thug, corner)), 3.8);
 }
 
 // The status icons the renderer shows while the game loads or saves are

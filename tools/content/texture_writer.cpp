@@ -18,7 +18,7 @@ Colour Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF)
     return Colour{r, g, b, a};
 }
 
-const Colour kHeroColour = Rgba(0xFF, 0xD0, 0x40);
+const Colour kHeroColour = Rgba(0xFF, 0xB8, 0x38);
 const Colour kThugColour = Rgba(0x28, 0x20, 0x50);
 
 Bank OneImage(const std::string& path, const std::string& name, const std::string& stem, int size, Colour colour,
@@ -156,7 +156,7 @@ const std::vector<Bank>& SampleBanks()
                          {Image{"globals", 32, Rgba(0xFF, 0xFF, 0xFF)}, Image{"halo", 64, Rgba(0, 0, 0, 0x50), true},
                           // The low-health tint reddens the screen's edges and
                           // leaves its middle, where the fight is, in its colours.
-                          Image{"redhalo", 64, Rgba(0xC0, 0, 0, 0x70), true},
+                          Image{"redhalo", 64, Rgba(0xC0, 0, 0, 0x60), true},
                           Image{"blood", 16, Rgba(0x90, 0, 0, 0xC0)},
                           Image{"black", 16, Rgba(0, 0, 0)}, Image{"icons", 64, Rgba(0xFF, 0xFF, 0xFF), false, true}},
                          {{"white", "globals", 0, 0, 32, 32},
