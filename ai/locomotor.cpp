@@ -637,6 +637,8 @@ void cLocomotor::Serialize(Serializer& s)
         db::Log(db::GAME_ID, "Locomotor refused: the data end inside it");
         mWayPoints.clear();
         mPath->Clear();
+    } else if (s.IsReading() && mPathfinder) {
+        mPath->FindGraphLinks(*mPathfinder);
     }
 }
 

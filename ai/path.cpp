@@ -1,5 +1,6 @@
 #include "ai/path.h"
 
+#include "ai/pathfinder.h"
 #include "foundation/log.h"
 #include "foundation/string_builder.h"
 
@@ -42,6 +43,33 @@ void cPath::DebugRender(Sim::cDebugRender* render, unsigned id) const
 {
     if (!render) return;
     for (const sPathTransition& t : mTransitions) t.DebugRender(*render, id);
+}
+
+namespace {
+
+// The node of a platform at a place: a step from or to a node took the node's place exactly.
+unsigned NodeAt(const cPathfinder& pathfinder, unsigned platform, const Vect2& pos)
+{
+    for (const sNavNode* node : pathfinder.GetPlatformNodes(platform))
+        if (node && node->mPos.x == pos.x && node->mPos.y == pos.y) return node->mIndex;
+    return kNoIndex;
+}
+
+}  // namespace
+
+void cPath::FindGraphLinks(const cPathfinder& pathfinder)
+{
+    for (sPathTransition& t : mTransitions) {
+        t.mSourceNode = NodeAt(pathfinder, t.mSourcePlatform, t.mSourcePos);
+        t.mDestNode = NodeAt(pathfinder, t.mDestPlatform, t.mDestPos);
+        const sNavNode* source = pathfinder.GetNavNode(t.mSourceNode);
+        if (!source || t.mDestNode == kNoIndex) continue;
+        // Only the graph's own steps have a cost of their own (a jump's is not read on the way).
+        const auto it = source->mTransitions.find(t.mDestNode);
+        if (it == source->mTransitions.end() || it->second.mTransitionType != t.mTransitionType) continue;
+        t.mCost = it->second.mCost;
+        t.mRequiredHeight = it->second.mRequiredHeight;
+    }
 }
 
 void cPath::Serialize(Serializer& s)

@@ -9,6 +9,8 @@ class cStringBuilder;
 
 namespace AI {
 
+class cPathfinder;
+
 // A found path: the transitions still to take, first step first.
 class cPath : public cSerializerAble {
 public:
@@ -26,7 +28,11 @@ public:
 
     void GetDebugString(cStringBuilder& out) const;
     void DebugRender(Sim::cDebugRender* render, unsigned id) const;
+    // The saved form keeps each step's platforms and places, not its nodes,
+    // cost or height; after a read they are found again in the graph, as the
+    // steps that follow a ledge or climb a wall read them.
     void Serialize(Serializer& s) override;
+    void FindGraphLinks(const cPathfinder& pathfinder);
 
 private:
     std::vector<sPathTransition> mTransitions;

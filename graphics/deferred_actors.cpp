@@ -96,8 +96,14 @@ void Begin_DeferedActor(const ActorSlotInfo* info)
         Put4(m.words + kMult, 0, 0, 0, 0);
         m.texture0 = nullptr;
     } else {
+        // A character's own tint (its flash) multiplies the scene's; all 0 is none.
+        const float* t = info->tintInfo;
+        const bool own = t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f || t[3] != 0.0f;
+        const Vect4 tint = own ? Vect4{m_TintModifiers.x * t[0], m_TintModifiers.y * t[1], m_TintModifiers.z * t[2],
+                                       m_TintModifiers.w * t[3]}
+                               : m_TintModifiers;
         transform = QGHelper::BuildRGBTransform(info->hsl[0] + h, info->hsl[1] * s, info->hsl[2] * l,
-                                                info->hsl[3] * c, m_TintModifiers);
+                                                info->hsl[3] * c, tint);
         std::copy(info->tintInfo, info->tintInfo + 4, m.words + kTint);
         if (const Rendering::SubTexture* o = info->shading.get())
             Put4(m.words + kClamp, o->mU, o->mV, o->mU + o->mW, o->mV + o->mH);

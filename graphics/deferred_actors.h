@@ -20,8 +20,9 @@ namespace QGraphics {
 struct ActorSlotInfo {
     std::shared_ptr<Rendering::SubTexture> shading;
     float shadingUVmadd[4] = {};
-    float hsl[4] = {};
-    float tintInfo[4] = {};
+    // Hue shift, saturation, luminance and contrast: unchanged by default.
+    float hsl[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    float tintInfo[4] = {};  // all 0: no tint of its own
 };
 
 // A colour multiply followed by a colour add.

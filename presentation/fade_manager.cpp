@@ -17,15 +17,19 @@ FadeManager::~FadeManager() { mAppQueue.RemoveListener(mMessageHandlerID); }
 void FadeManager::OnAppMessage(const sMessage& message)
 {
     if (message.mType != MSG_FullScreenEffect) return;
-    const float duration = std::bit_cast<float>(message.mValue);
+    Start(message.mFlag, std::bit_cast<float>(message.mValue));
+}
+
+void FadeManager::Start(bool fadeIn, float seconds)
+{
     // An endless fade divides infinity by infinity: the amount would be NaN for good.
-    if (!std::isfinite(duration)) {
-        db::Log(db::GAME_ID, "FadeManager: a fade of %f seconds refused", double(duration));
+    if (!std::isfinite(seconds)) {
+        db::Log(db::GAME_ID, "FadeManager: a fade of %f seconds refused", double(seconds));
         return;
     }
     // A new request restarts from its own start value; no blending.
-    mFadeIn = message.mFlag;
-    mFadeDuration = duration;
+    mFadeIn = fadeIn;
+    mFadeDuration = seconds;
     mFadeTimeLeft = mFadeDuration;
 }
 

@@ -20,6 +20,9 @@ public:
     FadeManager& operator=(const FadeManager&) = delete;
 
     void OnAppMessage(const sMessage& message);
+    // Fades in (from black) or out over `seconds`, from its start value; a
+    // duration that is not finite is refused with a log line.
+    void Start(bool fadeIn, float seconds);
     void Update(float dt);
     void SaveToPacket(Replay::sReplayPacket& packet) const;
 

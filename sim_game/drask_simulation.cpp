@@ -26,6 +26,8 @@ namespace {
 constexpr uint32_t kGameOverKey = Util::HashI("GameOver");
 constexpr uint32_t kGameOverResultKey = Util::HashI("GameOverResult");
 constexpr uint32_t kIsMultiplayerKey = Util::HashI("ismultiplayer");
+// Read only: whether the game is over with a defeat, which restarts it at a checkpoint.
+constexpr uint32_t kGameLostKey = Util::HashI("GameLost");
 }  // namespace
 
 uint32_t cPrimaryCharacterEvent::GetHashID() const
@@ -155,6 +157,10 @@ bool cDraskSimulation::GetValue(unsigned key, cVariant& value) const
     }
     if (key == kIsMultiplayerKey) {
         value.SetBool(mStartParams->mPlayers.size() >= 2);
+        return true;
+    }
+    if (key == kGameLostKey) {
+        value.SetBool(mSimResult.mGameOver && mSimResult.mGameOverResult <= 0);
         return true;
     }
     return cSimulation::GetValue(key, value);

@@ -1,5 +1,6 @@
 #include "sim_game/game_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,6 +52,7 @@ cGame::cGame(const sDraskSimStartParams& params, cGameHost* host)
     mSimulation->SetInputThread(mHost->GetInputThread());
     mSimulation->SetGameItemServices(mHost->GetGameItemServices());
     mFadeManager = std::make_unique<FadeManager>(mHost->GetAppQueue());
+    if (mStartParams.mIsRestart) mFadeManager->Start(true, kRestartFadeInSeconds);
     mPresentationManager = std::make_unique<DraskPresentation>(mSimulation.get(), mHost->GetAppQueue(),
                                                                std::make_unique<LayerStateManager>(*mSimulation));
     mSimulation->Reset();
@@ -258,6 +260,17 @@ void cGame::RederiveTermination()
     }
 }
 
+float cGame::DefeatFade() const
+{
+    // Derived from the result, so a restored lost game shows the fade it had.
+    const sSimResult& result = mSimulation->GetSimResult();
+    if (!result.mGameOver || result.mGameOverResult > 0) return 0.0f;
+    const double since =
+        double(mSimulation->GetSimTime().GetSeconds()) - double(result.mGameOverTime.GetSeconds());
+    const double k = (since - (kEndDelaySeconds - kDefeatFadeSeconds)) / kDefeatFadeSeconds;
+    return float(std::clamp(k, 0.0, 1.0));
+}
+
 unsigned cGame::FindCheckpointIndex(const std::string& name) const
 {
     const LevelData* level = mSimulation->GetLevelData().get();
@@ -297,6 +310,7 @@ void cGame::SaveToPacket(Replay::sReplayPacket* packet)
     packet->mCameraView = mCameraManager->GetCameraView();
     mSimulation->SaveToPacket(*packet, packet->mCameraView, mTextBuffer);
     mFadeManager->SaveToPacket(*packet);
+    packet->mFade = std::max(packet->mFade, DefeatFade());
     mPresentationManager->SaveToPacket(*packet);
 }
 

@@ -32,6 +32,10 @@ class cGame {
 public:
     enum ePhase : int32_t { PHASE_WAITING = 0, PHASE_CINEMATIC = 1, PHASE_RUNNING = 2 };
     static constexpr double kEndDelaySeconds = 1.5;
+    // A defeat fades the picture to black over the end of that delay, and a
+    // restart fades it in again.
+    static constexpr double kDefeatFadeSeconds = 1.0;
+    static constexpr float kRestartFadeInSeconds = 0.5f;
 
     // The host must outlive the session; no host means a neutral one.
     explicit cGame(const sDraskSimStartParams& params, cGameHost* host = nullptr);
@@ -60,6 +64,8 @@ public:
     const Checkpoint* FindRestartCheckpoint() const;
     void SetRichPresence(const char* checkpointName);
     void SaveToPacket(Replay::sReplayPacket* packet);
+    // 0..1: how far a lost game has faded out, from the simulation's result.
+    float DefeatFade() const;
 
     int GetPhase() const { return mGamePhase; }
     int GetPauseCount() const { return mPauseCount; }

@@ -17,6 +17,7 @@ namespace {
 
 const uint32_t kCheckPointHash = Util::HashI("OnCheckPoint");
 const uint32_t kTutorialHash = Util::HashI("OnTutorialEvent");
+const uint32_t kGameLostKey = Util::HashI("GameLost");
 
 // What a prompt's clip asks of the player, by its name.
 enum class eTutorialAsk { Nothing, Move, Jump, Attack, Grab };
@@ -151,6 +152,9 @@ void HUDManager::Rebuild(float dt)
     }
     if (mCheckpointNoticeLeft > 0.0f) mCheckpointNoticeLeft -= dt;
     mBuffer.mCheckpointNotice = mCheckpointNoticeLeft > 0.0f;
+    cVariant lost;
+    mBuffer.mDefeatNotice = mSimulation && mSimulation->GetValue(kGameLostKey, lost) &&
+                            lost.GetType() == cVariant::TYPE_BOOL && lost.GetBool();
     if (mBuffer.mTutorialHelp.empty()) return;
     if (!mTutorialStartKnown) {
         // Measured from the first step the prompt shows in.
@@ -175,6 +179,7 @@ void HUDManager::Send()
     }
     if (!mSentValid || mBuffer.mCheckpointNotice != mSent.mCheckpointNotice)
         mOutput->ShowCheckpointReached(mBuffer.mCheckpointNotice);
+    if (!mSentValid || mBuffer.mDefeatNotice != mSent.mDefeatNotice) mOutput->ShowDefeat(mBuffer.mDefeatNotice);
     if (!mSentValid || mBuffer.mTutorialHelp != mSent.mTutorialHelp) mOutput->SetTutorialPrompt(mBuffer.mTutorialHelp);
     if (mBossSlotsReset) mOutput->ResetBossSlots();
     for (int32_t player : mPendingKillStats) mOutput->ShowKillStats(player);

@@ -31,6 +31,8 @@ public:
     virtual void ResetBossSlots() = 0;
     // The notice that a checkpoint was reached.
     virtual void ShowCheckpointReached(bool shown) = 0;
+    // The note that the game is lost and restarts at the last checkpoint.
+    virtual void ShowDefeat(bool shown) = 0;
     // The tutorial prompt: a help text key, or "" for none.
     virtual void SetTutorialPrompt(const std::string& helpText) = 0;
 };
@@ -49,6 +51,7 @@ struct sHUDBuffer {
     sHUDPlayer mPlayers[kMaxPlayers];
     uint32_t mBossGUIDs[kBossSlots] = {kNoBoss, kNoBoss};
     bool mCheckpointNotice = false;
+    bool mDefeatNotice = false;  // while a lost game waits for its restart
     std::string mTutorialHelp;  // the shown prompt's help text; "" for none
 };
 

@@ -50,6 +50,12 @@ void HUDMovieOutput::ShowCheckpointReached(bool shown)
     Call(mView.GetPtr(), "showCheckpoint", args, 1);
 }
 
+void HUDMovieOutput::ShowDefeat(bool shown)
+{
+    const GMvValue args[] = {GMvValue(shown)};
+    Call(mView.GetPtr(), "showDefeat", args, 1);
+}
+
 void HUDMovieOutput::ShowLevelComplete(bool shown)
 {
     const GMvValue args[] = {GMvValue(shown)};

@@ -26,6 +26,7 @@ public:
     void ShowKillStats(int playerID) override;
     void ResetBossSlots() override;
     void ShowCheckpointReached(bool shown) override;
+    void ShowDefeat(bool shown) override;
     void SetTutorialPrompt(const std::string& helpText) override;
 
     // The card of a won level.

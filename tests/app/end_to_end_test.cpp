@@ -575,11 +575,11 @@ bool Shows(const unsigned char* p, Look look)
     const int r = p[0], g = p[1], b = p[2];
     switch (look) {
         case Look::Ground:
-            return r > g + 20 && g > b + 20 && r > 100;
+            return r > g + 20 && g > b + 20 && r > 100 && !Shows(p, Look::Character);
         case Look::Hills:
             return g > r + 60 && g > b + 40;
-        case Look::Character:
-            return r > g + 80 && b > g + 80;
+        case Look::Character:  // the player's light gold, yellower than the earth
+            return r > 170 && g > 140 && r > g + 25 && g > b + 100;
         case Look::Platform:
             return r > 180 && g > 180 && b > 70 && b < r - 60;
         case Look::EffectCore:  // its own orange, 1/0.5/0
@@ -722,7 +722,7 @@ TEST_F(EndToEnd, TheFirstFrameOfPlayShowsThePlayersFeetOverTheGround)
 // while the game runs, at stops along the level: copies of the level whose
 // start checkpoint stands elsewhere. Every stop must show the sky, the
 // hills and the earth, the player, and no large black area; at the start a
-// second character, the thug (blue, where the player is magenta), comes into
+// second character, the thug (dark indigo, where the player is light gold), comes into
 // view within seconds.
 namespace screen {
 
@@ -739,11 +739,11 @@ bool IsSeen(const unsigned char* p, Seen what)
         case Seen::Hills:
             return g > r + 60 && g > b + 40;
         case Seen::Earth:
-            return r > g + 15 && g > b + 15 && r > 60;
+            return r > g + 15 && g > b + 15 && r > 60 && !IsSeen(p, Seen::Character);
         case Seen::Character:
-            return r > g + 50 && b > g + 50 && std::abs(r - b) < 40;
+            return r > 170 && g > 140 && r > g + 25 && g > b + 100;
         case Seen::Enemy:
-            return b > r + 80 && b > g + 80 && r + 15 >= g;
+            return b < 130 && b > r + 20 && b > g + 25;
         case Seen::Black:
             return r < 24 && g < 24 && b < 24;
     }
@@ -983,9 +983,10 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
     for (int y = std::max(0, int(sy(oy + 300))); y < std::min(frame.height, int(sy(oy - 20))); ++y)
         for (int x = std::max(0, int(sx(ox - 80))); x < std::min(frame.width, int(sx(ox + 80))); ++x) {
             const unsigned char* p = frame.At(x, y);
-            // The player's magenta or the thug's blue (the sky's blue is greener).
-            const bool figure = (p[0] > p[1] + 50 && p[2] > p[1] + 50) ||
-                                (p[2] > p[0] + 50 && p[2] > p[1] + 50 && p[0] + 15 >= p[1]);
+            // The player's light gold or the thug's dark indigo (the sky's
+            // blue is lighter, the earth and the pit redder).
+            const bool figure = (p[0] > 200 && p[1] > 140 && p[0] > p[1] + 25 && p[1] > p[2] + 100) ||
+                                (p[2] < 130 && p[2] > p[0] + 20 && p[2] > p[1] + 25);
             if (!figure) continue;
             top = std::min(top, y);
             bottom = std::max(bottom, y);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -110,6 +112,56 @@ TEST(SampleData, TheHaloIsASoftVignette)
         EXPECT_GE(alpha(x, y), 0x40) << "corner " << x << ", " << y;
     EXPECT_GT(alpha(0, kSize / 2), 0x30) << "left edge";
     EXPECT_GT(alpha(kSize / 2, 0), 0x30) << "top edge";
+}
+
+// The player and the thugs differ in value and in hue at a glance: the
+// luminance contrast of their colours (as the screen shows them) stays high,
+// and at the screen's edge under the strongest low-health tint it still
+// reads; the tint leaves the middle, where the fight is, in its colours.
+TEST(SampleData, TheHeroAndTheThugsDifferInValueAndHueUnderTheLowHealthTint)
+{
+    struct Rgba {
+        double r, g, b, a;
+    };
+    const auto texel = [](const std::string& file, int x, int y) {
+        std::string dds;
+        EXPECT_TRUE(ReadHost(kSource / "data" / file, dds)) << file;
+        uint32_t width = 0;
+        if (dds.size() >= 20) std::memcpy(&width, dds.data() + 16, 4);
+        const size_t at = 128 + (size_t(y) * width + size_t(x)) * 4;
+        if (dds.size() < at + 4) return Rgba{0, 0, 0, 0};
+        const auto byte = [&](size_t i) { return uint8_t(dds[at + i]) / 255.0; };
+        return Rgba{byte(2), byte(1), byte(0), byte(3)};
+    };
+    const auto luminance = [](const Rgba& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const auto contrast = [&](const Rgba& a, const Rgba& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const auto hue = [](const Rgba& c) {
+        return std::atan2(std::sqrt(3.0) * (c.g - c.b), 2 * c.r - c.g - c.b) * 180.0 / 3.14159265358979;
+    };
+    const auto under = [](const Rgba& c, const Rgba& tint) {
+        return Rgba{c.r + (tint.r - c.r) * tint.a, c.g + (tint.g - c.g) * tint.a, c.b + (tint.b - c.b) * tint.a, 1};
+    };
+    // The default outfit is what the player wears; the bank of his figure looks the same.
+    const Rgba hero = texel("textures/drask/drask.dds", 0, 0);
+    const Rgba figure = texel("textures/hero/hero.dds", 0, 0);
+    const Rgba thug = texel("textures/thug/thug.dds", 0, 0);
+    EXPECT_NEAR(luminance(hero), luminance(figure), 1e-9);
+    EXPECT_GT(contrast(hero, thug), 7.0);
+    double hues = std::fabs(hue(hero) - hue(thug));
+    hues = std::min(hues, 360.0 - hues);
+    EXPECT_GT(hues, 90.0) << "hues " << hue(hero) << " and " << hue(thug);
+    // The tint is drawn over the whole screen, its texture's alpha at most.
+    const Rgba middle = texel("textures/redhalo.dds", 32, 32);
+    const Rgba corner = texel("textures/redhalo.dds", 0, 0);
+    EXPECT_EQ(middle.a, 0.0) << "the middle stays clear";
+    EXPECT_GT(corner.a, 0.3) << "the edge reddens";
+    EXPECT_GT(contrast(under(hero, corner), under(thug, corner)), 3.8);
 }
 
 // The status icons the renderer shows while the game loads or saves are

@@ -6,8 +6,9 @@
 // holds for the saved bytes restored into a fresh session, and for saves
 // taken after the game has ended: the won game of the level goes on as it
 // did. Around every checkpoint reached and every defeat, saves just before
-// and just after replay too: a lost game restarts where the uninterrupted
-// one did. The thinking thugs carry most of the state that must come
+// and just after, and a while after, replay too: a lost game restarts where
+// the uninterrupted one did, from either checkpoint, lost before or past the
+// middle. The thinking thugs carry most of the state that must come
 // back: their brains, locomotors, strategizers and path queries.
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ struct ItemState {
     float x = 0.0f, y = 0.0f;
     float health = 0.0f;
     bool dead = false;
+    uint32_t state = 0;  // the state graph's current state
+    bool facingRight = false;
     bool operator==(const ItemState&) const = default;
 };
 
@@ -68,7 +71,8 @@ std::string Describe(const StepState& state)
         << " at checkpoint " << state.checkpoint << ", restarting at " << state.restartAt;
     for (const ItemState& item : state.items)
         out << "\n  item " << item.guid << " type " << std::hex << item.type << std::dec << " at (" << item.x << ", "
-            << item.y << ") health " << item.health << (item.dead ? " dead" : "");
+            << item.y << ") health " << item.health << (item.dead ? " dead" : "") << " state " << std::hex
+            << item.state << std::dec << (item.facingRight ? " facing right" : " facing left");
     return out.str();
 }
 
@@ -138,6 +142,8 @@ protected:
             Sim::cItemCombat* combat = item->GetCombatInterface();
             s.health = combat ? combat->GetHealthPercent() : 0.0f;
             s.dead = item->IsDead();
+            if (const Sim::cItemStateGraph* graph = item->GetStateGraph()) s.state = graph->GetCurrentStateHash();
+            if (const Sim::cItemPhysics* physics = item->GetPhysicsObject()) s.facingRight = physics->mFacingRight;
             state.items.push_back(s);
         }
         return state;
@@ -216,6 +222,7 @@ TEST_F(SampleRestore, RestoredFightsReplayTheUninterruptedGame)
         std::vector<const char*> scripts;  // played one after the other
         std::vector<int> saveAt;
         int events = 0;  // checkpoints reached and game overs: saved just before and after each
+        const char* restartAt = "";  // where the last game over restarts the game
     };
     // From "start" the patrolling thug walks up and is fought from about step
     // 1100; from "middle" the waves of thugs run from about step 900. At step
@@ -228,8 +235,11 @@ TEST_F(SampleRestore, RestoredFightsReplayTheUninterruptedGame)
         {"middle", {"clear_waves.txt", "to_the_exit.txt"}, {kAfterTheEnd - 30, kAfterTheEnd + 1, kAfterTheEnd + 90}},
         // Lost past the middle checkpoint, from either: the lost game
         // restarts at the middle.
-        {"start", {"lose_in_the_pit.txt"}, {}, 2},
-        {"middle", {"lose_in_arena.txt"}, {}, 1},
+        {"start", {"lose_in_the_pit.txt"}, {}, 2, "middle"},
+        {"middle", {"lose_in_arena.txt"}, {}, 1, "middle"},
+        {"middle", {"clear_waves.txt", "into_the_pit.txt"}, {}, 1, "middle"},
+        // Lost before it: the lost game restarts at the start.
+        {"start", {"stand_still.txt"}, {}, 1, "start"},
     };
     for (const Fight& fight : fights) {
         SCOPED_TRACE(fight.checkpoint);
@@ -254,12 +264,13 @@ TEST_F(SampleRestore, RestoredFightsReplayTheUninterruptedGame)
                 const StepState& now = expected[i];
                 if (was.checkpoint == now.checkpoint && was.over == now.over) continue;
                 ++events;
-                // Steps count from 1: the change came at step i + 1.
-                saves.push_back(int(i));
-                saves.push_back(int(i) + 2);
+                // Steps count from 1: the change came at step i + 1. A while
+                // after, a thug runs off a ledge along its path.
+                for (int after : {0, 2, 30, 150})
+                    if (i + size_t(after) < expected.size()) saves.push_back(int(i) + after);
             }
             EXPECT_EQ(events, fight.events) << "checkpoints reached and game overs";
-            EXPECT_EQ(expected.back().restartAt, "middle");
+            EXPECT_EQ(expected.back().restartAt, fight.restartAt);
         }
         for (int saveAt : saves) {
             if (saveAt > kAfterTheEnd / 2) {

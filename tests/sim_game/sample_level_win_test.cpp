@@ -228,6 +228,28 @@ TEST_F(SampleWin, WalkingOffThePitsEdgeKills)
     EXPECT_TRUE(Player()->IsDead());
     EXPECT_GT(Player()->GetPosition().x, kPitEdge);
     EXPECT_LT(Player()->GetPosition().y, kLedgeFloor);
+
+    // The game is lost (the HUD notes it), and the picture fades to black
+    // over the last second before the restart, not at once.
+    cVariant lost;
+    for (int step = 0; step < 300 && !mSession->GetSimResult().mGameOver; ++step) {
+        EXPECT_EQ(mSession->DefeatFade(), 0.0f);
+        Steps(1);
+    }
+    ASSERT_TRUE(mSession->GetSimulation()->GetValue(Util::HashI("GameLost"), lost));
+    EXPECT_TRUE(lost.GetBool());
+    EXPECT_EQ(mSession->DefeatFade(), 0.0f);
+    float last = 0.0f;
+    int fading = 0;
+    while (!mSession->ShouldTerminate() && fading < 600) {
+        Steps(1);
+        EXPECT_GE(mSession->DefeatFade(), last);
+        fading += mSession->DefeatFade() > 0.0f && mSession->DefeatFade() < 1.0f;
+        last = mSession->DefeatFade();
+    }
+    EXPECT_TRUE(mSession->ShouldTerminate());
+    EXPECT_EQ(last, 1.0f) << "black when the restart comes";
+    EXPECT_NEAR(fading, int(Sim::cGame::kDefeatFadeSeconds * 60), 3) << "steps of the fade";
 }
 
 // A jump straight up drifts nowhere until Right is held; then the rising

@@ -39,6 +39,7 @@ public:
     void ResetBossSlots() override { Calls.push_back("bossreset"); }
     // The overlays have tests of their own, through the HUD movie.
     void ShowCheckpointReached(bool shown) override { Overlays.push_back(shown ? "checkpoint yes" : "checkpoint no"); }
+    void ShowDefeat(bool shown) override { Overlays.push_back(shown ? "defeat yes" : "defeat no"); }
     void SetTutorialPrompt(const std::string& help) override { Overlays.push_back("tutorial '" + help + "'"); }
     HudCalls Take() { return std::exchange(Calls, {}); }
     HudCalls Calls;

@@ -29,7 +29,7 @@ const char* const kFrontEndKeys[] = {"IDS_TITLE",          "IDS_MENU_START",    
                                      "IDS_CHECKPOINT_REACHED", "IDS_PAUSE_TITLE", "IDS_PAUSE_RESUME",
                                      "IDS_PAUSE_RESTART",  "IDS_PAUSE_QUIT",    "IDS_TUT_MOVE",
                                      "IDS_TUT_JUMP",       "IDS_TUT_ATTACK",    "IDS_TUT_GRAB",
-                                     "IDS_ARENA_CLEARED"};
+                                     "IDS_ARENA_CLEARED",  "IDS_DEFEATED"};
 
 // The virtual file system over one folder, for the length of a test.
 class LocalizationVfs : public ::testing::Test {

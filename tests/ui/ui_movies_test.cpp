@@ -172,7 +172,7 @@ TEST(UiMovieFiles, TextIsKeysInTheDeviceFontUIFont)
     EXPECT_EQ(keys, (std::set<std::string>{"IDS_TITLE", "IDS_TITLE_PROMPT", "IDS_MENU_START", "IDS_MENU_QUIT",
                                            "IDS_LOADING", "IDS_DIALOG_OK", "IDS_DIALOG_YES", "IDS_DIALOG_NO",
                                            "IDS_HUD_HEALTH", "IDS_INTRO_SUBTITLE", "IDS_LEVEL_COMPLETE",
-                                           "IDS_CHECKPOINT_REACHED", "IDS_PAUSE_TITLE", "IDS_PAUSE_RESUME",
+                                           "IDS_CHECKPOINT_REACHED", "IDS_DEFEATED", "IDS_PAUSE_TITLE", "IDS_PAUSE_RESUME",
                                            "IDS_PAUSE_RESTART", "IDS_PAUSE_QUIT"}));
 }
 
@@ -362,8 +362,10 @@ TEST_F(UiMovies, FieldsHoldTheirKeys)
           {"_root.intro_card._visible", "false"},
           {"_root.complete_card.title_txt.text", "IDS_LEVEL_COMPLETE"},
           {"_root.complete_card._visible", "false"},
-          {"_root.checkpoint_txt.text", "IDS_CHECKPOINT_REACHED"},
+          {"_root.checkpoint_txt.text_txt.text", "IDS_CHECKPOINT_REACHED"},
           {"_root.checkpoint_txt._visible", "false"},
+          {"_root.defeat_txt.text_txt.text", "IDS_DEFEATED"},
+          {"_root.defeat_txt._visible", "false"},
           {"_root.tutorial._visible", "false"}}},
         {"pause",
          {{"_root.title_txt.text", "IDS_PAUSE_TITLE"},

@@ -61,9 +61,10 @@ def tumble(m, degrees, lift):
             -s * a + c * cc, -s * b + c * d, FEET[1] - s * px + c * py - lift)
 
 
-def pose(arms=(0, 0), legs=(0, 0), arm_x=None, leg_x=None, turn=0.0, extra=()):
+def pose(arms=(0, 0), legs=(0, 0), arm_x=None, leg_x=None, turn=0.0, extra=(), visor=False):
     """One frame: the front and back arm and leg angles; `arm_x`/`leg_x` move
-    the shoulders/hips sideways (a figure turning shows edge-on)."""
+    the shoulders/hips sideways (a figure turning shows edge-on); `visor`
+    adds the hero's visor to the front of the head."""
     front_shoulder = (arm_x, SHOULDER["front"][1]) if arm_x is not None else SHOULDER["front"]
     back_shoulder = (-arm_x, SHOULDER["back"][1]) if arm_x is not None else SHOULDER["back"]
     front_hip = (leg_x, HIP["front"][1]) if leg_x is not None else HIP["front"]
@@ -76,6 +77,8 @@ def pose(arms=(0, 0), legs=(0, 0), arm_x=None, leg_x=None, turn=0.0, extra=()):
         ("arm", 2, limb(front_shoulder, ARM_LENGTH, arms[0]), ""),
         ("head", 1, place(0, -34), ""),
     ]
+    if visor:
+        parts.append(("visor", 0, place(8 if arm_x is None else 4, -36), ""))
     parts += list(extra)
     if turn:
         lift = 16 * abs(math.sin(math.radians(turn)))
@@ -106,26 +109,31 @@ sprite arm 1
   frame hero arm xform 10 0 0 0 30 0
 sprite leg 1
   frame hero leg xform 12 0 0 0 36 0
+# A dark visor on the front of the head: which way he faces shows at rest.
+sprite visor 1
+  frame hero visor xform 10 0 0 0 7 0
 # Where a held character goes: a named position that draws nothing.
 sprite grapple_0 1
   frame hero arm hidden
 
-# Standing: two frames of a slight breath.
+# Standing: two frames of a slight breath, the front arm held forward, ready.
 ref idle 4
   refframe
     use leg 0 depth 4 xform 1 0 -8 0 1 38
     use leg 0 depth 4 xform 1 0 8 0 1 38
     use torso 0 depth 3 xform 1 0 0 0 1 0
     use arm 0 depth 2 xform 1 0 -22 0 1 -2
-    use arm 0 depth 2 xform 1 0 22 0 1 -2
+    use arm 0 depth 2 xform 0.64 0.77 33.5 -0.77 0.64 -7.4
     use head 0 depth 1 xform 1 0 0 0 1 -34
+    use visor 0 depth 0 xform 1 0 8 0 1 -36
   refframe
     use leg 0 depth 4 xform 1 0 -8 0 1 38
     use leg 0 depth 4 xform 1 0 8 0 1 38
     use torso 0 depth 3 xform 1 0 0 0 1 -1
     use arm 0 depth 2 xform 1 0 -22 0 1 -3
-    use arm 0 depth 2 xform 1 0 22 0 1 -3
+    use arm 0 depth 2 xform 0.64 0.77 33.5 -0.77 0.64 -8.4
     use head 0 depth 1 xform 1 0 0 0 1 -35
+    use visor 0 depth 0 xform 1 0 8 0 1 -37
 
 # Walking: legs and arms swing; the lead arm is tinted while it swings forward.
 ref walk 12
@@ -136,6 +144,7 @@ ref walk 12
     use arm 0 depth 2 xform 0.94 0.34 -22 -0.34 0.94 -2 percents 100 90 90 100 amounts 12 0 0 0
     use arm 0 depth 2 xform 0.94 -0.34 22 0.34 0.94 -2
     use head 0 depth 1 xform 1 0 0 0 1 -34
+    use visor 0 depth 0 xform 1 0 8 0 1 -36
   refframe
     use leg 0 depth 4 xform 1 0 -8 0 1 37
     use leg 0 depth 4 xform 1 0 8 0 1 37
@@ -143,6 +152,7 @@ ref walk 12
     use arm 0 depth 2 xform 1 0 -22 0 1 -4
     use arm 0 depth 2 xform 1 0 22 0 1 -4
     use head 0 depth 1 xform 1 0 0 0 1 -36
+    use visor 0 depth 0 xform 1 0 8 0 1 -38
   refframe
     use leg 0 depth 4 xform 0.94 0.34 -8 -0.34 0.94 38
     use leg 0 depth 4 xform 0.94 -0.34 8 0.34 0.94 38
@@ -150,6 +160,7 @@ ref walk 12
     use arm 0 depth 2 xform 0.94 -0.34 -22 0.34 0.94 -2
     use arm 0 depth 2 xform 0.94 0.34 22 -0.34 0.94 -2 percents 100 90 90 100 amounts 12 0 0 0
     use head 0 depth 1 xform 1 0 0 0 1 -34
+    use visor 0 depth 0 xform 1 0 8 0 1 -36
   refframe
     use leg 0 depth 4 xform 1 0 -8 0 1 37
     use leg 0 depth 4 xform 1 0 8 0 1 37
@@ -157,6 +168,7 @@ ref walk 12
     use arm 0 depth 2 xform 1 0 -22 0 1 -4
     use arm 0 depth 2 xform 1 0 22 0 1 -4
     use head 0 depth 1 xform 1 0 0 0 1 -36
+    use visor 0 depth 0 xform 1 0 8 0 1 -38
 
 # Holding someone: both arms reach forward; the held character is carried at
 # the named position "grapple_0", chest high in front.
@@ -168,32 +180,37 @@ ref hold 4
     use arm 0 depth 2 xform 0 -1 14 1 0 -8
     use arm 0 depth 2 xform 0 -1 26 1 0 -8
     use head 0 depth 1 xform 1 0 0 0 1 -34
+    use visor 0 depth 0 xform 1 0 8 0 1 -36
     use grapple_0 0 depth 5 xform 1 0 64 0 1 -8
 """
 
-# What both figures do the same way.
-COMMON = [
-    ("turn", 8, "Turning round: seen edge-on, limbs drawn in.",
-     [pose(arms=(10, -10), arm_x=8, leg_x=3), pose(arms=(-10, 10), arm_x=8, leg_x=3)]),
-    ("jump_start", 8, "Taking off: a crouch, then arms flung up.",
-     [pose(arms=(-40, -50), legs=(35, -25)), pose(arms=(150, 140), legs=(5, -15))]),
-    ("jump_air", 6, "In the air, rising: arms up, the front knee drawn in.",
-     [pose(arms=(160, 145), legs=(60, -20)), pose(arms=(150, 135), legs=(55, -25))]),
-    ("fall", 6, "Falling: arms out for balance, legs apart.",
-     [pose(arms=(100, -100), legs=(20, -20)), pose(arms=(115, -115), legs=(25, -15))]),
-    ("land", 10, "Landing: knees give, arms forward, then up again.",
-     [pose(arms=(50, 30), legs=(35, -35)), pose(arms=(20, 10), legs=(15, -15))]),
-    ("hurt", 8, "Hit: thrown back, arms flung behind.",
-     [pose(arms=(-70, -90), legs=(-15, 15)), pose(arms=(-50, -70), legs=(-10, 10))]),
-    ("death", 6, "Dying: toppling backward onto the ground, where it stays (played once).",
-     [pose(arms=(-30, -50), legs=(-5, 5), turn=20), pose(arms=(-60, -80), legs=(10, -5), turn=50),
-      pose(arms=(-140, -160), legs=(20, 0), turn=80), pose(arms=(-160, -175), legs=(15, 5), turn=90)]),
-]
+# What both figures do the same way; the hero's poses carry his visor.
+def common(visor):
+    def p(**kw):
+        return pose(visor=visor, **kw)
+    return [
+        ("turn", 8, "Turning round: seen edge-on, limbs drawn in.",
+         [p(arms=(10, -10), arm_x=8, leg_x=3), p(arms=(-10, 10), arm_x=8, leg_x=3)]),
+        ("jump_start", 8, "Taking off: a crouch, then arms flung up.",
+         [p(arms=(-40, -50), legs=(35, -25)), p(arms=(150, 140), legs=(5, -15))]),
+        ("jump_air", 6, "In the air, rising: arms up, the front knee drawn in.",
+         [p(arms=(160, 145), legs=(60, -20)), p(arms=(150, 135), legs=(55, -25))]),
+        ("fall", 6, "Falling: arms out for balance, legs apart.",
+         [p(arms=(100, -100), legs=(20, -20)), p(arms=(115, -115), legs=(25, -15))]),
+        ("land", 10, "Landing: knees give, arms forward, then up again.",
+         [p(arms=(50, 30), legs=(35, -35)), p(arms=(20, 10), legs=(15, -15))]),
+        ("hurt", 8, "Hit: thrown back, arms flung behind.",
+         [p(arms=(-70, -90), legs=(-15, 15)), p(arms=(-50, -70), legs=(-10, 10))]),
+        ("death", 6, "Dying: toppling backward onto the ground, where it stays (played once).",
+         [p(arms=(-30, -50), legs=(-5, 5), turn=20), p(arms=(-60, -80), legs=(10, -5), turn=50),
+          p(arms=(-140, -160), legs=(20, 0), turn=80), p(arms=(-160, -175), legs=(15, 5), turn=90)]),
+    ]
+
 
 HERO_OWN = [
     ("attack", 10, "A sword stroke: raised overhead, cut forward through level, followed through.",
-     [pose(arms=(160, -20), legs=(20, -20)), pose(arms=(90, -30), legs=(25, -25)),
-      pose(arms=(45, -30), legs=(25, -25)), pose(arms=(20, -10), legs=(15, -15))]),
+     [pose(visor=True, arms=(160, -20), legs=(20, -20)), pose(visor=True, arms=(90, -30), legs=(25, -25)),
+      pose(visor=True, arms=(45, -30), legs=(25, -25)), pose(visor=True, arms=(20, -10), legs=(15, -15))]),
 ]
 
 THUG_OWN = [
@@ -250,8 +267,8 @@ def main():
         return 2
     out = sys.argv[-1]
     files = {
-        "hero.txt": HERO_HEADER + "".join("\n" + ref(*a) for a in COMMON + HERO_OWN),
-        "thug.txt": THUG_HEADER + "".join("\n" + ref(*a) for a in COMMON + THUG_OWN),
+        "hero.txt": HERO_HEADER + "".join("\n" + ref(*a) for a in common(True) + HERO_OWN),
+        "thug.txt": THUG_HEADER + "".join("\n" + ref(*a) for a in common(False) + THUG_OWN),
         "drask_skin.txt": skin("drask", "The player's default outfit"),
         "drask_armour_skin.txt": skin("drask_armour", "The player's armour outfit"),
     }

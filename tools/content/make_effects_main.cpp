@@ -76,7 +76,8 @@ Technique Particles(bool bloomTarget)
 
 // Deferred actors (Actor vertices: colour multiply in TEXCOORD0, colour add
 // in TEXCOORD1, texture coordinate in TEXCOORD2): the sprite sits on unit 1
-// (unit 0 holds the shading overlay), drawn as sprite times multiply plus add.
+// (unit 0 holds the shading overlay), drawn as sprite times multiply plus add,
+// through the character's "RGBTransform" (its flash, the scene's tint).
 Technique ActorTextured(bool bloomTarget)
 {
     Pass p;
@@ -89,8 +90,8 @@ Technique ActorTextured(bool bloomTarget)
     p.vertex.symbols = {MatrixSymbol("PVW", 0)};
     p.pixel.source = ScenePixels(bloomTarget,
                                  "dcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2.xy\ndcl_2d s1\n"
-                                 "texld r0, v2, s1\nmad oC0, r0, v0, v1\n");
-    p.pixel.symbols = {SamplerSymbol("SpriteSampler", 1)};
+                                 "texld r0, v2, s1\nmad r1, r0, v0, v1\nm4x4 r2, r1, c0\nmov oC0, r2\n");
+    p.pixel.symbols = {MatrixSymbol("RGBTransform", 0), SamplerSymbol("SpriteSampler", 1)};
     return Technique{"Actor", {p}};
 }
 

@@ -18,6 +18,9 @@ Colour Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF)
     return Colour{r, g, b, a};
 }
 
+const Colour kHeroColour = Rgba(0xFF, 0xB8, 0x38);
+const Colour kThugColour = Rgba(0x28, 0x20, 0x50);
+
 Bank OneImage(const std::string& path, const std::string& name, const std::string& stem, int size, Colour colour,
               std::vector<SubTexture> textures)
 {
@@ -151,7 +154,10 @@ const std::vector<Bank>& SampleBanks()
         b.push_back(Bank{"textures/globals.xml",
                          "globals",
                          {Image{"globals", 32, Rgba(0xFF, 0xFF, 0xFF)}, Image{"halo", 64, Rgba(0, 0, 0, 0x50), true},
-                          Image{"redhalo", 16, Rgba(0xC0, 0, 0, 0x80)}, Image{"blood", 16, Rgba(0x90, 0, 0, 0xC0)},
+                          // The low-health tint reddens the screen's edges and
+                          // leaves its middle, where the fight is, in its colours.
+                          Image{"redhalo", 64, Rgba(0xC0, 0, 0, 0x60), true},
+                          Image{"blood", 16, Rgba(0x90, 0, 0, 0xC0)},
                           Image{"black", 16, Rgba(0, 0, 0)}, Image{"icons", 64, Rgba(0xFF, 0xFF, 0xFF), false, true}},
                          {{"white", "globals", 0, 0, 32, 32},
                           {"corner", "globals", 0, 0, 16, 16},
@@ -159,7 +165,7 @@ const std::vector<Bank>& SampleBanks()
                           {"saving_icon", "icons", 32, 0, 32, 32},
                           {"disconnected_icon", "icons", 0, 32, 32, 32},
                           {"bloodoverlay", "blood", 0, 0, 16, 16},
-                          {"redhalooverlay", "redhalo", 0, 0, 16, 16},
+                          {"redhalooverlay", "redhalo", 0, 0, 64, 64},
                           {"halooverlay", "halo", 0, 0, 64, 64},
                           {"blackoverlay", "black", 0, 0, 16, 16}}});
         b.push_back(OneImage("textures/shadow.xml", "shadow", "shadow", 32, Rgba(0, 0, 0, 0x80),
@@ -173,22 +179,26 @@ const std::vector<Bank>& SampleBanks()
                               {"splat04", "", 16, 16, 16, 16}}));
         b.push_back(OneImage("textures/shadowoverlays.xml", "shadowoverlays", "shadowoverlays", 16,
                              Rgba(0x20, 0x20, 0x20, 0x60), {{"overlay", "", 0, 0, 16, 16}}));
-        // The sample character's parts (data/anims/hero.canim, from tools/content/anims/hero.txt).
-        b.push_back(OneImage("textures/hero/hero.xml", "hero", "hero", 32, Rgba(0xFF, 0x50, 0xFF),
-                             {{"head", "", 0, 0, 16, 16},
-                              {"torso", "", 16, 0, 16, 16},
-                              {"arm", "", 0, 16, 16, 16},
-                              {"leg", "", 16, 16, 16, 16}}));
+        // The sample character's parts (data/anims/hero.canim, from tools/content/anims/hero.txt):
+        // a light gold figure with a dark visor on the side he faces.
+        b.push_back(Bank{"textures/hero/hero.xml",
+                         "hero",
+                         {Image{"hero", 32, kHeroColour}, Image{"visor", 16, Rgba(0x30, 0x20, 0x10)}},
+                         {{"head", "hero", 0, 0, 16, 16},
+                          {"torso", "hero", 16, 0, 16, 16},
+                          {"arm", "hero", 0, 16, 16, 16},
+                          {"leg", "hero", 16, 16, 16, 16},
+                          {"visor", "visor", 0, 0, 16, 16}}});
         // The enemy's parts (data/anims/thug.canim, from tools/content/anims/thug.txt):
-        // a blue figure, told from the player's magenta at a glance.
-        b.push_back(OneImage("textures/thug/thug.xml", "thug", "thug", 32, Rgba(0x90, 0x80, 0xFF),
+        // a dark indigo figure, unlike the player's light gold in both hue and value.
+        b.push_back(OneImage("textures/thug/thug.xml", "thug", "thug", 32, kThugColour,
                              {{"head", "", 0, 0, 16, 16},
                               {"torso", "", 16, 0, 16, 16},
                               {"arm", "", 0, 16, 16, 16},
                               {"leg", "", 16, 16, 16, 16}}));
         // The player's outfits (data/textures/characters/*.xml, from
         // tools/content/anims/*_skin.txt): the default looks as the figure does.
-        b.push_back(OneImage("textures/drask/drask.xml", "drask", "drask", 32, Rgba(0xFF, 0x50, 0xFF),
+        b.push_back(OneImage("textures/drask/drask.xml", "drask", "drask", 32, kHeroColour,
                              {{"head", "", 0, 0, 16, 16},
                               {"torso", "", 16, 0, 16, 16},
                               {"arm", "", 0, 16, 16, 16},

@@ -684,25 +684,35 @@ std::vector<uint8_t> HudMovie()
     Append(w, Field(13, 1000, 80, 64, "IDS_LEVEL_COMPLETE", 2, {120, 230, 140, 255}));
     Append(w, Sprite(14, {{9, 1, 0, 0, ""}, {13, 2, 140, 35, "title_txt"}}));
     Place(w, 14, uint16_t(kHudSlots + 2), At(0, 285), "complete_card");
+    // The notes (a checkpoint reached, a defeat) and the tutorial prompt sit
+    // on one dark panel, which keeps their text readable over any sky.
+    Append(w, RectShape(16, 840, 60, {0, 0, 0, 170}));
     // A short notice as a checkpoint is reached.
     Append(w, Field(15, 600, 40, 28, "IDS_CHECKPOINT_REACHED", 2, {230, 200, 120, 255}));
-    Place(w, 15, uint16_t(kHudSlots + 3), At(340, 190), "checkpoint_txt");
+    Append(w, RectShape(19, 620, 50, {0, 0, 0, 170}));
+    Append(w, Sprite(20, {{19, 1, 0, 0, ""}, {15, 2, 10, 8, "text_txt"}}));
+    Place(w, 20, uint16_t(kHudSlots + 3), At(330, 182), "checkpoint_txt");
     // The tutorial prompt under the panels; its text comes from the host.
-    Append(w, RectShape(16, 840, 60, {0, 0, 0, 170}));
     Append(w, Field(17, 820, 44, 26, "", 2));
     Append(w, Sprite(18, {{16, 1, 0, 0, ""}, {17, 2, 10, 12, "text_txt"}}));
     Place(w, 18, uint16_t(kHudSlots + 4), At(220, 110), "tutorial");
+    // The note of a defeat, over the fade to the checkpoint's restart.
+    Append(w, Field(21, 820, 44, 26, "IDS_DEFEATED", 2, {240, 130, 110, 255}));
+    Append(w, Sprite(22, {{16, 1, 0, 0, ""}, {21, 2, 10, 12, "text_txt"}}));
+    Place(w, 22, uint16_t(kHudSlots + 5), At(220, 330), "defeat_txt");
     MovieScripts m;
     m.movie = "hud";
     m.setup = [](Script& s) {
         s.SetMember(s.G("_root.intro_card"), s.S("_visible"), s.B(false));
         s.Set("_root.completeOn", s.B(false));
         s.Set("_root.checkpointOn", s.B(false));
+        s.Set("_root.defeatOn", s.B(false));
         s.Set("_root.tutText", s.S(""));
         s.Function("applyOverlays", {}, [&] {
             s.If(s.Not(s.G("_root.active")), [&] { s.ReturnNothing(); });
             s.Set("_root.complete_card._visible", s.G("_root.completeOn"));
             s.Set("_root.checkpoint_txt._visible", s.G("_root.checkpointOn"));
+            s.Set("_root.defeat_txt._visible", s.G("_root.defeatOn"));
             s.Set("_root.tutorial._visible", s.Not(s.Eq(s.G("_root.tutText"), s.S(""))));
             s.SetMember(s.G("_root.tutorial.text_txt"), s.S("text"), s.G("_root.tutText"));
         });
@@ -712,6 +722,10 @@ std::vector<uint8_t> HudMovie()
         });
         s.Function("showCheckpoint", {"v"}, [&] {
             s.Set("_root.checkpointOn", s.Not(s.Not(s.G("v"))));
+            s.CallMethod(s.G("_root"), "applyOverlays", {});
+        });
+        s.Function("showDefeat", {"v"}, [&] {
+            s.Set("_root.defeatOn", s.Not(s.Not(s.G("v"))));
             s.CallMethod(s.G("_root"), "applyOverlays", {});
         });
         // setTutorial(text): the prompt's text; "" hides it.
@@ -777,7 +791,7 @@ std::vector<uint8_t> HudMovie()
                    [&] { s.Trace(s.Op2(s.S("hud: kill stats "), s.G("player"), GASAction::Add2)); });
         s.Function("resetBossSlots", {}, [&] { s.Trace(s.S("hud: boss slots reset")); });
     };
-    return Movie(w.Take(), kHudSlots + 4, m);
+    return Movie(w.Take(), kHudSlots + 5, m);
 }
 
 }  // namespace

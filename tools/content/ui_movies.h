@@ -52,11 +52,13 @@
 // fraction 0..1 as the simulation gives it (clamped to 0..1), and
 // showKillStats(player) (trace "hud: kill stats <player>") and
 // resetBossSlots() (trace "hud: boss slots reset"). Slots outside 0..3 are
-// ignored. Three overlays, hidden until shown: the clip "complete_card"
+// ignored. Four overlays, hidden until shown: the clip "complete_card"
 // (field "title_txt", IDS_LEVEL_COMPLETE) by showLevelComplete(visible), the
-// field "checkpoint_txt" (IDS_CHECKPOINT_REACHED) by showCheckpoint(visible),
-// and the clip "tutorial" (field "text_txt") by setTutorial(text), which
-// shows the text, or hides the clip for "". No input.
+// clip "checkpoint_txt" (field "text_txt", IDS_CHECKPOINT_REACHED) by
+// showCheckpoint(visible), the clip "defeat_txt" (field "text_txt",
+// IDS_DEFEATED) by showDefeat(visible), and the clip "tutorial" (field
+// "text_txt") by setTutorial(text), which shows the text, or hides the clip
+// for "". Each note's text stands on a dark panel. No input.
 //
 // pause.gmv: like the menu over a dimmed stage, under the title "title_txt"
 // (IDS_PAUSE_TITLE): fields "item0" to "item2" (IDS_PAUSE_RESUME,
