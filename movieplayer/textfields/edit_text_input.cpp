@@ -61,7 +61,7 @@ void GMvEditTextCharacter::SelectAllForFocus()
 {
     if (!IsSelectable() || (TextFlags & GMvEditText_NoAutoSelection)) return;
     const unsigned len = pDocument->GetLength();
-    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) {
+    if (GMvTextEditorKit* kit = GMvTextEditorKit::Of(*pDocument)) {
         kit->SetSelection(0, len);
         SetDirtyFlag();
     } else {
