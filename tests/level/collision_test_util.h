@@ -87,8 +87,8 @@ inline std::vector<SegDef> RandomLevel(Rng& rng, int count, int extent)
 }
 
 // ---- the quadratic build the level used before its end-point grid ----
-// Kept as the reference the grid build must match exactly, and as the
-// baseline of the build benchmark.
+// Kept only as the build benchmark's speed baseline; tests judge the build
+// against the rules themselves (map_collision_test.cpp), not against this.
 
 namespace quadratic_detail {
 

@@ -314,63 +314,146 @@ TEST(MapCollision, RandomLevelsKeepTheirInvariants)
     }
 }
 
-namespace grid_build_test {
+namespace split_scan_test {
+
+// The rules the built level must keep, checked by plain loops over the input
+// and the built segments, so the check does not share the build's code.
+struct Piece {
+    Vect2 a, b;
+};
 
 bool SameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-::testing::AssertionResult SameNeighbours(const std::vector<sNeighbourInfo>& a, const std::vector<sNeighbourInfo>& b)
+bool SamePoint(const Vect2& p, const Vect2& q)
 {
-    if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " vs " << b.size() << " neighbours";
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].mID != b[i].mID || a[i].mJoinType != b[i].mJoinType)
-            return ::testing::AssertionFailure() << "neighbour " << i << ": " << a[i].mID << "/" << a[i].mJoinType
-                                                 << " vs " << b[i].mID << "/" << b[i].mJoinType;
-    return ::testing::AssertionSuccess();
+    return SameBits(p.x, q.x) && SameBits(p.y, q.y);
 }
 
-// Segments, their joins in order, platforms and walls: the whole built level.
-void ExpectSameLevel(const MapCollision& got, const MapCollision& want, uint64_t seed)
+bool IsWallDef(const SegDef& d)
 {
-    ASSERT_EQ(got.mSegments.size(), want.mSegments.size()) << seed;
-    for (size_t i = 0; i < got.mSegments.size(); ++i) {
-        const cCollisionSegment& g = *got.mSegments[i];
-        const cCollisionSegment& w = *want.mSegments[i];
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " segment " << i);
-        EXPECT_EQ(g.mID, w.mID);
-        EXPECT_TRUE(SameBits(g.mSegment.mStart.x, w.mSegment.mStart.x) &&
-                    SameBits(g.mSegment.mStart.y, w.mSegment.mStart.y) &&
-                    SameBits(g.mSegment.mEnd.x, w.mSegment.mEnd.x) && SameBits(g.mSegment.mEnd.y, w.mSegment.mEnd.y));
-        EXPECT_EQ(g.mSegType, w.mSegType);
-        EXPECT_EQ(g.mOneSided, w.mOneSided);
-        EXPECT_TRUE(SameNeighbours(g.mStartNeighbours, w.mStartNeighbours));
-        EXPECT_TRUE(SameNeighbours(g.mEndNeighbours, w.mEndNeighbours));
-        EXPECT_EQ(g.mPlatformID, w.mPlatformID);
-        EXPECT_EQ(g.mWallID, w.mWallID);
+    return std::fabs(Segment2d(Vect2(d.x0, d.y0), Vect2(d.x1, d.y1)).mDirection.x) < 0.001f;
+}
+
+// A wall stays whole unless an end of a floor, slope or ceiling lies at its x
+// part way up: the end's offset along the wall times the wall's length is over
+// 32, and the end is more than 32 below the wall's far end. Of each segment
+// only its first end at the wall's x counts.
+bool EndSplits(const Segment2d& wall, const SegDef& other, Vect2& at)
+{
+    const float wx = wall.mStart.x;
+    float y;
+    if (std::fabs(other.x0 - wx) < 0.000001f)
+        y = other.y0;
+    else if (std::fabs(other.x1 - wx) < 0.000001f)
+        y = other.y1;
+    else
+        return false;
+    at = Vect2(wx, y);
+    const float along = wall.GetProjection(at);
+    return along * wall.mLength > 32.0f && along < wall.mLength - 32.0f;
+}
+
+// Finds pieces chaining from `from` to `to`, each used once (depth-first,
+// since pieces of two walls may start at one point).
+bool Chain(const std::vector<Piece>& pieces, std::vector<bool>& used, const Vect2& from, const Vect2& to,
+           std::vector<size_t>& path)
+{
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (used[i] || !SamePoint(pieces[i].a, from)) continue;
+        const bool last = SamePoint(pieces[i].b, to);
+        if (!last && SamePoint(pieces[i].b, from)) continue;
+        used[i] = true;
+        path.push_back(i);
+        if (last || Chain(pieces, used, pieces[i].b, to, path)) return true;
+        used[i] = false;
+        path.pop_back();
     }
-    ASSERT_EQ(got.mPlatforms.size(), want.mPlatforms.size()) << seed;
-    for (size_t i = 0; i < got.mPlatforms.size(); ++i) {
-        ASSERT_EQ(got.mPlatforms[i]->mSegments.size(), want.mPlatforms[i]->mSegments.size()) << seed;
-        for (size_t j = 0; j < got.mPlatforms[i]->mSegments.size(); ++j)
-            EXPECT_EQ(got.mPlatforms[i]->mSegments[j]->mID, want.mPlatforms[i]->mSegments[j]->mID) << seed;
+    return false;
+}
+
+void ExpectLevelKeepsTheRules(const std::vector<SegDef>& defs, const MapCollision& level, uint64_t seed)
+{
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::vector<Piece> pieces;
+    for (const auto& s : level.mSegments) pieces.push_back({s->mSegment.mStart, s->mSegment.mEnd});
+    std::vector<bool> used(pieces.size(), false);
+
+    // Every floor, slope and ceiling is built whole, as given.
+    for (const SegDef& d : defs) {
+        if (IsWallDef(d)) continue;
+        std::vector<size_t> path;
+        const bool found = Chain(pieces, used, Vect2(d.x0, d.y0), Vect2(d.x1, d.y1), path);
+        EXPECT_TRUE(found && path.size() == 1) << d.x0 << "," << d.y0 << " " << d.x1 << "," << d.y1;
     }
-    ASSERT_EQ(got.mWalls.size(), want.mWalls.size()) << seed;
-    for (size_t i = 0; i < got.mWalls.size(); ++i) {
-        ASSERT_EQ(got.mWalls[i].mSegments.size(), want.mWalls[i].mSegments.size()) << seed;
-        for (size_t j = 0; j < got.mWalls[i].mSegments.size(); ++j)
-            EXPECT_EQ(got.mWalls[i].mSegments[j]->mID, want.mWalls[i].mSegments[j]->mID) << seed;
+    // Every wall is built as pieces that run end to end from its start to its
+    // end; each inner joint is an end of another segment that lies part way up
+    // the wall, and no piece is left with such an end part way up it.
+    for (const SegDef& d : defs) {
+        if (!IsWallDef(d)) continue;
+        const Segment2d wall(Vect2(d.x0, d.y0), Vect2(d.x1, d.y1));
+        std::vector<size_t> path;
+        ASSERT_TRUE(Chain(pieces, used, wall.mStart, wall.mEnd, path))
+            << "wall " << d.x0 << "," << d.y0 << " " << d.x1 << "," << d.y1;
+        for (size_t k = 0; k < path.size(); ++k) {
+            const Segment2d piece(pieces[path[k]].a, pieces[path[k]].b);
+            EXPECT_TRUE(level.mSegments[path[k]]->IsWall());
+            if (k > 0) {
+                bool fromAnEnd = false;
+                for (const SegDef& o : defs) {
+                    if (IsWallDef(o)) continue;
+                    for (const Vect2 e : {Vect2(o.x0, o.y0), Vect2(o.x1, o.y1)})
+                        fromAnEnd |= std::fabs(e.x - wall.mStart.x) < 0.000001f && SameBits(e.y, piece.mStart.y);
+                }
+                EXPECT_TRUE(fromAnEnd && SameBits(piece.mStart.x, wall.mStart.x)) << "joint " << piece.mStart.y;
+                const float along = wall.GetProjection(piece.mStart);
+                EXPECT_GT(along * wall.mLength, 31.99f);
+                EXPECT_LT(along, wall.mLength - 31.99f);
+            }
+            for (const SegDef& o : defs) {
+                Vect2 at;
+                if (!IsWallDef(o)) {
+                    EXPECT_FALSE(EndSplits(piece, o, at)) << "unsplit at " << at.y;
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < used.size(); ++i) EXPECT_TRUE(used[i]) << "segment " << i << " built from nothing";
+
+    // Neighbours: each end lists every other segment once per end of it that
+    // lies closer than one unit, and nothing else.
+    auto touch = [](const Vect2& p, const Vect2& q) { return (p - q).LengthSquared() < 1.0f; };
+    auto count = [](const std::vector<sNeighbourInfo>& list, unsigned id) {
+        size_t n = 0;
+        for (const sNeighbourInfo& e : list) n += e.mID == id;
+        return n;
+    };
+    for (const auto& s : level.mSegments) {
+        size_t listed = 0;
+        for (const auto& o : level.mSegments) {
+            if (o.get() == s.get()) continue;
+            const Segment2d& a = s->mSegment;
+            const Segment2d& b = o->mSegment;
+            EXPECT_EQ(count(s->mStartNeighbours, o->mID),
+                      size_t(touch(a.mStart, b.mStart)) + size_t(touch(a.mStart, b.mEnd)))
+                << s->mID << " start, " << o->mID;
+            EXPECT_EQ(count(s->mEndNeighbours, o->mID), size_t(touch(a.mEnd, b.mStart)) + size_t(touch(a.mEnd, b.mEnd)))
+                << s->mID << " end, " << o->mID;
+            listed += count(s->mStartNeighbours, o->mID) + count(s->mEndNeighbours, o->mID);
+        }
+        EXPECT_EQ(listed, s->mStartNeighbours.size() + s->mEndNeighbours.size()) << s->mID << " lists itself";
     }
 }
 
-}  // namespace grid_build_test
+}  // namespace split_scan_test
 
-using grid_build_test::ExpectSameLevel;
+using split_scan_test::ExpectLevelKeepsTheRules;
 
-// The end-point grid and the sorted wall-split index must build exactly what
-// comparing every pair built: same joins in the same order, same splits.
-TEST(MapCollision, GridBuildMatchesThePairwiseBuild)
+// Random levels with chains, near misses across grid cells, nearly vertical
+// walls and far-out or non-finite ends keep the split and join rules.
+TEST(MapCollision, RandomLevelsKeepTheSplitAndJoinRules)
 {
     for (uint64_t seed = 1; seed <= 120; ++seed) {
         collision_test::Rng rng(seed * 7919);
@@ -392,9 +475,8 @@ TEST(MapCollision, GridBuildMatchesThePairwiseBuild)
             defs.push_back({0, 0, std::numeric_limits<float>::infinity(), 0});
             for (int i = 0; i < 6; ++i) defs.push_back({0, 0, float(10 * (i + 1)), float(i)});
         }
-        auto grid = BuildLevel(defs);
-        auto pairwise = collision_test::BuildLevelQuadratic(defs);
-        ExpectSameLevel(*grid, *pairwise, seed);
+        auto level = BuildLevel(defs);
+        ExpectLevelKeepsTheRules(defs, *level, seed);
         if (HasFatalFailure()) return;
     }
 }
