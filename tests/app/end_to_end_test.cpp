@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -120,11 +121,18 @@ protected:
     // Waits for `text` in the game log, after the first `after` when one is given.
     bool WaitForLog(const std::string& text, const std::string& after = std::string())
     {
+        return WaitForLogTo([&](const std::string& log) {
+            const size_t from = after.empty() ? 0 : log.find(after);
+            return from != std::string::npos && log.find(text, from) != std::string::npos;
+        });
+    }
+
+    // Waits for the game log to satisfy `holds`; false when the game ended first.
+    bool WaitForLogTo(const std::function<bool(const std::string&)>& holds)
+    {
         const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
         while (std::chrono::steady_clock::now() < deadline) {
-            const std::string log = GameLog();
-            const size_t from = after.empty() ? 0 : log.find(after);
-            if (from != std::string::npos && log.find(text, from) != std::string::npos) return true;
+            if (holds(GameLog())) return true;
             if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
                 mPid = -1;
                 return false;
@@ -499,8 +507,11 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         }
         Start(exe, true, {"-capturefirst", "100000000:" + (mRoot / "no_such_folder/f").string()});
         ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
-        // Counted from a second into the title: the movie has loaded.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+        // Counted from 30 frames after the boot: the movie has loaded and settled.
+        const long titleFrame = LastCapturedFrame(GameLog());
+        ASSERT_TRUE(WaitForLogTo([&](const std::string& log) { return LastCapturedFrame(log) >= titleFrame + 30; }))
+            << GameLog();
         const long first = LastCapturedFrame(GameLog());
         const long firstTicks = CpuTicks(mPid);
         std::this_thread::sleep_for(kWatched);
