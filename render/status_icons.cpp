@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/log.h"
 #include "foundation/timer.h"
 #include "graphics/texture_manager.h"
 
@@ -50,6 +51,11 @@ void StatusIcon::Render(GraphicsPort& graphics)
             mHeight = sub->mTexture->GetHeight() * sub->mH;
         }
         return;
+    }
+    if (!mPictureShown) {
+        // Until now the icon was waiting for its picture; a slow load can outlast its time.
+        mPictureShown = true;
+        db::Log(db::GAME_ID, "Status icon %08x: its picture shows from this frame", unsigned(mTexture));
     }
     const float t = float(Elapsed());
     Mat4 translation;

@@ -46,6 +46,7 @@ private:
     float mWidth = 0.0f;
     float mHeight = 0.0f;
     bool mTimeOnly;
+    bool mPictureShown = false;  // logged once, the first time it is drawn
     const StatusIconClock& mClock;
 };
 

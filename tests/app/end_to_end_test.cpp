@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/hash.h"
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
 #include "support/build_overhead.h"
@@ -119,11 +121,18 @@ protected:
     // Waits for `text` in the game log, after the first `after` when one is given.
     bool WaitForLog(const std::string& text, const std::string& after = std::string())
     {
+        return WaitForLogTo([&](const std::string& log) {
+            const size_t from = after.empty() ? 0 : log.find(after);
+            return from != std::string::npos && log.find(text, from) != std::string::npos;
+        });
+    }
+
+    // Waits for the game log to satisfy `holds`; false when the game ended first.
+    bool WaitForLogTo(const std::function<bool(const std::string&)>& holds)
+    {
         const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
         while (std::chrono::steady_clock::now() < deadline) {
-            const std::string log = GameLog();
-            const size_t from = after.empty() ? 0 : log.find(after);
-            if (from != std::string::npos && log.find(text, from) != std::string::npos) return true;
+            if (holds(GameLog())) return true;
             if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
                 mPid = -1;
                 return false;
@@ -498,8 +507,11 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         }
         Start(exe, true, {"-capturefirst", "100000000:" + (mRoot / "no_such_folder/f").string()});
         ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
-        // Counted from a second into the title: the movie has loaded.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+        // Counted from 30 frames after the boot: the movie has loaded and settled.
+        const long titleFrame = LastCapturedFrame(GameLog());
+        ASSERT_TRUE(WaitForLogTo([&](const std::string& log) { return LastCapturedFrame(log) >= titleFrame + 30; }))
+            << GameLog();
         const long first = LastCapturedFrame(GameLog());
         const long firstTicks = CpuTicks(mPid);
         std::this_thread::sleep_for(kWatched);
@@ -1105,21 +1117,36 @@ TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
 // The first frames of the title, read back as the game shows them: the boot's
 // reads of the profile and the settings bring up the loading icon in the
 // lower left corner (stage (64, 652) to (96, 684)) for about a second. It
-// shows as a picture on a clear ground, never as a plain square.
+// shows as a picture on a clear ground, never as a plain square; the game
+// logs the first frame that draws its picture.
 // The title shows its prompt.
 TEST_F(EndToEnd, TheFirstTitleFramesShowTheLoadingIconAsAPictureAndThePrompt)
 {
     constexpr int kFrames = 40, kLeft = 64, kTop = 652, kSize = 32;
-    int framesWithIcon = 0;
-    // When the icon's second overlaps the first frames depends on the
-    // machine's pace; a few starts show it.
-    for (int attempt = 0; attempt < 3 && framesWithIcon == 0; ++attempt) {
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08x", unsigned(Util::HashI("loading_icon")));
+    const std::string pictureShows = std::string("Status icon ") + hash + ": its picture shows from this frame";
+    const std::string written = "Test capture: frame ";
+    int firstWithIcon = 0;
+    // On a slow start the icon's second can pass before its picture has
+    // loaded, or its picture can come after the captured frames, and the log
+    // says so; another start shows it.
+    for (int attempt = 0; attempt < 3 && firstWithIcon == 0; ++attempt) {
         fs::remove_all(mRoot / "xdg");
         fs::remove_all(mRoot / "frames");
         fs::create_directories(mRoot / "frames");
         Start(DRASK_EXE, true, {"-capturefirst", std::to_string(kFrames) + ":" + (mRoot / "frames/f").string()});
         ASSERT_EQ(Wait(), 0) << GameLog();
-        ExpectInOrder(GameLog(), {"FrontEnd: title screen", "Test capture: frame " + std::to_string(kFrames)});
+        const std::string log = GameLog();
+        ExpectInOrder(log, {"FrontEnd: title screen", written + std::to_string(kFrames)});
+        // The frame being drawn when the line is logged is the one after those already written.
+        const size_t shows = log.find(pictureShows);
+        int frameOfPicture = 0;
+        if (shows != std::string::npos) {
+            frameOfPicture = 1;
+            for (size_t at = log.find(written); at < shows; at = log.find(written, at + 1)) ++frameOfPicture;
+        }
+        if (frameOfPicture <= kFrames) firstWithIcon = frameOfPicture;
         for (int k = 1; k <= kFrames; ++k) {
             SCOPED_TRACE("frame " + std::to_string(k));
             const Frame frame = ReadFrame(mRoot / "frames" / ("f" + std::to_string(k) + ".ppm"));
@@ -1145,14 +1172,21 @@ TEST_F(EndToEnd, TheFirstTitleFramesShowTheLoadingIconAsAPictureAndThePrompt)
                     inCorners += dx < 4 && dy < 4 ? 1 : 0;
                 }
             EXPECT_EQ(around, 0) << "something drawn beside the icon's place";
+            if (k < firstWithIcon || firstWithIcon == 0) {
+                EXPECT_EQ(inBox, 0) << "drawn before its picture showed";
+            }
+            if (k == firstWithIcon) {
+                EXPECT_GT(inBox, 0) << "the frame the game says shows the icon";
+            }
             if (inBox == 0) continue;
-            ++framesWithIcon;
             EXPECT_LT(inBox, kSize * kSize * 6 / 10) << "the icon fills its box";
             EXPECT_EQ(inCorners, 0) << "the icon's corners are not clear";
             EXPECT_GT(inBox, kSize * kSize / 10) << "too little of the icon to tell";
         }
     }
-    EXPECT_GT(framesWithIcon, 0) << "the loading icon never showed over the first " << kFrames << " frames";
+    EXPECT_GT(firstWithIcon, 0) << "the loading icon's picture never showed over the first " << kFrames
+                                << " frames of three starts\n"
+                                << GameLog();
 
     // By then the title shows its prompt under the name, in the prompt's own
     // colour (stage box (140, 440) to (1140, 500)).
