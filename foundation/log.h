@@ -61,6 +61,10 @@ private:
 class LogSystem : public cSingleton<LogSystem> {
 public:
     static constexpr int kLineBufferSize = 1024;
+    // The most Write adds to a line's text: the time and thread in front and
+    // the newline after. Whoever bounds the bytes a channel's file grows by
+    // charges it per line.
+    static constexpr int kMaxLineOverhead = int(sizeof("[23:59.60] (4294967295) \n")) - 1;
 
     struct LogEntry {
         uint32_t mChannel;

@@ -1,7 +1,5 @@
 #include "ui/external_interface.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "app_messages/messages.h"
@@ -9,6 +7,7 @@
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_view.h"
 #include "ui/form.h"
+#include "ui/ui_log.h"
 #include "ui/ui_sounds.h"
 
 namespace UI {
@@ -19,24 +18,6 @@ namespace {
 const char* FirstStringArgument(const GMvValue* args, unsigned count)
 {
     return args && count > 0 ? args[0].GetString() : nullptr;
-}
-
-// What a movie asked that the game cannot do: written through the movie's
-// own log, which limits its lines over time (a movie calling in a loop
-// cannot flood the game's logs); the game's log when there is no movie.
-void ReportCall(GMvMovieView* view, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void ReportCall(GMvMovieView* view, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    if (GMvLog* log = view ? view->GetMovieLog() : nullptr) {
-        char line[512];
-        vsnprintf(line, sizeof line, format, args);
-        log->LogWarning("%s\n", line);
-    } else if (db::LogSystem* system = db::LogSystem::GetInstance()) {
-        system->WriteV(db::GAME_ID, db::LOG_LEVEL_DEFAULT, format, args);
-    }
-    va_end(args);
 }
 
 }  // namespace
@@ -50,7 +31,7 @@ bool ExternalInterfaceHandler::PlayUISound(const char* name, GMvMovieView* movie
 {
     std::string event = mSounds ? mSounds->FindEvent(name) : std::string();
     if (event.empty()) {
-        ReportCall(movieView, "UI: no UI sound named '%s'", name ? name : "");
+        LogMovieRequest(movieView, db::GAME_ID, "UI: no UI sound named '%s'", name ? name : "");
         return false;
     }
     sMessage message(MSG_PlaySound);
@@ -65,25 +46,25 @@ void ExternalInterfaceHandler::Callback(GMvMovieView* movieView, const char* met
     // Every call answers undefined, whatever it did.
     if (movieView) movieView->SetExternalInterfaceRetVal(GMvValue());
     if (!methodName) {
-        ReportCall(movieView, "UI: an external call without a method name");
+        LogMovieRequest(movieView, db::GAME_ID, "UI: an external call without a method name");
         return;
     }
     const char* first = FirstStringArgument(args, argCount);
     if (std::strcmp(methodName, "playsound") == 0) {
         if (!first) {
-            ReportCall(movieView, "UI: playsound needs a sound name");
+            LogMovieRequest(movieView, db::GAME_ID, "UI: playsound needs a sound name");
             return;
         }
         PlayUISound(first, movieView);
         return;
     }
     if (!mScreen) {
-        ReportCall(movieView, "UI: external call '%s' with no screen", methodName);
+        LogMovieRequest(movieView, db::GAME_ID, "UI: external call '%s' with no screen", methodName);
         return;
     }
     if (std::strcmp(methodName, "screenevent") == 0) {
         if (!first) {
-            ReportCall(movieView, "UI: screenevent needs an event name");
+            LogMovieRequest(movieView, db::GAME_ID, "UI: screenevent needs an event name");
             return;
         }
         mScreen->OnScreenEvent(first);
@@ -93,7 +74,7 @@ void ExternalInterfaceHandler::Callback(GMvMovieView* movieView, const char* met
     // Before the screen takes the movie (its first frame runs earlier) the bound widgets are another movie's.
     Widget* widget = first && movieView == mScreen->GetMovie() ? mScreen->FindWidget(first) : nullptr;
     if (!widget) {
-        ReportCall(movieView, "UI: external call '%s' names no widget of the screen ('%s')", methodName,
+        LogMovieRequest(movieView, db::GAME_ID, "UI: external call '%s' names no widget of the screen ('%s')", methodName,
                 first ? first : "");
         return;
     }

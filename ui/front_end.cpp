@@ -6,6 +6,7 @@
 #include "graphics/frame.h"
 #include "ui/modal_dialog.h"
 #include "ui/ui_input.h"
+#include "ui/ui_log.h"
 
 using UI::FrontEndScreen;
 
@@ -110,8 +111,8 @@ void FrontEnd::HandleScreenEvents()
             db::Log(db::GAME_ID, "FrontEnd: menu quits");
             Post(sMessage(MSG_Quit));
         } else {
-            db::Log(db::GAME_ID, "FrontEnd: the %s screen has no event '%.64s'", FrontEndScreen::NameOf(kind),
-                    name.c_str());
+            UI::LogMovieRequest(mScreen->GetMovie(), db::GAME_ID, "FrontEnd: the %s screen has no event '%.64s'",
+                                FrontEndScreen::NameOf(kind), name.c_str());
         }
     }
 }

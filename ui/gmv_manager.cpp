@@ -12,6 +12,7 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_view.h"
 #include "ui/gmv_sys_alloc.h"
+#include "ui/ui_log.h"
 
 namespace {
 
@@ -46,12 +47,8 @@ class cGMVManager::cFSCommandHandler : public GMvFSCommandHandler {
 public:
     void Callback(GMvMovieView* view, const char* command, const char* args) override
     {
-        // Through the movie's limited log: a movie sending commands in a
-        // loop cannot flood the game's logs.
-        if (GMvLog* log = view ? view->GetMovieLog() : nullptr)
-            log->LogWarning("FSCommand ignored: '%.64s' ('%.64s')\n", command ? command : "", args ? args : "");
-        else
-            db::Log(db::_UI__ID, "FSCommand ignored: '%.64s' ('%.64s')", command ? command : "", args ? args : "");
+        UI::LogMovieRequest(view, db::_UI__ID, "FSCommand ignored: '%.64s' ('%.64s')", command ? command : "",
+                            args ? args : "");
     }
 };
 

@@ -305,6 +305,7 @@ bool LocalizationManager::Load(const char* langVariable)
         mLanguage.clear();
         mStrings.clear();
         mReportedMissing.clear();
+        mMissingCapReported = false;
     }
     const std::string configPath = std::string(kFolder).append(kConfigName);
     std::vector<char> bytes;
@@ -344,8 +345,14 @@ std::string LocalizationManager::Localize(const char* key)
     const auto found = mStrings.find(key);
     if (found != mStrings.end()) return found->second;
     // A missing string shows its key, and says so once.
-    if (mReportedMissing.size() < kMaxStrings && mReportedMissing.insert(key).second)
-        db::Log(db::GAME_ID, "LocalizationManager: no string '%.128s' in language '%s'", key, mLanguage.c_str());
+    if (mReportedMissing.size() < kMaxReportedMissing) {
+        if (mReportedMissing.insert(key).second)
+            db::Log(db::GAME_ID, "LocalizationManager: no string '%.128s' in language '%s'", key, mLanguage.c_str());
+    } else if (!mMissingCapReported && !mReportedMissing.count(key)) {
+        mMissingCapReported = true;
+        db::Log(db::GAME_ID, "LocalizationManager: more than %zu strings are missing in language '%s'; the rest are "
+                "not reported", kMaxReportedMissing, mLanguage.c_str());
+    }
     return key;
 }
 

@@ -50,6 +50,9 @@ public:
     static constexpr size_t kMaxKeyBytes = 128;
     static constexpr size_t kMaxStringBytes = 4096;
     static constexpr int kMaxDepth = 16;
+    // Missing keys reported by name; a movie can ask for any number of
+    // them, so past these one line says the rest go unreported.
+    static constexpr size_t kMaxReportedMissing = 32;
 
     LocalizationManager() = default;
 
@@ -60,7 +63,8 @@ public:
     // The same with the value LANG would have (null: unset).
     bool Load(const char* langVariable);
 
-    // The string of a key; the key itself when there is none (logged once per key).
+    // The string of a key; the key itself when there is none (logged once
+    // per key, for the first kMaxReportedMissing keys).
     std::string Localize(const char* key);
     bool HasString(const char* key) const;
     // The language whose strings are loaded ("" before a load succeeds).
@@ -81,6 +85,7 @@ private:
     std::string mLanguage;
     LocalizedStrings mStrings;
     std::unordered_set<std::string> mReportedMissing;
+    bool mMissingCapReported = false;
 };
 
 }  // namespace Util

@@ -10,6 +10,7 @@
 #include "movieplayer/movie/movie_view.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_input.h"
+#include "ui/ui_log.h"
 
 namespace {
 
@@ -155,5 +156,5 @@ void ModalDialog::OnScreenEvent(const char* name)
             return;
         }
     }
-    db::Log(db::GAME_ID, "ModalDialog: unknown screen event '%s'", name);
+    UI::LogMovieRequest(GetMovie(), db::GAME_ID, "ModalDialog: unknown screen event '%.64s'", name);
 }

@@ -8,6 +8,7 @@
 #include "movieplayer/movie/movie_view.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_input.h"
+#include "ui/ui_log.h"
 
 namespace UI {
 
@@ -73,7 +74,7 @@ void PauseDialog::OnScreenEvent(const char* name)
             return;
         }
     }
-    db::Log(db::GAME_ID, "PauseDialog: unknown screen event '%.64s'", name);
+    LogMovieRequest(GetMovie(), db::GAME_ID, "PauseDialog: unknown screen event '%.64s'", name);
 }
 
 }  // namespace UI

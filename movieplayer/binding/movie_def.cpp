@@ -417,7 +417,9 @@ GMvMovieView* GMvMovieDefImpl::CreateInstanceAddRef(const MemoryParams& memParam
 {
     const GMvMovieInstanceCreator* creator = pLoaderImpl ? pLoaderImpl->GetInstanceCreator() : nullptr;
     if (!creator) {
-        GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(pStateBag ? pStateBag->GetLogAddRef() : nullptr);
+        // Through the limiter the load's lines passed, as every line of
+        // the movie's does.
+        GPtr<GMvLog> log = pLoadLog ? pLoadLog : GPtr<GMvLog>::Adopt(pStateBag ? pStateBag->GetLogAddRef() : nullptr);
         if (log)
             log->LogError("Error: CreateInstance - no movie runtime is installed on the loader of '%s'\n",
                           GetFileURL());

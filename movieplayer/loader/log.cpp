@@ -26,6 +26,11 @@ void GMvUIChannelLog::LogMessageVarg(unsigned messageType, const char* format, v
         system->Write(db::_UI__ID, db::LOG_LEVEL_DEFAULT, "%s", buffer);
 }
 
+size_t GMvUIChannelLog::GetLineOverhead() const
+{
+    return size_t(db::LogSystem::kMaxLineOverhead);
+}
+
 namespace {
 
 void Forward(GMvLog* log, unsigned type, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -60,9 +65,15 @@ void GMvRepeatLimitLog::SetTarget(GMvLog* target)
     pTarget = target;
 }
 
+size_t GMvRepeatLimitLog::GetLineOverhead() const
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    return pTarget ? pTarget->GetLineOverhead() : 0;
+}
+
 void GMvRepeatLimitLog::Pass(unsigned type, const char* text)
 {
-    const size_t size = std::strlen(text);
+    const size_t size = std::strlen(text) + pTarget->GetLineOverhead();
     const size_t cap = FirstWindow ? FirstWindowBytes : WindowBytes;
     if (WindowSpent + size > cap) {
         ++WindowHeld;

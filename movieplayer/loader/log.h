@@ -59,6 +59,10 @@ class GMvLog : public GMvState, public GMvLogBase<GMvLog>, public GLogSink {
 public:
     GMvLog() : GMvState(GMvState_Log) {}
     virtual void LogMessageVarg(unsigned messageType, const char* format, va_list args);
+    // The bytes the log writes around each line's text at most (a time
+    // stamp, a newline): a limiter charges them with the text, so its cap
+    // bounds what reaches the file.
+    virtual size_t GetLineOverhead() const { return 0; }
     // The kernel's file and image readers report here as errors.
     void LogReaderError(const char* line) override { LogError("%s\n", line); }
 
@@ -71,15 +75,17 @@ public:
 class GMvUIChannelLog : public GMvLog {
 public:
     void LogMessageVarg(unsigned messageType, const char* format, va_list args) override;
+    size_t GetLineOverhead() const override;
 };
 
 // Stands between a movie and its host's log: within one frame an error or
 // warning of the same text is passed on a few times and then only counted,
 // and the count is written when the frame ends, so a script that fails in a
 // loop cannot fill the disk. Over time, the lines passed in each window of
-// WindowMs share a cap of bytes: past it lines are only counted, and the
-// count is written once the window ends, so that a movie logging new texts
-// every frame grows its host's log by a few kilobytes a minute at most.
+// WindowMs share a cap of bytes, each line charged with what its target
+// writes around it: past the cap lines are only counted, and the count is
+// written once the window ends, so that a movie logging new texts every
+// frame grows its host's log by a few kilobytes a minute at most.
 // Traces and messages pass unchanged. Safe to share between threads (a
 // load's tasks).
 class GMvRepeatLimitLog : public GMvLog {
@@ -96,6 +102,7 @@ public:
     ~GMvRepeatLimitLog() override;
     void SetTarget(GMvLog* target);
     void LogMessageVarg(unsigned messageType, const char* format, va_list args) override;
+    size_t GetLineOverhead() const override;
     // Writes the counts of what was held back, then starts a new frame;
     // nowMs (the movie's clock) ends the window once it has run its time.
     void EndFrame(uint64_t nowMs = 0);
@@ -109,7 +116,7 @@ private:
     // otherwise.
     void Pass(unsigned type, const char* text);
     void EndFrameLocked(uint64_t nowMs);
-    std::mutex Lock;
+    mutable std::mutex Lock;
     GPtr<GMvLog> pTarget;
     std::unordered_map<std::string, Entry> Seen;
     std::vector<std::string> Order;  // texts in the order first seen

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,8 @@ TEST_F(LogTest, LineCarriesTimeStampAndThreadId)
     EXPECT_NE(std::find(stamps.begin(), stamps.end(), stamp), stamps.end()) << stamp;
     EXPECT_EQ(tid, std::to_string(static_cast<unsigned>(pthread_self())));
     EXPECT_EQ(Read("game.log").back(), '\n');
+    // Limiters charge each line this much beyond its text.
+    EXPECT_LE(Read("game.log").size(), std::strlen("stamped 42") + size_t(db::LogSystem::kMaxLineOverhead));
 }
 
 TEST_F(LogTest, LevelsAboveThreeAreDropped)

@@ -1,15 +1,19 @@
 // The game's movies get the movie player's bounds: a movie made by the UI
 // manager whose clip places itself and whose frames keep sending the
 // playhead to each other while they spin plays on, each frame ending with
-// one line on the UI channel; the movies' memory limit is the game's.
+// one line on the UI channel; the movies' memory limit is the game's; a
+// movie flooding the log, itself and through the game, grows the game's log
+// files by a few kilobytes a minute.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "foundation/log.h"
 #include "movieplayer/movie/movie_view.h"
+#include "support/hostile_movies.h"
 #include "support/log_capture.h"
 #include "support/swf_asm.h"
+#include "ui/external_interface.h"
 #include "ui/gmv_host_fixture.h"
 #include "ui/gmv_manager.h"
 
@@ -124,6 +128,71 @@ TEST(GMvManagerBounds, MoviesGetTheMemoryLimitTheGameSets)
     for (int frame = 0; frame < 30; ++frame) view->Advance(1.0f / 30, 0);
     EXPECT_EQ(ui.Count("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1);
     view = nullptr;
+    manager.Finalize();
+}
+
+// The movie's clock, moved by the test.
+class TestClock : public GMvMovieView::Clock {
+public:
+    uint64_t GetTicks() override { return Micros; }
+    uint64_t GetProfileTicks() override { return Micros; }
+    uint64_t Micros = 0;
+};
+
+size_t BytesOf(const test_support::LogCapture& log)
+{
+    size_t bytes = 0;
+    for (const std::string& line : log.Lines()) bytes += line.size();
+    return bytes;
+}
+
+// A movie whose load logs thousands of lines and whose every frame logs
+// hundreds of new ones and asks the game for as many unknown host commands,
+// sounds and screen events. The lines reach the game's log files as the
+// captures see them, time and thread in front: the first minute of the
+// movie's clock writes at most 16 KiB, each later one 4 KiB and the line
+// counting what it held back. (The stamps were not charged: 16 KiB of text
+// wrote about 26 KB.)
+TEST(GMvManagerBounds, AFloodingMovieWritesItsFirstCapThenAFewKilobytesAMinute)
+{
+    test_support::LogCapture ui{db::_UI__ID};
+    test_support::LogCapture game{db::GAME_ID};
+    gmvhost::MountedFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    swfasm::Movie m = GameMovie();
+    hostile::LoadFloodTags(m, 6000);
+    hostile::FloodFrames(m, 300, true);
+    ASSERT_EQ(m.AsmError, "");
+    folder.Write("ui/flood.gmv", GameFile(m));
+
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    GPtr<UI::ExternalInterfaceHandler> calls =
+        GPtr<UI::ExternalInterfaceHandler>::Adopt(new UI::ExternalInterfaceHandler(nullptr, nullptr));
+    const size_t before = BytesOf(ui) + BytesOf(game);
+    GPtr<GMvMovieView> view = manager.CreateMovie("ui/flood.gmv", calls.GetPtr());
+    ASSERT_TRUE(view);
+    TestClock clock;
+    view->SetClock(&clock);
+    // Two seconds at 30 frames a second, then a frame every 6 s for four
+    // minutes, each ending one.
+    for (int frame = 0; frame < 60; ++frame, clock.Micros += 1000000 / 30) view->Advance(1.0f / 30, 0);
+    const size_t firstMinute = BytesOf(ui) + BytesOf(game) - before;
+    EXPECT_LE(firstMinute, 16384u);
+    EXPECT_GT(firstMinute, 16384u - 1024u);
+    for (int frame = 0; frame < 40; ++frame) {
+        clock.Micros += 6000000;
+        view->Advance(1.0f / 30, 0);
+    }
+    const size_t held = size_t(ui.Count("more error lines held back over the last"));
+    EXPECT_EQ(held, 4u);
+    EXPECT_LE(BytesOf(ui) + BytesOf(game) - before, 16384u + 4 * 4096u + held * 128u);
+    // The game's requests took their share of the movie's lines.
+    EXPECT_GT(ui.Count("FSCommand ignored: 'flood"), 0);
+    EXPECT_GT(ui.Count("UI: external call 'screenevent' with no screen"), 0);
+    EXPECT_GT(ui.Count("UI: no UI sound named 'x"), 0);
+    view = nullptr;
+    calls = nullptr;
     manager.Finalize();
 }
 

@@ -131,6 +131,17 @@ TEST_F(LocalizationVfs, MissingKeysShowThemselvesAndTheTranslatorUsesIdsKeysOnly
     ASSERT_TRUE(strings.Load("de_DE.UTF-8"));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(strings.Localize("IDS_NO_SUCH_KEY"), "IDS_NO_SUCH_KEY");
     EXPECT_EQ(mLog.Count("no string 'IDS_NO_SUCH_KEY' in language 'de'"), 1);
+    // A movie may ask for any number of missing keys: past a few dozen
+    // named, one line says the rest go unreported (every one was logged).
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 500; ++i) {
+            const std::string key = "IDS_GONE_" + std::to_string(i);
+            EXPECT_EQ(strings.Localize(key.c_str()), key);
+        }
+    EXPECT_EQ(mLog.Count("no string 'IDS_GONE_"), int(LocalizationManager::kMaxReportedMissing) - 1);
+    EXPECT_EQ(mLog.Count("strings are missing in language 'de'; the rest are not reported"), 1);
+    EXPECT_EQ(strings.Localize("IDS_NO_SUCH_KEY"), "IDS_NO_SUCH_KEY");
+    EXPECT_EQ(mLog.Count("no string 'IDS_NO_SUCH_KEY'"), 1);
 
     UI::GameTranslator translator(&strings);
     EXPECT_EQ(translator.GetCaps(), 0u);

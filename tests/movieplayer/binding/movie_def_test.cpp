@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/loader/log.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;
@@ -268,6 +269,12 @@ TEST_F(MovieDefTest, DefinitionGettersAndInstance)
     // Without a runtime on the loader there is no instance, and the log says why.
     EXPECT_EQ(movie->CreateInstanceAddRef(params, true), nullptr);
     EXPECT_EQ(CountLogged("no movie runtime is installed on the loader of 'ui/g.gmv'"), 1) << AllLog();
+    // Asked again and again, it says so through the movie's limiter: a few
+    // times, then it counts.
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(movie->CreateInstanceAddRef(params, true), nullptr);
+    EXPECT_EQ(CountLogged("no movie runtime is installed on the loader of 'ui/g.gmv'"),
+              int(GMvRepeatLimitLog::RepeatLimit))
+        << AllLog();
 
     // With one, the definition hands it itself, the memory parameters and the flag.
     struct RecordingCreator : GMvMovieInstanceCreator {
