@@ -74,8 +74,8 @@ void ExternalInterfaceHandler::Callback(GMvMovieView* movieView, const char* met
     // Before the screen takes the movie (its first frame runs earlier) the bound widgets are another movie's.
     Widget* widget = first && movieView == mScreen->GetMovie() ? mScreen->FindWidget(first) : nullptr;
     if (!widget) {
-        LogMovieRequest(movieView, db::GAME_ID, "UI: external call '%s' names no widget of the screen ('%s')", methodName,
-                first ? first : "");
+        LogMovieRequest(movieView, db::GAME_ID, "UI: external call '%s' names no widget of the screen ('%s')",
+                        methodName, first ? first : "");
         return;
     }
     widget->OnExternalCall(methodName, args + 1, argCount - 1);

@@ -350,8 +350,10 @@ std::string LocalizationManager::Localize(const char* key)
             db::Log(db::GAME_ID, "LocalizationManager: no string '%.128s' in language '%s'", key, mLanguage.c_str());
     } else if (!mMissingCapReported && !mReportedMissing.count(key)) {
         mMissingCapReported = true;
-        db::Log(db::GAME_ID, "LocalizationManager: more than %zu strings are missing in language '%s'; the rest are "
-                "not reported", kMaxReportedMissing, mLanguage.c_str());
+        db::Log(db::GAME_ID,
+                "LocalizationManager: more than %zu strings are missing in language '%s'; the rest are "
+                "not reported",
+                kMaxReportedMissing, mLanguage.c_str());
     }
     return key;
 }

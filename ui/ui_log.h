@@ -18,7 +18,8 @@ namespace UI {
 // its lines over time, so that a movie asking in a loop cannot flood the
 // game's logs; to the given channel when there is no movie. Its text is cut
 // at 512 bytes.
-void LogMovieRequest(GMvMovieView* view, uint32_t channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void LogMovieRequest(GMvMovieView* view, uint32_t channel, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 class cUILog : public GMvUIChannelLog {
 public:

@@ -464,16 +464,36 @@ size_t LogSizeWithoutCaptures(const std::string& log)
     return size;
 }
 
+// What the game has written to its logs that a movie may cause: ui.log, and
+// game.log without the capture's own lines. The frame is read from the same
+// copy of game.log.
+struct LoggedSoFar {
+    long frame = 0;
+    size_t bytes = 0;
+    size_t minutesEnded = 0;  // the limiter's lines closing a minute with lines held back
+};
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+constexpr const char* kMinuteEnded = "more error lines held back over the last";
+
 // Hostile movies as the game's title: text joined far past the movies'
 // memory limit, a search with a needle of a megabyte, and a movie whose load
 // logs thousands of lines and whose every frame logs hundreds of new ones,
-// sends as many host commands and ExternalInterface calls. Each time the
-// game goes on showing frames at about the pace it shows its own title (the
-// capture, told to write into a folder that does not exist, logs each frame
-// it counts), its logs stay within a few kilobytes of that title's, and
-// SIGTERM ends it cleanly. The pace is judged by the game's own CPU time per
-// frame, which other work on the machine does not move as it moves frames
-// per second of wall-clock time.
+// sends as many host commands, ExternalInterface calls and screen events.
+// Each time the game goes on showing frames at about the pace it shows its
+// own title (the capture, told to write into a folder that does not exist,
+// logs each frame it counts), and SIGTERM ends it cleanly. The pace is judged
+// by the game's own CPU time per frame, which other work on the machine does
+// not move as it moves frames per second of wall-clock time. The logs take
+// the movie's first cap, time stamps included, and then grow by at most
+// 4 KiB a minute: measured over a stretch of frames once the cap is spent,
+// at 60 frames a second.
 TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
 {
     swfasm::Movie join = GameMovie();
@@ -492,9 +512,26 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         {"a search with a long needle", &search},
         {"a flood of log lines", &flood},
     };
-    constexpr auto kWatched = std::chrono::seconds(4);
+    // Three seconds at 60 frames a second; the growth seen is scaled to a minute.
+    constexpr long kWatchedFrames = 180;
+    constexpr size_t kMinuteGrowth = 4 * 1024;
+    // The movie's first minute: 16 KiB of lines written, stamps included,
+    // and a little for the host's own lines that name it.
+    constexpr size_t kFirstCap = 16 * 1024 + 1024;
+    // A minute that ends while watched lets its successor's share through.
+    constexpr size_t kLaterCap = 4 * 1024 + 256;
+    const fs::path uiLog = mRoot / "xdg/Drask/log/ui.log";
+    auto logged = [&] {
+        const std::string game = GameLog();
+        const std::string ui = ReadText(uiLog);
+        return LoggedSoFar{LastCapturedFrame(game), ui.size() + LogSizeWithoutCaptures(game),
+                           CountOf(ui, kMinuteEnded)};
+    };
+    auto waitForFrame = [&](long frame) {
+        return WaitForLogTo([&](const std::string& log) { return LastCapturedFrame(log) >= frame; });
+    };
     double shippedTicksPerFrame = 0;
-    size_t shippedUi = 0, shippedGame = 0;
+    size_t shippedBytes = 0, shippedGrowth = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove_all(mRoot);
@@ -508,26 +545,30 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         Start(exe, true, {"-capturefirst", "100000000:" + (mRoot / "no_such_folder/f").string()});
         ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
         ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
-        // Counted from 30 frames after the boot: the movie has loaded and settled.
-        const long titleFrame = LastCapturedFrame(GameLog());
-        ASSERT_TRUE(WaitForLogTo([&](const std::string& log) { return LastCapturedFrame(log) >= titleFrame + 30; }))
-            << GameLog();
-        const long first = LastCapturedFrame(GameLog());
+        // Counted from 30 frames after the boot: the movie has loaded and
+        // settled (a flooding one has spent its first cap).
+        ASSERT_TRUE(waitForFrame(LastCapturedFrame(GameLog()) + 30)) << GameLog();
         const long firstTicks = CpuTicks(mPid);
-        std::this_thread::sleep_for(kWatched);
-        const long frames = LastCapturedFrame(GameLog()) - first;
+        const LoggedSoFar first = logged();
+        ASSERT_TRUE(waitForFrame(first.frame + kWatchedFrames)) << GameLog();
+        const LoggedSoFar last = logged();
         const long ticks = CpuTicks(mPid) - firstTicks;
         ASSERT_GE(firstTicks, 0);
-        ASSERT_GT(frames, 0) << GameLog();
+        const long frames = last.frame - first.frame;
+        ASSERT_GE(frames, kWatchedFrames);
+        ASSERT_GE(last.bytes, first.bytes);
+        const size_t growth = last.bytes - first.bytes;
+        const size_t minutesEnded = last.minutesEnded - first.minutesEnded;
+        const size_t minuteGrowth = (growth - std::min(growth, minutesEnded * kLaterCap)) * 3600 / size_t(frames);
         ASSERT_EQ(kill(mPid, SIGTERM), 0);
         ASSERT_EQ(Wait(), 0) << GameLog();
         const std::string game = GameLog();
-        const std::string ui = ReadText(mRoot / "xdg/Drask/log/ui.log");
+        const std::string ui = ReadText(uiLog);
         EXPECT_NE(game.find("Quitting the game NOW!"), std::string::npos) << game;
         if (!row.movie) {
             shippedTicksPerFrame = std::max(1.0, double(ticks)) / double(frames);
-            shippedUi = ui.size();
-            shippedGame = LogSizeWithoutCaptures(game);
+            shippedBytes = ui.size() + LogSizeWithoutCaptures(game);
+            shippedGrowth = minuteGrowth;
             continue;
         }
         // A movie that held the game took it from tens of frames a second to
@@ -536,10 +577,14 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         EXPECT_LT(ticksPerFrame, 6 * shippedTicksPerFrame)
             << frames << " frames in " << ticks << " ticks; the shipped title took " << shippedTicksPerFrame
             << " ticks a frame";
-        // The movie's first minute lets 16 KiB of its lines through, each
-        // with the log's time and thread in front.
-        EXPECT_LT(ui.size(), shippedUi + 32 * 1024) << ui.substr(0, 4000);
-        EXPECT_LT(LogSizeWithoutCaptures(game), shippedGame + 4 * 1024) << game.substr(0, 4000);
+        EXPECT_LE(minuteGrowth, shippedGrowth + kMinuteGrowth)
+            << growth << " bytes in " << frames << " frames, " << minutesEnded << " minutes ended\n"
+            << ui.substr(ui.size() - std::min<size_t>(ui.size(), 4000)) << game.substr(0, 4000);
+        // What the run wrote to the end: the first minute's cap, and the
+        // share of each minute that ended.
+        EXPECT_LE(ui.size() + LogSizeWithoutCaptures(game),
+                  shippedBytes + kFirstCap + CountOf(ui, kMinuteEnded) * kLaterCap)
+            << ui.substr(0, 4000) << game.substr(0, 4000);
     }
 }
 
