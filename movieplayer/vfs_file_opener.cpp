@@ -2,12 +2,15 @@
 
 #include <physfs.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/file_util.h"
 #include "foundation/log.h"
+#include "movieplayer/loader/log.h"
 
 namespace {
 
@@ -64,10 +67,31 @@ private:
     int64_t mPos = 0;
 };
 
-bool ReadVfsFile(const char* lower, std::vector<uint8_t>& out)
+// Where the opener says why it serves no file: the log of the load that
+// asked (a movie's limited log), the "_UI_" channel for the host's own
+// opens, or nowhere for a silent load, which reports the failure itself.
+struct Reasons {
+    GMvLog* Log = nullptr;
+    bool ToChannel = false;
+    void operator()(const char* format, ...) const __attribute__((format(printf, 2, 3)))
+    {
+        if (!Log && !ToChannel) return;
+        char line[512];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        if (Log)
+            Log->LogError("%s\n", line);
+        else
+            db::Log(db::_UI__ID, "%s", line);
+    }
+};
+
+bool ReadVfsFile(const char* lower, std::vector<uint8_t>& out, const Reasons& why)
 {
     if (!PHYSFS_isInit()) {
-        db::Log(db::_UI__ID, "Movie file '%s': the file system is not started", lower);
+        why("Movie file '%s': the file system is not started", lower);
         return false;
     }
     PHYSFS_File* file = PHYSFS_openRead(lower);
@@ -75,16 +99,31 @@ bool ReadVfsFile(const char* lower, std::vector<uint8_t>& out)
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
     bool ok = length >= 0 && length <= GMvVfsFileOpener::kMaxFileSize;
     if (!ok) {
-        db::Log(db::_UI__ID, "Movie file '%s': size %lld is unknown or above the limit", lower,
-                static_cast<long long>(length));
+        why("Movie file '%s': size %lld is unknown or above the limit", lower, static_cast<long long>(length));
     } else {
         out.resize(size_t(length));
         ok = length == 0 || PHYSFS_readBytes(file, out.data(), PHYSFS_uint64(length)) == length;
-        if (!ok) db::Log(db::_UI__ID, "Movie file '%s': short read", lower);
+        if (!ok) why("Movie file '%s': short read", lower);
     }
     PHYSFS_close(file);
     if (!ok) out.clear();
     return ok;
+}
+
+GFile* OpenVfsFile(const char* url, const Reasons& why)
+{
+    if (!GMvVfsFileOpener::IsAllowedName(url)) {
+        why("Movie file name refused: '%s'", url ? url : "(null)");
+        return nullptr;
+    }
+    char lower[Util::kMaxPathBuffer];
+    if (!Util::LowerCasePath(url, lower)) {
+        why("Movie file name refused (too long): '%.256s'", url);
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadVfsFile(lower, bytes, why)) return nullptr;
+    return new VfsMemoryFile(std::move(bytes), url);
 }
 
 }  // namespace
@@ -104,16 +143,10 @@ bool GMvVfsFileOpener::IsAllowedName(const char* url)
 
 GFile* GMvVfsFileOpener::OpenFile(const char* url, int /*flags*/, int /*mode*/)
 {
-    if (!IsAllowedName(url)) {
-        db::Log(db::_UI__ID, "Movie file name refused: '%s'", url ? url : "(null)");
-        return nullptr;
-    }
-    char lower[Util::kMaxPathBuffer];
-    if (!Util::LowerCasePath(url, lower)) {
-        db::Log(db::_UI__ID, "Movie file name refused (too long): '%s'", url);
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes;
-    if (!ReadVfsFile(lower, bytes)) return nullptr;
-    return new VfsMemoryFile(std::move(bytes), url);
+    return OpenVfsFile(url, Reasons{nullptr, true});
+}
+
+GFile* GMvVfsFileOpener::OpenFileEx(const char* url, GMvLog* log, int /*flags*/, int /*mode*/)
+{
+    return CheckOpened(OpenVfsFile(url, Reasons{log, false}), url, log);
 }

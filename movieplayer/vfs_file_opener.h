@@ -16,6 +16,10 @@ public:
     // with a line on "_UI_" for a refused name; a missing file is null too
     // (the loader then logs that it failed to open it).
     GFile* OpenFile(const char* url, int flags, int mode) override;
+    // The same for a load: why a file is refused goes to the load's log (the
+    // movie's limited log), then the failure line; a silent load (no log)
+    // reports the failure itself, so nothing is written here.
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override;
 
     // Relative, no "..", no backslash, no scheme or drive, not empty.
     static bool IsAllowedName(const char* url);

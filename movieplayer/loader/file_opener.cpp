@@ -22,7 +22,11 @@ int64_t GMvFileOpener::GetFileModifyTime(const char* url)
 
 GFile* GMvFileOpenerBase::OpenFileEx(const char* url, GMvLog* log, int flags, int mode)
 {
-    GFile* file = OpenFile(url, flags, mode);
+    return CheckOpened(OpenFile(url, flags, mode), url, log);
+}
+
+GFile* GMvFileOpenerBase::CheckOpened(GFile* file, const char* url, GMvLog* log)
+{
     if (!file || file->GetErrorCode() != 0) {
         if (log) log->LogError("Error: GMvLoader failed to open '%s'\n", url);
         if (file) file->Release();

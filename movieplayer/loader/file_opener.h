@@ -22,6 +22,10 @@ public:
     virtual int64_t GetFileModifyTime(const char* url) = 0;
     // A valid open file, or null after one "Error: " line to the log (when given).
     virtual GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) = 0;
+
+protected:
+    // OpenFileEx's ending: the file when it opened, else null after the line.
+    static GFile* CheckOpened(GFile* file, const char* url, GMvLog* log);
 };
 
 // The default opener: system files.

@@ -196,4 +196,38 @@ TEST(GMvManagerBounds, AFloodingMovieWritesItsFirstCapThenAFewKilobytesAMinute)
     manager.Finalize();
 }
 
+// A movie asking every frame for files the game's opener refuses: only the
+// load's own lines, through the movie's limiter, tell of them, so the log
+// grows by the first minute's cap at most. (The opener wrote each refusal
+// straight to the game's log.)
+TEST(GMvManagerBounds, RefusedFileNamesAMovieAsksForPassItsLimiter)
+{
+    test_support::LogCapture ui{db::_UI__ID};
+    gmvhost::MountedFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    swfasm::Movie m = GameMovie();
+    m.Actions("push 'k', 0; setvariable\n"
+              "push 'onEnterFrame'; function - {\n"
+              " push 0; storeregister 1; pop\n"
+              " next: push 'gone..', 'k'; getvariable; add2; push '_level', r1; push 20; modulo; push 1; add2;"
+              " add2; geturl2 0\n"
+              " push 'k', 'k'; getvariable; push 1; add2; setvariable\n"
+              " push r1, 1; add2; storeregister 1; push 200; less2; if next }\n"
+              "setvariable")
+        .ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    folder.Write("ui/names.gmv", GameFile(m));
+
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    const size_t before = BytesOf(ui);
+    GPtr<GMvMovieView> view = manager.CreateMovie("ui/names.gmv");
+    ASSERT_TRUE(view);
+    for (int frame = 0; frame < 30; ++frame) view->Advance(1.0f / 30, 0);
+    EXPECT_GT(ui.Count("GMvLoader failed to open \"ui/gone.."), 0);
+    EXPECT_LE(BytesOf(ui) - before, 16384u);
+    view = nullptr;
+    manager.Finalize();
+}
+
 }  // namespace

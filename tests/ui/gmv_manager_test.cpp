@@ -219,9 +219,18 @@ TEST_F(GMvHostHeapTest, TheOpenerFailsCleanlyOnMissingAndRefusedNames)
         EXPECT_EQ(opener->OpenFile(bad, 0x21, 0666), nullptr);
         EXPECT_EQ(mUI.Count(std::string("refused: '") + bad + "'"), 1);
     }
-    // Through the loader's path a failure names the file on the UI log.
+    // Through the loader's path a failure names the file on the load's log,
+    // the refusal's reason too; a silent load hears nothing from the opener.
     EXPECT_EQ(opener->OpenFileEx("ui/none.bin", log.GetPtr(), 0x21, 0666), nullptr);
     EXPECT_EQ(mUI.Count("Error: GMvLoader failed to open 'ui/none.bin'"), 1);
+    const unsigned reported = log->GetReportedCount();
+    EXPECT_EQ(opener->OpenFileEx("ui/a..b", log.GetPtr(), 0x21, 0666), nullptr);
+    EXPECT_EQ(log->GetReportedCount(), reported + 2);
+    EXPECT_EQ(mUI.Count("refused: 'ui/a..b'"), 1);
+    EXPECT_EQ(mUI.Count("Error: GMvLoader failed to open 'ui/a..b'"), 1);
+    const size_t lines = mUI.Count();
+    EXPECT_EQ(opener->OpenFileEx("ui\\a.bin", nullptr, 0x21, 0666), nullptr);
+    EXPECT_EQ(mUI.Count(), lines);
 }
 
 // Errors and warnings, the scripts' too, reach "_UI_"; the rest is dropped.
