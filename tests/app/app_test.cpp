@@ -1083,6 +1083,56 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
     frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
 }
 
+// Alt+Enter, as the window's event pump meets it, switches between a window
+// and full screen and back, each time storing the choice, which the next
+// start reads; plain Enter stays input.
+TEST(GraphicsMode, AltEnterSwitchesTheDisplayAndTheSettingsKeepTheChoice)
+{
+    DRASK_REQUIRE_DISPLAY();
+    gfxtest_storage::Window window(1024, 576);
+    ASSERT_TRUE(window.IsOpen());
+    gfxtest_storage::Memory& storage = window.Storage();
+    QGraphics::RunSDLEventPump();  // whatever the window manager sent first
+    ASSERT_FALSE(QGraphics::IsFullscreen());
+    const auto press = [](Uint16 mod) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = SDL_GetWindowID(GSDLWindow);
+        event.key.keysym.sym = SDLK_RETURN;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+        QGraphics::RunSDLEventPump();
+    };
+    const struct {
+        const char* what;
+        Uint16 mod;
+        bool fullscreen;
+    } cases[] = {
+        {"plain Enter", KMOD_NONE, false},
+        {"Alt+Enter", KMOD_LALT, true},
+        {"Enter with the right Alt", KMOD_RALT, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage.mFiles.clear();
+        press(c.mod);
+        EXPECT_EQ(QGraphics::IsFullscreen(), c.fullscreen);
+        if (c.mod == KMOD_NONE) {
+            EXPECT_TRUE(storage.mFiles.empty()) << "plain Enter stores nothing";
+            continue;
+        }
+        ASSERT_EQ(storage.mFiles.count(QGraphics::kGraphicsSettingsFile), 1u) << "the choice is stored";
+        QGraphics::GraphicsSettingsRecord record;
+        ASSERT_TRUE(QGraphics::DecodeGraphicsSettings(storage.mFiles[QGraphics::kGraphicsSettingsFile], record));
+        EXPECT_EQ(record.windowed != 0, !c.fullscreen);
+        // The next start reads it.
+        QGraphics::m_WindowedMode = c.fullscreen ? 1 : 0;
+        QGraphics::LoadSettings();
+        EXPECT_EQ(QGraphics::m_WindowedMode != 0, !c.fullscreen);
+    }
+}
+
 }  // namespace
 
 // Leaks inside the system libraries that a window loads are not ours: the
