@@ -302,6 +302,24 @@ TEST_F(AppLoop, TenDueStepsAllRunAndRenderOnceWithTheLastPacket)
     EXPECT_FLOAT_EQ(mRenderer.dts[0], 10.0f * (1.0f / 60.0f));
 }
 
+// At any frame rate a slow machine or a software driver gives, three seconds
+// of play advance the renderer (the HUD, its cards, the cinematics) by three
+// seconds, within the step the loop carries, whatever the frames drew.
+TEST_F(AppLoop, AtAnyFrameRateTheRendererAdvancesByTheTimeThatPassed)
+{
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
+    for (const uint32_t frameMs : {16u, 33u, 42u, 50u, 90u}) {
+        SCOPED_TRACE(testing::Message() << frameMs << " ms a frame");
+        mRenderer.dts.clear();
+        double advanced = 0.0;
+        for (uint32_t elapsed = 0; elapsed < 3000; elapsed += frameMs) Frame(frameMs);
+        for (float dt : mRenderer.dts) advanced += double(dt);
+        const double passed = double((3000 + frameMs - 1) / frameMs * frameMs) / 1000.0;
+        EXPECT_NEAR(advanced, passed, 1.0 / 60.0 + 1e-4) << mRenderer.dts.size() << " frames drawn";
+    }
+}
+
 // A step observer that answers true ends the frame at that step: the frame
 // shows its packet, and the steps not run are carried, not lost.
 TEST_F(AppLoop, AStepObserverEndsTheFrameAtItsStepAndCarriesTheRest)

@@ -92,9 +92,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        if (const char* display = std::getenv("DISPLAY")) mOldDisplay = display;
-        if (!mX.Start(1280, 720, error)) DRASK_NO_WINDOW("cannot start an X server: " + error);
-        setenv("DISPLAY", mX.Name().c_str(), 1);
+        if (!mDisplay.Start(1280, 720, error)) DRASK_NO_WINDOW("cannot start an X server: " + error);
         char pattern[] = "/tmp/drask_flash_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
@@ -102,10 +100,6 @@ protected:
     void TearDown() override
     {
         if (!mRoot.empty()) fs::remove_all(mRoot);
-        if (mOldDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", mOldDisplay.c_str(), 1);
     }
 
     // Runs the game to its end (the capture quits it) in a data folder of
@@ -133,8 +127,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    test_support::PrivateXServer mX;
-    std::string mOldDisplay;
+    test_support::PrivateDisplay mDisplay;
     fs::path mRoot;
 };
 
