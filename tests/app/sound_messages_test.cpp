@@ -136,15 +136,17 @@ TEST_F(SoundMessages, AFightsSoundsOverTheMusicStayWithinFullScale)
     std::vector<float> mix(2 * 480);
     float peak = 0.0f;
     for (const auto& beat : beats) {
-        for (const char* sound : beat) Post(MSG_PlaySound, sound);
+        // The names the characters' state graphs give, under the game's prefix.
+        for (const char* sound : beat) Post(MSG_PlaySound, (std::string("drask/Character/") + sound).c_str());
         Frame();
         for (int block = 0; block < 10; ++block) {  // a tenth of a second at 48 kHz
             QuorSound::GetSoundSystem()->Mix(mix.data(), 480);
             for (float v : mix) peak = std::max(peak, std::fabs(v));
         }
     }
+    EXPECT_FALSE(mLog.HasPrefix(db::SND__ID, "Could not play")) << "every sound of the fight is in the project";
     EXPECT_LE(peak, 1.0f);
-    EXPECT_GT(peak, 0.5f) << "the fight is heard";
+    EXPECT_GT(peak, 0.9f) << "the fight is heard, turned down only as far as full scale";
 }
 
 }  // namespace
