@@ -43,12 +43,16 @@ namespace {
 // frames the window shows, from the very first, is written to
 // <prefix><k>.ppm (k from 1) and the game quits after the n-th. With
 // "-captureeffect <name>:<file>" the first frame shown after the simulation
-// spawned FX/<name>.fx is written, with where the effect and its owner are.
+// spawned FX/<name>.fx is written, with where the effect and its owner are;
+// "-capturebefore <file>" adds the frame shown just before that one.
 struct TestCapture {
     long frame = -1;
     std::string file;
     bool everyFrameFromStart = false;
     std::string effect;  // FX/<name>.fx that arms the capture when it appears
+    std::string before;  // where the frame before the effect's first goes
+    std::vector<unsigned char> last;  // the last frame shown before the capture armed
+    int lastWidth = 0, lastHeight = 0;
     long swaps = 0;
     bool armed = false;
     bool spawned = false;
@@ -79,7 +83,8 @@ bool ParseCapture(const char* text)
     return true;
 }
 
-void WriteCapture(SDL_Window* window, const std::string& file)
+// The window's back buffer as RGB rows, bottom row first (GL's order).
+bool ReadWindow(SDL_Window* window, std::vector<unsigned char>& rgb, int& width, int& height)
 {
     using ReadBuffer = void(APIENTRY*)(GLenum);
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -87,37 +92,66 @@ void WriteCapture(SDL_Window* window, const std::string& file)
     auto readBuffer = reinterpret_cast<ReadBuffer>(SDL_GL_GetProcAddress("glReadBuffer"));
     auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
     auto pixelStore = reinterpret_cast<PixelStore>(SDL_GL_GetProcAddress("glPixelStorei"));
-    int width = 0, height = 0;
+    width = height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
     if (!readBuffer || !readPixels || !pixelStore || width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         db::Log(db::GAME_ID, "Test capture: cannot read the window image");
-        return;
+        return false;
     }
-    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+    rgb.resize(size_t(width) * size_t(height) * 3);
     readBuffer(GL_BACK);
     pixelStore(GL_PACK_ALIGNMENT, 1);
     readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return true;
+}
+
+// A binary PPM, top row first (from GL's bottom-up rows), written under a
+// temporary name and renamed.
+bool WriteImage(const std::vector<unsigned char>& rgb, int width, int height, const std::string& file)
+{
+    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) return false;
     const std::string temporary = file + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {
         ok = std::fprintf(f, "P6\n%d %d\n255\n", width, height) > 0;
-        // GL rows run bottom-up.
         for (int y = height - 1; y >= 0 && ok; --y)
             ok = std::fwrite(&rgb[size_t(y) * size_t(width) * 3], 3, size_t(width), f) == size_t(width);
         ok = std::fclose(f) == 0 && ok;
     }
-    if (ok) ok = std::rename(temporary.c_str(), file.c_str()) == 0;
+    return ok && std::rename(temporary.c_str(), file.c_str()) == 0;
+}
+
+void WriteCapture(SDL_Window* window, const std::string& file)
+{
+    std::vector<unsigned char> rgb;
+    int width = 0, height = 0;
+    if (!ReadWindow(window, rgb, width, height)) return;
+    const bool ok = WriteImage(rgb, width, height, file);
     db::Log(db::GAME_ID, ok ? "Test capture: frame %ld written to %s" : "Test capture: cannot write frame %ld to %s",
             gCapture.swaps, file.c_str());
 }
 
 void ObserveFrame(SDL_Window* window)
 {
-    if (!gCapture.armed || gCapture.written) return;
+    if (!gCapture.armed) {
+        // Kept until the effect shows, when it is the frame before.
+        if (!gCapture.before.empty() && !gCapture.written)
+            if (!ReadWindow(window, gCapture.last, gCapture.lastWidth, gCapture.lastHeight)) gCapture.last.clear();
+        return;
+    }
+    if (gCapture.written) return;
     ++gCapture.swaps;
     if (gCapture.everyFrameFromStart) WriteCapture(window, gCapture.file + std::to_string(gCapture.swaps) + ".ppm");
-    else if (gCapture.swaps == gCapture.frame) WriteCapture(window, gCapture.file);
+    else if (gCapture.swaps == gCapture.frame) {
+        if (!gCapture.before.empty()) {
+            const bool ok = WriteImage(gCapture.last, gCapture.lastWidth, gCapture.lastHeight, gCapture.before);
+            db::Log(db::GAME_ID, ok ? "Test capture: the frame before written to %s"
+                                    : "Test capture: cannot write the frame before to %s",
+                    gCapture.before.c_str());
+        }
+        WriteCapture(window, gCapture.file);
+    }
     gCapture.written = gCapture.swaps == gCapture.frame;
 }
 
@@ -259,6 +293,7 @@ int main(int argc, char** argv)
                              ParseCapture(("1" + std::string(captureEffect + std::strlen(effectName))).c_str());
     if (watchEffect) {
         gCapture.effect = std::string("FX/") + effectName + ".fx";
+        if (const char* before = OptionValue(argc, argv, "capturebefore")) gCapture.before = before;
         // Watched after every step, not every frame: a slow frame that runs
         // several steps would show the effect older than its first frame.
         game->SetStepObserver([game] {

@@ -302,6 +302,24 @@ TEST_F(AppLoop, TenDueStepsAllRunAndRenderOnceWithTheLastPacket)
     EXPECT_FLOAT_EQ(mRenderer.dts[0], 10.0f * (1.0f / 60.0f));
 }
 
+// At any frame rate a slow machine or a software driver gives, three seconds
+// of play advance the renderer (the HUD, its cards, the cinematics) by three
+// seconds, within the step the loop carries, whatever the frames drew.
+TEST_F(AppLoop, AtAnyFrameRateTheRendererAdvancesByTheTimeThatPassed)
+{
+    RecordingGame* game = StartGame();
+    ASSERT_NE(game, nullptr);
+    for (const uint32_t frameMs : {16u, 33u, 42u, 50u, 90u}) {
+        SCOPED_TRACE(testing::Message() << frameMs << " ms a frame");
+        mRenderer.dts.clear();
+        double advanced = 0.0;
+        for (uint32_t elapsed = 0; elapsed < 3000; elapsed += frameMs) Frame(frameMs);
+        for (float dt : mRenderer.dts) advanced += double(dt);
+        const double passed = double((3000 + frameMs - 1) / frameMs * frameMs) / 1000.0;
+        EXPECT_NEAR(advanced, passed, 1.0 / 60.0 + 1e-4) << mRenderer.dts.size() << " frames drawn";
+    }
+}
+
 // A step observer that answers true ends the frame at that step: the frame
 // shows its packet, and the steps not run are carried, not lost.
 TEST_F(AppLoop, AStepObserverEndsTheFrameAtItsStepAndCarriesTheRest)
@@ -1081,6 +1099,56 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
     frontEnd.CancelErrorDialogs(-1);
     ASSERT_TRUE(app.SetGraphicsMode(adapter, before, native, false));
     frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
+}
+
+// Alt+Enter, as the window's event pump meets it, switches between a window
+// and full screen and back, each time storing the choice, which the next
+// start reads; plain Enter stays input.
+TEST(GraphicsMode, AltEnterSwitchesTheDisplayAndTheSettingsKeepTheChoice)
+{
+    DRASK_REQUIRE_DISPLAY();
+    gfxtest_storage::Window window(1024, 576);
+    ASSERT_TRUE(window.IsOpen());
+    gfxtest_storage::Memory& storage = window.Storage();
+    QGraphics::RunSDLEventPump();  // whatever the window manager sent first
+    ASSERT_FALSE(QGraphics::IsFullscreen());
+    const auto press = [](Uint16 mod) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = SDL_GetWindowID(GSDLWindow);
+        event.key.keysym.sym = SDLK_RETURN;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+        QGraphics::RunSDLEventPump();
+    };
+    const struct {
+        const char* what;
+        Uint16 mod;
+        bool fullscreen;
+    } cases[] = {
+        {"plain Enter", KMOD_NONE, false},
+        {"Alt+Enter", KMOD_LALT, true},
+        {"Enter with the right Alt", KMOD_RALT, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage.mFiles.clear();
+        press(c.mod);
+        EXPECT_EQ(QGraphics::IsFullscreen(), c.fullscreen);
+        if (c.mod == KMOD_NONE) {
+            EXPECT_TRUE(storage.mFiles.empty()) << "plain Enter stores nothing";
+            continue;
+        }
+        ASSERT_EQ(storage.mFiles.count(QGraphics::kGraphicsSettingsFile), 1u) << "the choice is stored";
+        QGraphics::GraphicsSettingsRecord record;
+        ASSERT_TRUE(QGraphics::DecodeGraphicsSettings(storage.mFiles[QGraphics::kGraphicsSettingsFile], record));
+        EXPECT_EQ(record.windowed != 0, !c.fullscreen);
+        // The next start reads it.
+        QGraphics::m_WindowedMode = c.fullscreen ? 1 : 0;
+        QGraphics::LoadSettings();
+        EXPECT_EQ(QGraphics::m_WindowedMode != 0, !c.fullscreen);
+    }
 }
 
 }  // namespace

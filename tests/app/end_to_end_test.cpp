@@ -49,9 +49,7 @@ protected:
         // The window read back must be the only one on its screen, whatever
         // other tests run beside this one.
         std::string error;
-        if (const char* display = std::getenv("DISPLAY")) mOldDisplay = display;
         if (!mX.Start(1280, 720, error)) DRASK_NO_WINDOW("cannot start an X server: " + error);
-        setenv("DISPLAY", mX.Name().c_str(), 1);
         char pattern[] = "/tmp/drask_e2e_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
@@ -63,11 +61,6 @@ protected:
             waitpid(mPid, nullptr, 0);
         }
         if (!mRoot.empty()) fs::remove_all(mRoot);
-        // Later tests of the same process use the display they were given.
-        if (mOldDisplay.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", mOldDisplay.c_str(), 1);
     }
 
     // Starts the game, which runs until it is told to stop. With `capture` set
@@ -145,8 +138,7 @@ protected:
     std::string GameLog() const { return ReadText(mRoot / "xdg/Drask/game.log"); }
     std::string AggregateLog() const { return ReadText(mRoot / "xdg/Drask/aggregate.log"); }
 
-    test_support::PrivateXServer mX;
-    std::string mOldDisplay;
+    test_support::PrivateDisplay mX;
     fs::path mRoot;
     pid_t mPid = -1;
 };

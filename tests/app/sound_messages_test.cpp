@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/sound_test_util.h"
@@ -117,6 +120,33 @@ TEST_F(SoundMessages, SoundOutputAndMuteFollowTheirMessages)
     Post(MSG_SoundOutput, "", 1);
     Frame();
     EXPECT_EQ(masterVolume(), 1.0f);
+}
+
+// A fight's sounds as its state graphs post them over the level's music:
+// swings, hits, and the blow that kills, whose hit and death sound at once.
+// Mixed as the output pulls, the sum stays within full scale and is no
+// whisper either.
+TEST_F(SoundMessages, AFightsSoundsOverTheMusicStayWithinFullScale)
+{
+    Post(MSG_StartMusicCue, "level");
+    Frame();
+    const std::vector<std::vector<const char*>> beats = {
+        {"swing"}, {"hit"}, {"swing", "hit"}, {"hit", "death"}, {"swing", "hit", "death"}, {"hit", "death"}, {},
+    };
+    std::vector<float> mix(2 * 480);
+    float peak = 0.0f;
+    for (const auto& beat : beats) {
+        // The names the characters' state graphs give, under the game's prefix.
+        for (const char* sound : beat) Post(MSG_PlaySound, (std::string("drask/Character/") + sound).c_str());
+        Frame();
+        for (int block = 0; block < 10; ++block) {  // a tenth of a second at 48 kHz
+            QuorSound::GetSoundSystem()->Mix(mix.data(), 480);
+            for (float v : mix) peak = std::max(peak, std::fabs(v));
+        }
+    }
+    EXPECT_FALSE(mLog.HasPrefix(db::SND__ID, "Could not play")) << "every sound of the fight is in the project";
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(peak, 0.9f) << "the fight is heard, turned down only as far as full scale";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -307,6 +308,56 @@ TEST_F(SampleWin, TheMusicCueStartsAtEveryCheckpointAndRestart)
             }
             mSession.reset();
         }
+}
+
+// From the start, whether the player walks straight on or stops after the
+// walk prompt, the attack prompt shows after the walk prompt and before the
+// first thug comes within a punch of him; the jump prompt follows at the step.
+TEST_F(SampleWin, TheAttackPromptShowsBeforeTheFirstThugComesNear)
+{
+    const struct {
+        const char* what;
+        const char* input;
+    } cases[] = {
+        {"walking on to the step", "30 none\n110 right\n600 none\n"},
+        {"stopping once walked a little", "30 none\n32 right\n900 none\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toolinput::cInputScript script;
+        ASSERT_TRUE(script.Parse(c.input));
+        toolinput::cScriptedInputThread input(script);
+        mGameHost.mScriptInput = &input;
+        mParams.mSpawnCheckpoint = "start";
+        mSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+        PromptRecorder prompts;
+        Sim::cSimEventManager* events = mSession->GetSimulation()->GetEventManager();
+        events->AddListener<PromptRecorder, &PromptRecorder::OnEvent>(&prompts);
+        mSession->PostMessage(sMessage(MSG_InGameScreenReady));
+        const Sim::cGameItemManager* items = mSession->GetSimulation()->GetGameItemManager();
+        int near = -1;
+        size_t promptsBefore = 0;
+        for (int step = 1; step <= int(script.GetTotalSteps()) && near < 0; ++step) {
+            promptsBefore = prompts.mShown.size();  // those shown before the step it comes near in
+            Steps(1);
+            const Sim::cGameItem* player = Player();
+            ASSERT_NE(player, nullptr);
+            for (uint32_t guid = 0; guid < items->GetNextID() && near < 0; ++guid) {
+                const Sim::cGameItem* item = items->GetGameItemByGUID(guid);
+                if (!item || item->GetCurrentAttributesHash() != Util::HashI("thug")) continue;
+                const Vect2 d = item->GetPosition() - player->GetPosition();
+                if (std::fabs(d.x) < 192.0f && std::fabs(d.y) < 96.0f) near = step;
+            }
+        }
+        events->RemoveListener<PromptRecorder, &PromptRecorder::OnEvent>(&prompts);
+        ASSERT_GT(near, 0) << "the thug never came";
+        const std::vector<std::string> shown(prompts.mShown.begin(), prompts.mShown.begin() + long(promptsBefore));
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "IDS_TUT_MOVE");
+        EXPECT_EQ(shown[1], "IDS_TUT_ATTACK") << "by step " << near;
+        mSession.reset();
+        mGameHost.mScriptInput = nullptr;
+    }
 }
 
 TEST_F(SampleWin, TheFarSideWinsNothingBeforeTheWavesAreCleared)

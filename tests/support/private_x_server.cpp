@@ -77,4 +77,26 @@ bool PrivateXServer::Start(int width, int height, std::string& error)
     return true;
 }
 
+bool PrivateDisplay::Start(int width, int height, std::string& error)
+{
+    if (!mServer.Start(width, height, error)) return false;
+    if (const char* display = std::getenv("DISPLAY")) {
+        mHadDisplay = true;
+        mOldDisplay = display;
+    }
+    setenv("DISPLAY", mServer.Name().c_str(), 1);
+    mStarted = true;
+    return true;
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (!mStarted) return;
+    // Later tests of the same process use the display they were given.
+    if (mHadDisplay)
+        setenv("DISPLAY", mOldDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
 }  // namespace test_support

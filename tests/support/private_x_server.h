@@ -30,4 +30,24 @@ private:
     std::string mName;
 };
 
+// A private X server that DISPLAY names for the object's life, so that the
+// windows the test opens or the programs it starts are the only ones on
+// their screen; the display the process had comes back when it goes.
+class PrivateDisplay {
+public:
+    PrivateDisplay() = default;
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    ~PrivateDisplay();
+
+    // False (and `error` set, DISPLAY unchanged) when the server cannot start.
+    bool Start(int width, int height, std::string& error);
+
+private:
+    PrivateXServer mServer;
+    bool mStarted = false;
+    bool mHadDisplay = false;
+    std::string mOldDisplay;
+};
+
 }  // namespace test_support

@@ -15,6 +15,11 @@ thug = {
     Viz = {
         Scale = 1.0,
         Sources = { "anims/thug.canim" },
+        -- A figure's own colour (its hit flash) travels with its overlay.
+        ShadowOverlayTexture = "shadow",
+        ShadowOverlayOffset = { 0, -8 },
+        ShadowOverlaySize = { 128, 32 },
+        ShadowOverlayAnchor = "feet",
     },
     Combat = {
         MaxHealth = 60,

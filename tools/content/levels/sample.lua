@@ -126,9 +126,10 @@ Level = {
 -- is dead, the ledge past the pit is the level's exit: standing on it wins
 -- (its region is a thin band over the floor, so a jump over it wins nothing),
 -- and the pit is switched off, so nothing hurts the winner.
--- The first stretch shows how to walk, the step up how to jump, the upper
--- run, where the first thug comes, how to attack, and the arena's edge how
--- to grab and throw; each prompt goes once the player has done what it asks.
+-- The first stretch shows how to walk; past it, where the first thug is
+-- seen coming over the upper run and down the step, how to attack; the foot
+-- of the step (a walker stops at it) how to jump, and the arena's edge how to
+-- grab and throw. Each prompt goes once the player has done what it asks.
 Actions = {
     { Type = "spawnregiontrigger", TriggerName = "tut_move", TriggerCount = 1,
       Region = { Type = 2, Position = { 0, 0 }, Size = { 640, 1536 } },
@@ -136,12 +137,12 @@ Actions = {
         { Type = "tutorial", show = true, track = true, index = 0, movieclip = "tut_move", helptext = "IDS_TUT_MOVE" },
       } },
     { Type = "spawnregiontrigger", TriggerName = "tut_jump", TriggerCount = 1,
-      Region = { Type = 2, Position = { 1216, 128 }, Size = { 320, 256 } },
+      Region = { Type = 2, Position = { 1344, 128 }, Size = { 192, 256 } },
       EnterActions = {
         { Type = "tutorial", show = true, track = true, index = 1, movieclip = "tut_jump", helptext = "IDS_TUT_JUMP" },
       } },
     { Type = "spawnregiontrigger", TriggerName = "tut_attack", TriggerCount = 1,
-      Region = { Type = 2, Position = { 1536, 256 }, Size = { 448, 1280 } },
+      Region = { Type = 2, Position = { 384, 0 }, Size = { 832, 1536 } },
       EnterActions = {
         { Type = "tutorial", show = true, track = true, index = 2, movieclip = "tut_attack", helptext = "IDS_TUT_ATTACK" },
       } },
