@@ -100,19 +100,6 @@ public:
     unsigned Started = 0;
 };
 
-// A sprite that keeps only its streaming channel.
-class StreamSprite : public GMvSprite {
-public:
-    explicit StreamSprite(GMvMovieRoot* root) : GMvSprite(nullptr, nullptr, root, nullptr, 3) {}
-    GSoundChannel* GetStreamingSound() const override { return Channel.GetPtr(); }
-    void SetStreamingSound(GSoundChannel* c) override
-    {
-        if (Channel) Channel->Stop();
-        Channel = c;
-    }
-    GPtr<GSoundChannel> Channel;
-};
-
 using mpfuzz::Tag;
 using mpfuzz::U16;
 
@@ -123,13 +110,13 @@ void PlayStream(GMvSoundStreamDef* def, ReadingRenderer* renderer, GMvStateBagIm
     if (!stream) return;
     GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
     root->SetStateBag(bag);
-    GPtr<StreamSprite> sprite = GPtr<StreamSprite>::Adopt(new StreamSprite(root.GetPtr()));
+    GPtr<GMvSprite> sprite = GPtr<GMvSprite>::Adopt(new GMvSprite(nullptr, nullptr, root.GetPtr(), nullptr, 3));
     for (unsigned frame = 0; frame < 20; ++frame) {
         const unsigned before = renderer->Started;
         if (!stream->ProcessSwfFrame(root.GetPtr(), frame, sprite.GetPtr())) break;
         CHECK(renderer->Started <= before + 1);
         CHECK(root->ExtraFrames >= 0);
-        if (sprite->Channel) static_cast<QuietChannel*>(sprite->Channel.GetPtr())->Position += 0.3f;
+        if (GSoundChannel* channel = sprite->GetStreamingSound()) static_cast<QuietChannel*>(channel)->Position += 0.3f;
     }
 }
 

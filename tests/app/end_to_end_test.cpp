@@ -42,6 +42,15 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The last frame the capture counted in the log ("Test capture: cannot
+// write frame <n>"), 0 before the first.
+long LastCapturedFrame(const std::string& log)
+{
+    const std::string key = "Test capture: cannot write frame ";
+    const size_t at = log.rfind(key);
+    return at == std::string::npos ? 0 : std::atol(log.c_str() + at + key.size());
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,6 +85,7 @@ protected:
         argv.push_back(nullptr);
         const std::string xdg = (mRoot / "xdg").string();
         const std::string lsan = std::string("suppressions=") + DRASK_FIXTURES_DIR + "/lsan_system_libraries.supp";
+        mEndStatus = -1;
         mPid = fork();
         ASSERT_GE(mPid, 0);
         if (mPid == 0) {
@@ -98,14 +108,10 @@ protected:
     // The exit status, or -1 when the game did not end in time (it is killed).
     int Wait()
     {
+        if (mPid <= 0) return mEndStatus;
         const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-        int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            const pid_t done = waitpid(mPid, &status, WNOHANG);
-            if (done == mPid) {
-                mPid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
+            if (Ended()) return mEndStatus;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return -1;
@@ -126,21 +132,65 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
         while (std::chrono::steady_clock::now() < deadline) {
             if (holds(GameLog())) return true;
-            if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
-                mPid = -1;
-                return false;
-            }
+            if (Ended()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
 
+    // Whether the game has ended; its status is kept for Wait.
+    bool Ended()
+    {
+        if (mPid <= 0) return true;
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) != mPid) return false;
+        mPid = -1;
+        mEndStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
     std::string GameLog() const { return ReadText(mRoot / "xdg/Drask/game.log"); }
     std::string AggregateLog() const { return ReadText(mRoot / "xdg/Drask/aggregate.log"); }
+
+    // The arguments with the game's frame counter on: the capture, told to
+    // write into a folder that does not exist, logs each frame it counts.
+    std::vector<std::string> CountingFrames(std::vector<std::string> args) const
+    {
+        args.insert(args.end(), {"-capturefirst", "100000000:" + (mRoot / "no_such_folder/f").string()});
+        return args;
+    }
+    // Waits until the game has shown `frames` more frames than when asked
+    // (a game started with CountingFrames); false when it ended first.
+    bool WaitForFrames(long frames)
+    {
+        const long from = LastCapturedFrame(GameLog());
+        return WaitForLogTo([&](const std::string& log) { return LastCapturedFrame(log) >= from + frames; });
+    }
+    // Pixels of the window near a colour of the UI movies, looked for on each
+    // new frame over the next `frames` (a game started with CountingFrames);
+    // the most seen in one picture.
+    int WaitForColour(const unsigned char (&colour)[3], int atLeast, int frames = 120)
+    {
+        int most = 0;
+        std::string error;
+        for (int i = 0; i < frames && most < atLeast; ++i) {
+            if (!WaitForFrames(1)) break;
+            const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+            int near = 0;
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const unsigned char* p = image.At(x, y);
+                    near += std::abs(p[0] - colour[0]) < 10 && std::abs(p[1] - colour[1]) < 10 &&
+                            std::abs(p[2] - colour[2]) < 10;
+                }
+            most = std::max(most, near);
+        }
+        return most;
+    }
 
     test_support::PrivateDisplay mX;
     fs::path mRoot;
     pid_t mPid = -1;
+    int mEndStatus = -1;
 };
 
 // Each text must follow the one before it.
@@ -376,20 +426,19 @@ TEST_F(EndToEnd, ATitleThatAllocatesWithoutEndStopsAtItsLimitAndTheGameGoesOn)
         const fs::path exe = CopyOfTheGame(mRoot);
         std::ofstream(mRoot / "data/ui/title.gmv", std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-        Start(exe, true, {"-uimemory", mib});
+        Start(exe, true, CountingFrames({"-uimemory", mib}));
         const std::string line = "memory passed its limit of " + std::to_string(std::stoul(mib) << 20) + " bytes";
         const fs::path uiLog = mRoot / "xdg/Drask/log/ui.log";
         const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
         while (ReadText(uiLog).find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
-                mPid = -1;
+            if (Ended()) {
                 FAIL() << "the game ended\n" << ReadText(uiLog) << GameLog();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_NE(ReadText(uiLog).find(line), std::string::npos) << ReadText(uiLog) << GameLog();
         // Frames go on after the scripts stopped.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(WaitForFrames(30)) << GameLog();
         peak[i] = PeakResidentMiB(mPid);
         ASSERT_EQ(kill(mPid, SIGTERM), 0);
         ASSERT_EQ(Wait(), 0) << GameLog();
@@ -433,15 +482,6 @@ long CpuTicks(pid_t pid)
                     &system) != 2)
         return -1;
     return user + system;
-}
-
-// The last frame the capture counted in the log ("Test capture: cannot
-// write frame <n>"), 0 before the first.
-long LastCapturedFrame(const std::string& log)
-{
-    const std::string key = "Test capture: cannot write frame ";
-    const size_t at = log.rfind(key);
-    return at == std::string::npos ? 0 : std::atol(log.c_str() + at + key.size());
 }
 
 // The log's size without the capture's own line of each frame.
@@ -534,7 +574,7 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
             std::ofstream(mRoot / "data/ui/title.gmv", std::ios::binary | std::ios::trunc)
                 .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         }
-        Start(exe, true, {"-capturefirst", "100000000:" + (mRoot / "no_such_folder/f").string()});
+        Start(exe, true, CountingFrames({}));
         ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
         ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
         // Counted from 30 frames after the boot: the movie has loaded and
@@ -929,19 +969,19 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
     for (const auto& stop : stops) {
         SCOPED_TRACE(stop.level);
         fs::remove_all(mRoot / "xdg");
-        Start(exe, true, {"-level", stop.level});
+        Start(exe, true, CountingFrames({"-level", stop.level}));
         ASSERT_TRUE(WaitForLog("Activated checkpoint 'start'")) << GameLog();
         // Every stop is built from the sample's description, which opens with
         // the intro: while it plays the view is framed small on purpose.
         ASSERT_TRUE(WaitForLog("Stopping cinematic after")) << GameLog();
         // Once the first frame shows the level, every later one must too,
-        // for a while and until the stop's characters have come into view.
+        // for a while and until the stop's characters have come into view:
+        // a look every eight frames, for some forty seconds of play.
         std::string verdict = "no frame", error, seenFigures;
         screen::Census census;
         int settledGrabs = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (std::chrono::steady_clock::now() < deadline && (settledGrabs < 6 || seenFigures.empty())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (int look = 0; look < 160 && (settledGrabs < 6 || seenFigures.empty()); ++look) {
+            ASSERT_TRUE(WaitForFrames(8)) << GameLog();
             const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
             if (image.Empty()) continue;
             census = screen::Count(image);
@@ -1091,26 +1131,6 @@ TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
     EXPECT_LT(std::hypot(sumX / burst - hitX, sumY / burst - hitY), figureHeight / 2.0) << where;
 }
 
-// Pixels of the window near a colour of the UI movies, read from the X
-// server within a few seconds; the most seen in one picture.
-int WaitForColour(const unsigned char (&colour)[3], int atLeast)
-{
-    int most = 0;
-    std::string error;
-    for (int i = 0; i < 40 && most < atLeast; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
-        int near = 0;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const unsigned char* p = image.At(x, y);
-                near += std::abs(p[0] - colour[0]) < 10 && std::abs(p[1] - colour[1]) < 10 &&
-                        std::abs(p[2] - colour[2]) < 10;
-            }
-        most = std::max(most, near);
-    }
-    return most;
-}
 
 // The keyboard on the window, through the X server: Return on the title
 // opens the menu, whose choice the arrow keys move. The title's backdrop
@@ -1134,7 +1154,7 @@ TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(mRoot / "xdg");
-        Start(DRASK_EXE, true, {"-steps", "120"});
+        Start(DRASK_EXE, true, CountingFrames({"-steps", "120"}));
         // The menu starts nothing before the boot is done.
         ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
         ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
@@ -1374,20 +1394,22 @@ TEST_F(EndToEnd, AResizedWindowShowsTheWholeLevelAndItsHud)
         fs::remove_all(mRoot / "xdg");
         std::string error;
         if (atTitle) {
-            Start(DRASK_EXE, true);
+            Start(DRASK_EXE, true, CountingFrames({}));
             ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
             ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
             ASSERT_TRUE(test_support::ResizeLargestWindow(960, 540, error)) << error;
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The game takes the new size in before the frames that follow.
+            ASSERT_TRUE(WaitForFrames(10)) << GameLog();
             ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
             ASSERT_TRUE(WaitForLog("FrontEnd: menu screen")) << GameLog();
             ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
             // The intro's title card spans the smaller stage: its title stands
             // in the middle, as at the first size.
-            // Judged on the last picture that shows it, once it has slid in.
+            // Judged on the last picture that shows it, once it has slid in:
+            // a look at each new frame, for up to 200 frames.
             double titleX = -1;
             for (int attempt = 0; attempt < 200; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                ASSERT_TRUE(WaitForFrames(1)) << GameLog();
                 const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
                 if (image.width != 960 || image.height != 540) continue;
                 int titlePixels = 0;
@@ -1410,10 +1432,11 @@ TEST_F(EndToEnd, AResizedWindowShowsTheWholeLevelAndItsHud)
             ASSERT_TRUE(WaitForLog("Activated checkpoint 'start'")) << GameLog();
             ASSERT_TRUE(test_support::ResizeLargestWindow(1280, 720, error)) << error;
         } else {
-            Start(DRASK_EXE, true, {"-level", "sample"});
+            Start(DRASK_EXE, true, CountingFrames({"-level", "sample"}));
         }
         ASSERT_TRUE(WaitForLog("is over")) << GameLog();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Two seconds of play for the view to settle after the intro.
+        ASSERT_TRUE(WaitForFrames(60)) << GameLog();
         const test_support::ScreenImage reference = test_support::GrabLargestWindow(error);
         ASSERT_EQ(reference.width, 1280) << error;
         ASSERT_EQ(reference.height, 720);
@@ -1428,8 +1451,9 @@ TEST_F(EndToEnd, AResizedWindowShowsTheWholeLevelAndItsHud)
             // stage, and level pixels unlike the first picture's.
             int barPixels = 0, red = 0, barsLit = 0, barsPixels = 0, differ = 0;
             std::string where;
+            // A look every six frames after the resize, for up to 300 frames.
             for (int attempt = 0; attempt < 50; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ASSERT_TRUE(WaitForFrames(6)) << GameLog();
                 const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
                 if (image.width != size.width || image.height != size.height) continue;
                 barPixels = red = barsLit = barsPixels = 0;
@@ -1533,7 +1557,7 @@ TEST_F(EndToEnd, TheSampleLevelOpensWithItsIntroWhichTheKeyboardSkips)
     for (const bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "skipped" : "played");
         fs::remove_all(mRoot / "xdg");
-        Start(DRASK_EXE, true, {"-level", "sample", "-steps", "60"});
+        Start(DRASK_EXE, true, CountingFrames({"-level", "sample", "-steps", "60"}));
         ASSERT_TRUE(WaitForLog("now playing cinematic 'sample_intro'")) << GameLog();
         if (skip) {
             std::string error;
@@ -1653,17 +1677,17 @@ TEST_F(EndToEnd, ThePauseDialogFreezesTheGameAndItsChoicesAct)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(mRoot / "xdg");
-        Start(DRASK_EXE, true, args);
+        Start(DRASK_EXE, true, CountingFrames(args));
         ASSERT_TRUE(WaitForLog("cinematic 'sample_intro' is over")) << GameLog();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitForFrames(15)) << GameLog();
         std::string error;
         ASSERT_TRUE(test_support::TapKeysOnLargestWindow({c.openKey}, error)) << error;
         ASSERT_TRUE(WaitForLog("cGameScreen: pause dialog opened")) << GameLog();
         EXPECT_NE(GameLog().find("pause dialog opened, the sound at 0.3"), std::string::npos) << GameLog();
         EXPECT_GE(WaitForColour(highlight, 440 * 64 * 9 / 10), 440 * 64 * 9 / 10) << "the dialog's highlight";
-        // Nothing moves under the dialog.
+        // Nothing moves under the dialog, over twenty frames.
         const test_support::ScreenImage before = test_support::GrabLargestWindow(error);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_TRUE(WaitForFrames(20)) << GameLog();
         const test_support::ScreenImage after = test_support::GrabLargestWindow(error);
         ASSERT_FALSE(before.Empty()) << error;
         ASSERT_EQ(before.rgb.size(), after.rgb.size());

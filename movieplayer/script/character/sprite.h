@@ -280,16 +280,16 @@ public:
     // The root placed the sprite into a level.
     void OnInsertionAsLevel(int level);
     // Leaves the root's play lists (the level is released).
-    virtual void ForceShutdown();
+    void ForceShutdown();
 
     // Timeline.
     void AdvanceFrame(bool nextFrame, float framePos) override;
     void Restart() override;
-    virtual unsigned GetCurrentFrame() const { return CurrentFrame; }
+    unsigned GetCurrentFrame() const { return CurrentFrame; }
     bool HasLooped() const { return (SpriteFlags & SpriteFlag_Looped) != 0; }
-    virtual void GotoFrame(unsigned frame);
+    void GotoFrame(unsigned frame);
     bool GotoLabeledFrame(const char* label, int offset);
-    virtual void SetPlayState(int state);
+    void SetPlayState(int state);
     int GetPlayState() const { return PlayState; }
     // True when the frame changed; waits on the last loaded frame, wraps
     // at the end.
@@ -386,9 +386,8 @@ public:
     // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
     // or init object; timeline adds come through the tag interface.
     enum AddFlags : unsigned { AddFlag_Replace = 1 };
-    virtual GMvCharacter* AddDisplayObject(const GMvCharPosInfo& pos, const GASString& name,
-                                           const GASObjectInterface* initObject, unsigned addFlags,
-                                           GMvASCharacter* source);
+    GMvCharacter* AddDisplayObject(const GMvCharPosInfo& pos, const GASString& name,
+                                   const GASObjectInterface* initObject, unsigned addFlags, GMvASCharacter* source);
     GMvCharacter* AddDisplayObject(const GMvCharPosInfo& pos, const GASString& name, const GMvSwfEventArray* events,
                                    const GASObjectInterface* initObject, unsigned createFrame, unsigned placeFlags,
                                    const GMvSpriteRoot::CreateInfo* createInfo, GMvASCharacter* cloneFrom);
@@ -513,21 +512,20 @@ public:
     // script sounds and the timeline's streaming sound. The clip owns their
     // channels, reports their end to the Sound objects that started them,
     // applies its own and its ancestors' volume and pan, and stays on the
-    // root's play list while any plays. Virtual so that a test can keep its
-    // own list.
-    virtual GSoundChannel* GetStreamingSound() const;
+    // root's play list while any plays.
+    GSoundChannel* GetStreamingSound() const;
     // Null stops the streaming sound; a channel replaces it and also plays
     // as an active sound.
-    virtual void SetStreamingSound(GSoundChannel* channel);
-    virtual void AddActiveSound(GSoundChannel* channel, GASSoundObject* object, GMvSoundResource* resource);
+    void SetStreamingSound(GSoundChannel* channel);
+    void AddActiveSound(GSoundChannel* channel, GASSoundObject* object, GMvSoundResource* resource);
     // The clip's and every child clip's sounds (streaming included).
-    virtual void StopActiveSounds();
-    virtual void StopActiveSounds(GMvSoundResource* resource);
-    virtual bool IsSoundPlaying(GASSoundObject* object) const;
+    void StopActiveSounds();
+    void StopActiveSounds(GMvSoundResource* resource);
+    bool IsSoundPlaying(GASSoundObject* object) const;
     // Seconds into the first channel this object plays; 0 when none.
-    virtual float GetActiveSoundPosition(GASSoundObject* object) const;
-    virtual void AttachSoundObject(GASSoundObject* object);
-    virtual void DetachSoundObject(GASSoundObject* object);
+    float GetActiveSoundPosition(GASSoundObject* object) const;
+    void AttachSoundObject(GASSoundObject* object);
+    void DetachSoundObject(GASSoundObject* object);
     void SetSoundVolume(int volume);
     void SetSoundPan(int pan);
     // Once per frame: ended channels are dropped, their Sound objects told.

@@ -1,5 +1,7 @@
 #include "movieplayer/audio/as_sound.h"
 
+#include <algorithm>
+
 #include "movieplayer/loader/stream_fixture.h"
 #include "tests/movieplayer/audio/sound_play_fixture.h"
 
@@ -98,19 +100,36 @@ TEST_F(SoundClass, IsRegisteredOnceAndMadeOnFirstUse)
 
 TEST_F(SoundClass, BindsToAClipOrTheLevel0Movie)
 {
-    auto clip = GPtr<SoundSprite>::Adopt(new SoundSprite(Root.GetPtr(), Level0.GetPtr()));
+    const auto newClip = [this] {
+        return GPtr<GMvSprite>::Adopt(new GMvSprite(nullptr, nullptr, Root.GetPtr(), Level0.GetPtr(), 1));
+    };
+    auto clip = newClip(), other = newClip();
     auto button = GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, Root.GetPtr(), Level0.GetPtr(), 0));
-    GPtr<GASSoundObject> objects[] = {New(), New({GASValue(static_cast<GMvASCharacter*>(clip.GetPtr()))}),
-                                      New({GASValue(button.GetPtr())}), New({N(3)})};
+    const auto on = [](GMvSprite* s) { return GASValue(static_cast<GMvASCharacter*>(s)); };
+    GPtr<GASSoundObject> objects[] = {New(), New({on(clip.GetPtr())}), New({GASValue(button.GetPtr())}),
+                                      New({N(3)}), New({on(other.GetPtr())})};
     EXPECT_EQ(objects[0]->GetSprite(), Level0.GetPtr());
     EXPECT_EQ(objects[1]->GetSprite(), clip.GetPtr());
     EXPECT_EQ(objects[2]->GetSprite(), Level0.GetPtr());
     EXPECT_EQ(objects[3]->GetSprite(), Level0.GetPtr());
-    EXPECT_EQ(clip->Bound.size(), 1u);
-    EXPECT_EQ(Level0->Bound.size(), 3u);
-    // A collected object leaves its clip.
+    EXPECT_EQ(objects[4]->GetSprite(), other.GetPtr());
+    // A collected object leaves its clip: the clip has none to let go of.
     objects[1] = nullptr;
-    EXPECT_TRUE(clip->Bound.empty());
+    clip = nullptr;
+    EXPECT_TRUE(Audio->Released.empty());
+    // A clip that goes lets go of the objects bound to it, and only those.
+    other = nullptr;
+    EXPECT_EQ(Audio->Released, std::vector<GASSoundObject*>{objects[4].GetPtr()});
+    EXPECT_EQ(objects[4]->GetSprite(), nullptr);
+    // The level-0 movie holds the other three.
+    Env.reset();
+    ASSERT_TRUE(Root->ReleaseLevelMovie(0));
+    Level0 = nullptr;
+    std::vector<GASSoundObject*> released(Audio->Released.begin() + 1, Audio->Released.end());
+    std::sort(released.begin(), released.end());
+    std::vector<GASSoundObject*> expected = {objects[0].GetPtr(), objects[2].GetPtr(), objects[3].GetPtr()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(released, expected);
 }
 
 TEST_F(SoundClass, StartArguments)
@@ -138,7 +157,9 @@ TEST_F(SoundClass, StartArguments)
         calls.insert(calls.end(), {"SetVolume(1)", "SetPan(0.5)", "Pause(0)"});
         EXPECT_EQ(LastChannel()->Calls, calls);
         EXPECT_TRUE(LastChannel()->Paused == false);
-        EXPECT_EQ(Level0->Actives.back().Object, s.GetPtr());
+        // The new channel is the one the clip keeps for this object.
+        LastChannel()->Position = 2.5f;
+        EXPECT_EQ(Level0->GetActiveSoundPosition(s.GetPtr()), 2.5f);
     }
 }
 
@@ -260,9 +281,9 @@ TEST_F(SoundClass, StopAllOrNone)
     Call(s.GetPtr(), "start");
     Call(s.GetPtr(), "start");
     Call(s.GetPtr(), "stop", {S("NotExported")});
-    EXPECT_EQ(Level0->Actives.size(), 2u);
+    EXPECT_EQ(Level0->GetActiveSoundCount(), 2u);
     Call(s.GetPtr(), "stop");
-    EXPECT_TRUE(Level0->Actives.empty());
+    EXPECT_EQ(Level0->GetActiveSoundCount(), 0u);
 }
 
 TEST_F(SoundClass, OtherObjectsAndThePrototypeDoNothing)

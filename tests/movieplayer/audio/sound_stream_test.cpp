@@ -14,22 +14,21 @@ protected:
         Stream->pSoundInfo = GPtr<GSoundInfoBase>::Adopt(new GSoundInfo(data.GetPtr()));
         Stream->StartFrame = 3;
         Stream->LastFrame = 10;
-        Sprite = GPtr<SoundSprite>::Adopt(new SoundSprite(Root.GetPtr(), Level0.GetPtr()));
+        Sprite = Child(Level0.GetPtr(), 1);
     }
     void TearDown() override
     {
-        Sprite = nullptr;
         Stream = nullptr;
         SoundPlayTest::TearDown();
     }
-    RecordingSoundChannel* Playing() const { return static_cast<RecordingSoundChannel*>(Sprite->Streaming.GetPtr()); }
+    RecordingSoundChannel* Playing() const { return static_cast<RecordingSoundChannel*>(Sprite->GetStreamingSound()); }
     // Starts the stream at frame 0 of a long section and puts the channel at
     // the position.
     RecordingSoundChannel* PlayingAt(float position)
     {
         Stream->StartFrame = 0;
         Stream->LastFrame = 1000;
-        EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 0, Sprite.GetPtr()));
+        EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 0, Sprite));
         RecordingSoundChannel* c = Playing();
         c->Calls.clear();
         c->Position = position;
@@ -38,13 +37,13 @@ protected:
     static float Timeline(unsigned frame) { return (1.0f / 24.0f) * float(frame); }
 
     GPtr<GMvSoundStreamDefImpl> Stream;
-    GPtr<SoundSprite> Sprite;
+    GMvSprite* Sprite = nullptr;
 };
 
 TEST_F(SoundStream, PlaysOnlyFromStartToBeforeLastFrame)
 {
     for (unsigned frame = 0; frame <= 12; ++frame) {
-        EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), frame, Sprite.GetPtr())) << frame;
+        EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), frame, Sprite)) << frame;
         EXPECT_EQ(Playing() != nullptr, frame >= 3 && frame < 10) << frame;
     }
     // One channel, started paused at the section's start, then let go at 10.
@@ -57,14 +56,14 @@ TEST_F(SoundStream, PlaysOnlyFromStartToBeforeLastFrame)
 
 TEST_F(SoundStream, EnteringMidSectionStartsAtTheTimelinesOffset)
 {
-    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 7, Sprite.GetPtr()));
+    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 7, Sprite));
     ASSERT_NE(Playing(), nullptr);
     EXPECT_TRUE(Playing()->Paused == false);
     EXPECT_FLOAT_EQ(Playing()->Position, Timeline(4));
     EXPECT_FLOAT_EQ(Playing()->Volume, 1.0f);
     // A sound that ended early starts again at the timeline's position.
     Playing()->Playing = false;
-    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 8, Sprite.GetPtr()));
+    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 8, Sprite));
     EXPECT_EQ(Renderer->Channels.size(), 2u);
     EXPECT_FLOAT_EQ(Playing()->Position, Timeline(5));
 }
@@ -97,7 +96,7 @@ TEST_F(SoundStream, DriftCorrectionBySyncType)
         Sprite->SetStreamingSound(nullptr);
         RecordingSoundChannel* ch = PlayingAt(Timeline(c.frame) + c.drift);
         Root->ExtraFrames = c.extraBefore;
-        EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), c.frame, Sprite.GetPtr()));
+        EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), c.frame, Sprite));
         EXPECT_EQ(Root->ExtraFrames, c.extraAfter);
         if (c.moved) {
             ASSERT_EQ(ch->Calls.size(), 1u);
@@ -113,7 +112,7 @@ TEST_F(SoundStream, IntervalZeroChecksNothing)
 {
     SetAudio(0.1f, 0, GMvAudioBase::Sync_MoveSound);
     RecordingSoundChannel* ch = PlayingAt(Timeline(15) + 0.5f);
-    for (unsigned frame : {0u, 15u, 30u}) EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), frame, Sprite.GetPtr()));
+    for (unsigned frame : {0u, 15u, 30u}) EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), frame, Sprite));
     EXPECT_TRUE(ch->Calls.empty());
     EXPECT_EQ(Root->ExtraFrames, 0);
 }
@@ -121,14 +120,14 @@ TEST_F(SoundStream, IntervalZeroChecksNothing)
 TEST_F(SoundStream, WithoutSoundAudioOrRendererNothingHappens)
 {
     SetAudio(0.1f, 15, GMvAudioBase::Sync_ExtraFrames, false);
-    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 5, Sprite.GetPtr()));
+    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 5, Sprite));
     Bag->SetState(GMvAudioBase::StateTypeNumber, nullptr);
-    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 5, Sprite.GetPtr()));
+    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 5, Sprite));
     SetAudio(0.1f, 15, GMvAudioBase::Sync_ExtraFrames);
     auto empty = GPtr<GMvSoundStreamDefImpl>::Adopt(new GMvSoundStreamDefImpl);
     empty->StartFrame = 0;
     empty->LastFrame = 10;
-    EXPECT_TRUE(empty->ProcessSwfFrame(Root.GetPtr(), 5, Sprite.GetPtr()));
+    EXPECT_TRUE(empty->ProcessSwfFrame(Root.GetPtr(), 5, Sprite));
     EXPECT_TRUE(Renderer->Channels.empty());
     EXPECT_EQ(Renderer->DataRequests, 0u);
 }
@@ -136,8 +135,8 @@ TEST_F(SoundStream, WithoutSoundAudioOrRendererNothingHappens)
 TEST_F(SoundStream, ARendererWithoutChannelFailsTheStream)
 {
     Renderer->FailSamples = true;
-    EXPECT_FALSE(Stream->ProcessSwfFrame(Root.GetPtr(), 5, Sprite.GetPtr()));
+    EXPECT_FALSE(Stream->ProcessSwfFrame(Root.GetPtr(), 5, Sprite));
     EXPECT_EQ(Playing(), nullptr);
     // Outside the section it is not asked to start.
-    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 12, Sprite.GetPtr()));
+    EXPECT_TRUE(Stream->ProcessSwfFrame(Root.GetPtr(), 12, Sprite));
 }

@@ -118,18 +118,20 @@ protected:
 TEST_F(EventSound, PlaysWithTheSpritesVolumeAndRegistersTheChannel)
 {
     auto sound = MakeSound(44100);
-    auto child = GPtr<SoundSprite>::Adopt(new SoundSprite(Root.GetPtr(), Level0.GetPtr()));
+    GMvSprite* child = Child(Level0.GetPtr(), 1);
     Level0->SetSoundVolume(50);
     child->SetSoundVolume(50);
     GMvSoundInfo info = Info(sound.GetPtr());
-    info.Play(child.GetPtr());
+    info.Play(child);
     ASSERT_EQ(Renderer->Channels.size(), 1u);
     const std::vector<std::string> calls = {"SetVolume(0.25)", "Pause(0)"};
     EXPECT_EQ(LastChannel()->Calls, calls);
-    ASSERT_EQ(child->Actives.size(), 1u);
-    EXPECT_EQ(child->Actives[0].Resource.GetPtr(), sound.GetPtr());
+    ASSERT_EQ(child->GetActiveSoundCount(), 1u);
+    EXPECT_EQ(Level0->GetActiveSoundCount(), 0u);
+    EXPECT_EQ(Audio->Held, std::vector<GMvSoundResource*>{sound.GetPtr()});
     EXPECT_EQ(sound->GetPlayingCount(), 1);
     child->StopActiveSounds();
+    EXPECT_EQ(child->GetActiveSoundCount(), 0u);
     EXPECT_EQ(sound->GetPlayingCount(), 0);
 }
 
@@ -137,16 +139,16 @@ TEST_F(EventSound, SyncStopStopsEveryInstanceUnderLevel0)
 {
     auto sound = MakeSound(44100);
     auto other = MakeSound(44100);
-    auto child = GPtr<SoundSprite>::Adopt(new SoundSprite(Root.GetPtr(), Level0.GetPtr()));
+    GMvSprite* child = Child(Level0.GetPtr(), 1);
     Info(sound.GetPtr()).Play(Level0.GetPtr());
-    Info(sound.GetPtr()).Play(child.GetPtr());
-    Info(other.GetPtr()).Play(child.GetPtr());
+    Info(sound.GetPtr()).Play(child);
+    Info(other.GetPtr()).Play(child);
     ASSERT_EQ(Renderer->Channels.size(), 3u);
 
     // SOUNDINFO byte 0x20: stop, and nothing else follows.
     GMvSoundInfo stop = Info(sound.GetPtr());
     stop.Style.StopPlayback = true;
-    stop.Play(child.GetPtr());
+    stop.Play(child);
     EXPECT_EQ(Renderer->Channels.size(), 3u);
     EXPECT_FALSE(Renderer->Channels[0]->IsPlaying());
     EXPECT_FALSE(Renderer->Channels[1]->IsPlaying());
@@ -240,13 +242,13 @@ TEST_F(EventSound, ButtonsPlayTheirTransitionOnTheParentSprite)
     EXPECT_TRUE(Renderer->Channels.empty());
     def.Play(button.GetPtr(), 1);
     EXPECT_EQ(Renderer->Channels.size(), 1u);
-    EXPECT_EQ(Level0->Actives.size(), 1u);
+    EXPECT_EQ(Level0->GetActiveSoundCount(), 1u);
 
     // A StartSound tag executed for the button plays on its parent too.
     GMvStartSoundTag tag;
     tag.Sound = Info(sound.GetPtr());
     tag.Sound.Play(button.GetPtr());
-    EXPECT_EQ(Level0->Actives.size(), 2u);
+    EXPECT_EQ(Level0->GetActiveSoundCount(), 2u);
 }
 
 TEST_F(EventSound, MissingPiecesPlayNothing)

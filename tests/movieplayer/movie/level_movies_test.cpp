@@ -12,8 +12,8 @@
 
 namespace {
 
-// A level sprite that journals its unload and shutdown; its unload queues a
-// frame action that journals when it runs.
+// A level sprite that journals its unload with the levels still in place;
+// its unload queues a frame action that journals when it runs.
 class JournalSprite : public GMvSprite {
 public:
     JournalSprite(GMvMovieRoot* root, GMvMovieDefImpl* def, std::string name, std::vector<std::string>* journal)
@@ -24,7 +24,10 @@ public:
     }
     void OnEventUnload() override
     {
-        pJournal->push_back("unload " + Name);
+        std::string levels;
+        for (int l = 0; l < 10; ++l)
+            if (GetMovieRoot()->GetLevelMovie(l)) levels += " " + std::to_string(l);
+        pJournal->push_back("unload " + Name + " of" + levels);
         GMvActionEntry* e = GetMovieRoot()->GetActionQueue().InsertEntry(GMvActionPriority::AP_Frame);
         if (e) e->SetAction(this, GMvEventId(GMvEventId::Event_Unload));
     }
@@ -33,7 +36,6 @@ public:
         pJournal->push_back(std::string(GASEventHandlerNameText(id)) + " " + Name);
         return true;
     }
-    void ForceShutdown() override { pJournal->push_back("shutdown " + Name); }
 
 private:
     std::string Name;
@@ -96,6 +98,12 @@ protected:
     {
         return GPtr<JournalSprite>::Adopt(new JournalSprite(Root.GetPtr(), def, name, &Journal));
     }
+    bool OnPlayList(const GMvASCharacter* c) const
+    {
+        for (const GMvASCharacter* p = Root->GetPlayListHead(); p; p = p->pPlayNext)
+            if (p == c) return true;
+        return false;
+    }
     std::vector<int> LevelNumbers() const
     {
         std::vector<int> out;
@@ -129,9 +137,12 @@ TEST_F(LevelMoviesTest, LevelsKeepTheirOrderAndAreNotReplaced)
     EXPECT_FALSE(Root->SetLevelMovie(4, nullptr));
 
     // A level is replaced by releasing it first.
+    EXPECT_TRUE(OnPlayList(b.GetPtr()));
     EXPECT_FALSE(Root->ReleaseLevelMovie(5));
     EXPECT_TRUE(Root->ReleaseLevelMovie(1));
-    EXPECT_EQ(Journal, (std::vector<std::string>{"unload b", "onUnload b", "shutdown b"}));
+    EXPECT_EQ(Journal, (std::vector<std::string>{"unload b of 0 1 2", "onUnload b"}));
+    EXPECT_FALSE(OnPlayList(b.GetPtr()));
+    EXPECT_TRUE(OnPlayList(a.GetPtr()));
     EXPECT_EQ(b->GetRefCount(), 1);
     EXPECT_TRUE(Root->SetLevelMovie(1, d.GetPtr()));
     EXPECT_EQ(LevelNumbers(), (std::vector<int>{0, 1, 2}));
@@ -149,8 +160,10 @@ TEST_F(LevelMoviesTest, ReleasingLevelZeroUnloadsEveryLevelLastFirst)
     EXPECT_FLOAT_EQ(Root->GetFrameInterval(), 0.1f);
 
     EXPECT_TRUE(Root->ReleaseLevelMovie(0));
-    EXPECT_EQ(Journal, (std::vector<std::string>{"unload 7", "onUnload 7", "shutdown 7", "unload 3", "onUnload 3",
-                                                 "shutdown 3", "unload 0", "onUnload 0", "shutdown 0"}));
+    // Each level is gone before the next one's unload begins.
+    EXPECT_EQ(Journal, (std::vector<std::string>{"unload 7 of 0 3 7", "onUnload 7", "unload 3 of 0 3", "onUnload 3",
+                                                 "unload 0 of 0", "onUnload 0"}));
+    for (const auto* s : {l0.GetPtr(), l3.GetPtr(), l7.GetPtr()}) EXPECT_FALSE(OnPlayList(s));
     EXPECT_EQ(Root->GetLevelCount(), 0u);
     EXPECT_EQ(Root->GetLevelMovie(0), nullptr);
     EXPECT_EQ(Root->GetMovieDef(), Movie.GetPtr());

@@ -7,12 +7,13 @@
 
 #include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/character/sprite.h"
+#include "tests/movieplayer/script/clip_tree_fixture.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"
 
 namespace {
 
-// A clip with a script object of its own that records what it places.
+// A clip with a script object of its own that records its events.
 class RecordingClip : public GMvSprite {
 public:
     RecordingClip(GMvCharacterRoot* root, GMvSprite* parent, GASObject* object)
@@ -26,22 +27,9 @@ public:
         Events.push_back(id.Id);
         return true;
     }
-    GMvCharacter* AddDisplayObject(const GMvCharPosInfo& pos, const GASString&, const GASObjectInterface*,
-                                   unsigned addFlags, GMvASCharacter* source) override
-    {
-        Placed.push_back(pos);
-        PlacedFlags = addFlags;
-        PlacedSource = source;
-        Copy = GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, GetCharacterRoot(), this, 2));
-        return Copy.GetPtr();
-    }
 
     GPtr<GASObject> pObject;
     std::vector<uint32_t> Events;
-    std::vector<GMvCharPosInfo> Placed;
-    unsigned PlacedFlags = 0;
-    GMvASCharacter* PlacedSource = nullptr;
-    GPtr<GMvASCharacter> Copy;
 };
 
 // Records where _x and _y are set, in pixels.
@@ -231,28 +219,47 @@ TEST_F(CharacterTest, StandardMembersAreKeptFromDeletion)
 
 TEST_F(CharacterTest, ClonesOnlyToDepthsInRange)
 {
+    // The parent's root makes every id a clip of an empty timeline.
+    LookupTimeline timeline;
+    LookupHost host;
+    host.pCharDef = &timeline;
     auto parent = Clip();
+    parent->SetSpriteRoot(&host);
     auto clip = Clip(parent.GetPtr(), "src");
     clip->Matrix = GMatrix2D(2, 0, 40, 0, 3, 60);
     clip->Cxform.M[GRenderer::Cxform::A][0] = 0.5f;
+    GMvGeomData geom;
+    geom.XScale = 250;
+    geom.Rotation = 15;
+    clip->SetGeomData(geom);
     for (int64_t depth : {int64_t(-1), int64_t(2130706430), int64_t(1) << 32})
         EXPECT_EQ(clip->CloneDisplayObject(S("copy"), depth, nullptr), nullptr) << depth;
-    EXPECT_TRUE(parent->Placed.empty());
+    EXPECT_TRUE(host.Asked.empty());
+    EXPECT_EQ(parent->GetDisplayList().GetCount(), 0u);
 
-    GMvASCharacter* copy = clip->CloneDisplayObject(S("copy"), 2130706429, nullptr);
+    const int depth = 2130706429;
+    GMvASCharacter* copy = clip->CloneDisplayObject(S("copy"), depth, nullptr);
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(parent->Placed.size(), 1u);
-    const GMvCharPosInfo& pos = parent->Placed[0];
-    EXPECT_EQ(pos.Depth, 2130706429);
-    EXPECT_EQ(pos.Id, clip->GetId());
-    EXPECT_EQ(pos.Matrix.M[0][2], 40.0f);
-    EXPECT_EQ(pos.Cxform.M[GRenderer::Cxform::A][0], 0.5f);
-    EXPECT_EQ(parent->PlacedFlags, unsigned(GMvSprite::AddFlag_Replace));
-    EXPECT_EQ(parent->PlacedSource, clip.GetPtr());
+    EXPECT_EQ(host.Asked, std::vector<uint32_t>{clip->GetId()});
+    EXPECT_EQ(parent->GetDisplayList().GetCharacterAtDepth(depth), copy);
+    EXPECT_EQ(copy->GetId(), clip->GetId());
+    EXPECT_EQ(copy->Matrix.M[0][2], 40.0f);
+    EXPECT_EQ(copy->Cxform.M[GRenderer::Cxform::A][0], 0.5f);
+    // The copy takes the source's scales and rotation as scripts set them.
+    GMvGeomData copied;
+    copy->GetGeomData(copied);
+    EXPECT_EQ(copied.XScale, 250);
+    EXPECT_EQ(copied.Rotation, 15);
+    // A second copy to the same depth replaces the first.
+    GMvASCharacter* again = clip->CloneDisplayObject(S("again"), depth, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(parent->GetDisplayList().GetCharacterAtDepth(depth), again);
+    EXPECT_EQ(parent->GetDisplayList().GetCount(), 1u);
 
     // Without a parent sprite there is nowhere to place a copy.
     auto orphan = Clip();
     EXPECT_EQ(orphan->CloneDisplayObject(S("copy"), 1, nullptr), nullptr);
+    parent->GetDisplayList().Clear();
 }
 
 TEST_F(CharacterTest, UnloadLeavesTheRootAndSendsOneEvent)

@@ -18,6 +18,7 @@
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/action_bytes.h"
+#include "tests/movieplayer/script/clip_tree_fixture.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"
 
@@ -107,17 +108,10 @@ public:
     bool HandlerInstalled = false;
 };
 
-// A clip whose timeline only records where it is sent.
+// A clip over a timeline of empty frames, with a script object of its own.
 class OpClip : public GMvSprite {
 public:
-    OpClip(GMvCharacterRoot* root) : GMvSprite(nullptr, nullptr, root, nullptr, 0x40001) {}
-    unsigned GetCurrentFrame() const override { return Frame; }
-    void GotoFrame(unsigned frame) override
-    {
-        Gotos.push_back(frame);
-        Frame = frame;
-    }
-    void SetPlayState(int state) override { States.push_back(state); }
+    OpClip(GMvCharacterRoot* root, GMvTimelineDef* def) : GMvSprite(def, nullptr, root, nullptr, 0x40001) {}
     GASObject* GetASObject() override { return Members.GetPtr(); }
     const GASObject* GetASObject() const override { return Members.GetPtr(); }
     // Characters' own member lookup is not built yet: the clip answers
@@ -127,9 +121,6 @@ public:
         return Members && Members->GetMember(env, name, out);
     }
     GPtr<GASObject> Members;
-    unsigned Frame = 0;
-    std::vector<unsigned> Gotos;
-    std::vector<int> States;
 };
 
 uint32_t OpFixedRandom(GMvMovieRoot*) { return 1000003u; }
@@ -223,7 +214,7 @@ protected:
     OpClip* NewClip()
     {
         if (!CharRoot) CharRoot = std::make_unique<FakeCharacterRoot>(GC->GetStringManager());
-        auto* clip = new OpClip(CharRoot.get());
+        auto* clip = new OpClip(CharRoot.get(), &Timeline);
         clip->Members = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
         Clips.push_back(GPtr<GMvASCharacter>::Adopt(clip));
         return clip;
@@ -234,6 +225,7 @@ protected:
     GPtr<RecordingLog> Log;
     std::unique_ptr<GASGlobalContext> GC;
     std::unique_ptr<FakeCharacterRoot> CharRoot;
+    LookupTimeline Timeline;
     std::vector<GPtr<GMvASCharacter>> Clips;
     std::unique_ptr<OpEnv> Env;
     GPtr<GASObject> DumpFn;
@@ -598,30 +590,45 @@ TEST_F(OpcodeTest, SetMemberOperandsOutlastCodeTheStoreRuns)
 
 TEST_F(OpcodeTest, TimelineCodesActOnTheTarget)
 {
+    Timeline.Count = Timeline.Loaded = 12;
     OpClip* clip = NewClip();
     Env->SetTarget(clip);
-    clip->Frame = 0;
-    // PreviousFrame at the first frame stays there.
-    Run(ActionBytes().Op(GASAction::PreviousFrame));
-    EXPECT_TRUE(clip->Gotos.empty());
-    Run(ActionBytes().Op(GASAction::NextFrame).Op(GASAction::NextFrame).Op(GASAction::PreviousFrame).Record(GASAction::GotoFrame, {9, 0}).Op(GASAction::Play).Op(GASAction::Stop));
-    EXPECT_EQ(clip->Gotos, (std::vector<unsigned>{1, 2, 1, 9}));
-    EXPECT_EQ(clip->States, (std::vector<int>{GMvSprite::Playing, GMvSprite::Stopped}));
-    // GotoFrame2 with a scene bias, playing: frame 3 (the second) + 4.
-    clip->Gotos.clear();
-    clip->States.clear();
-    Run(ActionBytes().PushItems(OpInt(2)).Record(GASAction::GotoFrame2, {3, 4, 0}));
-    EXPECT_EQ(clip->Gotos, std::vector<unsigned>{5});
-    EXPECT_EQ(clip->States, std::vector<int>{GMvSprite::Playing});
-    // An invalid target (the root a tellTarget of no clip falls back to)
-    // takes them too.
-    clip->Gotos.clear();
-    clip->States.clear();
-    Env->SetInvalidTarget(clip);
-    Run(ActionBytes().Op(GASAction::NextFrame).Record(GASAction::GotoFrame, {1, 0}).Op(GASAction::Play));
-    EXPECT_EQ(clip->Gotos, (std::vector<unsigned>{6, 1}));
-    EXPECT_EQ(clip->States, std::vector<int>{GMvSprite::Playing});
-    EXPECT_EQ(Env->GetTopIndex(), -1);
+    clip->SetPlayState(GMvSprite::Playing);
+    // Frames are counted from 0; a step moves the clip on from the one before.
+    struct Step {
+        const char* Name;
+        ActionBytes Code;
+        bool InvalidTarget;
+        unsigned Frame;
+        int State;
+    };
+    const Step steps[] = {
+        // PreviousFrame at the first frame goes nowhere, so the clip plays on.
+        {"previous at the first frame", ActionBytes().Op(GASAction::PreviousFrame), false, 0, GMvSprite::Playing},
+        {"next", ActionBytes().Op(GASAction::NextFrame), false, 1, GMvSprite::Stopped},
+        {"next again", ActionBytes().Op(GASAction::NextFrame), false, 2, GMvSprite::Stopped},
+        {"previous", ActionBytes().Op(GASAction::PreviousFrame), false, 1, GMvSprite::Stopped},
+        {"goto 9", ActionBytes().Record(GASAction::GotoFrame, {9, 0}), false, 9, GMvSprite::Stopped},
+        {"play", ActionBytes().Op(GASAction::Play), false, 9, GMvSprite::Playing},
+        {"stop", ActionBytes().Op(GASAction::Stop), false, 9, GMvSprite::Stopped},
+        // GotoFrame2 with a scene bias, playing: frame 2 (index 1) + 4.
+        {"goto2 with a bias", ActionBytes().PushItems(OpInt(2)).Record(GASAction::GotoFrame2, {3, 4, 0}), false, 5,
+         GMvSprite::Playing},
+        // An invalid target (the root a tellTarget of no clip falls back
+        // to) takes them too.
+        {"next on an invalid target", ActionBytes().Op(GASAction::NextFrame), true, 6, GMvSprite::Stopped},
+        {"goto 1 on an invalid target", ActionBytes().Record(GASAction::GotoFrame, {1, 0}), true, 1,
+         GMvSprite::Stopped},
+        {"play on an invalid target", ActionBytes().Op(GASAction::Play), true, 1, GMvSprite::Playing},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        if (step.InvalidTarget) Env->SetInvalidTarget(clip);
+        Run(step.Code);
+        EXPECT_EQ(clip->GetCurrentFrame(), step.Frame);
+        EXPECT_EQ(clip->GetPlayState(), step.State);
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+    }
 }
 
 // ---------------------------------------------------------------------------

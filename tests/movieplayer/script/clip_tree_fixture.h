@@ -17,10 +17,17 @@
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"
 
-// The root's side of the sprites: levels, the global context, a log.
+// The root's side of the sprites: levels, the global context, a log, and
+// the definition every character id asked for stands for (none by default).
 class LookupHost : public GMvSpriteRoot {
 public:
-    CreateInfo GetSpriteCreateInfo(GMvMovieDefImpl*, uint32_t) override { return CreateInfo(); }
+    CreateInfo GetSpriteCreateInfo(GMvMovieDefImpl*, uint32_t id) override
+    {
+        Asked.push_back(id);
+        CreateInfo info;
+        info.pCharDef = pCharDef;
+        return info;
+    }
     void QueueActionBuffer(GMvASCharacter*, GASActionBuffer*, int) override {}
     void QueueEvent(GMvASCharacter*, const GMvEventId&, int) override {}
     unsigned StartActionSession(unsigned* prev) override
@@ -44,6 +51,8 @@ public:
     void StartScriptDrag(const GMvDragState& drag) override { Drags.push_back(drag); }
     std::map<int, GMvSprite*> Levels;
     std::vector<GMvDragState> Drags;
+    std::vector<uint32_t> Asked;
+    GMvCharacterDef* pCharDef = nullptr;
     GASGlobalContext* pGC = nullptr;
     GMvLog* pLog = nullptr;
 };

@@ -12,8 +12,9 @@ protected:
         MovieTest::SetUp();
         Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
         Renderer = GPtr<RecordingSoundRenderer>::Adopt(new RecordingSoundRenderer);
-        auto audio = GPtr<GMvAudio>::Adopt(new GMvAudio(Renderer.GetPtr(), 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
-        Impl->SetState(GMvAudioBase::StateTypeNumber, audio.GetPtr());
+        Audio = GPtr<RecordingAudio>::Adopt(
+            new RecordingAudio(Renderer.GetPtr(), 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
+        Impl->SetState(GMvAudioBase::StateTypeNumber, Audio.GetPtr());
 
         // DefineSound 1 (4 bytes of 16-bit mono PCM at 44 kHz), exported as "Theme".
         moviewriter::Writer w;
@@ -27,7 +28,7 @@ protected:
         ASSERT_NE(Movie.GetPtr(), nullptr);
         Root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
         Root->SetStateBag(Movie.GetPtr());
-        Level0 = GPtr<SoundSprite>::Adopt(new SoundSprite(Root.GetPtr(), nullptr, Movie.GetPtr()));
+        Level0 = GPtr<GMvSprite>::Adopt(new GMvSprite(nullptr, Movie.GetPtr(), Root.GetPtr(), nullptr, 1));
         Root->SetLevelMovie(0, Level0.GetPtr());
     }
     void TearDown() override
@@ -36,14 +37,16 @@ protected:
         Root = nullptr;
         Movie = nullptr;
         Impl->SetState(GMvAudioBase::StateTypeNumber, nullptr);
+        Audio = nullptr;
         Renderer = nullptr;
         MovieTest::TearDown();
     }
 
     GPtr<RecordingSoundRenderer> Renderer;
+    GPtr<RecordingAudio> Audio;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
-    GPtr<SoundSprite> Level0;
+    GPtr<GMvSprite> Level0;
 };
 
 TEST_F(SoundBinding, AStartSoundFindsItsSoundInTheBinding)
@@ -60,8 +63,10 @@ TEST_F(SoundBinding, AStartSoundFindsItsSoundInTheBinding)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetDataSize(), 4u);
     EXPECT_EQ(data->GetRate(), 44100u);
-    ASSERT_EQ(Level0->Actives.size(), 1u);
-    EXPECT_EQ(Level0->Actives[0].Resource->GetResourceTypeCode(), 0x404u);
+    ASSERT_EQ(Level0->GetActiveSoundCount(), 1u);
+    ASSERT_EQ(Audio->Held.size(), 1u);
+    EXPECT_EQ(Audio->Held[0]->GetResourceTypeCode(), 0x404u);
+    EXPECT_EQ(Audio->Held[0]->GetPlayingCount(), 1);
 }
 
 TEST_F(SoundBinding, AttachSoundTakesAnExportedSound)
@@ -95,10 +100,10 @@ TEST_F(SoundBinding, AttachSoundTakesAnExportedSound)
     EXPECT_TRUE(call("getBytesTotal", nullptr).IsUndefined());
     call("start", nullptr);
     call("start", nullptr);
-    EXPECT_EQ(Level0->Actives.size(), 2u);
+    EXPECT_EQ(Level0->GetActiveSoundCount(), 2u);
     EXPECT_EQ(sound->pResource->GetPlayingCount(), 2);
     call("stop", "Theme");
-    EXPECT_TRUE(Level0->Actives.empty());
+    EXPECT_EQ(Level0->GetActiveSoundCount(), 0u);
     EXPECT_EQ(sound->pResource->GetPlayingCount(), 0);
     call("attachSound", nullptr);
     EXPECT_TRUE(Log->Has(0x20, "Error: Sound.AttachSound needs one Argument (the file name)\n"));
