@@ -96,11 +96,12 @@ int StringClampInt(int64_t v)
 // The object's string, after the this check (logged on failure).
 const GASString* StringSelf(const GASFnCall& fn)
 {
-    if (!fn.CheckThisPtr(GASObjectInterface::Object_String)) {
+    GASObject* self = fn.ThisAs(GASObjectInterface::Object_String);
+    if (!self) {
         fn.ThisPtrError("String", nullptr, 0);
         return nullptr;
     }
-    return &static_cast<GASStringObject*>(fn.ThisPtr->ToASObject())->GetString();
+    return &static_cast<GASStringObject*>(self)->GetString();
 }
 
 // Where decoding of a string ends: its size, or an embedded zero byte
@@ -358,6 +359,13 @@ bool GASStringObject::GetMemberRaw(GASStringContext* sc, const GASString& name, 
         if (out) *out = stored;
         return true;
     }
+    if (out) out->SetInt(int(Value.GetLength()));
+    return true;
+}
+
+bool GASStringObject::GetNativeMember(GASStringContext* sc, const GASString& name, GASValue* out)
+{
+    if (!IsBuiltinName(sc, name, GASBuiltin_length, false)) return false;
     if (out) out->SetInt(int(Value.GetLength()));
     return true;
 }
@@ -674,17 +682,23 @@ void GASStringProto::ValueOf(const GASFnCall& fn)
 
 GASStringCtorFunction::GASStringCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
 {
+    ConstructsOnSuper = true;
     GASNameFunction::AddConstMembers(
         this, sc, StaticFunctionTable,
         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
 }
 
-GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
+GASObject* GASStringCtorFunction::MakeInstance(GASEnvironment* env)
 {
     // The text needs the environment's strings.
     if (!env) return nullptr;
     GASGlobalContext* gc = env->GetGC();
-    GASStringObject* obj = gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
+    return gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
+}
+
+GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
+{
+    GASObject* obj = MakeInstance(env);
     // length answers from the text; for-in does not list it and delete
     // cannot take it (a value written over it stays).
     if (obj)
@@ -697,10 +711,9 @@ void GASStringCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
     const GASValue* arg = StringArg(fn, 0);
     const GASValue empty(fn.Env->GetBuiltin(GASBuiltin_Empty));
-    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_String &&
-        !fn.ThisPtr->IsBuiltinPrototype()) {
+    if (GASObject* self = fn.ConstructedThis(GASObjectInterface::Object_String, MakeInstance)) {
         const GASValue v = arg ? *arg : empty;
-        fn.ThisPtr->ToASObject()->SetValue(fn.Env, v);
+        self->SetValue(fn.Env, v);
         *fn.Result = v;
         return;
     }

@@ -29,6 +29,8 @@ public:
     // in characters, and the lookup always succeeds.
     using GASObject::GetMemberRaw;
     bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    // As a plain object's part: the text's "length".
+    bool GetNativeMember(GASStringContext* sc, const GASString& name, GASValue* out) override;
     void Finalize_GC() override;
 
 protected:
@@ -81,6 +83,8 @@ public:
 
     // An empty String object with its own "length" placeholder.
     GASObject* CreateNewObject(GASEnvironment* env) override;
+    // A new String object on String.prototype; null without an environment.
+    static GASObject* MakeInstance(GASEnvironment* env);
     static void GlobalCtor(const GASFnCall& fn);
     static void FromCharCode(const GASFnCall& fn);
     static GASFunctionRef Register(GASGlobalContext* gc);

@@ -7,6 +7,7 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* base, GASObject*
     Replace(&pBase, base);
     Replace(&pSuperProto, superProto);
     if (savedThis) Replace(&pSavedThisObject, savedThis->ToASObject());
+    NoteBaseFollowsThis();
     // No "__proto__" placeholder: reads of it go to the super prototype.
     GASObject::Set__proto__(nullptr, superProto);
 }
@@ -34,7 +35,8 @@ GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* bas
 
 GASFunctionRef GASSuperObject::ConstructorAtCall(GASEnvironment* env) const
 {
-    return ConstructorOf(env, pBase, SavedThis);
+    GASObject* base = BaseFollowsThis && pSavedThisObject ? pSavedThisObject->Get__proto__() : pBase;
+    return ConstructorOf(env, base, SavedThis);
 }
 
 void GASSuperObject::ReuseProto(GASObject* superProto)

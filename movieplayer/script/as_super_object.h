@@ -39,6 +39,7 @@ public:
         if (pBase != base) Replace(&pBase, base);
         if (pSuperProto != superProto || Get__proto__() != superProto) ReuseProto(superProto);
         Replace(&pSavedThisObject, savedThisObject);
+        NoteBaseFollowsThis();
     }
 
     // The constructor super() calls for a base: its "__constructor__"
@@ -47,7 +48,10 @@ public:
     static GASFunctionRef ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr);
     // The constructor super() calls, read when it is called (a getter for
     // it runs then, once per call): its base's "__constructor__", or, where
-    // the base is a super object itself, that one's.
+    // the base is a super object itself, that one's. A base that was the
+    // object's own prototype is that prototype as it is at the call: a
+    // method that relinks its object before super() reaches the new
+    // prototype's constructor.
     GASFunctionRef ConstructorAtCall(GASEnvironment* env) const;
 
     bool IsSuper() const override { return true; }
@@ -92,6 +96,7 @@ private:
     }
     void ReuseProto(GASObject* superProto);
     void RestoreProto();
+    void NoteBaseFollowsThis() { BaseFollowsThis = pSavedThisObject && pBase == pSavedThisObject->Get__proto__(); }
     GASObject* pSuperProto = nullptr;
     GASObject* pSavedProto = nullptr;
     GASObjectInterface* SavedThis;
@@ -99,4 +104,5 @@ private:
     // never names a freed object.
     GASObject* pSavedThisObject = nullptr;
     GASObject* pBase = nullptr;
+    bool BaseFollowsThis = false;
 };
