@@ -363,13 +363,6 @@ bool GASStringObject::GetMemberRaw(GASStringContext* sc, const GASString& name, 
     return true;
 }
 
-bool GASStringObject::GetNativeMember(GASStringContext* sc, const GASString& name, GASValue* out)
-{
-    if (!IsBuiltinName(sc, name, GASBuiltin_length, false)) return false;
-    if (out) out->SetInt(int(Value.GetLength()));
-    return true;
-}
-
 void GASStringObject::Finalize_GC()
 {
     Value.Clear();

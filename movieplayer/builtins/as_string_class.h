@@ -29,8 +29,11 @@ public:
     // in characters, and the lookup always succeeds.
     using GASObject::GetMemberRaw;
     bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
-    // As a plain object's part: the text's "length".
-    bool GetNativeMember(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    // The text's "length".
+    bool IsNativeMemberName(const GASStringContext* sc, const GASString& name) const override
+    {
+        return IsBuiltinName(sc, name, GASBuiltin_length, false);
+    }
     void Finalize_GC() override;
 
 protected:

@@ -836,19 +836,9 @@ void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, 
     VisitMembersWith(sc, visitor, visitFlags, instance, &elements);
 }
 
-bool GASArrayObject::GetNativeMember(GASStringContext* sc, const GASString& name, GASValue* out)
+bool GASArrayObject::IsNativeMemberName(const GASStringContext* sc, const GASString& name) const
 {
-    if (ParseIndex(name) < 0 && !IsBuiltinName(sc, name, GASBuiltin_length, false)) return false;
-    return GetMemberRaw(sc, name, out);
-}
-
-bool GASArrayObject::SetNativeMember(GASEnvironment* env, const GASString& name, const GASValue& value,
-                                     const GASPropFlags& flags)
-{
-    if (ParseIndex(name) < 0 && !IsBuiltinName(env ? env->GetSC() : nullptr, name, GASBuiltin_length, false))
-        return false;
-    SetMember(env, name, value, flags);
-    return true;
+    return ParseIndex(name) >= 0 || IsBuiltinName(sc, name, GASBuiltin_length, false);
 }
 
 void GASArrayObject::InitArray(const GASFnCall& fn)

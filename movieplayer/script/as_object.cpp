@@ -244,11 +244,8 @@ bool GASObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
 
 bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
-    // A native part answers its computed members unless the object holds
-    // the name itself (a text's length a script stored wins).
-    if (pNativePart) [[unlikely]] {
-        if (!FindOwnEntry(sc, name) && pNativePart->GetNativeMember(sc, name, out)) return true;
-    }
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->GetMemberRaw(sc, name, out);
     ASObjectDepthGuard guard;
     if (guard.TooDeep()) return false;
     const bool isProto = IsBuiltinName(sc, name, GASBuiltin___proto__, false);
@@ -315,6 +312,8 @@ bool GASObject::FindMember(GASStringContext* sc, const GASString& name, GASMembe
 
 bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
 {
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->HasMember(sc, name, false);
     if (Members.Get(name)) return true;
     if (!includePrototypes) return false;
     GASObject* o = pProto;
@@ -384,11 +383,9 @@ bool GASObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const 
 bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
                           const GASPropFlags& flags)
 {
-    // An array part keeps the elements and length stored into the object.
-    if (pNativePart) [[unlikely]] {
-        if (pNativePart->SetNativeMember(env, name, value, flags)) return true;
-    }
     GASStringContext* sc = env ? env->GetSC() : nullptr;
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->SetMember(env, name, value, flags);
     GASMemberEntry* own = FindOwnEntry(sc, name);
     // A member hidden from this version is replaced as a new one would be:
     // the store makes it visible again.
@@ -485,6 +482,8 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
 
 bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
 {
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->DeleteMember(sc, name);
     GASMemberEntry* e = FindOwnEntry(sc, name);
     if (!e || e->Member.Flags.IsDontDelete()) return false;
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true) && sc) sc->InvalidateOptAdvanceList();

@@ -500,14 +500,11 @@ public:
     GASObject* GetNativePart() const { return pNativePart; }
     // Holds part (counted) in place of an earlier one.
     void SetNativePart(GASObject* part);
-    // The members a native instance computes rather than keeps (an array's
-    // elements and length, a text's length), asked for the plain object
-    // that holds it as its part; false for every other name.
-    virtual bool GetNativeMember(GASStringContext*, const GASString&, GASValue*) { return false; }
-    virtual bool SetNativeMember(GASEnvironment*, const GASString&, const GASValue&, const GASPropFlags&)
-    {
-        return false;
-    }
+    // Whether a native instance computes the member rather than keeps it
+    // (an array's elements and length, a text's length): the plain object
+    // that holds it as its part leaves reads, stores and deletes of such
+    // names to it.
+    virtual bool IsNativeMemberName(const GASStringContext*, const GASString&) const { return false; }
 
     // Watchpoints: a callback per member name that sees every ordinary
     // assignment of it and decides the value stored.

@@ -162,6 +162,14 @@ TEST_F(BuiltinClassMovies, SuperIntoABuiltinClassMakesAnObjectOfIt)
                                "push 'length'; getmember; trace"),
              {"a,b,c", "true", "3", "b", "4", "6", "a+b+c+d+undefined+f", "true", "f,undefined", "undefined",
               "1"}},
+            // An element deleted through the object leaves a hole; the
+            // object has the elements as its own members.
+            {version,
+             BecomeProgram(version, "Array", "'k', 'j', 2",
+                           o + "push '0'; delete; trace; " + o + "trace; push '1', 1; " + o +
+                               "push 'hasOwnProperty'; callmethod; trace; push '0', 1; " + o +
+                               "push 'hasOwnProperty'; callmethod; trace"),
+             {"j,k", "true", "true", "undefined,k", "true", "false"}},
         });
     }
 }
