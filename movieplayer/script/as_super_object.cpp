@@ -7,7 +7,6 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* base, GASObject*
     Replace(&pBase, base);
     Replace(&pSuperProto, superProto);
     if (savedThis) Replace(&pSavedThisObject, savedThis->ToASObject());
-    NoteBaseFollowsThis();
     // No "__proto__" placeholder: reads of it go to the super prototype.
     GASObject::Set__proto__(nullptr, superProto);
 }
@@ -33,10 +32,11 @@ GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* bas
     return v.ToFunction(env);
 }
 
-GASFunctionRef GASSuperObject::ConstructorAtCall(GASEnvironment* env) const
+GASObject* GASSuperObject::BaseAfterRelink(GASObject* proto) const
 {
-    GASObject* base = BaseFollowsThis && pSavedThisObject ? pSavedThisObject->Get__proto__() : pBase;
-    return ConstructorOf(env, base, SavedThis);
+    GASObject* o = proto;
+    for (int depth = 0; o && o != pBase && depth < MaxPrototypeChain; ++depth) o = o->Get__proto__();
+    return o == pBase ? pBase : proto;
 }
 
 void GASSuperObject::ReuseProto(GASObject* superProto)

@@ -39,7 +39,6 @@ public:
         if (pBase != base) Replace(&pBase, base);
         if (pSuperProto != superProto || Get__proto__() != superProto) ReuseProto(superProto);
         Replace(&pSavedThisObject, savedThisObject);
-        NoteBaseFollowsThis();
     }
 
     // The constructor super() calls for a base: its "__constructor__"
@@ -48,11 +47,15 @@ public:
     static GASFunctionRef ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr);
     // The constructor super() calls, read when it is called (a getter for
     // it runs then, once per call): its base's "__constructor__", or, where
-    // the base is a super object itself, that one's. A base that was the
-    // object's own prototype is that prototype as it is at the call: a
-    // method that relinks its object before super() reaches the new
-    // prototype's constructor.
-    GASFunctionRef ConstructorAtCall(GASEnvironment* env) const;
+    // the base is a super object itself, that one's. A method that linked
+    // its object away from the base (its prototype no longer inherits from
+    // it) reaches the constructor of the object's prototype as it is now.
+    // Inline: every super() asks it, mostly of an object still on its base.
+    GASFunctionRef ConstructorAtCall(GASEnvironment* env) const
+    {
+        GASObject* proto = pSavedThisObject ? pSavedThisObject->Get__proto__() : nullptr;
+        return ConstructorOf(env, proto && proto != pBase ? BaseAfterRelink(proto) : pBase, SavedThis);
+    }
 
     bool IsSuper() const override { return true; }
     // The object the method runs on.
@@ -96,7 +99,9 @@ private:
     }
     void ReuseProto(GASObject* superProto);
     void RestoreProto();
-    void NoteBaseFollowsThis() { BaseFollowsThis = pSavedThisObject && pBase == pSavedThisObject->Get__proto__(); }
+    // The base for an object whose prototype is proto (not the base): the
+    // base while proto inherits from it, else proto.
+    GASObject* BaseAfterRelink(GASObject* proto) const;
     GASObject* pSuperProto = nullptr;
     GASObject* pSavedProto = nullptr;
     GASObjectInterface* SavedThis;
@@ -104,5 +109,4 @@ private:
     // never names a freed object.
     GASObject* pSavedThisObject = nullptr;
     GASObject* pBase = nullptr;
-    bool BaseFollowsThis = false;
 };
