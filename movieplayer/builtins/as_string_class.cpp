@@ -681,17 +681,17 @@ GASStringCtorFunction::GASStringCtorFunction(GASStringContext* sc) : GASCFunctio
         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
 }
 
+GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
+{
+    return MakeInstance(env);
+}
+
 GASObject* GASStringCtorFunction::MakeInstance(GASEnvironment* env)
 {
     // The text needs the environment's strings.
     if (!env) return nullptr;
     GASGlobalContext* gc = env->GetGC();
-    return gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
-}
-
-GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
-{
-    GASObject* obj = MakeInstance(env);
+    GASStringObject* obj = gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
     // length answers from the text; for-in does not list it and delete
     // cannot take it (a value written over it stays).
     if (obj)

@@ -86,7 +86,7 @@ public:
 
     // An empty String object with its own "length" placeholder.
     GASObject* CreateNewObject(GASEnvironment* env) override;
-    // A new String object on String.prototype; null without an environment.
+    // The same, for a caller without the constructor at hand.
     static GASObject* MakeInstance(GASEnvironment* env);
     static void GlobalCtor(const GASFnCall& fn);
     static void FromCharCode(const GASFnCall& fn);

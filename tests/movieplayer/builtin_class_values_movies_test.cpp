@@ -149,8 +149,10 @@ TEST_F(BuiltinClassMovies, SuperIntoABuiltinClassMakesAnObjectOfIt)
              BecomeProgram(version, "String", "'wxyz', 1",
                            o + "push 'length'; getmember; trace; push 2, 1; " + o +
                                "push 'charAt'; callmethod; trace; push 0; " + o +
-                               "push 'toUpperCase'; callmethod; trace; " + o + "push '!'; add2; trace"),
-             {"wxyz", "true", "4", "y", "WXYZ", "wxyz!"}},
+                               "push 'toUpperCase'; callmethod; trace; " + o + "push '!'; add2; trace; " + o +
+                               "push 'length'; delete; trace; push 'length', 1; " + o +
+                               "push 'hasOwnProperty'; callmethod; trace"),
+             {"wxyz", "true", "4", "y", "WXYZ", "wxyz!", "false", "true"}},
             {version,
              BecomeProgram(version, "Array", "'c', 'b', 'a', 3",
                            o + "push 'length'; getmember; trace; " + o + "push 1; getmember; trace; push 'd', 1; " +
