@@ -24,6 +24,14 @@ void GenericArrayMethod(const GASFnCall& fn)
     GASEnvironment* env = fn.Env;
     if (!self || !env || self->GetObjectType() == GASObjectInterface::Object_Array || self->IsASCharacter())
         return Method(fn);
+    // An object whose elements an array part holds: the method works on
+    // them, and answers the object where it would answer the array.
+    if (GASObject* part = fn.ThisAs(GASObjectInterface::Object_Array)) {
+        GASFnCall call(fn.Result, part, env, fn.NArgs, fn.FirstArgBottomIndex);
+        Method(call);
+        if (fn.Result->IsObject() && fn.Result->ToObject(env) == part) fn.Result->SetAsObjectInterface(self);
+        return;
+    }
     GASGlobalContext* gc = env->GetGC();
     GPtr<GASArrayObject> copy =
         GPtr<GASArrayObject>::Adopt(gc ? new (gc->GetHeap()) GASArrayObject(env) : new GASArrayObject(env));
@@ -97,11 +105,9 @@ namespace {
 
 GASArrayObject* ArrayThis(const GASFnCall& fn)
 {
-    if (!fn.CheckThisPtr(GASObjectInterface::Object_Array)) {
-        fn.ThisPtrError("Array", nullptr, 0);
-        return nullptr;
-    }
-    return static_cast<GASArrayObject*>(fn.ThisPtr->ToASObject());
+    GASObject* self = fn.ThisAs(GASObjectInterface::Object_Array);
+    if (!self) fn.ThisPtrError("Array", nullptr, 0);
+    return static_cast<GASArrayObject*>(self);
 }
 
 GASValue ArrayArg(const GASFnCall& fn, int i)
@@ -476,6 +482,7 @@ void GAS_ArraySortOn(const GASFnCall& fn)
 
 GASArrayCtorFunction::GASArrayCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
 {
+    ConstructsOnSuper = true;
     const GASPropFlags constFlags(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
     for (const GASArrayConstRow* row = GASArrayConstTable; row->Name; ++row) {
         GASValue v;
@@ -493,18 +500,19 @@ GASObject* GASArrayCtorFunction::CreateNewObject(GASEnvironment* env)
 
 void GASArrayCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
-    // Only an array new made is filled in place; called as a function,
-    // whatever this is, Array makes a new one.
+    // Only an array new made, or the part super() gives a plain object, is
+    // filled in place; called as a function, whatever this is, Array makes
+    // a new one.
     GPtr<GASArrayObject> array;
-    GASArrayObject* made = fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Array &&
-                                   !fn.ThisPtr->IsBuiltinPrototype()
-                               ? static_cast<GASArrayObject*>(fn.ThisPtr->ToASObject())
-                               : nullptr;
-    if (made && made->AwaitsConstructor) {
+    GASObject* face = nullptr;
+    auto* made = static_cast<GASArrayObject*>(fn.ConstructedThis(
+        GASObjectInterface::Object_Array, [](GASEnvironment* env) -> GASObject* { return NewArrayIn(env); }, &face));
+    if (made && (made != face || made->AwaitsConstructor)) {
         made->AwaitsConstructor = false;
         array = GPtr<GASArrayObject>(made);
     } else {
         array = GPtr<GASArrayObject>::Adopt(NewArrayIn(fn.Env));
+        face = array.GetPtr();
     }
     if (!array) return;
     GASValue zero;
@@ -516,7 +524,7 @@ void GASArrayCtorFunction::GlobalCtor(const GASFnCall& fn)
         array->SetConstructedLength(GASDoubleToInt32(first.ToNumber(fn.Env)));
     else if (fn.NArgs > 0)
         array->InitArray(fn);
-    fn.Result->SetAsObject(array.GetPtr());
+    fn.Result->SetAsObject(face);
 }
 
 GASArrayObject* GASArrayCtorFunction::DeclareArray(const GASFnCall& fn)

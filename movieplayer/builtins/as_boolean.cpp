@@ -25,24 +25,30 @@ GASBooleanProto::GASBooleanProto(GASStringContext* sc, GASObject* prototype, con
 
 void GAS_BooleanToString(const GASFnCall& fn)
 {
-    if (!fn.CheckThisPtr(GASObjectInterface::Object_Boolean)) {
+    const GASObject* self = fn.ThisAs(GASObjectInterface::Object_Boolean);
+    if (!self) {
         fn.ThisPtrError("Boolean", nullptr, 0);
         return;
     }
-    const GASObject* self = fn.ThisPtr->ToASObject();
     fn.Result->SetString(self->GetValue().ToStringImpl(fn.Env, -1, false));
 }
 
 void GAS_BooleanValueOf(const GASFnCall& fn)
 {
-    if (!fn.CheckThisPtr(GASObjectInterface::Object_Boolean)) {
+    const GASObject* self = fn.ThisAs(GASObjectInterface::Object_Boolean);
+    if (!self) {
         fn.ThisPtrError("Boolean", nullptr, 0);
         return;
     }
-    fn.Result->SetBool(fn.ThisPtr->ToASObject()->GetValue().ToBool(fn.Env));
+    fn.Result->SetBool(self->GetValue().ToBool(fn.Env));
 }
 
 GASObject* GASBooleanCtorFunction::CreateNewObject(GASEnvironment* env)
+{
+    return MakeInstance(env);
+}
+
+GASObject* GASBooleanCtorFunction::MakeInstance(GASEnvironment* env)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     return gc ? new (gc->GetHeap()) GASBooleanObject(env) : new GASBooleanObject(env);
@@ -51,11 +57,10 @@ GASObject* GASBooleanCtorFunction::CreateNewObject(GASEnvironment* env)
 void GASBooleanCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
     const GASValue* arg = fn.NArgs >= 1 ? fn.Arg(0) : nullptr;
-    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Boolean &&
-        !fn.ThisPtr->IsBuiltinPrototype()) {
+    if (GASObject* self = fn.ConstructedThis(GASObjectInterface::Object_Boolean, MakeInstance)) {
         // new Boolean(v): the fresh instance takes v; the call answers v as given.
         const GASValue v = arg ? *arg : GASValue();
-        fn.ThisPtr->ToASObject()->SetValue(fn.Env, v);
+        self->SetValue(fn.Env, v);
         *fn.Result = v;
         return;
     }

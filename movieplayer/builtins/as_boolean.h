@@ -35,9 +35,14 @@ void GAS_BooleanValueOf(const GASFnCall& fn);
 
 class GASBooleanCtorFunction : public GASCFunctionObject {
 public:
-    explicit GASBooleanCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor) {}
+    explicit GASBooleanCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
+    {
+        ConstructsOnSuper = true;
+    }
 
     GASObject* CreateNewObject(GASEnvironment* env) override;
+    // A new Boolean object on Boolean.prototype.
+    static GASObject* MakeInstance(GASEnvironment* env);
     static void GlobalCtor(const GASFnCall& fn);
     static GASFunctionRef Register(GASGlobalContext* gc);
 };

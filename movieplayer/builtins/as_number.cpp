@@ -52,26 +52,28 @@ GASNumberProto::GASNumberProto(GASStringContext* sc, GASObject* prototype, const
 
 void GAS_NumberToString(const GASFnCall& fn)
 {
-    if (!fn.CheckThisPtr(GASObjectInterface::Object_Number)) {
+    const auto* self = static_cast<const GASNumberObject*>(fn.ThisAs(GASObjectInterface::Object_Number));
+    if (!self) {
         fn.ThisPtrError("Number", nullptr, 0);
         return;
     }
-    const GASNumberObject* self = static_cast<const GASNumberObject*>(fn.ThisPtr->ToASObject());
     const int radix = fn.NArgs >= 1 ? GASDoubleToInt32(fn.Arg(0)->ToNumber(fn.Env)) : 10;
     fn.Result->SetString(fn.Env->CreateString(self->ToString(radix)));
 }
 
 void GAS_NumberValueOf(const GASFnCall& fn)
 {
-    if (!fn.CheckThisPtr(GASObjectInterface::Object_Number)) {
+    const GASObject* self = fn.ThisAs(GASObjectInterface::Object_Number);
+    if (!self) {
         fn.ThisPtrError("Number", nullptr, 0);
         return;
     }
-    fn.Result->SetNumber(fn.ThisPtr->ToASObject()->GetValue().ToNumber(fn.Env));
+    fn.Result->SetNumber(self->GetValue().ToNumber(fn.Env));
 }
 
 GASNumberCtorFunction::GASNumberCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
 {
+    ConstructsOnSuper = true;
     const GASPropFlags constFlags(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete |
                                   GASPropFlags::PropFlag_ReadOnly);
     for (const GASNumberConstRow* row = GASNumberConstTable; row->Name; ++row)
@@ -80,6 +82,11 @@ GASNumberCtorFunction::GASNumberCtorFunction(GASStringContext* sc) : GASCFunctio
 
 GASObject* GASNumberCtorFunction::CreateNewObject(GASEnvironment* env)
 {
+    return MakeInstance(env);
+}
+
+GASObject* GASNumberCtorFunction::MakeInstance(GASEnvironment* env)
+{
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     return gc ? new (gc->GetHeap()) GASNumberObject(env) : new GASNumberObject(env);
 }
@@ -87,11 +94,10 @@ GASObject* GASNumberCtorFunction::CreateNewObject(GASEnvironment* env)
 void GASNumberCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
     const GASValue* arg = fn.NArgs >= 1 ? fn.Arg(0) : nullptr;
-    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Number &&
-        !fn.ThisPtr->IsBuiltinPrototype()) {
+    if (GASObject* self = fn.ConstructedThis(GASObjectInterface::Object_Number, MakeInstance)) {
         // new Number(v): the wrapper takes v's number; the call answers v as given.
         const GASValue v = arg ? *arg : GASValue();
-        fn.ThisPtr->ToASObject()->SetValue(fn.Env, v);
+        self->SetValue(fn.Env, v);
         *fn.Result = v;
         return;
     }

@@ -51,6 +51,8 @@ public:
     explicit GASNumberCtorFunction(GASStringContext* sc);
 
     GASObject* CreateNewObject(GASEnvironment* env) override;
+    // A new Number object on Number.prototype.
+    static GASObject* MakeInstance(GASEnvironment* env);
     static void GlobalCtor(const GASFnCall& fn);
     static GASFunctionRef Register(GASGlobalContext* gc);
 };

@@ -96,11 +96,12 @@ int StringClampInt(int64_t v)
 // The object's string, after the this check (logged on failure).
 const GASString* StringSelf(const GASFnCall& fn)
 {
-    if (!fn.CheckThisPtr(GASObjectInterface::Object_String)) {
+    GASObject* self = fn.ThisAs(GASObjectInterface::Object_String);
+    if (!self) {
         fn.ThisPtrError("String", nullptr, 0);
         return nullptr;
     }
-    return &static_cast<GASStringObject*>(fn.ThisPtr->ToASObject())->GetString();
+    return &static_cast<GASStringObject*>(self)->GetString();
 }
 
 // Where decoding of a string ends: its size, or an embedded zero byte
@@ -674,12 +675,18 @@ void GASStringProto::ValueOf(const GASFnCall& fn)
 
 GASStringCtorFunction::GASStringCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
 {
+    ConstructsOnSuper = true;
     GASNameFunction::AddConstMembers(
         this, sc, StaticFunctionTable,
         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
 }
 
 GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
+{
+    return MakeInstance(env);
+}
+
+GASObject* GASStringCtorFunction::MakeInstance(GASEnvironment* env)
 {
     // The text needs the environment's strings.
     if (!env) return nullptr;
@@ -697,10 +704,9 @@ void GASStringCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
     const GASValue* arg = StringArg(fn, 0);
     const GASValue empty(fn.Env->GetBuiltin(GASBuiltin_Empty));
-    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_String &&
-        !fn.ThisPtr->IsBuiltinPrototype()) {
+    if (GASObject* self = fn.ConstructedThis(GASObjectInterface::Object_String, MakeInstance)) {
         const GASValue v = arg ? *arg : empty;
-        fn.ThisPtr->ToASObject()->SetValue(fn.Env, v);
+        self->SetValue(fn.Env, v);
         *fn.Result = v;
         return;
     }

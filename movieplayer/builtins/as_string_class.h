@@ -29,6 +29,11 @@ public:
     // in characters, and the lookup always succeeds.
     using GASObject::GetMemberRaw;
     bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    // The text's "length".
+    bool IsNativeMemberName(const GASStringContext* sc, const GASString& name) const override
+    {
+        return IsBuiltinName(sc, name, GASBuiltin_length, false);
+    }
     void Finalize_GC() override;
 
 protected:
@@ -81,6 +86,8 @@ public:
 
     // An empty String object with its own "length" placeholder.
     GASObject* CreateNewObject(GASEnvironment* env) override;
+    // The same, for a caller without the constructor at hand.
+    static GASObject* MakeInstance(GASEnvironment* env);
     static void GlobalCtor(const GASFnCall& fn);
     static void FromCharCode(const GASFnCall& fn);
     static GASFunctionRef Register(GASGlobalContext* gc);

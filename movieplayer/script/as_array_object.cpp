@@ -836,6 +836,11 @@ void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, 
     VisitMembersWith(sc, visitor, visitFlags, instance, &elements);
 }
 
+bool GASArrayObject::IsNativeMemberName(const GASStringContext* sc, const GASString& name) const
+{
+    return ParseIndex(name) >= 0 || IsBuiltinName(sc, name, GASBuiltin_length, false);
+}
+
 void GASArrayObject::InitArray(const GASFnCall& fn)
 {
     for (int i = 0; i < fn.NArgs; ++i) {

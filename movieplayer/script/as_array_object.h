@@ -185,6 +185,8 @@ public:
     bool DeleteMember(GASStringContext* sc, const GASString& name) override;
     void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                       const GASObjectInterface* instance = nullptr) const override;
+    // The elements and "length".
+    bool IsNativeMemberName(const GASStringContext* sc, const GASString& name) const override;
 
     using GASObject::ExecuteForEachChild_GC;
     void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const override;

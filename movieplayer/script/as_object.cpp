@@ -169,6 +169,16 @@ GASObject::~GASObject()
     if (ResolveHandler.Function || ResolveHandler.pLocalFrame) ResolveHandler = GASFunctionRef();
     Members.Clear();
     if (pProto) pProto->Release();
+    if (pNativePart) pNativePart->Release();
+}
+
+void GASObject::SetNativePart(GASObject* part)
+{
+    if (part) part->AddRef();
+    GASObject* old = pNativePart;
+    pNativePart = part;
+    if (old) old->Release();
+    ++ChangeStamp;
 }
 
 namespace {
@@ -234,6 +244,8 @@ bool GASObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
 
 bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->GetMemberRaw(sc, name, out);
     ASObjectDepthGuard guard;
     if (guard.TooDeep()) return false;
     const bool isProto = IsBuiltinName(sc, name, GASBuiltin___proto__, false);
@@ -300,6 +312,8 @@ bool GASObject::FindMember(GASStringContext* sc, const GASString& name, GASMembe
 
 bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
 {
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->HasMember(sc, name, false);
     if (Members.Get(name)) return true;
     if (!includePrototypes) return false;
     GASObject* o = pProto;
@@ -370,6 +384,8 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
                           const GASPropFlags& flags)
 {
     GASStringContext* sc = env ? env->GetSC() : nullptr;
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->SetMember(env, name, value, flags);
     GASMemberEntry* own = FindOwnEntry(sc, name);
     // A member hidden from this version is replaced as a new one would be:
     // the store makes it visible again.
@@ -466,6 +482,8 @@ bool GASObject::SetMemberSlow(GASEnvironment* env, GASStringContext* sc, const G
 
 bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
 {
+    if (pNativePart && pNativePart->IsNativeMemberName(sc, name)) [[unlikely]]
+        return pNativePart->DeleteMember(sc, name);
     GASMemberEntry* e = FindOwnEntry(sc, name);
     if (!e || e->Member.Flags.IsDontDelete()) return false;
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true) && sc) sc->InvalidateOptAdvanceList();
@@ -622,6 +640,7 @@ void GASObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
         }
     }
     if (pProto) visitor.Visit(pProto);
+    if (pNativePart) visitor.Visit(pNativePart);
 }
 
 void GASObject::Finalize_GC()
@@ -635,6 +654,7 @@ void GASObject::Finalize_GC()
     ResolveHandler.Function = nullptr;
     ResolveHandler.pLocalFrame = nullptr;
     pProto = nullptr;
+    pNativePart = nullptr;
     ++ChangeStamp;
 }
 
@@ -665,7 +685,7 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
     });
     // The handler, the watchpoints and the prototype as before; most
     // objects hold only the prototype.
-    if (ResolveHandler.Function || ResolveHandler.pLocalFrame || pWatchpoints) {
+    if (ResolveHandler.Function || ResolveHandler.pLocalFrame || pWatchpoints || pNativePart) {
         ASObjectReleaseVisitor rest;
         GASObject::ExecuteForEachChild_GC(rest);
         GASObject::Finalize_GC();
@@ -1061,7 +1081,7 @@ GASEnvironment* GASCFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<GMv
 void GASCFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame*, const char*)
 {
     if (!Function) return;
-    if (fn.ThisPtr && fn.ThisPtr->IsSuper()) {
+    if (fn.ThisPtr && !ConstructsOnSuper && fn.ThisPtr->IsSuper()) {
         // A native method called through super runs on the real object.
         GASSuperObject* super = static_cast<GASSuperObject*>(fn.ThisPtr->ToASObject());
         GPtr<GASObject> keep(super);
@@ -1229,6 +1249,43 @@ GASValue GASEnvironment::CallTop(int n) const
 bool GASFnCall::CheckThisPtr(unsigned objectType) const
 {
     return ThisPtr && unsigned(ThisPtr->GetObjectType()) == objectType;
+}
+
+GASObject* GASFnCall::ThisAs(unsigned objectType) const
+{
+    if (!ThisPtr) return nullptr;
+    const unsigned type = unsigned(ThisPtr->GetObjectType());
+    if (type == objectType) return ThisPtr->ToASObject();
+    if (type != GASObjectInterface::Object_Object) return nullptr;
+    GASObject* part = static_cast<GASObject*>(ThisPtr)->GetNativePart();
+    return part && unsigned(part->GetObjectType()) == objectType ? part : nullptr;
+}
+
+GASObject* GASFnCall::ConstructedThis(unsigned objectType, GASObject* (*make)(GASEnvironment*),
+                                      GASObject** face) const
+{
+    if (face) *face = nullptr;
+    GASObject* self = ThisPtr ? ThisPtr->ToASObject() : nullptr;
+    if (!self || self->IsBuiltinPrototype()) return nullptr;
+    if (unsigned(self->GetObjectType()) != objectType) {
+        // super() runs the constructor on the object its method runs on.
+        if (!self->IsSuper()) return nullptr;
+        GASObjectInterface* saved = static_cast<GASSuperObject*>(self)->GetSavedThis();
+        self = saved ? saved->ToASObject() : nullptr;
+        if (!self || self->IsBuiltinPrototype() || self->IsSuper()) return nullptr;
+        if (unsigned(self->GetObjectType()) != objectType) {
+            // Only a plain object takes a native part: every other kind
+            // keeps the state of its own class.
+            if (typeid(*self) != typeid(GASObject) || !make) return nullptr;
+            GPtr<GASObject> part = GPtr<GASObject>::Adopt(make(Env));
+            if (!part || unsigned(part->GetObjectType()) != objectType) return nullptr;
+            self->SetNativePart(part.GetPtr());
+            if (face) *face = self;
+            return part.GetPtr();
+        }
+    }
+    if (face) *face = self;
+    return self;
 }
 
 void GASFnCall::ThisPtrError(const char* className, const char*, int) const

@@ -494,6 +494,18 @@ public:
     virtual const GMvASCharacter* GetASCharacter() const { return nullptr; }
     virtual void CheckAndResetCtorRef(GASFunctionObject*) {}
 
+    // The state a built-in class's constructor gave a plain object through
+    // super(): an instance of that class whose value or elements the object
+    // answers with and native methods work on. Null for every other object.
+    GASObject* GetNativePart() const { return pNativePart; }
+    // Holds part (counted) in place of an earlier one.
+    void SetNativePart(GASObject* part);
+    // Whether a native instance computes the member rather than keeps it
+    // (an array's elements and length, a text's length): the plain object
+    // that holds it as its part leaves reads, stores and deletes of such
+    // names to it.
+    virtual bool IsNativeMemberName(const GASStringContext*, const GASString&) const { return false; }
+
     // Watchpoints: a callback per member name that sees every ordinary
     // assignment of it and decides the value stored.
     struct Watchpoint {
@@ -697,6 +709,7 @@ protected:
     // Made by the first Watch, freed by the last Unwatch.
     WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
+    GASObject* pNativePart = nullptr;  // counted
     bool ArePropertiesSet = false;
     // "__resolve" holds an object that is no function: no handler answers.
     bool ResolveBlocked = false;
@@ -743,6 +756,16 @@ public:
     GASValue* Arg(int i) const;  // inline below the environment
     // Whether this is given and of the object type.
     bool CheckThisPtr(unsigned objectType) const;
+    // This as a native object of the type: an instance of that class, or
+    // the native part of a plain object; null for anything else.
+    GASObject* ThisAs(unsigned objectType) const;
+    // The native object a built-in class's constructor fills, of the type:
+    // the instance new made, or, for super() on a script object, that
+    // object when it is of the class already, else the native part make
+    // gives it (a plain object only). Null: a call as a function. face
+    // (optional) receives the object scripts see.
+    GASObject* ConstructedThis(unsigned objectType, GASObject* (*make)(GASEnvironment*),
+                               GASObject** face = nullptr) const;
     void ThisPtrError(const char* className, const char* = nullptr, int = 0) const;
     bool IsVerboseAction() const;
     bool IsVerboseActionErrors() const;
@@ -817,6 +840,10 @@ public:
 
 protected:
     bool AsFunction = false;
+    // A built-in class's constructor that super() runs with the super
+    // object as this (see GASFnCall::ConstructedThis) rather than the
+    // object it stands for, as native methods are.
+    bool ConstructsOnSuper = false;
 };
 
 // A new object's function members (the constructor's links on every new)

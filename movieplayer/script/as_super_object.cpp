@@ -32,9 +32,11 @@ GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* bas
     return v.ToFunction(env);
 }
 
-GASFunctionRef GASSuperObject::ConstructorAtCall(GASEnvironment* env) const
+GASObject* GASSuperObject::BaseAfterRelink(GASObject* proto) const
 {
-    return ConstructorOf(env, pBase, SavedThis);
+    GASObject* o = proto;
+    for (int depth = 0; o && o != pBase && depth < MaxPrototypeChain; ++depth) o = o->Get__proto__();
+    return o == pBase ? pBase : proto;
 }
 
 void GASSuperObject::ReuseProto(GASObject* superProto)

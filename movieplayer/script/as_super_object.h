@@ -47,8 +47,15 @@ public:
     static GASFunctionRef ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr);
     // The constructor super() calls, read when it is called (a getter for
     // it runs then, once per call): its base's "__constructor__", or, where
-    // the base is a super object itself, that one's.
-    GASFunctionRef ConstructorAtCall(GASEnvironment* env) const;
+    // the base is a super object itself, that one's. A method that linked
+    // its object away from the base (its prototype no longer inherits from
+    // it) reaches the constructor of the object's prototype as it is now.
+    // Inline: every super() asks it, mostly of an object still on its base.
+    GASFunctionRef ConstructorAtCall(GASEnvironment* env) const
+    {
+        GASObject* proto = pSavedThisObject ? pSavedThisObject->Get__proto__() : nullptr;
+        return ConstructorOf(env, proto && proto != pBase ? BaseAfterRelink(proto) : pBase, SavedThis);
+    }
 
     bool IsSuper() const override { return true; }
     // The object the method runs on.
@@ -92,6 +99,9 @@ private:
     }
     void ReuseProto(GASObject* superProto);
     void RestoreProto();
+    // The base for an object whose prototype is proto (not the base): the
+    // base while proto inherits from it, else proto.
+    GASObject* BaseAfterRelink(GASObject* proto) const;
     GASObject* pSuperProto = nullptr;
     GASObject* pSavedProto = nullptr;
     GASObjectInterface* SavedThis;

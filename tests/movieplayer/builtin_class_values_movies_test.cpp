@@ -100,4 +100,113 @@ TEST_F(BuiltinClassMovies, BroadcastersShareAsBroadcastersFunctions)
     });
 }
 
+
+// A plain object whose method links it below a built-in class (its
+// prototype's "__constructor__") and calls super(args) becomes an object of
+// that class. The class's methods take it as this and its value converts.
+// An array's elements and length are read and stored through the object,
+// and the methods that answer the array answer the object. super()
+// answers the value, the text or the object. o.become(cls) is that method;
+// what follows reads o.
+std::string BecomeProgram(unsigned version, const std::string& cls, const std::string& superArgs,
+                          const std::string& then)
+{
+    // Version 6 has no registers for this and super: the method reads them by name.
+    const std::string method =
+        version >= 7 ? "function2 - regs=4 flags=0x19 3:cls {\n"
+                       "  push r1, '__proto__', '__proto__', r3, 'prototype'; getmember; push '__constructor__', r3, "
+                       "2; initobject; setmember\n"
+                       "  push " + superArgs + ", r2, undefined; callmethod; return\n}\n"
+                     : "function - cls {\n"
+                       "  push 'this'; getvariable; push '__proto__', '__proto__', 'cls'; getvariable; "
+                       "push 'prototype'; getmember; push '__constructor__', 'cls'; getvariable; push 2; initobject; "
+                       "setmember\n"
+                       "  push " + superArgs + ", 'super'; getvariable; push undefined; callmethod; return\n}\n";
+    return "function T { }\n"
+           "push 'T'; getvariable; push 'prototype'; getmember; push 'become'\n" +
+           method +
+           "setmember\n"
+           "push 'o', 0, 'T'; newobject; setvariable\n"
+           "push '" + cls + "'; getvariable; push 1, 'o'; getvariable; push 'become'; callmethod; trace\n"
+           "push 'o'; getvariable; push '" + cls + "'; getvariable; instanceof; trace\n" + then;
+}
+
+TEST_F(BuiltinClassMovies, SuperIntoABuiltinClassMakesAnObjectOfIt)
+{
+    const std::string o = "push 'o'; getvariable; ";
+    for (unsigned version : {6u, 8u, 10u}) {
+        Check({
+            {version,
+             BecomeProgram(version, "Boolean", "0, 1",
+                           o + "trace; " + o + "push 1; add2; trace; push 0; " + o +
+                               "push 'valueOf'; callmethod; typeof; trace"),
+             {"0", "true", "false", "1", "boolean"}},
+            {version,
+             BecomeProgram(version, "Number", "'10', 1",
+                           o + "push 5; add2; trace; push 2, 1; " + o + "push 'toString'; callmethod; trace"),
+             {"10", "true", "15", "1010"}},
+            {version,
+             BecomeProgram(version, "String", "'wxyz', 1",
+                           o + "push 'length'; getmember; trace; push 2, 1; " + o +
+                               "push 'charAt'; callmethod; trace; push 0; " + o +
+                               "push 'toUpperCase'; callmethod; trace; " + o + "push '!'; add2; trace; " + o +
+                               "push 'length'; delete; trace; push 'length', 1; " + o +
+                               "push 'hasOwnProperty'; callmethod; trace"),
+             {"wxyz", "true", "4", "y", "WXYZ", "wxyz!", "false", "true"}},
+            {version,
+             BecomeProgram(version, "Array", "'c', 'b', 'a', 3",
+                           o + "push 'length'; getmember; trace; " + o + "push 1; getmember; trace; push 'd', 1; " +
+                               o + "push 'push'; callmethod; trace; " + o + "push 5, 'f'; setmember; " + o +
+                               "push 'length'; getmember; trace; push '+', 1; " + o +
+                               "push 'join'; callmethod; trace; push 0; " + o + "push 'reverse'; callmethod; " + o +
+                               "strictequals; trace; " + o + "push 'length', 2; setmember; " + o +
+                               "trace; push 0; " + o + "push 'pop'; callmethod; trace; " + o +
+                               "push 'length'; getmember; trace"),
+             {"a,b,c", "true", "3", "b", "4", "6", "a+b+c+d+undefined+f", "true", "f,undefined", "undefined",
+              "1"}},
+            // An element deleted through the object leaves a hole; the
+            // object has the elements as its own members.
+            {version,
+             BecomeProgram(version, "Array", "'k', 'j', 2",
+                           o + "push '0'; delete; trace; " + o + "trace; push '1', 1; " + o +
+                               "push 'hasOwnProperty'; callmethod; trace; push '0', 1; " + o +
+                               "push 'hasOwnProperty'; callmethod; trace"),
+             {"j,k", "true", "true", "undefined,k", "true", "false"}},
+        });
+    }
+}
+
+TEST_F(BuiltinClassMovies, OnlySuperOnAPlainObjectMakesABuiltinObject)
+{
+    const std::string o = "push 'o'; getvariable; ";
+    Check({
+        // Called as a method, the class converts and leaves its object as it was.
+        {8, "push 'o', 0; initobject; setvariable; " + o + "push 'f', 'Number'; getvariable; setmember; push 6, 1; " +
+                o + "push 'f'; callmethod; trace; " + o + "push ''; add2; trace",
+         {"6", "[object Object]"}},
+        // Another class's methods still refuse the object as this.
+        {8, BecomeProgram(8, "Boolean", "1, 1",
+                          o + "push 1, 'Number'; getvariable; push 'prototype'; getmember; push 'valueOf'; "
+                              "getmember; push 'call'; callmethod; trace"),
+         {"1", "true", "undefined"}},
+        // A later super() into another class (the method called on the
+        // object, whose chain no longer holds it) replaces what the first made.
+        {8, BecomeProgram(8, "Number", "3, 1",
+                          "push 'String'; getvariable; " + o +
+                              "push 2, 'T'; getvariable; push 'prototype'; getmember; push 'become'; getmember; "
+                              "push 'call'; callmethod; pop; " + o +
+                              "push 'length'; getmember; trace; " + o + "push 'x'; add2; trace"),
+         {"3", "true", "1", "3x"}},
+        // An array is no plain object: it stays an array, and super() into
+        // String only converts.
+        {8, "push 'o', 0, 'Array'; newobject; setvariable; " + o +
+                "push 'm'; function2 - regs=3 flags=0x10 { push 'pq', 1, r1, undefined; callmethod; return }; "
+                "setmember; " + o + "push '__proto__', '__proto__', 'String'; getvariable; push 'prototype'; "
+                "getmember; push '__constructor__', 'String'; getvariable; push 2; initobject; setmember; push 0; " +
+                o + "push 'm'; callmethod; trace; " + o + "push 'length'; getmember; trace; push 0; " + o +
+                "push 'toUpperCase'; callmethod; trace",
+         {"pq", "0", "undefined"}},
+    });
+}
+
 }  // namespace

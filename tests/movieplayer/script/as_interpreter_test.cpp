@@ -621,6 +621,8 @@ TEST_F(InterpTest, CallFunctionOfSuperCallsTheBaseConstructorOnThis)
     // The prototype below base names the constructor, read at the call.
     GASObject* holder = NewObject();
     holder->SetMemberRaw(Env->GetSC(), S("__constructor__"), GASValue(GASFunctionRef(ctor)));
+    // As a call of a method makes it: the object inherits from the holder.
+    self->Set__proto__(Env->GetSC(), holder);
     auto super = GPtr<GASSuperObject>::Adopt(new GASSuperObject(Env->GetSC(), holder, base, self));
     Env->Vars["super"] = GASValue(static_cast<GASObject*>(super.GetPtr()));
     Run(ActionBytes().Push({"a", "1", "super"}).CallFunction());
