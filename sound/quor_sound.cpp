@@ -276,7 +276,21 @@ void PlayOneShot(const char* name, const Vect2* position)
 {
     if (!s.m_eventSystem || s.mNoSound) return;
     snd::Event* event = nullptr;
-    ERRCHECK(s.m_eventSystem->GetEvent(Text(name), snd::EVENT_ERROR_ON_DISKACCESS, &event));
+    const int result = s.m_eventSystem->GetEvent(Text(name), snd::EVENT_ERROR_ON_DISKACCESS, &event);
+    if (result == snd::ERR_EVENT_FAILED) {
+        // Every instance is playing. A caller asking in a loop (a UI movie's
+        // script) must not write lines per call: the 1st, 10th, 100th...
+        // refusal of each event is told, with its count.
+        uint64_t& refused = s.mRefusedOneShots[Text(name)];
+        ++refused;
+        uint64_t power = 1;
+        while (power < refused && power <= UINT64_MAX / 10) power *= 10;
+        if (power == refused)
+            db::Log(db::SND__ID, "Could not play %s: every instance is playing (%llu times so far)", Text(name),
+                    static_cast<unsigned long long>(refused));
+        return;
+    }
+    ERRCHECK(result);
     if (!event) {
         db::Log(db::SND__ID, "Could not play %s", Text(name));
         return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "foundation/maths.h"
@@ -39,6 +40,8 @@ struct sState {
     // The "nosound" and "nomusic" switches, set by the application shell.
     bool mNoSound = false;
     bool mNoMusic = false;
+    // One-shots refused because every instance was playing, per event.
+    std::map<std::string, uint64_t> mRefusedOneShots;
 };
 
 // Read access for the tests and debug views.

@@ -496,9 +496,9 @@ size_t LogSizeWithoutCaptures(const std::string& log)
     return size;
 }
 
-// What the game has written to its logs that a movie may cause: ui.log, and
-// game.log without the capture's own lines. The frame is read from the same
-// copy of game.log.
+// What the game has written to its logs that a movie may cause: ui.log,
+// sound.log, and game.log without the capture's own lines. The frame is read
+// from the same copy of game.log.
 struct LoggedSoFar {
     long frame = 0;
     size_t bytes = 0;
@@ -517,12 +517,13 @@ constexpr const char* kMinuteEnded = "more error lines held back over the last";
 // Hostile movies as the game's title: text joined far past the movies'
 // memory limit, a search with a needle of a megabyte, and a movie whose load
 // logs thousands of lines and whose every frame logs hundreds of new ones,
-// sends as many host commands, ExternalInterface calls and screen events.
-// Each time the game goes on showing frames at about the pace it shows its
-// own title (the capture, told to write into a folder that does not exist,
-// logs each frame it counts), and SIGTERM ends it cleanly. The pace is judged
-// by the game's own CPU time per frame, which other work on the machine does
-// not move as it moves frames per second of wall-clock time. The logs take
+// sends as many host commands, ExternalInterface calls, screen events and
+// sounds. Each time the game goes on showing frames at about the pace it
+// shows its own title (the capture, told to write into a folder that does not
+// exist, logs each frame it counts), and SIGTERM ends it cleanly. The pace is
+// judged by the game's own CPU time per frame, which other work on the
+// machine does not move as it moves frames per second of wall-clock time. The
+// logs take
 // the movie's first cap, time stamps included, and then grow by at most
 // 4 KiB a minute: measured over a stretch of frames once the cap is spent,
 // at 60 frames a second.
@@ -548,15 +549,18 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
     constexpr long kWatchedFrames = 180;
     constexpr size_t kMinuteGrowth = 4 * 1024;
     // The movie's first minute: 16 KiB of lines written, stamps included,
-    // and a little for the host's own lines that name it.
-    constexpr size_t kFirstCap = 16 * 1024 + 1024;
+    // and a little for the host's own lines that name it and the sound's
+    // refusals, told at the 1st, 10th, 100th... of each sound.
+    constexpr size_t kFirstCap = 16 * 1024 + 2048;
     // A minute that ends while watched lets its successor's share through.
     constexpr size_t kLaterCap = 4 * 1024 + 256;
     const fs::path uiLog = mRoot / "xdg/Drask/log/ui.log";
+    const fs::path soundLog = mRoot / "xdg/Drask/sound.log";
     auto logged = [&] {
         const std::string game = GameLog();
         const std::string ui = ReadText(uiLog);
-        return LoggedSoFar{LastCapturedFrame(game), ui.size() + LogSizeWithoutCaptures(game),
+        return LoggedSoFar{LastCapturedFrame(game),
+                           ui.size() + ReadText(soundLog).size() + LogSizeWithoutCaptures(game),
                            CountOf(ui, kMinuteEnded)};
     };
     auto waitForFrame = [&](long frame) {
@@ -599,7 +603,7 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
         EXPECT_NE(game.find("Quitting the game NOW!"), std::string::npos) << game;
         if (!row.movie) {
             shippedTicksPerFrame = std::max(1.0, double(ticks)) / double(frames);
-            shippedBytes = ui.size() + LogSizeWithoutCaptures(game);
+            shippedBytes = ui.size() + ReadText(soundLog).size() + LogSizeWithoutCaptures(game);
             shippedGrowth = minuteGrowth;
             continue;
         }
@@ -614,7 +618,7 @@ TEST_F(EndToEnd, HostileTitlesNeitherStallTheGameNorFloodItsLogs)
             << ui.substr(ui.size() - std::min<size_t>(ui.size(), 4000)) << game.substr(0, 4000);
         // What the run wrote to the end: the first minute's cap, and the
         // share of each minute that ended.
-        EXPECT_LE(ui.size() + LogSizeWithoutCaptures(game),
+        EXPECT_LE(ui.size() + ReadText(soundLog).size() + LogSizeWithoutCaptures(game),
                   shippedBytes + kFirstCap + CountOf(ui, kMinuteEnded) * kLaterCap)
             << ui.substr(0, 4000) << game.substr(0, 4000);
     }

@@ -361,6 +361,29 @@ TEST_F(QuorSoundTest, OneShotWithPositionIsPannedInTheMix)
     EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 0);
 }
 
+// One-shots asked for in a loop, past every instance the system has: the
+// refusals are told at the 1st, 10th, 100th... of each event, not per call;
+// an event that is missing still says so each time.
+TEST_F(QuorSoundTest, OneShotsRefusedForWantOfAnInstanceAreToldAtPowersOfTen)
+{
+    Boot();
+    for (int i = 0; i < 64 + 1500; ++i) QuorSound::playSound("drask/Fx/flat");
+    for (int i = 0; i < 20; ++i) QuorSound::playSound("drask/Fx/flat3d", Vect2(0, 0));
+    const std::vector<std::string> expect = {
+        "Could not play drask/Fx/flat: every instance is playing (1 times so far)",
+        "Could not play drask/Fx/flat: every instance is playing (10 times so far)",
+        "Could not play drask/Fx/flat: every instance is playing (100 times so far)",
+        "Could not play drask/Fx/flat: every instance is playing (1000 times so far)",
+        "Could not play drask/Fx/flat3d: every instance is playing (1 times so far)",
+        "Could not play drask/Fx/flat3d: every instance is playing (10 times so far)",
+    };
+    EXPECT_EQ(log.Texts(db::SND__ID), expect);
+    log.lines.clear();
+    QuorSound::playSound("drask/Fx/none");
+    QuorSound::playSound("drask/Fx/none");
+    EXPECT_EQ(log.Texts(db::SND__ID).size(), 4u);
+}
+
 TEST_F(QuorSoundTest, LoopingSoundsArePerOwnerAndPerName)
 {
     Boot();

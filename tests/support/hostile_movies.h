@@ -62,7 +62,8 @@ inline void LoadFloodTags(swfasm::Timeline& m, int count)
 // An enterFrame handler making perFrame distinct failing property queries a
 // frame, counted on from the last; with host calls, each also sends a
 // distinct host command and distinct ExternalInterface calls (a sound and a
-// screen event), which a host that does not know them logs.
+// screen event), which a host that does not know them logs, and asks for the
+// game's "ui_select" sound, far more often than it has voices.
 inline swfasm::Movie& FloodFrames(swfasm::Movie& m, int perFrame, bool hostCalls)
 {
     const std::string calls =
@@ -70,6 +71,8 @@ inline swfasm::Movie& FloodFrames(swfasm::Movie& m, int perFrame, bool hostCalls
                     " push 'x', 'k'; getvariable; add2; push 'playsound', 2, 'flash'; getvariable;"
                     " push 'external'; getmember; push 'ExternalInterface'; getmember; push 'call'; callmethod; pop\n"
                     " push 'y', 'k'; getvariable; add2; push 'screenevent', 2, 'flash'; getvariable;"
+                    " push 'external'; getmember; push 'ExternalInterface'; getmember; push 'call'; callmethod; pop\n"
+                    " push 'ui_select', 'playsound', 2, 'flash'; getvariable;"
                     " push 'external'; getmember; push 'ExternalInterface'; getmember; push 'call'; callmethod; pop\n"
                   : "";
     m.Actions("push 'k', 0; setvariable\n"
