@@ -11,6 +11,15 @@ namespace Rendering {
 
 bool StatusIcon::Expired()
 {
+    // A picture still on its way keeps the icon, up to the longest time an
+    // icon shows: on a slow machine the load it stands for can end first,
+    // and the player should still see it.
+    const bool waiting = std::fabs(mWidth) < 0.000001f && std::fabs(mHeight) < 0.000001f;
+    return TimeUp() && !(waiting && Elapsed() <= kLongestShow);
+}
+
+bool StatusIcon::TimeUp()
+{
     const double e = Elapsed();
     if (mTimeOnly) {
         switch (mTimerType) {
@@ -19,7 +28,7 @@ bool StatusIcon::Expired()
             case StatusIconTimerLong:
                 return e > 3.0;
             case StatusIconTimerExtended:
-                return e > 10.0;
+                return e > kLongestShow;
             default:
                 return true;
         }
@@ -49,11 +58,13 @@ void StatusIcon::Render(GraphicsPort& graphics)
         if (graphics.GetSubTexture(mBank, mTexture, sub) && sub && sub->mTexture && sub->mTexture->GetHWTexture()) {
             mWidth = sub->mTexture->GetWidth() * sub->mW;
             mHeight = sub->mTexture->GetHeight() * sub->mH;
+            // Its time ran out while the picture was on its way: it shows
+            // for its time from now.
+            if (TimeUp()) mStart = mClock();
         }
         return;
     }
     if (!mPictureShown) {
-        // Until now the icon was waiting for its picture; a slow load can outlast its time.
         mPictureShown = true;
         db::Log(db::GAME_ID, "Status icon %08x: its picture shows from this frame", unsigned(mTexture));
     }

@@ -37,6 +37,9 @@ public:
 private:
     friend class StatusIconRenderer;
     double Elapsed() const { return mClock() - mStart; }
+    // Whether its time is over, whatever its picture.
+    bool TimeUp();
+    static constexpr double kLongestShow = 10.0;  // seconds
 
     StatusIconDisplayTimerType mTimerType = StatusIconTimerNone;
     uint8_t mShowCount = 0;

@@ -1189,9 +1189,8 @@ TEST_F(EndToEnd, TheFirstTitleFramesShowTheLoadingIconAsAPictureAndThePrompt)
     const std::string pictureShows = std::string("Status icon ") + hash + ": its picture shows from this frame";
     const std::string written = "Test capture: frame ";
     int firstWithIcon = 0;
-    // On a slow start the icon's second can pass before its picture has
-    // loaded, or its picture can come after the captured frames, and the log
-    // says so; another start shows it.
+    // On a slow start its picture can come after the captured frames, and the
+    // log says so; another start shows it.
     for (int attempt = 0; attempt < 3 && firstWithIcon == 0; ++attempt) {
         fs::remove_all(mRoot / "xdg");
         fs::remove_all(mRoot / "frames");

@@ -143,6 +143,8 @@ TEST(StatusIconTest, OnlyTheOldestLiveIconDrawsAtTheLowerLeft)
         << f.graphics.Only("Submit_TexturedQuadAA")[0];
 }
 
+// A picture that never comes is waited for up to the longest time an icon
+// shows, never drawn, then given up.
 TEST(StatusIconTest, MissingTextureNeverDrawsButStillExpires)
 {
     IconFixture f;
@@ -151,8 +153,43 @@ TEST(StatusIconTest, MissingTextureNeverDrawsButStillExpires)
     f.icons.RemoveIcon(f.saving);
     for (int i = 0; i < 3; ++i) f.icons.Render();
     EXPECT_EQ(f.graphics.Count("GetSubTexture"), 3);
+    EXPECT_TRUE(f.ShownAt(101.5, f.saving));
+    EXPECT_TRUE(f.ShownAt(110.0, f.saving));
+    EXPECT_FALSE(f.ShownAt(110.01, f.saving));
     EXPECT_EQ(f.graphics.Count("Submit_TexturedQuadAA"), 0);
-    EXPECT_FALSE(f.ShownAt(101.5, f.saving));
+}
+
+// On a slow machine the load an icon stands for can end before its picture
+// reaches the device: the icon then shows for its time from its picture's
+// arrival, not never.
+TEST(StatusIconTest, APictureLaterThanItsIconsTimeStillShowsForThatTime)
+{
+    const struct {
+        const char* name;
+        double arrives;  // seconds after the add
+    } cases[] = {{"just after its second", 1.2}, {"near the longest wait", 9.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IconFixture f;
+        auto texture = std::make_shared<Texture>("icons.dds", ALLOC_TYPE_FREE);
+        texture->SetSize(256, 128);
+        auto sub = std::make_shared<SubTexture>();
+        sub->mTexture = texture;
+        sub->mW = 0.25f;
+        sub->mH = 0.5f;
+        f.graphics.subTextures[{Util::HashI("globals"), Util::HashI("saving_icon")}] = sub;
+        f.icons.AddIcon(f.saving, StatusIconTimerShort);
+        f.icons.RemoveIcon(f.saving);
+        EXPECT_TRUE(f.ShownAt(100.5, f.saving));
+        EXPECT_TRUE(f.ShownAt(100.0 + c.arrives - 0.1, f.saving)) << "waits for its picture";
+        texture->SetHWTexture(new HWTexture(0, 256, 128));
+        const double at = 100.0 + c.arrives;
+        EXPECT_TRUE(f.ShownAt(at, f.saving));  // takes the size
+        EXPECT_TRUE(f.ShownAt(at + 0.5, f.saving));
+        EXPECT_EQ(f.graphics.Count("Submit_TexturedQuadAA"), 1);
+        EXPECT_TRUE(f.ShownAt(at + 1.0, f.saving));
+        EXPECT_FALSE(f.ShownAt(at + 1.01, f.saving));
+    }
 }
 
 // The bank names the icon's size before its image is on the device: until the
