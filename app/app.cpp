@@ -93,7 +93,6 @@ cApp::cApp(const cClock& clock, const sAppParts& parts)
       mMakeBootJob(parts.mMakeBootJob),
       mFrontEnd(parts.mFrontEnd),
       mMakeGame(parts.mMakeGame),
-      mScriptedMenuTimer(clock),
       mMakeSandbox(parts.mMakeSandbox),
       mRenderer(parts.mRenderer),
       mFrameTimer(clock)
@@ -386,7 +385,7 @@ void cApp::StartCommandLineGame()
         // The player starts the game from the menu; scripted input plays the menu too,
         // its first press a while after the title that the boot's end may only now show.
         mScriptedMenu = mScriptedInput != nullptr;
-        mScriptedMenuTimer.Reset();
+        mScriptedMenuFrames = 0;
         return;
     }
     // The name becomes a path: a single plain name only.
@@ -426,15 +425,16 @@ bool cApp::FillMenuStartParams()
 void cApp::PressScriptedMenuPad()
 {
     // A on the title opens the menu, Down twice wraps the selection back to
-    // Start, and A starts the game. A quarter of a second apart: the front
-    // end shows the menu a frame after the title heard its A.
+    // Start, and A starts the game. Fifteen frames apart, however long a
+    // frame takes: the front end shows the menu a frame after the title
+    // heard its A.
     static constexpr int32_t kButtons[] = {JK_A, JK_DDown, JK_DDown, JK_A};
     if (mAppState != STATE_FRONT_END || mGame) {
-        mScriptedMenuTimer.Reset();
+        mScriptedMenuFrames = 0;
         return;
     }
-    if (mScriptedMenuTimer.GetElapsedSeconds() < 0.25) return;
-    mScriptedMenuTimer.Reset();
+    if (++mScriptedMenuFrames < 15) return;
+    mScriptedMenuFrames = 0;
     const int32_t button = kButtons[mScriptedMenuPresses++ % std::size(kButtons)];
     db::Log(db::GAME_ID, "cApp::PressScriptedMenuPad -- button %d", button);
     for (const InputEventType type : {IE_BtnDown, IE_BtnUp}) {

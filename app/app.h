@@ -187,7 +187,7 @@ private:
     std::unique_ptr<cScriptedInput> mScriptedInput;
     bool mScriptedMenu = false;  // the scripted input also plays the front end
     unsigned mScriptedMenuPresses = 0;
-    cTimer mScriptedMenuTimer;
+    unsigned mScriptedMenuFrames = 0;  // front-end frames since the last press
     int mStepLimit = 0;  // 0: no limit
     bool mStepLimitReached = false;
     bool mGameEndHandled = false;  // once per game

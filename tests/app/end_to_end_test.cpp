@@ -34,7 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kTimeLimit = std::chrono::seconds(90);
+// Only a guard against a game that never gets where a test waits for it: a
+// sanitizer build on a busy machine runs many times slower than a release.
+constexpr auto kTimeLimit = std::chrono::minutes(5);
 
 std::string ReadText(const fs::path& path)
 {

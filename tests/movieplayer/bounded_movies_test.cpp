@@ -1311,8 +1311,9 @@ void ExpectBoundedRows(const std::vector<BoundedRow>& rows, double cpuSeconds)
         const long peak64 = PeakAtLimit(row.name, row.movie, 64, "1", row.line, &cpu64);
         EXPECT_LT(peak64 - peak16, buildoverhead::ScaledMiB(48 * 3 / 2))
             << row.name << ": " << peak16 << " MiB at 16, " << peak64 << " at 64";
-        EXPECT_LT(cpu16, cpuSeconds) << row.name << " at 16 MiB";
-        EXPECT_LT(cpu64, cpuSeconds) << row.name << " at 64 MiB";
+        const double cpuBound = cpuSeconds * buildoverhead::CpuPerUninstrumentedSecond();
+        EXPECT_LT(cpu16, cpuBound) << row.name << " at 16 MiB";
+        EXPECT_LT(cpu64, cpuBound) << row.name << " at 64 MiB";
     }
 }
 

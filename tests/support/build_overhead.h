@@ -51,4 +51,22 @@ inline long ScaledMiB(long mib)
     return long(double(mib) * ResidentPerWritten() + 0.5);
 }
 
+// Processor time this build takes for what an uninstrumented build does in
+// one second: the thread sanitizer checks every memory access, which runs a
+// program several times slower. Bounds of processor time scale by it.
+inline double CpuPerUninstrumentedSecond()
+{
+#if defined(__SANITIZE_THREAD__)
+    return 4.0;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return 4.0;
+#else
+    return 1.0;
+#endif
+#else
+    return 1.0;
+#endif
+}
+
 }  // namespace buildoverhead

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -291,6 +292,14 @@ TEST_F(LuaCacheTest, FailedLoadsLogTheLoaderLineAndReturnFalse)
     EXPECT_EQ(Global(lua, "Before"), 1);
 }
 
+// The processor time this thread has used, in seconds.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Pattern matching backtracks inside one library call, where no count hook
 // runs: its steps count against the budget too, so a load that would take
 // minutes ends at once with the file's line.
@@ -310,14 +319,16 @@ TEST_F(LuaCacheTest, BacktrackingPatternsEndWithinTheDefaultBudget)
         SCOPED_TRACE(c.name);
         Write(c.name, c.text);
         mLines.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuSeconds();
         LuaObject lua;
         EXPECT_FALSE(lua.LoadFile(c.name, DefaultLibTypes));
         char line[128];
         std::snprintf(line, sizeof line, "Error loading %s: instruction budget of 100000000 exceeded", c.name);
         EXPECT_THAT(mLines, ElementsAre(std::string(line)));
-        // Far from the minutes it would take unbounded, even under the sanitizers.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        // Far from the minutes of work it would take unbounded, even under
+        // the sanitizers: the load's own processor time, which other work on
+        // the machine does not stretch as it stretches wall-clock time.
+        EXPECT_LT(ThreadCpuSeconds() - start, 30.0);
     }
 }
 
