@@ -21,6 +21,7 @@ namespace {
 using QGraphics::PredictionData;
 using QGraphics::TileBinManager;
 using TileBinGlGetTexLevelParameteriv = void(APIENTRY*)(GLenum, GLint, GLenum, GLint*);
+using TileBinGlGetTexImage = void(APIENTRY*)(GLenum, GLint, GLenum, GLenum, void*);
 
 const uint8_t kBlue[4] = {255, 0, 0, 255};
 const std::string kTile = "tiles/t.dds";
@@ -66,6 +67,47 @@ protected:
         FinishLoads();
         for (int i = 0; i < count; ++i) mBins->SetTexture(kTile, firstKey + unsigned(i), i % 20, i / 20, 0);
     }
+
+    // The pan below: a strip of ground three cells deep, its columns 21 to 23 dark.
+    static constexpr int kFirstColumn = -1, kLastColumn = 28, kView = 7;
+    static bool Dark(int column) { return column >= 21 && column <= 23; }
+    static unsigned Key(int column, int row) { return 0x7100u + unsigned(column - kFirstColumn) * 4u + unsigned(-row); }
+    static const std::string& Path(int column) { return Dark(column) ? kDarkTile : kTile; }
+    // One frame with the view's left edge at `left`: the view's tiles drawn, the
+    // tiles a view to either side predicted nearest first.
+    void Frame(int left)
+    {
+        mBins->Update();
+        std::vector<PredictionData> predictions;
+        for (int c = std::max(kFirstColumn, left - kView); c <= std::min(kLastColumn, left + 2 * kView); ++c)
+            for (int row = 0; row >= -2; --row) {
+                if (c >= left && c < left + kView) {
+                    mBins->SetTexture(Path(c), Key(c, row), c, row, 1);
+                    continue;
+                }
+                const float distance = float(c < left ? left - c : c - left - kView + 1);
+                predictions.push_back(PredictionData{distance, &Path(c), Key(c, row), c, row, 1});
+            }
+        mBins->LoadPredictedTextures(predictions);
+    }
+    void Settle(int left)
+    {
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < 10000 && !mBins->PendingLoadsFinished(); ++k) cThread::Sleep(1);
+            Frame(left);
+        }
+    }
+    // The blue byte of the bound texture's first texel (the tiles are 4 x 4).
+    int BoundBlue() const
+    {
+        const HWTexture* t = Bound();
+        if (!t) return -1;
+        glBindTexture(GL_TEXTURE_2D, t->GetGLName());
+        std::vector<uint8_t> texels(4 * 4 * 4);
+        Proc<TileBinGlGetTexImage>("glGetTexImage")(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+        return texels[0];
+    }
+    static inline const std::string kDarkTile = "tiles/dark.dds";
 
     gfxtest::LogCapture mGame{db::GAME_ID};
     gfxtest::MountedFolder mFolder;
@@ -243,6 +285,27 @@ TEST_F(TileBinTest, EveryElementIsInExactlyOnePlaceAcrossAFrame)
     mBins->Update();
     EXPECT_EQ(ElementsInBins(), 0u);
     EXPECT_EQ(mBins->GetPoolSize(), TileBinManager::kPoolSize);
+}
+
+// Panned right over the dark stretch and back, with bins of far columns
+// shared: every tile in view shows its own picture however its bins and
+// elements were used before.
+TEST_F(TileBinTest, EveryTileInViewShowsItsOwnPictureAfterAPanOverTheStrip)
+{
+    const uint8_t dark[4] = {32, 24, 112, 255};
+    mFolder.Write(kDarkTile, gfxtest::SolidDds(4, dark));
+    for (int left = 0; left <= kLastColumn - kView + 1; ++left) Settle(left);
+    for (int left = kLastColumn - kView + 1; left >= 12; --left) Settle(left);
+    std::vector<std::string> wrong;
+    for (int c = 12; c < 12 + kView; ++c)
+        for (int row = 0; row >= -2; --row) {
+            mBins->SetTexture(Path(c), Key(c, row), c, row, 1);
+            const int want = Dark(c) ? dark[0] : kBlue[0];
+            if (BoundBlue() != want)
+                wrong.push_back(std::to_string(c) + "," + std::to_string(row) + ": " + std::to_string(BoundBlue()));
+        }
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    EXPECT_FALSE(mGame.Contains("Bin Collision"));
 }
 
 }  // namespace

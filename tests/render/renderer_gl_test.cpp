@@ -248,4 +248,54 @@ TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays
                                 << (wrong.empty() ? "" : wrong.front()) << (wrong.size() > 1 ? ", " + wrong[1] : "");
 }
 
+// The sample level panned from its start past the pit, zoomed out over the
+// arena and back to the slope while its tiles load: no tile in view shows
+// another place's picture (the pit's red is nowhere in the last view).
+TEST_F(LevelLayerReadBack, SampleLevelPannedPastThePitAndBackShowsNoPitAwayFromIt)
+{
+    const std::string folder = std::string(DRASK_FIXTURES_DIR) + "/../../data-pc/levels/sample";
+    ASSERT_NE(PHYSFS_mount((folder + "/tiles.zip").c_str(), "levels/sample", 0), 0);
+    ASSERT_NE(PHYSFS_mount((folder + "/data.zip").c_str(), "levels/sample", 0), 0);
+    LuaLibManager::Initialize();
+    LuaObjectManager::s_instance = new LuaObjectManager();
+    mLua = true;
+    mLevel = std::make_shared<Sim::LevelData>();
+    ASSERT_TRUE(mLevel->LoadLevel("sample"));
+    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
+    renderer.Initialize();
+    std::shared_ptr<Sim::LevelData> level = mLevel;
+    renderer.SetLevelDataSource([level](uint32_t) { return level; });
+    Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    Replay::sReplayPacket packet;
+    packet.mValid = true;
+    auto PitSamples = [] {
+        int pit = 0;
+        for (int y = 0; y < int(kHeight); y += 8)
+            for (int x = 0; x < int(kWidth); x += 8) pit += Pixel(x, y) == "112,24,32";
+        return pit;
+    };
+    auto show = [&](float x, float w) {
+        packet.mCameraView = CameraView(Vect2(x, 0), Vect2(w, w * 9.0f / 16.0f));
+        ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
+    };
+    renderer.PreloadLevelTiles(mLevel.get(), "start");
+    FinishTileLoads();
+    for (float x = 0; x <= 4800; x += 32) show(x, 1600);
+    for (float w = 1600; w <= 2400; w += 32) show(4096, w);
+    for (float x = 4096; x <= 4800; x += 32) show(x, 2400);
+    FinishTileLoads();
+    show(4800, 2400);
+    EXPECT_GT(PitSamples(), 0) << "the pit is in view under the arena";
+    for (float w = 2400; w >= 1600; w -= 32) show(4800, w);
+    for (float x = 4800; x >= 2800; x -= 32) show(x, 1600);
+    for (int i = 0; i < 4; ++i) {
+        FinishTileLoads();
+        show(2800, 1600);
+    }
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
+    // The view's foot at its left edge: the upper run's deeper, darker earth.
+    EXPECT_EQ(Pixel(10, 4), "160,112,64");
+    EXPECT_EQ(PitSamples(), 0) << "under the slope's foot: " << Pixel(260, 4);
+}
+
 }  // namespace
