@@ -14,8 +14,7 @@ bool StatusIcon::Expired()
     // A picture still on its way keeps the icon, up to the longest time an
     // icon shows: on a slow machine the load it stands for can end first,
     // and the player should still see it.
-    const bool waiting = std::fabs(mWidth) < 0.000001f && std::fabs(mHeight) < 0.000001f;
-    return TimeUp() && !(waiting && Elapsed() <= kLongestShow);
+    return TimeUp() && !(!Sized() && Elapsed() <= kLongestShow);
 }
 
 bool StatusIcon::TimeUp()
@@ -51,7 +50,7 @@ bool StatusIcon::TimeUp()
 
 void StatusIcon::Render(GraphicsPort& graphics)
 {
-    if (std::fabs(mWidth) < 0.000001f && std::fabs(mHeight) < 0.000001f) {
+    if (!Sized()) {
         std::shared_ptr<SubTexture> sub;
         // The bank gives the size before the image reaches the device; drawn
         // then, the icon would show the default texture as a plain square.

@@ -3,6 +3,7 @@
 // Small pulsing icons in the lower left corner: saving, loading and a lost
 // store connection. Only the oldest icon still showing is drawn.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -39,6 +40,8 @@ private:
     double Elapsed() const { return mClock() - mStart; }
     // Whether its time is over, whatever its picture.
     bool TimeUp();
+    // Its picture has reached the device and given the icon its size.
+    bool Sized() const { return std::fabs(mWidth) >= 0.000001f || std::fabs(mHeight) >= 0.000001f; }
     static constexpr double kLongestShow = 10.0;  // seconds
 
     StatusIconDisplayTimerType mTimerType = StatusIconTimerNone;

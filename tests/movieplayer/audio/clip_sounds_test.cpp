@@ -13,6 +13,7 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/sound/sound_data.h"
+#include "tests/movieplayer/audio/sound_play_fixture.h"
 #include "movieplayer/sound/sound_info.h"
 #include "tests/movieplayer/sound/recording_sound_renderer.h"
 
@@ -47,12 +48,7 @@ protected:
 
     GMvSprite* Child(GMvSprite* parent, int depth)
     {
-        auto c = GPtr<GMvSprite>::Adopt(new GMvSprite(nullptr, nullptr, Root.GetPtr(), parent, 2));
-        GMvCharPosInfo pos(2, depth, false, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false,
-                           GRenderer::Blend_None);
-        parent->GetDisplayList().AddDisplayObject(pos, c.GetPtr(), 0);
-        Clips.push_back(c);
-        return c.GetPtr();
+        return PlaceChildClip(Root.GetPtr(), parent, depth, Clips);
     }
     RecordingSoundChannel* Play(GMvSprite* clip, GASSoundObject* object = nullptr,
                                 GMvSoundResource* resource = nullptr)

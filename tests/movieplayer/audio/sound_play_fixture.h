@@ -15,6 +15,17 @@
 #include "movieplayer/loader/state_bag.h"
 #include "tests/movieplayer/sound/recording_sound_renderer.h"
 
+// A clip placed in the parent's display list at the depth; `keep` holds it.
+inline GMvSprite* PlaceChildClip(GMvMovieRoot* root, GMvSprite* parent, int depth,
+                                 std::vector<GPtr<GMvSprite>>& keep)
+{
+    auto c = GPtr<GMvSprite>::Adopt(new GMvSprite(nullptr, nullptr, root, parent, 2));
+    GMvCharPosInfo pos(2, depth, false, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false, GRenderer::Blend_None);
+    parent->GetDisplayList().AddDisplayObject(pos, c.GetPtr(), 0);
+    keep.push_back(c);
+    return c.GetPtr();
+}
+
 // The product's audio state, recording what clips ask of it: the resources
 // their sounds hold and the Sound objects they let go of when they go.
 class RecordingAudio : public GMvAudio {
@@ -67,12 +78,7 @@ protected:
     // A clip placed in the parent's display list at the depth.
     GMvSprite* Child(GMvSprite* parent, int depth)
     {
-        auto c = GPtr<GMvSprite>::Adopt(new GMvSprite(nullptr, nullptr, Root.GetPtr(), parent, 2));
-        GMvCharPosInfo pos(2, depth, false, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false,
-                           GRenderer::Blend_None);
-        parent->GetDisplayList().AddDisplayObject(pos, c.GetPtr(), 0);
-        Clips.push_back(c);
-        return c.GetPtr();
+        return PlaceChildClip(Root.GetPtr(), parent, depth, Clips);
     }
     RecordingSoundChannel* LastChannel() const
     {
