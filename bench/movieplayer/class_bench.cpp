@@ -3,6 +3,10 @@
 // member, the subclass's calls the base's through super) against
 // setmetatable and two constructors, goal 1.5; and 10^5 throw and catch
 // against pcall of error, goal 2. The best of five of each is taken.
+// With DRASK_BENCH_INSTRUCTIONS set (scripts/bench-instructions.sh runs it
+// under callgrind) each side of `new` runs once more, after two passes that
+// warm it, inside a function of its own whose instructions callgrind
+// counts; nothing is timed and no goal is judged.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -31,6 +35,28 @@ extern "C" {
 namespace {
 
 constexpr int ClassBenchCount = 100000;
+
+bool ClassBenchInstructionRun()
+{
+    static const bool on = std::getenv("DRASK_BENCH_INSTRUCTIONS") != nullptr;
+    return on;
+}
+
+using ClassBenchScriptSide = void (*)(GASActionBuffer*, GASEnvironment*, int, int, GASValue*);
+using ClassBenchLuaSide = int (*)(lua_State*);
+
+// The counted sides: never inlined nor cloned, so that each is one function
+// of callgrind's with the whole of its side inside.
+__attribute__((noipa)) void NewScriptSide(GASActionBuffer* buffer, GASEnvironment* env, int start, int size,
+                                          GASValue* result)
+{
+    buffer->Execute(env, start, size, result, nullptr, GASActionBuffer::Exec_Block);
+}
+
+__attribute__((noipa)) int NewLuaSide(lua_State* L)
+{
+    return lua_pcall(L, 0, 1, 0);
+}
 
 struct ClassBenchCode {
     std::vector<uint8_t> Bytes;
@@ -129,8 +155,10 @@ public:
     std::map<const void*, std::pair<GASString, GASValue>> Vars;
 };
 
-// Runs setup once, then code five times; the best time of code.
-double ClassBenchRunScript(const ClassBenchCode& setup, const ClassBenchCode& code, const char* check)
+// Runs setup once, then code five times; the best time of code. In the
+// instruction run, code runs three times, the last time through side.
+double ClassBenchRunScript(const ClassBenchCode& setup, const ClassBenchCode& code, const char* check,
+                           ClassBenchScriptSide side = nullptr)
 {
     bench::MovieMemory memory;
     GMemoryHeap::HeapDesc desc;
@@ -150,10 +178,15 @@ double ClassBenchRunScript(const ClassBenchCode& setup, const ClassBenchCode& co
             if (!data || !data->SetBytes(all.data(), unsigned(all.size()))) std::abort();
             auto buffer = GPtr<GASActionBuffer>::Adopt(new (heap) GASActionBuffer(env.GetSC(), data.GetPtr()));
             buffer->Execute(&env, 0, setup.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
-            for (int i = 0; i < 5; ++i) {
+            const bool counted = side && ClassBenchInstructionRun();
+            const int passes = counted ? 3 : 5;
+            for (int i = 0; i < passes; ++i) {
                 GASValue result;
                 const auto start = std::chrono::steady_clock::now();
-                buffer->Execute(&env, setup.Size(), code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
+                if (counted && i == passes - 1)
+                    side(buffer.GetPtr(), &env, setup.Size(), code.Size(), &result);
+                else
+                    buffer->Execute(&env, setup.Size(), code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
                 best = std::min(best, bench::SecondsSince(start));
                 if (std::strcmp(result.ToString(&env).ToCStr(), check) != 0) {
                     std::fprintf(stderr, "script gave %s, not %s\n", result.ToString(&env).ToCStr(), check);
@@ -171,15 +204,17 @@ double ClassBenchRunScript(const ClassBenchCode& setup, const ClassBenchCode& co
     return best;
 }
 
-double ClassBenchRunLua(const char* chunk, const char* check)
+double ClassBenchRunLua(const char* chunk, const char* check, ClassBenchLuaSide side = nullptr)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    const bool counted = side && ClassBenchInstructionRun();
+    const int passes = counted ? 3 : 5;
+    for (int i = 0; i < passes; ++i) {
         if (luaL_loadstring(L, chunk) != 0) std::abort();
         const auto start = std::chrono::steady_clock::now();
-        if (lua_pcall(L, 0, 1, 0) != 0) std::abort();
+        if ((counted && i == passes - 1 ? side(L) : lua_pcall(L, 0, 1, 0)) != 0) std::abort();
         best = std::min(best, bench::SecondsSince(start));
         const char* got = lua_tostring(L, -1);
         if (!got || std::strcmp(got, check) != 0) {
@@ -220,7 +255,7 @@ void BM_NewOfASubclassVsLua(benchmark::State& state)
     ClassBenchCode code = ClassBenchLoop(ClassBenchCount, step);
     code.PushReg(3).PushStr("a").Op(0x4E).PushReg(3).PushStr("b").Op(0x4E).Op(0x47).Op(0x3E);
     for (auto _ : state) {
-        const double ours = ClassBenchRunScript(setup, code, "3");
+        const double ours = ClassBenchRunScript(setup, code, "3", NewScriptSide);
         const double lua = ClassBenchRunLua(
             "local Base = {} Base.__index = Base "
             "function Base.init(o) o.a = 1 end "
@@ -229,7 +264,8 @@ void BM_NewOfASubclassVsLua(benchmark::State& state)
             "local o "
             "for i = 1, 100000 do o = setmetatable({}, Sub) Sub.init(o) end "
             "return o.a + o.b",
-            "3");
+            "3", NewLuaSide);
+        if (ClassBenchInstructionRun()) continue;
         ClassBenchReport(state, "10^5 new of a two-level class", ours, lua, 1.5);
     }
 }

@@ -5,6 +5,10 @@
 // Then script programs against the same programs in Lua 5.1, same run: a
 // register loop to 10^6 (goal 1.5), fib(24) through DefineFunction2 (goal
 // 2) and 10^4 string concatenations (goal 2).
+// With DRASK_BENCH_INSTRUCTIONS set (scripts/bench-instructions.sh runs it
+// under callgrind) each side of the Jump block and of fib runs once more,
+// after two passes that warm it, inside a function of its own whose
+// instructions callgrind counts; nothing is timed and no goal is judged.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -66,6 +70,37 @@ __attribute__((noinline)) unsigned BareSwitchLoop(const uint8_t* code, size_t si
 
 double InterpRatio = 0;
 
+bool InterpInstructionRun()
+{
+    static const bool on = std::getenv("DRASK_BENCH_INSTRUCTIONS") != nullptr;
+    return on;
+}
+
+// The counted sides: never inlined nor cloned, so that each is one function
+// of callgrind's with the whole of its side inside.
+__attribute__((noipa)) void JumpsInterpreterSide(GASActionBuffer* buffer, GASEnvironment* env)
+{
+    buffer->Execute(env);
+}
+
+__attribute__((noipa)) unsigned JumpsBareSwitchSide(const uint8_t* code, size_t size)
+{
+    return BareSwitchLoop(code, size);
+}
+
+using InterpScriptSide = void (*)(GASActionBuffer*, GASEnvironment*, int, GASValue*);
+using InterpLuaSide = int (*)(lua_State*);
+
+__attribute__((noipa)) void FibScriptSide(GASActionBuffer* buffer, GASEnvironment* env, int size, GASValue* result)
+{
+    buffer->Execute(env, 0, size, result, nullptr, GASActionBuffer::Exec_Block);
+}
+
+__attribute__((noipa)) int FibLuaSide(lua_State* L)
+{
+    return lua_pcall(L, 0, 1, 0);
+}
+
 void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
 {
     bench::MovieMemory memory;
@@ -84,6 +119,13 @@ void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
             if (!data || !data->SetBytes(code.data(), unsigned(code.size()))) std::abort();
             auto buffer = GPtr<GASActionBuffer>::Adopt(new (heap) GASActionBuffer(env.GetSC(), data.GetPtr()));
             for (auto _ : state) {
+                if (InterpInstructionRun()) {
+                    buffer->Execute(&env);
+                    buffer->Execute(&env);
+                    JumpsInterpreterSide(buffer.GetPtr(), &env);
+                    if (JumpsBareSwitchSide(code.data(), code.size()) != unsigned(InterpJumps)) std::abort();
+                    continue;
+                }
                 for (int i = 0; i < 7; ++i) {
                     auto start = std::chrono::steady_clock::now();
                     buffer->Execute(&env);
@@ -101,6 +143,7 @@ void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
         collector.Collect();
     }
     heap->Release();
+    if (InterpInstructionRun()) return;
     InterpRatio = ours / bare;
     state.counters["interp_ms"] = ours * 1e3;
     state.counters["bare_ms"] = bare * 1e3;
@@ -187,7 +230,9 @@ public:
     std::pair<const void*, GASValue> Fib{nullptr, GASValue()};
 };
 
-double InterpRunScript(const InterpCode& code, const char* check)
+// The best time of five passes; in the instruction run, two warming passes
+// and one through side.
+double InterpRunScript(const InterpCode& code, const char* check, InterpScriptSide side = nullptr)
 {
     bench::MovieMemory memory;
     GMemoryHeap::HeapDesc desc;
@@ -205,10 +250,15 @@ double InterpRunScript(const InterpCode& code, const char* check)
             auto data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(heap));
             if (!data || !data->SetBytes(code.Bytes.data(), unsigned(code.Bytes.size()))) std::abort();
             auto buffer = GPtr<GASActionBuffer>::Adopt(new (heap) GASActionBuffer(env.GetSC(), data.GetPtr()));
-            for (int i = 0; i < 5; ++i) {
+            const bool counted = side && InterpInstructionRun();
+            const int passes = counted ? 3 : 5;
+            for (int i = 0; i < passes; ++i) {
                 GASValue result;
                 const auto start = std::chrono::steady_clock::now();
-                buffer->Execute(&env, 0, code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
+                if (counted && i == passes - 1)
+                    side(buffer.GetPtr(), &env, code.Size(), &result);
+                else
+                    buffer->Execute(&env, 0, code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
                 best = std::min(best, bench::SecondsSince(start));
                 if (std::strcmp(result.ToString(&env).ToCStr(), check) != 0) {
                     std::fprintf(stderr, "script gave %s, not %s\n", result.ToString(&env).ToCStr(), check);
@@ -224,14 +274,16 @@ double InterpRunScript(const InterpCode& code, const char* check)
     return best;
 }
 
-double InterpRunLua(const char* chunk, const char* check)
+double InterpRunLua(const char* chunk, const char* check, InterpLuaSide side = nullptr)
 {
     lua_State* L = luaL_newstate();
     double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    const bool counted = side && InterpInstructionRun();
+    const int passes = counted ? 3 : 5;
+    for (int i = 0; i < passes; ++i) {
         if (luaL_loadstring(L, chunk) != 0) std::abort();
         const auto start = std::chrono::steady_clock::now();
-        if (lua_pcall(L, 0, 1, 0) != 0) std::abort();
+        if ((counted && i == passes - 1 ? side(L) : lua_pcall(L, 0, 1, 0)) != 0) std::abort();
         best = std::min(best, bench::SecondsSince(start));
         lua_pushvalue(L, -1);
         const char* got = lua_tostring(L, -1);
@@ -284,10 +336,11 @@ void BM_FibVsLua(benchmark::State& state)
     code.PushStr("fib").Record(0x8E, rec).Append(body).Op(0x1D);
     code.PushInt(24).PushInt(1).PushStr("fib").Op(0x3D).Op(0x3E);
     for (auto _ : state) {
-        const double ours = InterpRunScript(code, "46368");
+        const double ours = InterpRunScript(code, "46368", FibScriptSide);
         const double lua = InterpRunLua(
             "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(24)",
-            "46368");
+            "46368", FibLuaSide);
+        if (InterpInstructionRun()) continue;
         InterpReport(state, "fib(24) through DefineFunction2", ours, lua, 2.0);
     }
 }
