@@ -193,8 +193,10 @@ struct GASDecodedCode {
     const GASActionBufferData* pData = nullptr;
     unsigned Generation = 0;
     const GASStringManager* pStrings = nullptr;
-    // By offset: 0 for a push not decoded yet, else 1 + its record's entry.
+    // By offset: 0 for a push not decoded yet, else 1 + its record's entry;
+    // a Jump that stays in the block, JumpEntry with its destination.
     std::vector<uint32_t> Index;
+    static constexpr uint32_t JumpEntry = 0x80000000u;
     std::vector<GASDecodedRecord> Records;
     std::vector<GASFusedStep> StepList;
     std::vector<GASString> Texts;

@@ -595,7 +595,8 @@ inline int RunDecodedCallRecords(GASExecutionContext& ctx, GASGlobalContext::Exe
 inline const GASDecodedRecord* DecodedCallAt(const GASDecodedCode& decoded, int pc)
 {
     const uint32_t i = decoded.Index[size_t(pc)];
-    return i && decoded.Records[i - 1].CallRecords ? &decoded.Records[i - 1] : nullptr;
+    if (!i || (i & GASDecodedCode::JumpEntry)) return nullptr;
+    return decoded.Records[i - 1].CallRecords ? &decoded.Records[i - 1] : nullptr;
 }
 
 // A decoded Push at pc: a call by name, a fused step or the push itself. The
@@ -672,6 +673,30 @@ __attribute__((always_inline)) inline int RunDecodedPush(GASExecutionContext& ct
         pc = to;
         step = follows;
     }
+}
+
+// The Jump record at pc of code decoded, kept in the index by its
+// destination, as the rule of Jump finds it; -1 for one that is cut short or
+// leaves the block, which the loop reads and runs as any other.
+__attribute__((noinline)) int DecodeJump(GASExecutionContext& ctx, int pc)
+{
+    GASActionRecord r;
+    if (!GASReadActionRecord(ctx.Code, pc, ctx.DataSize, &r) || r.Next - pc < GASBranchRecordBytes) return -1;
+    const int64_t to = BranchDestination(ctx.Code + GASActionRecord::OperandsAt(pc), r.Next);
+    if (!GASOp::JumpStaysIn(to, ctx.DataSize)) return -1;
+    ctx.Decoded->Index[size_t(pc)] = GASDecodedCode::JumpEntry | uint32_t(to);
+    return int(to);
+}
+
+// Code that runs again: the Jump record at pc goes on at its destination
+// without reading its bytes. The offset to go on at, or -1 for the dispatch.
+__attribute__((always_inline)) inline int RunDecodedJump(GASExecutionContext& ctx, const GASDecodedCode& decoded,
+                                                         int pc)
+{
+    const uint32_t entry = decoded.Index[size_t(pc)];
+    if (entry & GASDecodedCode::JumpEntry) [[likely]]
+        return int(entry & ~GASDecodedCode::JumpEntry);
+    return DecodeJump(ctx, pc);
 }
 
 // Code that runs again is decoded: the Push record at pc run from its

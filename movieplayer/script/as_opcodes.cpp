@@ -716,10 +716,16 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             actionsLeft = guard.ActionsLeft;
             break;
         }
-        // Code that runs again is decoded; its pushes, calls by name and
-        // fused steps run from that (as_interpreter_fast.h).
-        if (ctx.Code[pc] == Op(GASAction::Push) && ctx.Decoded) {
+        // Code that runs again is decoded; its pushes, calls by name, fused
+        // steps and jumps run from that (as_interpreter_fast.h).
+        const uint8_t op = ctx.Code[pc];
+        if (op == Op(GASAction::Push) && ctx.Decoded) {
             if (const int to = RunDecodedPath(ctx, guard, *ctx.Decoded, pc, endPc, &actionsLeft); to >= 0) {
+                pc = to;
+                continue;
+            }
+        } else if (op == Op(GASAction::Jump) && ctx.Decoded) {
+            if (const int to = RunDecodedJump(ctx, *ctx.Decoded, pc); to >= 0) {
                 pc = to;
                 continue;
             }

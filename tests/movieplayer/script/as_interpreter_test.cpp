@@ -1040,6 +1040,50 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     }
 }
 
+TEST_F(InterpTest, JumpsOfCodeRunAgainGoWhereTheirRecordsSay)
+{
+    // Code that runs again keeps its jumps' destinations: every run must
+    // trace, log and spend its budget as the first run from the bytes did,
+    // also for jumps the rule refuses (too short, or out of the block).
+    ActionBytes overTrace = ActionBytes().Push({"a", "b"}).Jump(1).Trace().Trace();
+    ActionBytes loop = ActionBytes().Push({"t"}).Trace();
+    loop.Jump(-(loop.Size() + 5));
+    // Over the first trace to the second, back to the first, then to End.
+    const ActionBytes backAndForth =
+        ActionBytes().Jump(12).Push({"2"}).Trace().Jump(12).Push({"1"}).Trace().Jump(-24).End();
+    ActionBytes leaves = ActionBytes().Push({"a"}).Trace();
+    const int jumpAt = leaves.Size();
+    leaves.Jump(0).Push({"b"}).Trace();
+    leaves.Bytes[size_t(jumpAt + 3)] = uint8_t(leaves.Size() - (jumpAt + 5));  // onto the block's size
+    const ActionBytes shortJump = ActionBytes().Push({"a"}).Trace().Record(GASAction::Jump, {1}).Push({"b"}).Trace();
+    struct Case {
+        const char* What;
+        ActionBytes Code;
+        uint64_t Budget = 0;
+    };
+    const Case cases[] = {
+        {"a jump over a trace", overTrace},
+        {"a loop back until the budget stops it", loop, 20},
+        {"jumps forward into the middle and back", backAndForth},
+        {"a jump onto the block's size", leaves},
+        {"a jump too short for its offset", shortJump},
+    };
+    for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+        for (const Case& c : cases) {
+            GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
+            ExpectRunsAlike(c.What, type, [&] {
+                GC->GetExecutionGuard().Budget = c.Budget;
+                b->Execute(Env.get(), 0, c.Code.Size(), nullptr, nullptr, type);
+                GC->GetExecutionGuard().Budget = 0;
+            });
+        }
+    }
+    // What the first run saw, for the cases whose traces say it.
+    EXPECT_EQ(Run(overTrace), std::vector<std::string>{"b\n"});
+    EXPECT_EQ(Run(backAndForth), (std::vector<std::string>{"1\n", "2\n"}));
+    EXPECT_EQ(Run(leaves), std::vector<std::string>{"a\n"});
+}
+
 TEST_F(InterpTest, AFunctionCalledByNameOutlivesItsNameAndKeepsItsCounts)
 {
     // An anonymous DefineFunction2 of body with two registers, as a value.
