@@ -10,6 +10,7 @@
 
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_interpreter.h"
 
 namespace GASFunctionCall {
 
@@ -75,7 +76,7 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ExecuteBody(GASE
     const bool raise = version >= 1 && version <= 4;
     if (raise) [[unlikely]]
         env->SetVersion(5);
-    buffer->ExecuteRange(env, BodyRange, result, BodyWithStack, ExecType, registerCount, stackRegisters);
+    GASExecution::Run(buffer, env, BodyRange, result, BodyWithStack, ExecType, registerCount, stackRegisters);
     if (raise) [[unlikely]]
         env->SetVersion(version);
 }

@@ -532,7 +532,7 @@ void GASExecutionContext::FailRecord(const char* what)
 // ---------------------------------------------------------------------------
 // The loop
 
-namespace {
+namespace GASExecution {
 
 __attribute__((noinline)) void LogSpentByMemory(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard)
 {
@@ -548,7 +548,10 @@ __attribute__((noinline)) void LogFrameSpent(GASEnvironment* env, GASGlobalConte
                         (unsigned long long)guard.FrameBudget);
 }
 
-}  // namespace
+}  // namespace GASExecution
+
+using GASExecution::LogFrameSpent;
+using GASExecution::LogSpentByMemory;
 
 __attribute__((noinline)) void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
@@ -567,12 +570,12 @@ __attribute__((noinline)) void GASBudgetSpent(GASExecutionContext& ctx, GASGloba
     ctx.StopAsAtEnd();
 }
 
-namespace {
+namespace GASExecution {
 
 // Whether an execution that is not a running script's nested one may
 // begin: the depth limit, the stops, and a frame's budget for the outermost
 // one, whose budget starts here.
-__attribute__((noinline)) bool MayBeginExecution(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard)
+__attribute__((noinline)) bool MayBegin(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard)
 {
     if (guard.Depth >= GASGlobalContext::ExecutionGuard::MaxDepth) {
         env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
@@ -589,28 +592,6 @@ __attribute__((noinline)) bool MayBeginExecution(GASEnvironment* env, GASGlobalC
     return !guard.Exhausted;
 }
 
-// Takes the execution into the movie's shared depth and action budget:
-// the guard, or null (logged where it matters) when the code may not run.
-inline GASGlobalContext::ExecutionGuard* BeginExecution(GASEnvironment* env, GASGlobalContext* gc)
-{
-    // Executions of one movie share one depth and one action budget, since
-    // clips calling each other nest across environments.
-    GASGlobalContext::ExecutionGuard& guard = gc->GetExecutionGuard();
-    // Mostly a call inside a running script: stopped scripts are exhausted
-    // too, one test for both. The outermost one and the refusals take the
-    // full checks.
-    if (guard.Depth - 1u < GASGlobalContext::ExecutionGuard::MaxDepth - 1u) {
-        if (guard.Exhausted) return nullptr;
-    } else if (!MayBeginExecution(env, guard)) {
-        return nullptr;
-    }
-    ++guard.Depth;
-    ++env->ExecutionNesting;
-    return &guard;
-}
-
-// What only some executions take at their start: the register count and
-// a hold on the buffer where no count is given, and the scopes given.
 __attribute__((noinline)) void BeginUncommon(GASExecutionContext& ctx, int registerCount,
                                              const GASWithStackArray* withStack)
 {
@@ -625,7 +606,6 @@ __attribute__((noinline)) void BeginUncommon(GASExecutionContext& ctx, int regis
     if (withStack) ctx.CopyWithStack(*withStack);
 }
 
-// The same at the end: try blocks, a section's return, the buffer's hold.
 __attribute__((noinline)) void EndUncommon(GASExecutionContext& ctx)
 {
     ctx.EndTryBlocks();
@@ -635,31 +615,7 @@ __attribute__((noinline)) void EndUncommon(GASExecutionContext& ctx)
     if (ctx.EndWork & GASExecutionContext::End_HeldBuffer) ctx.Buffer->Release();
 }
 
-// Leaves the execution: its try blocks, the pending exception of the
-// outermost one, the target and logger it found, and its stack values.
-void EndExecution(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
-{
-    GASEnvironment* env = ctx.Env;
-    if (ctx.EndWork) EndUncommon(ctx);
-    if (--env->ExecutionNesting <= 0) {
-        env->ExecutionNesting = 0;
-        // An exception nobody caught ends with the outermost execution.
-        if (env->IsExceptionPending()) env->EndUncaughtException();
-        // Bytes refused by the outermost execution's last action leave no
-        // next action to say so.
-        if (guard.Depth == 1 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
-            LogSpentByMemory(env, guard);
-    }
-    env->SetTarget(ctx.EntryTarget.GetPtr(), ctx.EndsOnInvalidTarget);
-    env->SetActionLogger(ctx.SavedLogger);
-    if (const unsigned left = ctx.GetOwnValueCount(); left && !(ctx.EndWork & ctx.End_KeepOperands)) ctx.Pop(left);
-    if (guard.Depth == 1) {
-        if (guard.EndOutermost()) LogFrameSpent(env, guard);
-    }
-    --guard.Depth;
-}
-
-}  // namespace
+}  // namespace GASExecution
 
 GASActionBuffer::RunRange GASActionBuffer::ClampRange(int start, int length) const
 {
@@ -689,25 +645,5 @@ void GASActionBuffer::ExecuteRange(GASEnvironment* env, RunRange range, GASValue
                                    const GASWithStackArray* withStack, ExecuteType execType, int registerCount,
                                    GASValue* stackRegisters)
 {
-    GASGlobalContext* gc = env->GetGC();
-    if (!gc) {
-        env->LogScriptError("Error: action block run without a global context\n");
-        return;
-    }
-    if (env->NeedTermination(execType)) [[unlikely]]
-        return;
-    GASGlobalContext::ExecutionGuard* entered = BeginExecution(env, gc);
-    if (!entered) return;
-    GASGlobalContext::ExecutionGuard& guard = *entered;
-
-    GASExecutionContext ctx(env, gc, this, result, execType, registerCount, stackRegisters);
-    ctx.EndPc = range.EndPc;
-    // Code run before is decoded; code run once is read from its bytes.
-    ctx.Decoded = NoteRun(gc->GetStringManager(), range.Generation);
-    // Calls of DefineFunction2 bodies give a count and mostly no scopes.
-    if ((registerCount < 0) | (withStack != nullptr)) BeginUncommon(ctx, registerCount, withStack);
-    env->SetActionLogger(&ctx.Logger);
-
-    GASRunRecords(ctx, guard, range.Pc);
-    EndExecution(ctx, guard);
+    GASExecution::Run(this, env, range, result, withStack, execType, registerCount, stackRegisters);
 }

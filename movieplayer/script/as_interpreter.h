@@ -349,3 +349,97 @@ void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& 
 // CallFunction would run it (as_interpreter.cpp, with the call handlers).
 void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
                        int32_t count);
+
+// One execution from its start to its end: GASActionBuffer::ExecuteRange,
+// and inline here so that a call of a byte-code function runs its body
+// without a call of its own.
+namespace GASExecution {
+
+// Whether an execution that is not a running script's nested one may
+// begin: the depth limit, the stops, and a frame's budget for the outermost
+// one, whose budget starts here.
+bool MayBegin(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard);
+// What only some executions take at their start: the register count and
+// a hold on the buffer where no count is given, and the scopes given.
+void BeginUncommon(GASExecutionContext& ctx, int registerCount, const GASWithStackArray* withStack);
+// The same at the end: try blocks, a section's return, the buffer's hold.
+void EndUncommon(GASExecutionContext& ctx);
+void LogSpentByMemory(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard);
+void LogFrameSpent(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard);
+
+// Takes the execution into the movie's shared depth and action budget:
+// the guard, or null (logged where it matters) when the code may not run.
+__attribute__((always_inline)) inline GASGlobalContext::ExecutionGuard* Begin(GASEnvironment* env,
+                                                                              GASGlobalContext* gc)
+{
+    // Executions of one movie share one depth and one action budget, since
+    // clips calling each other nest across environments.
+    GASGlobalContext::ExecutionGuard& guard = gc->GetExecutionGuard();
+    // Mostly a call inside a running script: stopped scripts are exhausted
+    // too, one test for both. The outermost one and the refusals take the
+    // full checks.
+    if (guard.Depth - 1u < GASGlobalContext::ExecutionGuard::MaxDepth - 1u) {
+        if (guard.Exhausted) return nullptr;
+    } else if (!MayBegin(env, guard)) {
+        return nullptr;
+    }
+    ++guard.Depth;
+    ++env->ExecutionNesting;
+    return &guard;
+}
+
+// Leaves the execution: its try blocks, the pending exception of the
+// outermost one, the target and logger it found, and its stack values.
+__attribute__((always_inline)) inline void End(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
+{
+    GASEnvironment* env = ctx.Env;
+    if (ctx.EndWork) EndUncommon(ctx);
+    if (--env->ExecutionNesting <= 0) {
+        env->ExecutionNesting = 0;
+        // An exception nobody caught ends with the outermost execution.
+        if (env->IsExceptionPending()) env->EndUncaughtException();
+        // Bytes refused by the outermost execution's last action leave no
+        // next action to say so.
+        if (guard.Depth == 1 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
+            LogSpentByMemory(env, guard);
+    }
+    env->SetTarget(ctx.EntryTarget.GetPtr(), ctx.EndsOnInvalidTarget);
+    env->SetActionLogger(ctx.SavedLogger);
+    if (const unsigned left = ctx.GetOwnValueCount(); left && !(ctx.EndWork & ctx.End_KeepOperands)) ctx.Pop(left);
+    if (guard.Depth == 1) {
+        if (guard.EndOutermost()) LogFrameSpent(env, guard);
+    }
+    --guard.Depth;
+}
+
+// GASActionBuffer::ExecuteRange of buffer.
+__attribute__((always_inline)) inline void Run(GASActionBuffer* buffer, GASEnvironment* env,
+                                               GASActionBuffer::RunRange range, GASValue* result,
+                                               const GASWithStackArray* withStack,
+                                               GASActionBuffer::ExecuteType execType, int registerCount,
+                                               GASValue* stackRegisters)
+{
+    GASGlobalContext* gc = env->GetGC();
+    if (!gc) {
+        env->LogScriptError("Error: action block run without a global context\n");
+        return;
+    }
+    if (env->NeedTermination(execType)) [[unlikely]]
+        return;
+    GASGlobalContext::ExecutionGuard* entered = Begin(env, gc);
+    if (!entered) return;
+    GASGlobalContext::ExecutionGuard& guard = *entered;
+
+    GASExecutionContext ctx(env, gc, buffer, result, execType, registerCount, stackRegisters);
+    ctx.EndPc = range.EndPc;
+    // Code run before is decoded; code run once is read from its bytes.
+    ctx.Decoded = buffer->NoteRun(gc->GetStringManager(), range.Generation);
+    // Calls of DefineFunction2 bodies give a count and mostly no scopes.
+    if ((registerCount < 0) | (withStack != nullptr)) BeginUncommon(ctx, registerCount, withStack);
+    env->SetActionLogger(&ctx.Logger);
+
+    GASRunRecords(ctx, guard, range.Pc);
+    End(ctx, guard);
+}
+
+}  // namespace GASExecution
