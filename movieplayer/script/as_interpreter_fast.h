@@ -433,33 +433,32 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
     return &decoded.Records.back();
 }
 
-// A Push of one item decoded before: the offset to go on at (the next
-// record, or the end when the stack could not grow and the execution is
-// stopped), or -1 for the general path.
-__attribute__((always_inline)) inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
+// A Push of one item decoded before: 1 when pushed, -1 when the stack could
+// not grow (the execution is stopped), 0 for the general path.
+inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
 {
     GASValue* slot;
     switch (r.Kind) {
-    case GASDecodedRecord::PushRegister: return GASOp::PushRegister(ctx, r.Register) ? r.Next : ctx.NextPc;
+    case GASDecodedRecord::PushRegister: return GASOp::PushRegister(ctx, r.Register) ? 1 : -1;
     case GASDecodedRecord::PushInteger:
-        if (!(slot = ctx.PushSlot())) return ctx.NextPc;
+        if (!(slot = ctx.PushSlot())) return -1;
         slot->SetInt(r.Integer);
-        return r.Next;
+        return 1;
     case GASDecodedRecord::PushText:
-        if (!(slot = ctx.PushSlot())) return ctx.NextPc;
+        if (!(slot = ctx.PushSlot())) return -1;
         slot->SetStringNode(r.Text);
-        return r.Next;
-    case GASDecodedRecord::PushUndefined: return ctx.PushSlot() ? r.Next : ctx.NextPc;
+        return 1;
+    case GASDecodedRecord::PushUndefined: return ctx.PushSlot() ? 1 : -1;
     case GASDecodedRecord::PushNull:
-        if (!(slot = ctx.PushSlot())) return ctx.NextPc;
+        if (!(slot = ctx.PushSlot())) return -1;
         slot->SetNull();
-        return r.Next;
+        return 1;
     case GASDecodedRecord::PushBoolean:
-        if (!(slot = ctx.PushSlot())) return ctx.NextPc;
+        if (!(slot = ctx.PushSlot())) return -1;
         slot->SetBool(r.Integer != 0);
-        return r.Next;
-    case GASDecodedRecord::PushPoolEntry: return GASOp::PushPoolEntry(ctx, unsigned(r.Integer)) ? r.Next : ctx.NextPc;
-    default: return -1;
+        return 1;
+    case GASDecodedRecord::PushPoolEntry: return GASOp::PushPoolEntry(ctx, unsigned(r.Integer)) ? 1 : -1;
+    default: return 0;
     }
 }
 
@@ -635,7 +634,10 @@ __attribute__((always_inline)) inline int RunDecodedPush(GASExecutionContext& ct
             alone = true;
         }
     }
-    if (alone) return DecodedPush(ctx, r);
+    if (alone) {
+        if (const int pushed = DecodedPush(ctx, r)) return pushed > 0 ? r.Next : ctx.NextPc;
+        return -1;
+    }
     // Then the steps and calls by name from pc on, while one starts where
     // the last ended: they need no with scope's checks, as none can begin
     // inside them. Steps are run from one place, so that the loop holds a
@@ -705,11 +707,7 @@ __attribute__((always_inline)) inline int RunDecodedPath(GASExecutionContext& ct
                                                          const GASDecodedCode& decoded, int pc, int endPc,
                                                          uint64_t* actionsLeft)
 {
-    const GASDecodedRecord& r = DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft);
-    // Most pushes are only themselves: pushed at once.
-    if (!r.StartsRun) [[likely]]
-        return DecodedPush(ctx, r);
-    return RunDecodedPush(ctx, guard, r, pc, endPc, actionsLeft);
+    return RunDecodedPush(ctx, guard, DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft), pc, endPc, actionsLeft);
 }
 
 }  // namespace

@@ -718,14 +718,14 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
         }
         // Code that runs again is decoded; its pushes, calls by name, fused
         // steps and jumps run from that (as_interpreter_fast.h).
-        const uint8_t op = ctx.Code[pc];
-        if (op == Op(GASAction::Push) && ctx.Decoded) {
-            if (const int to = RunDecodedPath(ctx, guard, *ctx.Decoded, pc, endPc, &actionsLeft); to >= 0) {
-                pc = to;
-                continue;
-            }
-        } else if (op == Op(GASAction::Jump) && ctx.Decoded) {
-            if (const int to = RunDecodedJump(ctx, *ctx.Decoded, pc); to >= 0) {
+        if (const GASDecodedCode* decoded = ctx.Decoded) {
+            const uint8_t op = ctx.Code[pc];
+            int to = -1;
+            if (op == Op(GASAction::Push))
+                to = RunDecodedPath(ctx, guard, *decoded, pc, endPc, &actionsLeft);
+            else if (op == Op(GASAction::Jump))
+                to = RunDecodedJump(ctx, *decoded, pc);
+            if (to >= 0) {
                 pc = to;
                 continue;
             }
