@@ -235,13 +235,19 @@ GAS_RULE void If(GASExecutionContext& ctx)
     ctx.NextPc = at;
 }
 
-// Return of a value: it is the result and the execution ends (a function
-// body's way out).
-GAS_RULE void ReturnValue(GASExecutionContext& ctx, const GASValue& value)
+// Return of a value: fill makes it as the result and the execution ends (a
+// function body's way out). A value made for the result alone is made there.
+template <class Fill>
+GAS_RULE void ReturnWith(GASExecutionContext& ctx, Fill fill)
 {
-    if (ctx.Result) *ctx.Result = value;
+    if (ctx.Result) fill(ctx.Result);
     ctx.Returned = true;
     ctx.NextPc = ctx.EndPc;
+}
+
+GAS_RULE void ReturnValue(GASExecutionContext& ctx, const GASValue& value)
+{
+    ReturnWith(ctx, [&](GASValue* out) { *out = value; });
 }
 
 GAS_RULE void Return(GASExecutionContext& ctx)

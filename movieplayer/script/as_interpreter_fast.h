@@ -73,9 +73,7 @@ inline bool NumericReturn(GASExecutionContext& ctx, uint8_t rule)
     GASValue* run = ctx.OwnTopRun(2);
     double x, y;
     if (!run || !GASOp::PlainNumber(run[0], &x) || !GASOp::PlainNumber(run[1], &y)) return false;
-    GASValue value;
-    FusedRule(rule, x, y, &value);
-    GASOp::ReturnValue(ctx, value);
+    GASOp::ReturnWith(ctx, [&](GASValue* out) { FusedRule(rule, x, y, out); });
     // Numbers hold nothing: operands that start a page, which this cannot
     // drop, go with the rest of the execution's values when it ends.
     ctx.Env->DropWithinPage(2);
