@@ -716,7 +716,9 @@ bool GASArrayObject::GetNonElementMember(GASStringContext* sc, const GASString& 
         }
         return true;
     }
-    if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
+    // "length" in any letter case starts with an l: one test passes most
+    // names by.
+    if ((name.ToCStr()[0] | 0x20) == 'l' && IsBuiltinName(sc, name, GASBuiltin_length, false)) {
         // An empty array answers a stored "length" (a non-numeric one a
         // script wrote) until an element arrives.
         if (Slots.empty() && Far.empty() && !WrappedLength && GASObject::HasMember(sc, name, false))
