@@ -8,6 +8,7 @@
 #include <string>
 
 #include "movieplayer/loader/file_opener.h"
+#include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_class_table.h"
@@ -37,8 +38,41 @@ static unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per =
     return unsigned(count) < own ? unsigned(count) : own;
 }
 
+// An array's member named by the number n: true with the element (or
+// undefined) in result where the slots answer; false where the name is read
+// as any member's.
+static inline bool HostArrayElement(GASArrayObject* array, double n, GASValue* result)
+{
+    if (!(n >= 0)) return false;
+    const double size = double(array->GetElementCount());
+    if (n < size) {
+        if (const GASValue* e = array->ElementAt(int(n))) *result = *e;
+        return true;
+    }
+    // Elements past the cap, and members named by numbers past the int
+    // range, are read by name.
+    return n <= 2147483647.0 && !array->HasFarElements();
+}
+
+// GetMember of an array's element by a number, its operands a run of this
+// execution's own: read in their slots, the array's taking the element.
+// False, nothing done, for a read that takes the general path.
+static inline bool HostGetElement(GASExecutionContext& ctx, GASValue* run)
+{
+    double n;
+    GASObject* o = run[0].GetType() == GASValue::OBJECT ? run[0].ToObject(ctx.Env) : nullptr;
+    if (!o || o->GetObjectType() != GASObjectInterface::Object_Array || !GASOp::PlainNumber(run[1], &n)) return false;
+    GASValue result;
+    if (!HostArrayElement(static_cast<GASArrayObject*>(o), n, &result)) return false;
+    run[0] = std::move(result);
+    ctx.Pop(1);
+    ctx.ExceptionCheck();
+    return true;
+}
+
 void HostGetMember(GASExecutionContext& ctx)
 {
+    if (GASValue* run = ctx.OwnTopRun(2); run && HostGetElement(ctx, run)) return;
     GASEnvironment* env = ctx.Env;
     const GASValue nameValue = ctx.Top(0);
     // The object's slot is overwritten by the result: it stays alive.
@@ -47,19 +81,8 @@ void HostGetMember(GASExecutionContext& ctx)
     GASValue result;
     GASObjectInterface* iface = object.ToObjectInterface(env);
     bool done = false;
-    if (iface && iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber()) {
-        const double n = nameValue.ToNumber(env);
-        if (n >= 0) {
-            auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
-            const double size = double(array->GetElementCount());
-            if (n < size) {
-                if (const GASValue* e = array->ElementAt(int(n))) result = *e;
-            }
-            // Elements past the cap, and members named by numbers past the
-            // int range, are read by name.
-            done = n < size || (n <= 2147483647.0 && !array->HasFarElements());
-        }
-    }
+    if (iface && iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber())
+        done = HostArrayElement(static_cast<GASArrayObject*>(iface->ToASObject()), nameValue.ToNumber(env), &result);
     // A primitive's members are read from a wrapper object made for this
     // read alone ("abc".length, (5).toString).
     GASValue wrapper;
