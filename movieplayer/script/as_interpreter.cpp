@@ -331,10 +331,19 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
     if (!object || !node->Size || object->IsSuper()) return false;
     const GASString name(node);
     int declared;
-    const int nargs = CallArgumentCount(env, &run[0], 0, int(ctx.GetOwnValueCount()) - 3, &declared);
+    const unsigned own = ctx.GetOwnValueCount();
+    const int nargs = CallArgumentCount(env, &run[0], 0, int(own) - 3, &declared);
     GASValue result;
     InvokeMethodOf(env, object, name, nargs, env->GetTopIndex() - 3, &result);
-    EndMethodCall(ctx, declared, std::move(result), true);
+    // As EndMethodCall, in one step where the operands lie on one page.
+    const unsigned popped = unsigned(declared) + 2;
+    if (popped < ctx.GetOwnValueCount() && env->DropWithinPage(popped)) {
+        env->StackTop() = std::move(result);
+        CheckPendingException(ctx);
+        TerminationTest(ctx);
+    } else {
+        EndMethodCall(ctx, declared, std::move(result), true);
+    }
     return true;
 }
 

@@ -64,8 +64,12 @@ static inline bool HostGetElement(GASExecutionContext& ctx, GASValue* run)
     if (!o || o->GetObjectType() != GASObjectInterface::Object_Array || !GASOp::PlainNumber(run[1], &n)) return false;
     GASValue result;
     if (!HostArrayElement(static_cast<GASArrayObject*>(o), n, &result)) return false;
-    run[0] = std::move(result);
-    ctx.Pop(1);
+    // The slot's reference to the array is let go of once the element,
+    // which it may hold, is in place.
+    new (&run[0]) GASValue(std::move(result));
+    o->Release();
+    // The number holds nothing: it goes without Pop's checks.
+    if (!ctx.Env->DropWithinPage(1)) ctx.Pop(1);
     ctx.ExceptionCheck();
     return true;
 }
