@@ -702,6 +702,9 @@ bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, G
         }
         return true;
     }
+    // A name that is no index nor "length" in any letter case: the
+    // members' and prototypes', a method's mostly.
+    if (index < 0 && (name.ToCStr()[0] | 0x20) != 'l') return GASObject::GetMemberRaw(sc, name, out);
     return GetNonElementMember(sc, name, index, out);
 }
 
