@@ -321,18 +321,19 @@ inline void EndMethodCall(GASExecutionContext& ctx, int declared, GASValue&& res
 
 // A method of a script object by a name that is a string, its operands a run
 // of this execution's own (count, object, name): they are read in their
-// slots, which stay until the call ends. False, nothing done, for a call
-// that takes the general path.
+// slots, which stay until the call ends; the object's and the name's
+// references move out of theirs, which are popped anyway, and are let go of
+// once the call is done. False, nothing done, for a call that takes the
+// general path.
 __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASValue* run)
 {
     GASEnvironment* env = ctx.Env;
     GASObject* object = run[1].ToObject(env);
-    GASStringNode* node = run[2].GetStringNodeRaw();
-    if (!object || !node->Size || object->IsSuper()) return false;
-    const GASString name(node);
+    if (!object || !run[2].GetStringNodeRaw()->Size || object->IsSuper()) return false;
     int declared;
-    const unsigned own = ctx.GetOwnValueCount();
-    const int nargs = CallArgumentCount(env, &run[0], 0, int(own) - 3, &declared);
+    const int nargs = CallArgumentCount(env, &run[0], 0, int(ctx.GetOwnValueCount()) - 3, &declared);
+    new (&run[1]) GASValue();
+    const GASString name = run[2].TakeString();
     GASValue result;
     InvokeMethodOf(env, object, name, nargs, env->GetTopIndex() - 3, &result);
     // As EndMethodCall, in one step where the operands lie on one page.
@@ -344,6 +345,7 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
     } else {
         EndMethodCall(ctx, declared, std::move(result), true);
     }
+    object->Release();
     return true;
 }
 
