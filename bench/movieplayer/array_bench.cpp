@@ -184,6 +184,9 @@ double TimeScriptPushSum()
             const bool counted = ArrayInstructionRun();
             const int passes = counted ? 2 : 5;
             for (int i = 0; i < passes; ++i) {
+                // The last pass's array goes before the clock starts, as Lua's
+                // table does below.
+                env.GlobalRegisters[ArrayReg] = GASValue();
                 GASValue result;
                 const auto start = std::chrono::steady_clock::now();
                 if (counted && i == passes - 1)
@@ -216,6 +219,7 @@ double TimeLuaPushSum()
     const int passes = counted ? 2 : 5;
     for (int i = 0; i < passes; ++i) {
         if (luaL_loadstring(L, chunk) != 0) std::abort();
+        lua_gc(L, LUA_GCCOLLECT, 0);
         const auto start = std::chrono::steady_clock::now();
         if ((counted && i == passes - 1 ? ArrayLuaSide(L) : lua_pcall(L, 0, 1, 0)) != 0) std::abort();
         best = std::min(best, bench::SecondsSince(start));
