@@ -302,7 +302,7 @@ inline void InvokeMethodOf(GASEnvironment* env, GASObjectInterface* iface, const
     if (!env->GetMember(iface, name, &method)) return;
     if (method.IsFunction()) {
         const GASFunctionRefBase& f = method.GetFunctionRefRaw();
-        if (f.Function) f.Invoke(GASFnCall(result, iface, env, nargs, first), name.ToCStr());
+        if (f.Function) f.Function->Invoke(GASFnCall(result, iface, env, nargs, first), f.pLocalFrame, name.ToCStr());
     } else if (method.GetType() == GASValue::FUNCTIONNAME) {
         const GASFunctionRef f = method.ToFunction(env);
         if (!f.IsNull()) f.Invoke(GASFnCall(result, iface, env, nargs, first), name.ToCStr());
