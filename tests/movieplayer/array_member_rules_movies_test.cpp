@@ -157,6 +157,14 @@ TEST_F(ArrayMemberMovies, MethodCallsAndElementReadsSeeWhatScriptsChanged)
          {"10", "20", "undefined", "40", "undefined", "minus one", "ex"}},
         // A plain object's members named by numbers.
         {8, "push '0', 'zero', 1; initobject; push 0; getmember; trace", {"zero"}},
+        // An object whose class extends Array without super(): push works
+        // on its members, which it reads as any object's.
+        {8, "function S { }\n"
+                "push 'S'; getvariable; push 'prototype'; getmember; push '__proto__', 'Array'; getvariable;"
+                "push 'prototype'; getmember; setmember; push 0, 'S'; newobject; storeregister 1; pop;"
+                "push 'a', 1, r1, 'push'; callmethod; trace; push r1, 0; getmember; trace;"
+                "push r1, 'length'; getmember; trace",
+         {"1", "a", "1"}},
     });
 }
 
