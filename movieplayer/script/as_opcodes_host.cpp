@@ -38,12 +38,15 @@ static unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per =
     return unsigned(count) < own ? unsigned(count) : own;
 }
 
+// Only a whole number names an element: 1.5 names the member "1.5".
+static inline bool IsElementNumber(double n) { return n >= 0 && n == std::floor(n); }
+
 // An array's member named by the number n: true with the element (or
 // undefined) in result where the slots answer; false where the name is read
 // as any member's.
 static inline bool HostArrayElement(GASArrayObject* array, double n, GASValue* result)
 {
-    if (!(n >= 0)) return false;
+    if (!IsElementNumber(n)) return false;
     const double size = double(array->GetElementCount());
     if (n < size) {
         if (const GASValue* e = array->ElementAt(int(n))) *result = *e;
@@ -109,7 +112,7 @@ static void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, cons
     if (!iface) return;
     const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
     // Names are mostly strings: the type is asked only of a number.
-    if (nameValue.IsNumber() && n >= 0 && iface->GetObjectType() == GASObjectInterface::Object_Array) {
+    if (nameValue.IsNumber() && IsElementNumber(n) && iface->GetObjectType() == GASObjectInterface::Object_Array) {
         auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
         // Indices past the cap are stored by name, apart from the slots.
         if (n < double(array->GetMaxLength())) {

@@ -148,13 +148,16 @@ TEST_F(ArrayMemberMovies, MethodCallsAndElementReadsSeeWhatScriptsChanged)
                 "call: push r2, 1, r1, 'push'; callmethod; trace; push r2; increment; storeregister 2; pop; jump top\n"
                 "done: push r1; trace",
          {"1", "2", "mine 2", "7", "mine 3", "7", "0,1"}},
-        // Elements, a hole, past the length, and names that are no index.
+        // Elements, a hole, past the length, and names that are no index (a
+        // number with a fraction among them).
         {8, "push 20, 10, 2; initarray; storeregister 1; pop; push r1, 3, 40; setmember;"
                 "push r1, -1, 'minus one'; setmember; push r1, 'x', 'ex'; setmember;"
                 "push r1, 0; getmember; trace; push r1, d:1; getmember; trace; push r1, 2; getmember; typeof; trace;"
                 "push r1, 3; getmember; trace; push r1, 4; getmember; typeof; trace;"
-                "push r1, -1; getmember; trace; push r1, 'x'; getmember; trace",
-         {"10", "20", "undefined", "40", "undefined", "minus one", "ex"}},
+                "push r1, -1; getmember; trace; push r1, 'x'; getmember; trace; push r1, d:1.5; getmember; typeof; trace;"
+                "push r1, d:1.5, 'half'; setmember; push r1, 1; getmember; trace; push r1, '1.5'; getmember; trace;"
+                "push r1, 'length'; getmember; trace",
+         {"10", "20", "undefined", "40", "undefined", "minus one", "ex", "undefined", "20", "half", "4"}},
         // A plain object's members named by numbers.
         {8, "push '0', 'zero', 1; initobject; push 0; getmember; trace", {"zero"}},
         // An object whose class extends Array without super(): push works
