@@ -702,6 +702,9 @@ bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, G
         }
         return true;
     }
+    // A name that is no index nor "length" in any letter case: the
+    // members' and prototypes', a method's mostly.
+    if (index < 0 && (name.ToCStr()[0] | 0x20) != 'l') return GASObject::GetMemberRaw(sc, name, out);
     return GetNonElementMember(sc, name, index, out);
 }
 
@@ -716,7 +719,9 @@ bool GASArrayObject::GetNonElementMember(GASStringContext* sc, const GASString& 
         }
         return true;
     }
-    if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
+    // "length" in any letter case starts with an l: one test passes most
+    // names by.
+    if ((name.ToCStr()[0] | 0x20) == 'l' && IsBuiltinName(sc, name, GASBuiltin_length, false)) {
         // An empty array answers a stored "length" (a non-numeric one a
         // script wrote) until an element arrives.
         if (Slots.empty() && Far.empty() && !WrappedLength && GASObject::HasMember(sc, name, false))

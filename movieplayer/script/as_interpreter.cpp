@@ -290,15 +290,81 @@ __attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GA
 
 }  // namespace
 
+namespace {
+
+// The method name of iface called on it, its result in result: the method
+// is read as a member is (getters run, __resolve answers). The value read
+// holds the function through the call.
+inline void InvokeMethodOf(GASEnvironment* env, GASObjectInterface* iface, const GASString& name, int nargs, int first,
+                           GASValue* result)
+{
+    GASValue method;
+    if (!env->GetMember(iface, name, &method)) return;
+    if (method.IsFunction()) {
+        const GASFunctionRefBase& f = method.GetFunctionRefRaw();
+        if (f.Function) f.Function->Invoke(GASFnCall(result, iface, env, nargs, first), f.pLocalFrame, name.ToCStr());
+    } else if (method.GetType() == GASValue::FUNCTIONNAME) {
+        const GASFunctionRef f = method.ToFunction(env);
+        if (!f.IsNull()) f.Invoke(GASFnCall(result, iface, env, nargs, first), name.ToCStr());
+    }
+}
+
+// The end of CallMethod: the name, the object, the count and declared
+// arguments replaced by the result, then the call's checks.
+inline void EndMethodCall(GASExecutionContext& ctx, int declared, GASValue&& result, bool testTermination)
+{
+    ctx.Pop(unsigned(declared) + 2);
+    if (!ctx.SetTop(std::move(result))) return;
+    CheckPendingException(ctx);
+    if (testTermination) TerminationTest(ctx);
+}
+
+// A method of a script object by a name that is a string, its operands a run
+// of this execution's own (count, object, name): they are read in their
+// slots, which stay until the call ends; the object's and the name's
+// references move out of theirs, which are popped anyway, and are let go of
+// once the call is done. False, nothing done, for a call that takes the
+// general path.
+__attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASValue* run)
+{
+    GASEnvironment* env = ctx.Env;
+    GASObject* object = run[1].ToObject(env);
+    if (!object || !run[2].GetStringNodeRaw()->Size || object->IsSuper()) return false;
+    int declared;
+    const int nargs = CallArgumentCount(env, &run[0], 0, int(ctx.GetOwnValueCount()) - 3, &declared);
+    new (&run[1]) GASValue();
+    const GASString name = run[2].TakeString();
+    GASValue result;
+    InvokeMethodOf(env, object, name, nargs, env->GetTopIndex() - 3, &result);
+    // As EndMethodCall, in one step where the operands lie on one page.
+    const unsigned popped = unsigned(declared) + 2;
+    if (popped < ctx.GetOwnValueCount() && env->DropWithinPage(popped)) {
+        env->StackTop() = std::move(result);
+        CheckPendingException(ctx);
+        TerminationTest(ctx);
+    } else {
+        EndMethodCall(ctx, declared, std::move(result), true);
+    }
+    object->Release();
+    return true;
+}
+
+}  // namespace
+
 namespace GASOp {
 
 static void CallNamedMethod(GASExecutionContext& ctx);
 
-// super(...) takes its own path; everything else the general one.
+// super(...) and methods of script objects take their own paths;
+// everything else the general one.
 void CallMethod(GASExecutionContext& ctx)
 {
-    if (GASValue* run = ctx.OwnTopRun(3); run && IsUnsetOrUndefined(run[2])) {
-        if (GASSuperObject* super = AsSuper(ctx.Env, run[1])) return CallSuperConstructor(ctx, run, super);
+    if (GASValue* run = ctx.OwnTopRun(3)) {
+        if (run[2].IsString()) {
+            if (run[1].IsObject() && CallObjectMethod(ctx, run)) return;
+        } else if (IsUnsetOrUndefined(run[2])) {
+            if (GASSuperObject* super = AsSuper(ctx.Env, run[1])) return CallSuperConstructor(ctx, run, super);
+        }
     }
     CallNamedMethod(ctx);
 }
@@ -348,12 +414,7 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
                     super->SetAltProto(sc, name);
             }
             if (call) {
-                GASValue method;
-                // A method is read as a member is: getters run, __resolve answers.
-                if (env->GetMember(iface, name, &method) && IsCallable(method)) {
-                    const GASFunctionRef f = method.ToFunction(env);
-                    if (!f.IsNull()) f.Invoke(GASFnCall(&result, iface, env, nargs, first), name.ToCStr());
-                }
+                InvokeMethodOf(env, iface, name, nargs, first, &result);
                 testTermination = true;
             }
         } else if (IsCallable(object)) {
@@ -378,10 +439,7 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
             f.Invoke(GASFnCall(&result, thisValue.ToObjectInterface(env), env, nargs, first), nullptr);
         }
     }
-    ctx.Pop(unsigned(declared) + 2);
-    if (!ctx.SetTop(std::move(result))) return;
-    CheckPendingException(ctx);
-    if (testTermination) TerminationTest(ctx);
+    EndMethodCall(ctx, declared, std::move(result), testTermination);
 }
 
 __attribute__((noinline)) void NewObject(GASExecutionContext& ctx)

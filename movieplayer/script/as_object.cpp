@@ -248,8 +248,11 @@ bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASVal
         return pNativePart->GetMemberRaw(sc, name, out);
     ASObjectDepthGuard guard;
     if (guard.TooDeep()) return false;
-    const bool isProto = IsBuiltinName(sc, name, GASBuiltin___proto__, false);
-    const bool isResolve = !isProto && IsBuiltinName(sc, name, GASBuiltin___resolve, false);
+    // Both names start with '_', which has no letter case: one test passes
+    // most names by.
+    const bool underscore = name.ToCStr()[0] == '_';
+    const bool isProto = underscore && IsBuiltinName(sc, name, GASBuiltin___proto__, false);
+    const bool isResolve = underscore && !isProto && IsBuiltinName(sc, name, GASBuiltin___resolve, false);
     bool handlerSeen = false;
     GASObject* o = this;
     for (int depth = 0; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "movieplayer/loader/file_opener.h"
+#include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_class_table.h"
@@ -37,8 +38,48 @@ static unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per =
     return unsigned(count) < own ? unsigned(count) : own;
 }
 
+// Only a whole number names an element: 1.5 names the member "1.5".
+static inline bool IsElementNumber(double n) { return n >= 0 && n == std::floor(n); }
+
+// An array's member named by the number n: true with the element (or
+// undefined) in result where the slots answer; false where the name is read
+// as any member's.
+static inline bool HostArrayElement(GASArrayObject* array, double n, GASValue* result)
+{
+    if (!IsElementNumber(n)) return false;
+    const double size = double(array->GetElementCount());
+    if (n < size) {
+        if (const GASValue* e = array->ElementAt(int(n))) *result = *e;
+        return true;
+    }
+    // Elements past the cap, and members named by numbers past the int
+    // range, are read by name.
+    return n <= 2147483647.0 && !array->HasFarElements();
+}
+
+// GetMember of an array's element by a number, its operands a run of this
+// execution's own: read in their slots, the array's taking the element.
+// False, nothing done, for a read that takes the general path.
+static inline bool HostGetElement(GASExecutionContext& ctx, GASValue* run)
+{
+    double n;
+    GASObject* o = run[0].GetType() == GASValue::OBJECT ? run[0].ToObject(ctx.Env) : nullptr;
+    if (!o || o->GetObjectType() != GASObjectInterface::Object_Array || !GASOp::PlainNumber(run[1], &n)) return false;
+    GASValue result;
+    if (!HostArrayElement(static_cast<GASArrayObject*>(o), n, &result)) return false;
+    // The slot's reference to the array is let go of once the element,
+    // which it may hold, is in place.
+    new (&run[0]) GASValue(std::move(result));
+    o->Release();
+    // The number holds nothing: it goes without Pop's checks.
+    if (!ctx.Env->DropWithinPage(1)) ctx.Pop(1);
+    ctx.ExceptionCheck();
+    return true;
+}
+
 void HostGetMember(GASExecutionContext& ctx)
 {
+    if (GASValue* run = ctx.OwnTopRun(2); run && HostGetElement(ctx, run)) return;
     GASEnvironment* env = ctx.Env;
     const GASValue nameValue = ctx.Top(0);
     // The object's slot is overwritten by the result: it stays alive.
@@ -47,19 +88,8 @@ void HostGetMember(GASExecutionContext& ctx)
     GASValue result;
     GASObjectInterface* iface = object.ToObjectInterface(env);
     bool done = false;
-    if (iface && iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber()) {
-        const double n = nameValue.ToNumber(env);
-        if (n >= 0) {
-            auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
-            const double size = double(array->GetElementCount());
-            if (n < size) {
-                if (const GASValue* e = array->ElementAt(int(n))) result = *e;
-            }
-            // Elements past the cap, and members named by numbers past the
-            // int range, are read by name.
-            done = n < size || (n <= 2147483647.0 && !array->HasFarElements());
-        }
-    }
+    if (iface && iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber())
+        done = HostArrayElement(static_cast<GASArrayObject*>(iface->ToASObject()), nameValue.ToNumber(env), &result);
     // A primitive's members are read from a wrapper object made for this
     // read alone ("abc".length, (5).toString).
     GASValue wrapper;
@@ -82,7 +112,7 @@ static void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, cons
     if (!iface) return;
     const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
     // Names are mostly strings: the type is asked only of a number.
-    if (nameValue.IsNumber() && n >= 0 && iface->GetObjectType() == GASObjectInterface::Object_Array) {
+    if (nameValue.IsNumber() && IsElementNumber(n) && iface->GetObjectType() == GASObjectInterface::Object_Array) {
         auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
         // Indices past the cap are stored by name, apart from the slots.
         if (n < double(array->GetMaxLength())) {

@@ -116,4 +116,59 @@ TEST_F(ArrayMemberMovies, IndexedSortAndCaselessLetters)
     });
 }
 
+// A method call on an array and a read of an element by a number see what
+// scripts changed: an own member or a new Array.prototype.push (also in a
+// loop, whose code runs decoded), a getter added for the method, the letter
+// case of names before version 7; holes, indices past the length and
+// numbers that name members.
+TEST_F(ArrayMemberMovies, MethodCallsAndElementReadsSeeWhatScriptsChanged)
+{
+    const std::string a = "push 0; initarray; storeregister 1; pop;\n";
+    const std::string protoPush = "push 'Array'; getvariable; push 'prototype'; getmember; push 'push';";
+    const std::string mine = "function2 - regs=2 flags=0x0 1:x { push 'mine ', r1; add2; trace; push 7; return }";
+    Check({
+        {8, a + protoPush + mine + "; setmember; push 5, 1, r1, 'push'; callmethod; trace;"
+                "push r1, 'length'; getmember; trace",
+         {"mine 5", "7", "0"}},
+        {8, a + "push r1, 'push'; function2 - regs=1 flags=0x0 { push 'own'; return }; setmember;"
+                "push 5, 1, r1, 'push'; callmethod; trace; push r1, 'length'; getmember; trace",
+         {"own", "0"}},
+        // The getter runs at each call and answers the method called.
+        {8, a + "push null; function2 - regs=1 flags=0x0 { push 'got'; trace;" + mine +
+                "; return }; push 'push', 3, 'Array'; getvariable; push 'prototype'; getmember;"
+                "push 'addProperty'; callmethod; pop; push 5, 1, r1, 'push'; callmethod; trace;"
+                "push 6, 1, r1, 'push'; callmethod; trace",
+         {"got", "mine 5", "7", "got", "mine 6", "7"}},
+        {6, a + "push 5, 1, r1, 'PUSH'; callmethod; trace; push r1; trace", {"1", "5"}},
+        {7, a + "push 5, 1, r1, 'PUSH'; callmethod; typeof; trace; push r1; trace", {"undefined", ""}},
+        // Pushed in a loop until the method is replaced halfway.
+        {8, a + "push 0; storeregister 2; pop\n"
+                "top: push r2, 4; less2; not; if done; push r2, 2; equals2; not; if call;" + protoPush + mine +
+                "; setmember\n"
+                "call: push r2, 1, r1, 'push'; callmethod; trace; push r2; increment; storeregister 2; pop; jump top\n"
+                "done: push r1; trace",
+         {"1", "2", "mine 2", "7", "mine 3", "7", "0,1"}},
+        // Elements, a hole, past the length, and names that are no index (a
+        // number with a fraction among them).
+        {8, "push 20, 10, 2; initarray; storeregister 1; pop; push r1, 3, 40; setmember;"
+                "push r1, -1, 'minus one'; setmember; push r1, 'x', 'ex'; setmember;"
+                "push r1, 0; getmember; trace; push r1, d:1; getmember; trace; push r1, 2; getmember; typeof; trace;"
+                "push r1, 3; getmember; trace; push r1, 4; getmember; typeof; trace;"
+                "push r1, -1; getmember; trace; push r1, 'x'; getmember; trace; push r1, d:1.5; getmember; typeof; trace;"
+                "push r1, d:1.5, 'half'; setmember; push r1, 1; getmember; trace; push r1, '1.5'; getmember; trace;"
+                "push r1, 'length'; getmember; trace",
+         {"10", "20", "undefined", "40", "undefined", "minus one", "ex", "undefined", "20", "half", "4"}},
+        // A plain object's members named by numbers.
+        {8, "push '0', 'zero', 1; initobject; push 0; getmember; trace", {"zero"}},
+        // An object whose class extends Array without super(): push works
+        // on its members, which it reads as any object's.
+        {8, "function S { }\n"
+                "push 'S'; getvariable; push 'prototype'; getmember; push '__proto__', 'Array'; getvariable;"
+                "push 'prototype'; getmember; setmember; push 0, 'S'; newobject; storeregister 1; pop;"
+                "push 'a', 1, r1, 'push'; callmethod; trace; push r1, 0; getmember; trace;"
+                "push r1, 'length'; getmember; trace",
+         {"1", "a", "1"}},
+    });
+}
+
 }  // namespace
