@@ -5,8 +5,10 @@
 #
 # - README.md stays under 200 lines.
 # - The README's folder table (the "| `name/` |" rows of its "## Folders"
-#   section) lists every top-level folder once and no other. Hidden folders and
-#   the folders .gitignore names ("/build/") do not count.
+#   section) lists every top-level folder once and no other. Hidden folders,
+#   the folders .gitignore names ("/build/") and build folders put elsewhere
+#   in the clone (DRASK_BUILD_ROOT: a CMakeCache.txt in them or one level
+#   down) do not count.
 # - Every path the documents name exists: links, and the words of code spans
 #   and indented command blocks that start with a top-level folder ("*" globs
 #   must match something; a trailing "/" must be a folder).
@@ -42,6 +44,10 @@ set(_folders)
 set(_path_roots)
 foreach(_entry ${_entries})
   if(NOT IS_DIRECTORY ${_root}/${_entry} OR _entry STREQUAL ".git" OR _entry IN_LIST _ignored)
+    continue()
+  endif()
+  file(GLOB _caches ${_root}/${_entry}/CMakeCache.txt ${_root}/${_entry}/*/CMakeCache.txt)
+  if(_caches)
     continue()
   endif()
   list(APPEND _path_roots ${_entry})

@@ -239,8 +239,8 @@ void* JobsDetail::AllocateRecord(size_t bytes)
         DRASK_UNPOISON_RECORD(node, (c + 1) * kRecordStep);
         lists.mHead[c] = node->mNext;
         --lists.mCount[c];
-        // A burst's records outgrow the nearer caches: the next one is asked
-        // for now, so that the next job made here does not wait for its lines.
+        // A burst's records outgrow the nearer caches: the next one is fetched
+        // ahead, so that the next job made here does not wait for its lines.
         if (FreeRecordNode* next = node->mNext) {
             __builtin_prefetch(next, 1);
             __builtin_prefetch(reinterpret_cast<const char*>(next) + 64, 1);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan + the fuzzer's coverage).
-# Usage: fuzz/build.sh [out-dir] [name...]    (default: build/fuzz, every fuzz/<name>_fuzz.cpp)
+# Usage: fuzz/build.sh [out-dir] [name...]    (default: build/fuzz, every fuzz/<name>_fuzz.cpp;
+#        DRASK_BUILD_ROOT moves the default out-dir as for scripts/build.sh)
 #        fuzz/build.sh build/fuzz action css  builds only action_fuzz and css_fuzz
 # Run:   build/fuzz/<name>_fuzz -max_total_time=60 fuzz/corpus/<name>
 #
@@ -11,7 +12,7 @@
 # Nothing is listed here, so a library that grows needs no change here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(realpath -m "${1:-$root/build/fuzz}")
+out=$(realpath -m "${1:-${DRASK_BUILD_ROOT:-$root/build}/fuzz}")
 shift || true
 tree=$out/cmake
 

@@ -907,9 +907,9 @@ double ChildrenCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A run that takes more CPU than this is killed: a hang fails its test
-// instead of holding it up.
-constexpr rlim_t RunCpuLimitSeconds = 60;
+// A run that takes more CPU than this (in an uninstrumented build's seconds)
+// is killed: a hang fails its test instead of holding it up.
+constexpr double RunCpuLimitSeconds = 60;
 
 ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<std::string> args)
 {
@@ -951,7 +951,8 @@ ToolRun RunMovieTool(const std::string& name, const Bytes& movie, std::vector<st
     const double cpuBefore = ChildrenCpuSeconds();
     const pid_t pid = fork();
     if (pid == 0) {
-        const rlimit cpu{RunCpuLimitSeconds, RunCpuLimitSeconds};
+        const rlim_t limit = rlim_t(RunCpuLimitSeconds * buildoverhead::CpuPerUninstrumentedSecond());
+        const rlimit cpu{limit, limit};
         setrlimit(RLIMIT_CPU, &cpu);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -52,15 +52,17 @@ inline long ScaledMiB(long mib)
 }
 
 // Processor time this build takes for what an uninstrumented build does in
-// one second: the thread sanitizer checks every memory access, which runs a
-// program several times slower. Bounds of processor time scale by it.
+// one second: the thread sanitizer checks every memory access, which runs the
+// bounded movie runs 2.5 to 33 times slower (text searches and watched names
+// the most), and a whole parallel run slows them further. Bounds of processor
+// time scale by it; at 8 a run that took minutes uninstrumented still fails.
 inline double CpuPerUninstrumentedSecond()
 {
 #if defined(__SANITIZE_THREAD__)
-    return 4.0;
+    return 8.0;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-    return 4.0;
+    return 8.0;
 #else
     return 1.0;
 #endif
