@@ -20,6 +20,7 @@ goals=(
   "movieplayer_bench|BM_FibVsLua|fib(24) by name, per call / Lua 5.1|FibScriptSide|FibLuaSide|150049|1.5"
   "movieplayer_bench|BM_NewOfASubclassVsLua|new of a subclass, per object / Lua 5.1|NewScriptSide|NewLuaSide|100000|1.2"
   "movieplayer_bench|BM_InterpreterJumpsVsBareSwitch|a Jump record / a bare switch loop|JumpsInterpreterSide|JumpsBareSwitchSide|1000000|2"
+  "movieplayer_bench|BM_ArrayPushSumVsLuaTable|array push and index sum, per element / Lua 5.1|ArrayScriptSide|ArrayLuaSide|100000|1.5"
   # Further goals go here, one row each.
 )
 
