@@ -1,5 +1,8 @@
 #include "graphics/texture_manager.h"
 
+#include <mutex>
+#include <utility>
+
 #include "foundation/file_util.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
@@ -29,6 +32,38 @@ private:
     TextureManager::TextureBankDef* mDef;
 };
 
+// GL names are freed only where the context is current. A loader thread may
+// hold a texture's last reference (the jobs it posted are freed there, and
+// so are the animations and effects it lets go of); the device texture then
+// waits here for the render thread's next texture update.
+std::mutex gHandedOverLock;
+std::vector<HWTexture*> gHandedOver;
+std::atomic<bool> gHaveHandedOver{false};
+
+// Without a job system there is no other thread to hand the work to.
+bool OnRenderThread()
+{
+    return !ThreadManager::i() || ThreadManager::IsMainThread();
+}
+
+void FreeDeviceTexture(HWTexture* texture)
+{
+    texture->ReleaseImmediately();
+    delete texture;
+}
+
+void FreeHandedOverTextures()
+{
+    if (!gHaveHandedOver.load(std::memory_order_acquire) || !OnRenderThread()) return;
+    std::vector<HWTexture*> doomed;
+    {
+        std::lock_guard<std::mutex> hold(gHandedOverLock);
+        doomed.swap(gHandedOver);
+        gHaveHandedOver.store(false, std::memory_order_relaxed);
+    }
+    for (HWTexture* texture : doomed) FreeDeviceTexture(texture);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -47,10 +82,15 @@ Texture::~Texture()
 
 void Texture::DropHWTexture()
 {
-    if (!mHWTexture) return;
-    mHWTexture->ReleaseImmediately();
-    delete mHWTexture;
-    mHWTexture = nullptr;
+    HWTexture* texture = std::exchange(mHWTexture, nullptr);
+    if (!texture) return;
+    if (OnRenderThread()) {
+        FreeDeviceTexture(texture);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(gHandedOverLock);
+    gHandedOver.push_back(texture);
+    gHaveHandedOver.store(true, std::memory_order_release);
 }
 
 void Texture::SetHWTexture(HWTexture* texture)
@@ -154,6 +194,7 @@ TextureManager::~TextureManager()
     mPending.clear();
     mTextures.clear();
     mLock.UnlockWrite();
+    FreeHandedOverTextures();
 }
 
 std::shared_ptr<JobInterface> TextureManager::LoadTextureDefs(const char* path, unsigned* outHash,
@@ -233,6 +274,7 @@ void TextureManager::Retire(std::unique_ptr<TextureBankDef> def)
 
 void TextureManager::Update()
 {
+    FreeHandedOverTextures();
     if (mCompleted.load() != 1 && !mHasRetired.load()) return;
     mLock.LockWrite();
     mCompleted.store(0);
@@ -415,6 +457,7 @@ void TextureManager::OnCreateDevice()
 
 void TextureManager::OnDestroyDevice()
 {
+    FreeHandedOverTextures();
     for (auto& [hash, entry] : mBanks)
         if (entry.mDef)
             for (auto& [key, texture] : entry.mDef->mTextures) texture->OnDestroyDevice();
