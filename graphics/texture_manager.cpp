@@ -1,6 +1,5 @@
 #include "graphics/texture_manager.h"
 
-#include <mutex>
 #include <utility>
 
 #include "foundation/file_util.h"
@@ -32,38 +31,6 @@ private:
     TextureManager::TextureBankDef* mDef;
 };
 
-// GL names are freed only where the context is current. A loader thread may
-// hold a texture's last reference (the jobs it posted are freed there, and
-// so are the animations and effects it lets go of); the device texture then
-// waits here for the render thread's next texture update.
-std::mutex gHandedOverLock;
-std::vector<HWTexture*> gHandedOver;
-std::atomic<bool> gHaveHandedOver{false};
-
-// Without a job system there is no other thread to hand the work to.
-bool OnRenderThread()
-{
-    return !ThreadManager::i() || ThreadManager::IsMainThread();
-}
-
-void FreeDeviceTexture(HWTexture* texture)
-{
-    texture->ReleaseImmediately();
-    delete texture;
-}
-
-void FreeHandedOverTextures()
-{
-    if (!gHaveHandedOver.load(std::memory_order_acquire) || !OnRenderThread()) return;
-    std::vector<HWTexture*> doomed;
-    {
-        std::lock_guard<std::mutex> hold(gHandedOverLock);
-        doomed.swap(gHandedOver);
-        gHaveHandedOver.store(false, std::memory_order_relaxed);
-    }
-    for (HWTexture* texture : doomed) FreeDeviceTexture(texture);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -82,15 +49,7 @@ Texture::~Texture()
 
 void Texture::DropHWTexture()
 {
-    HWTexture* texture = std::exchange(mHWTexture, nullptr);
-    if (!texture) return;
-    if (OnRenderThread()) {
-        FreeDeviceTexture(texture);
-        return;
-    }
-    std::lock_guard<std::mutex> hold(gHandedOverLock);
-    gHandedOver.push_back(texture);
-    gHaveHandedOver.store(true, std::memory_order_release);
+    QGraphics::DeleteOnRenderThread(std::exchange(mHWTexture, nullptr));
 }
 
 void Texture::SetHWTexture(HWTexture* texture)
@@ -194,7 +153,7 @@ TextureManager::~TextureManager()
     mPending.clear();
     mTextures.clear();
     mLock.UnlockWrite();
-    FreeHandedOverTextures();
+    QGraphics::FreeHandedOverTextures();
 }
 
 std::shared_ptr<JobInterface> TextureManager::LoadTextureDefs(const char* path, unsigned* outHash,
@@ -274,7 +233,7 @@ void TextureManager::Retire(std::unique_ptr<TextureBankDef> def)
 
 void TextureManager::Update()
 {
-    FreeHandedOverTextures();
+    QGraphics::FreeHandedOverTextures();
     if (mCompleted.load() != 1 && !mHasRetired.load()) return;
     mLock.LockWrite();
     mCompleted.store(0);
@@ -457,7 +416,7 @@ void TextureManager::OnCreateDevice()
 
 void TextureManager::OnDestroyDevice()
 {
-    FreeHandedOverTextures();
+    QGraphics::FreeHandedOverTextures();
     for (auto& [hash, entry] : mBanks)
         if (entry.mDef)
             for (auto& [key, texture] : entry.mDef->mTextures) texture->OnDestroyDevice();

@@ -22,8 +22,8 @@ class TiXmlElement;
 
 namespace Rendering {
 
-// One image file as a texture. Its device texture is freed with it on the
-// render thread, else at the manager's next Update there.
+// One image file as a texture. Its device texture goes with it on the render
+// thread, else at the render thread's next texture update.
 class Texture {
 public:
     Texture(const char* path, eAllocationType allocation);
