@@ -367,6 +367,7 @@ void DeviceLostCommon()
 void DeviceDestroyCommon()
 {
     FinalizeVertexType();
+    FreeHandedOverTextures();
     if (m_TileBinManager) m_TileBinManager->OnDestroyDevice();
     ForEachStandardEffect([](QGHelper::PVWEffect* e) { e->OnDestroyDevice(); });
 }

@@ -1,8 +1,12 @@
 #include "graphics/device_texture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "foundation/binary_stream.h"
+#include "foundation/jobs.h"
 #include "foundation/log.h"
 #include "graphics/dds_reader.h"
 #include "graphics/gl_functions.h"
@@ -139,6 +143,52 @@ HWTexture* CreateTexture(unsigned width, unsigned height, unsigned, unsigned, Pi
 void ReleaseTexture(const HWTexture* texture)
 {
     if (texture) const_cast<HWTexture*>(texture)->Release();
+}
+
+namespace {
+
+// A loader thread may let go of a texture's last holder (the jobs it posted
+// are freed there, and so are the animations and effects it drops).
+std::mutex gHandedOverLock;
+std::vector<HWTexture*> gHandedOver;
+std::atomic<bool> gHaveHandedOver{false};
+
+// Without a job system there is no other thread to hand the work to.
+bool OnRenderThread()
+{
+    return !ThreadManager::i() || ThreadManager::IsMainThread();
+}
+
+void DeleteNow(HWTexture* texture)
+{
+    texture->ReleaseImmediately();
+    delete texture;
+}
+
+}  // namespace
+
+void DeleteOnRenderThread(HWTexture* texture)
+{
+    if (!texture) return;
+    if (OnRenderThread()) {
+        DeleteNow(texture);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(gHandedOverLock);
+    gHandedOver.push_back(texture);
+    gHaveHandedOver.store(true, std::memory_order_release);
+}
+
+void FreeHandedOverTextures()
+{
+    if (!gHaveHandedOver.load(std::memory_order_acquire) || !OnRenderThread()) return;
+    std::vector<HWTexture*> doomed;
+    {
+        std::lock_guard<std::mutex> hold(gHandedOverLock);
+        doomed.swap(gHandedOver);
+        gHaveHandedOver.store(false, std::memory_order_relaxed);
+    }
+    for (HWTexture* texture : doomed) DeleteNow(texture);
 }
 
 bool create_texture_from_dds(const void* data, unsigned long size, unsigned* glName)

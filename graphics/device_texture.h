@@ -96,6 +96,14 @@ HWTexture* CreateTexture(unsigned width, unsigned height, unsigned, unsigned, Pi
                          unsigned usage, eAllocationType allocation, const char* name, void** out);
 void ReleaseTexture(const HWTexture* texture);
 
+// GL names are freed only where the context is current. Deletes the device
+// texture at once on the render thread (or without a job system); from any
+// other thread it waits for the render thread's next FreeHandedOverTextures.
+void DeleteOnRenderThread(HWTexture* texture);
+// Deletes the device textures other threads handed over; does nothing off the
+// render thread. Run once a frame and when the device goes.
+void FreeHandedOverTextures();
+
 // Uploads the file's whole mip chain. Uses *glName when it is not 0, else makes
 // a name there. A file the reader refuses gives false and makes no name.
 bool create_texture_from_dds(const void* data, unsigned long size, unsigned* glName);

@@ -1,5 +1,7 @@
 #include "graphics/texture_manager.h"
 
+#include <utility>
+
 #include "foundation/file_util.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
@@ -47,10 +49,7 @@ Texture::~Texture()
 
 void Texture::DropHWTexture()
 {
-    if (!mHWTexture) return;
-    mHWTexture->ReleaseImmediately();
-    delete mHWTexture;
-    mHWTexture = nullptr;
+    QGraphics::DeleteOnRenderThread(std::exchange(mHWTexture, nullptr));
 }
 
 void Texture::SetHWTexture(HWTexture* texture)
@@ -154,6 +153,7 @@ TextureManager::~TextureManager()
     mPending.clear();
     mTextures.clear();
     mLock.UnlockWrite();
+    QGraphics::FreeHandedOverTextures();
 }
 
 std::shared_ptr<JobInterface> TextureManager::LoadTextureDefs(const char* path, unsigned* outHash,
@@ -233,6 +233,7 @@ void TextureManager::Retire(std::unique_ptr<TextureBankDef> def)
 
 void TextureManager::Update()
 {
+    QGraphics::FreeHandedOverTextures();
     if (mCompleted.load() != 1 && !mHasRetired.load()) return;
     mLock.LockWrite();
     mCompleted.store(0);
@@ -415,6 +416,7 @@ void TextureManager::OnCreateDevice()
 
 void TextureManager::OnDestroyDevice()
 {
+    QGraphics::FreeHandedOverTextures();
     for (auto& [hash, entry] : mBanks)
         if (entry.mDef)
             for (auto& [key, texture] : entry.mDef->mTextures) texture->OnDestroyDevice();

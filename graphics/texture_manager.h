@@ -22,7 +22,8 @@ class TiXmlElement;
 
 namespace Rendering {
 
-// One image file as a texture.
+// One image file as a texture. Its device texture goes with it on the render
+// thread, else at the render thread's next texture update.
 class Texture {
 public:
     Texture(const char* path, eAllocationType allocation);
@@ -103,7 +104,8 @@ public:
                                                   eAllocationType allocation, bool reload, bool immediate);
     void UnloadTextureDefs(unsigned hash);
     virtual void UnloadTextureDefs(const char* path);
-    // Takes in finished bank loads and deletes retired banks; render thread, once a frame.
+    // Takes in finished bank loads, deletes retired banks and frees the device
+    // textures whose pictures were let go of on other threads; render thread, once a frame.
     void Update();
 
     // True when a loaded bank has the name hash; `out` is set only when the sub-texture exists too.

@@ -393,6 +393,52 @@ TEST_F(TextureManagerTest, LoaderThreadsLoadAndUnloadWhileTheRenderThreadLooksUp
     EXPECT_GT(lookups, 0);
 }
 
+// Work for the loader threads: taking it, a loader thread frees the jobs it posted that have run.
+class NoWork : public JobInterface {
+public:
+    NoWork() : JobInterface(THREAD_TYPE_WORKER, 0) {}
+    Finished_Status Execute() override { return Succeeded; }
+    std::string GetDescription() override { return "NoWork"; }
+};
+
+// A holder off the render thread (a loader thread's animation or effect
+// letting go of a picture) may drop a texture's last reference after its
+// bank is gone. The GL texture is freed on the render thread, where the
+// context is current, at its next texture update; freed on the other
+// thread the call would reach no context and the picture would stay on the
+// device for good.
+TEST_F(TextureManagerTest, ATextureLastHeldOffTheRenderThreadIsFreedOnItAtTheNextUpdate)
+{
+    using IsTextureProc = GLboolean(APIENTRY*)(GLuint);
+    const auto isTexture = Proc<IsTextureProc>("glIsTexture");
+    ASSERT_NE(isTexture, nullptr);
+    mManager->LoadTextureDefs("textures/one.xml", nullptr, kAlloc, false, true);
+    ASSERT_TRUE(Pump([this] { return DeviceWidth("textures/a.dds") == 32; }));
+    std::shared_ptr<SubTexture> sub;
+    mManager->GetSubTexture(Util::Hash("ui"), Util::Hash("all"), sub);
+    ASSERT_TRUE(sub && sub->mTexture && sub->mTexture->GetHWTexture());
+    const GLuint name = sub->mTexture->GetHWTexture()->GetGLName();
+    ASSERT_TRUE(isTexture(name));
+    std::weak_ptr<Texture> watch = sub->mTexture;
+
+    mManager->UnloadTextureDefs("textures/one.xml");
+    // Jobs are freed by the thread that posted them: this thread's at its
+    // next run of jobs, the upload (posted by a loader thread) when that
+    // thread next takes work. Besides the sub-texture, only such a loader
+    // job may still hold the picture when the other thread lets go.
+    ASSERT_TRUE(Pump([&] { return watch.use_count() <= 2; })) << watch.use_count();
+    std::thread([held = std::move(sub)]() mutable { held.reset(); }).join();
+    ASSERT_TRUE(Pump([&] {
+        if (watch.expired()) return true;
+        ThreadManager::AddJobPtr(ThreadManager::MakeJob<NoWork>(), false, true);
+        return false;
+    }));
+    EXPECT_TRUE(mLoad.Contains("Texture::~Texture( textures/a.dds )"));
+
+    mManager->Update();
+    EXPECT_FALSE(isTexture(name)) << "GL texture " << name << " outlived its picture";
+}
+
 TEST_F(TextureManagerTest, AnUnloadOffTheRenderThreadAfterShutDownBeganDoesNotWait)
 {
     mManager->LoadTextureDefs("textures/one.xml", nullptr, kAlloc, false, true);

@@ -298,4 +298,67 @@ TEST_F(LevelLayerReadBack, SampleLevelPannedPastThePitAndBackShowsNoPitAwayFromI
     EXPECT_EQ(PitSamples(), 0) << "under the slope's foot: " << Pixel(260, 4);
 }
 
+// The low-health overlays are the last things a level frame draws: the red
+// halo, and a hit's flash over it, each with a blend mode and a picture of
+// its own. The next frame's level shows as it did before them, to the pixel.
+TEST_F(LevelLayerReadBack, LowHealthOverlaysLeaveNothingForTheNextFramesLevel)
+{
+    const std::string folder = std::string(DRASK_FIXTURES_DIR) + "/../../data-pc/levels/sample";
+    ASSERT_NE(PHYSFS_mount((folder + "/tiles.zip").c_str(), "levels/sample", 0), 0);
+    ASSERT_NE(PHYSFS_mount((folder + "/data.zip").c_str(), "levels/sample", 0), 0);
+    LuaLibManager::Initialize();
+    LuaObjectManager::s_instance = new LuaObjectManager();
+    mLua = true;
+    mLevel = std::make_shared<Sim::LevelData>();
+    ASSERT_TRUE(mLevel->LoadLevel("sample"));
+    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
+    renderer.Initialize();
+    std::shared_ptr<Sim::LevelData> level = mLevel;
+    renderer.SetLevelDataSource([level](uint32_t) { return level; });
+    Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    Replay::sReplayPacket packet;
+    packet.mValid = true;
+    // The slope down to its foot, the step up to the arena at the right.
+    packet.mCameraView = CameraView(Vect2(2800, 0), Vect2(1600, 900));
+    auto show = [&] { ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0); };
+    auto picture = [] {
+        std::vector<std::string> samples;
+        for (int y = 0; y < int(kHeight); y += 6)
+            for (int x = 0; x < int(kWidth); x += 6) samples.push_back(Pixel(x, y));
+        return samples;
+    };
+    renderer.PreloadLevelTiles(mLevel.get(), "start");
+    for (int i = 0; i < 4; ++i) {
+        FinishTileLoads();
+        show();
+    }
+    const std::vector<std::string> level0 = picture();
+    const std::string corner = Pixel(2, 4);
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
+    EXPECT_EQ(Pixel(10, 4), "160,112,64") << "the slope's deeper earth at the foot of the view";
+
+    // Low health: the halo reddens the edges once its picture is on the device.
+    packet.mMinHealthFraction = 0.1f;
+    bool reddened = false;
+    for (int i = 0; i < 200 && !reddened; ++i) {
+        show();
+        reddened = Pixel(2, 4) != corner;
+    }
+    ASSERT_TRUE(reddened) << Pixel(2, 4);
+    // A hit's flash over it, at the tick it struck.
+    packet.mSimTick = 600;
+    packet.mFlashTick = 600;
+    show();
+    EXPECT_NE(picture(), level0);
+
+    packet.mMinHealthFraction = 1.0f;
+    packet.mFlashTick = 0xFFFFFFFFu;
+    show();
+    const std::vector<std::string> after = picture();
+    ASSERT_EQ(after.size(), level0.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) changed += after[i] != level0[i];
+    EXPECT_EQ(changed, 0u) << "e.g. " << Pixel(10, 4) << " at the foot of the view";
+}
+
 }  // namespace
