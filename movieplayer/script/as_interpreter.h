@@ -188,8 +188,13 @@ public:
     // Stops the execution when its environment needs termination. A
     // removed target other than the script's own clip gives way first (see
     // LiveTarget): only a script whose own clip goes while it is the target
-    // stops.
-    void TerminationTest();
+    // stops. Inline: every call ends with it, and without a target there is
+    // nothing to test.
+    void TerminationTest()
+    {
+        if (Env->GetTarget()) TargetTerminationTest();
+    }
+    void TargetTerminationTest();
     // What a target stands for once its clip was removed: the clip the
     // script runs on, else that clip's root. ch itself while it is there.
     GMvASCharacter* LiveTarget(GMvASCharacter* ch) const;
