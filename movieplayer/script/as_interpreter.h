@@ -42,15 +42,16 @@ public:
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
           Logger(env->GetLog(), gc), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
-          StackRegisters(stackRegisters), EndsOnInvalidTarget(env->IsInvalidTarget())
+          // Only DefineFunction2 bodies read a count.
+          LocalRegisterCount(registerCount >= 0 ? unsigned(registerCount) : ~0u), StackRegisters(stackRegisters),
+          EndsOnInvalidTarget(env->IsInvalidTarget()), EndWork(uint8_t(env->SectionStarting)),
+          GlobalRegs(type == GASActionBuffer::Exec_Function2 ? nullptr : env->GlobalRegisters)
     {
-        EndWork = uint8_t(env->SectionStarting);
+        // After every field is set: fields set after a store to the
+        // environment were stored twice, since it might have changed them.
         env->SectionStarting = false;
         if (env->SharedStackBase != GASEnvironment::NoSharedStack) [[unlikely]]
             TakeSharedStack();
-        // Only DefineFunction2 bodies read a count.
-        GlobalRegs = UsesLocalRegisters ? nullptr : env->GlobalRegisters;
-        LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : ~0u;
     }
     // A DefineFunction2 body run without its count reads it from the call
     // on top of the call stack.
