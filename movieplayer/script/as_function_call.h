@@ -69,7 +69,8 @@ __attribute__((always_inline)) inline void GASAsFunctionObject::ExecuteBody(GASE
 {
     GASActionBuffer* buffer = pActionBuffer.GetPtr();
     if (!buffer) return;
-    if (!buffer->IsCurrent(BodyRange)) BodyRange = buffer->ClampRange(StartPc, Length);
+    if (!buffer->IsCurrent(BodyRange)) [[unlikely]]
+        BodyRange = buffer->ClampRange(StartPc, Length);
     // Functions came with version 5: a body in a version 4 movie runs by the
     // version 5 rules, its caller's code by its own again afterwards.
     const unsigned version = env->GetVersion();

@@ -548,7 +548,7 @@ void GASExecutionContext::CopyWithStack(const GASWithStackArray& from)
     }
 }
 
-void GASExecutionContext::TerminationTest()
+__attribute__((noinline)) void GASExecutionContext::TargetTerminationTest()
 {
     GMvASCharacter* target = Env->GetTarget();
     if (target && target != EntryTarget.GetPtr())

@@ -42,15 +42,16 @@ public:
           DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()),
           Logger(env->GetLog(), gc), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
-          StackRegisters(stackRegisters), EndsOnInvalidTarget(env->IsInvalidTarget())
+          // Only DefineFunction2 bodies read a count.
+          LocalRegisterCount(registerCount >= 0 ? unsigned(registerCount) : ~0u), StackRegisters(stackRegisters),
+          EndsOnInvalidTarget(env->IsInvalidTarget()), EndWork(uint8_t(env->SectionStarting)),
+          GlobalRegs(type == GASActionBuffer::Exec_Function2 ? nullptr : env->GlobalRegisters)
     {
-        EndWork = uint8_t(env->SectionStarting);
+        // After every field is set: fields set after a store to the
+        // environment were stored twice, since it might have changed them.
         env->SectionStarting = false;
         if (env->SharedStackBase != GASEnvironment::NoSharedStack) [[unlikely]]
             TakeSharedStack();
-        // Only DefineFunction2 bodies read a count.
-        GlobalRegs = UsesLocalRegisters ? nullptr : env->GlobalRegisters;
-        LocalRegisterCount = registerCount >= 0 ? unsigned(registerCount) : ~0u;
     }
     // A DefineFunction2 body run without its count reads it from the call
     // on top of the call stack.
@@ -188,8 +189,13 @@ public:
     // Stops the execution when its environment needs termination. A
     // removed target other than the script's own clip gives way first (see
     // LiveTarget): only a script whose own clip goes while it is the target
-    // stops.
-    void TerminationTest();
+    // stops. Inline: every call ends with it, and without a target there is
+    // nothing to test.
+    void TerminationTest()
+    {
+        if (Env->GetTarget()) TargetTerminationTest();
+    }
+    void TargetTerminationTest();
     // What a target stands for once its clip was removed: the clip the
     // script runs on, else that clip's root. ch itself while it is there.
     GMvASCharacter* LiveTarget(GMvASCharacter* ch) const;

@@ -164,7 +164,7 @@ public:
     }
     GASValue& operator=(GASValue&& other) noexcept
     {
-        if (T < STRING && other.T < STRING) {
+        if (T < STRING && other.T < STRING) [[likely]] {
             T = other.T;
             SetWord(other.GetWord());
             return *this;
