@@ -37,10 +37,11 @@ case "$kind" in
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
 
-# The test tree compiles in unity units with precompiled headers (a cheaper
-# cold build); DRASK_UNITY=OFF compiles file by file, which keeps more ccache
-# hits while editing a few files.
-if [ "$kind" = test ]; then unity=${DRASK_UNITY:-ON}; else unity=${DRASK_UNITY:-OFF}; fi
+# The test and tsan trees compile in unity units with precompiled headers (a
+# cheaper cold build; scripts/test-tsan.sh builds the same tree, so a
+# different default here would rebuild it whole); DRASK_UNITY=OFF compiles
+# file by file, which keeps more ccache hits while editing a few files.
+case "$kind" in test|tsan) unity=${DRASK_UNITY:-ON} ;; *) unity=${DRASK_UNITY:-OFF} ;; esac
 flags+=("-DDRASK_UNITY=$unity")
 
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null

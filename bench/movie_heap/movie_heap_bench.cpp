@@ -31,7 +31,7 @@ std::vector<Op> Trace()
     unsigned slots = 0;
     while (trace.size() < 100000) {
         if (live.empty() || (live.size() < 2000 && rng() % 3 != 0)) {
-            trace.push_back({true, 16u + rng() % (8 * 1024), slots});
+            trace.push_back({true, unsigned(16u + rng() % (8 * 1024)), slots});
             live.push_back(slots++);
         } else {
             const unsigned at = rng() % live.size();
