@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -260,8 +261,14 @@ TEST_F(TileBinTest, AFailingTileInViewLogsABoundedNumberOfLinesAndLoadsAgainAfte
     EXPECT_LE(gameLines - gameBefore + loadLines, size_t(3 * (3 * TileBinManager::kMaxLoadAttempts + 1)));
 
     drawFrames(300);
-    EXPECT_EQ(mGame.Count(), gameLines);
-    EXPECT_EQ(load.Count(), loadLines);
+    // The lines themselves on a failure: a stray one says where it came from.
+    auto since = [](const std::vector<std::string>& lines, size_t from) {
+        std::string out;
+        for (size_t i = std::min(from, lines.size()); i < lines.size(); ++i) out += lines[i] + "\n";
+        return out;
+    };
+    EXPECT_EQ(mGame.Count(), gameLines) << since(mGame.Lines(), gameLines);
+    EXPECT_EQ(load.Count(), loadLines) << since(load.Lines(), loadLines);
     EXPECT_FALSE(mBins->IsLoading());
     EXPECT_EQ(mBins->GetPoolSize(), TileBinManager::kPoolSize);
 
