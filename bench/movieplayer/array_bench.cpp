@@ -38,12 +38,6 @@ constexpr int ArrayBenchCount = 100000;
 constexpr double ArrayPushSumGoal = 1.5;
 constexpr const char* ArrayBenchSum = "4999950000";
 
-bool ArrayInstructionRun()
-{
-    static const bool on = std::getenv("DRASK_BENCH_INSTRUCTIONS") != nullptr;
-    return on;
-}
-
 // The counted sides: never inlined nor cloned, so that each is one function
 // of callgrind's with the whole of its side inside.
 __attribute__((noipa)) void ArrayScriptSide(GASActionBuffer* buffer, GASEnvironment* env, int start, int size,
@@ -181,7 +175,7 @@ double TimeScriptPushSum()
             auto data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(heap));
             if (!data || !data->SetBytes(code.Bytes.data(), unsigned(code.Bytes.size()))) std::abort();
             auto buffer = GPtr<GASActionBuffer>::Adopt(new (heap) GASActionBuffer(env.GetSC(), data.GetPtr()));
-            const bool counted = ArrayInstructionRun();
+            const bool counted = bench::InstructionRun();
             const int passes = counted ? 2 : 5;
             for (int i = 0; i < passes; ++i) {
                 // The last pass's array goes before the clock starts, as Lua's
@@ -215,7 +209,7 @@ double TimeLuaPushSum()
         "local s = 0 for i = 1, #t do s = s + t[i] end return s";
     lua_State* L = luaL_newstate();
     double best = 1e9;
-    const bool counted = ArrayInstructionRun();
+    const bool counted = bench::InstructionRun();
     const int passes = counted ? 2 : 5;
     for (int i = 0; i < passes; ++i) {
         if (luaL_loadstring(L, chunk) != 0) std::abort();
@@ -240,7 +234,7 @@ void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
     for (auto _ : state) {
         const double ours = TimeScriptPushSum();
         const double lua = TimeLuaPushSum();
-        if (ArrayInstructionRun()) continue;
+        if (bench::InstructionRun()) continue;
         const double ratio = ours / lua;
         state.counters["script_ms"] = ours * 1e3;
         state.counters["lua_ms"] = lua * 1e3;

@@ -17,6 +17,14 @@
 
 namespace bench {
 
+// The instruction run (scripts/bench-instructions.sh sets DRASK_BENCH_INSTRUCTIONS):
+// each compared side runs once in a function of its own and nothing is timed.
+inline bool InstructionRun()
+{
+    static const bool on = std::getenv("DRASK_BENCH_INSTRUCTIONS") != nullptr;
+    return on;
+}
+
 // A host like the game's: 8 MiB units from the C heap, alignment not honoured.
 class GameLikeHost : public GSysAlloc {
 public:

@@ -36,12 +36,6 @@ namespace {
 
 constexpr int ClassBenchCount = 100000;
 
-bool ClassBenchInstructionRun()
-{
-    static const bool on = std::getenv("DRASK_BENCH_INSTRUCTIONS") != nullptr;
-    return on;
-}
-
 using ClassBenchScriptSide = void (*)(GASActionBuffer*, GASEnvironment*, int, int, GASValue*);
 using ClassBenchLuaSide = int (*)(lua_State*);
 
@@ -178,7 +172,7 @@ double ClassBenchRunScript(const ClassBenchCode& setup, const ClassBenchCode& co
             if (!data || !data->SetBytes(all.data(), unsigned(all.size()))) std::abort();
             auto buffer = GPtr<GASActionBuffer>::Adopt(new (heap) GASActionBuffer(env.GetSC(), data.GetPtr()));
             buffer->Execute(&env, 0, setup.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
-            const bool counted = side && ClassBenchInstructionRun();
+            const bool counted = side && bench::InstructionRun();
             const int passes = counted ? 3 : 5;
             for (int i = 0; i < passes; ++i) {
                 GASValue result;
@@ -209,7 +203,7 @@ double ClassBenchRunLua(const char* chunk, const char* check, ClassBenchLuaSide 
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     double best = 1e9;
-    const bool counted = side && ClassBenchInstructionRun();
+    const bool counted = side && bench::InstructionRun();
     const int passes = counted ? 3 : 5;
     for (int i = 0; i < passes; ++i) {
         if (luaL_loadstring(L, chunk) != 0) std::abort();
@@ -265,7 +259,7 @@ void BM_NewOfASubclassVsLua(benchmark::State& state)
             "for i = 1, 100000 do o = setmetatable({}, Sub) Sub.init(o) end "
             "return o.a + o.b",
             "3", NewLuaSide);
-        if (ClassBenchInstructionRun()) continue;
+        if (bench::InstructionRun()) continue;
         ClassBenchReport(state, "10^5 new of a two-level class", ours, lua, 1.5);
     }
 }

@@ -70,12 +70,6 @@ __attribute__((noinline)) unsigned BareSwitchLoop(const uint8_t* code, size_t si
 
 double InterpRatio = 0;
 
-bool InterpInstructionRun()
-{
-    static const bool on = std::getenv("DRASK_BENCH_INSTRUCTIONS") != nullptr;
-    return on;
-}
-
 // The counted sides: never inlined nor cloned, so that each is one function
 // of callgrind's with the whole of its side inside.
 __attribute__((noipa)) void JumpsInterpreterSide(GASActionBuffer* buffer, GASEnvironment* env)
@@ -119,7 +113,7 @@ void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
             if (!data || !data->SetBytes(code.data(), unsigned(code.size()))) std::abort();
             auto buffer = GPtr<GASActionBuffer>::Adopt(new (heap) GASActionBuffer(env.GetSC(), data.GetPtr()));
             for (auto _ : state) {
-                if (InterpInstructionRun()) {
+                if (bench::InstructionRun()) {
                     buffer->Execute(&env);
                     buffer->Execute(&env);
                     JumpsInterpreterSide(buffer.GetPtr(), &env);
@@ -143,7 +137,7 @@ void BM_InterpreterJumpsVsBareSwitch(benchmark::State& state)
         collector.Collect();
     }
     heap->Release();
-    if (InterpInstructionRun()) return;
+    if (bench::InstructionRun()) return;
     InterpRatio = ours / bare;
     state.counters["interp_ms"] = ours * 1e3;
     state.counters["bare_ms"] = bare * 1e3;
@@ -250,7 +244,7 @@ double InterpRunScript(const InterpCode& code, const char* check, InterpScriptSi
             auto data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(heap));
             if (!data || !data->SetBytes(code.Bytes.data(), unsigned(code.Bytes.size()))) std::abort();
             auto buffer = GPtr<GASActionBuffer>::Adopt(new (heap) GASActionBuffer(env.GetSC(), data.GetPtr()));
-            const bool counted = side && InterpInstructionRun();
+            const bool counted = side && bench::InstructionRun();
             const int passes = counted ? 3 : 5;
             for (int i = 0; i < passes; ++i) {
                 GASValue result;
@@ -278,7 +272,7 @@ double InterpRunLua(const char* chunk, const char* check, InterpLuaSide side = n
 {
     lua_State* L = luaL_newstate();
     double best = 1e9;
-    const bool counted = side && InterpInstructionRun();
+    const bool counted = side && bench::InstructionRun();
     const int passes = counted ? 3 : 5;
     for (int i = 0; i < passes; ++i) {
         if (luaL_loadstring(L, chunk) != 0) std::abort();
@@ -340,7 +334,7 @@ void BM_FibVsLua(benchmark::State& state)
         const double lua = InterpRunLua(
             "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(24)",
             "46368", FibLuaSide);
-        if (InterpInstructionRun()) continue;
+        if (bench::InstructionRun()) continue;
         InterpReport(state, "fib(24) through DefineFunction2", ours, lua, 2.0);
     }
 }

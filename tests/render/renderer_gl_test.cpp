@@ -76,6 +76,26 @@ protected:
         renderer.GetMessageQueue()->PostMessage(m);
     }
 
+    // The game's own sample level, from the archives the game ships.
+    void LoadSampleLevel()
+    {
+        const std::string folder = std::string(DRASK_FIXTURES_DIR) + "/../../data-pc/levels/sample";
+        ASSERT_NE(PHYSFS_mount((folder + "/tiles.zip").c_str(), "levels/sample", 0), 0);
+        ASSERT_NE(PHYSFS_mount((folder + "/data.zip").c_str(), "levels/sample", 0), 0);
+        LuaLibManager::Initialize();
+        LuaObjectManager::s_instance = new LuaObjectManager();
+        mLua = true;
+        mLevel = std::make_shared<Sim::LevelData>();
+        ASSERT_TRUE(mLevel->LoadLevel("sample"));
+    }
+    // The renderer draws this fixture's level on a 1280 x 720 screen.
+    void ShowLevel(Rendering::cRenderer& renderer)
+    {
+        std::shared_ptr<Sim::LevelData> level = mLevel;
+        renderer.SetLevelDataSource([level](uint32_t) { return level; });
+        Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    }
+
     // The read-back fixture level, written with the level writer into a fresh
     // folder mounted at the root, its tile pictures from the texture tool.
     void LoadFixtureLevel()
@@ -227,9 +247,7 @@ TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays
     ASSERT_EQ(int(kHeight), ref::kWindow[1]);
     Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
     renderer.Initialize();
-    std::shared_ptr<Sim::LevelData> level = mLevel;
-    renderer.SetLevelDataSource([level](uint32_t) { return level; });
-    Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    ShowLevel(renderer);
     Replay::sReplayPacket packet;
     packet.mValid = true;
     packet.mCameraView = CameraView(Vect2(ref::kView[0], ref::kView[1]), Vect2(ref::kView[2], ref::kView[3]));
@@ -253,19 +271,11 @@ TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays
 // another place's picture (the pit's red is nowhere in the last view).
 TEST_F(LevelLayerReadBack, SampleLevelPannedPastThePitAndBackShowsNoPitAwayFromIt)
 {
-    const std::string folder = std::string(DRASK_FIXTURES_DIR) + "/../../data-pc/levels/sample";
-    ASSERT_NE(PHYSFS_mount((folder + "/tiles.zip").c_str(), "levels/sample", 0), 0);
-    ASSERT_NE(PHYSFS_mount((folder + "/data.zip").c_str(), "levels/sample", 0), 0);
-    LuaLibManager::Initialize();
-    LuaObjectManager::s_instance = new LuaObjectManager();
-    mLua = true;
-    mLevel = std::make_shared<Sim::LevelData>();
-    ASSERT_TRUE(mLevel->LoadLevel("sample"));
+    LoadSampleLevel();
+    if (HasFatalFailure()) return;
     Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
     renderer.Initialize();
-    std::shared_ptr<Sim::LevelData> level = mLevel;
-    renderer.SetLevelDataSource([level](uint32_t) { return level; });
-    Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    ShowLevel(renderer);
     Replay::sReplayPacket packet;
     packet.mValid = true;
     auto PitSamples = [] {
@@ -303,19 +313,11 @@ TEST_F(LevelLayerReadBack, SampleLevelPannedPastThePitAndBackShowsNoPitAwayFromI
 // its own. The next frame's level shows as it did before them, to the pixel.
 TEST_F(LevelLayerReadBack, LowHealthOverlaysLeaveNothingForTheNextFramesLevel)
 {
-    const std::string folder = std::string(DRASK_FIXTURES_DIR) + "/../../data-pc/levels/sample";
-    ASSERT_NE(PHYSFS_mount((folder + "/tiles.zip").c_str(), "levels/sample", 0), 0);
-    ASSERT_NE(PHYSFS_mount((folder + "/data.zip").c_str(), "levels/sample", 0), 0);
-    LuaLibManager::Initialize();
-    LuaObjectManager::s_instance = new LuaObjectManager();
-    mLua = true;
-    mLevel = std::make_shared<Sim::LevelData>();
-    ASSERT_TRUE(mLevel->LoadLevel("sample"));
+    LoadSampleLevel();
+    if (HasFatalFailure()) return;
     Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
     renderer.Initialize();
-    std::shared_ptr<Sim::LevelData> level = mLevel;
-    renderer.SetLevelDataSource([level](uint32_t) { return level; });
-    Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    ShowLevel(renderer);
     Replay::sReplayPacket packet;
     packet.mValid = true;
     // The slope down to its foot, the step up to the arena at the right.
