@@ -1529,6 +1529,10 @@ TEST_F(EndToEnd, TheLevelOpensOnTheIntrosFramedViewWithTheCardsTextOnItsPanel)
                     const bool framed = x >= 380 && x < 900 && y >= 212 && y < 508;
                     (framed ? inside : outside) += 1;
                 }
+                // The status icons pulse in the lower left corner, over black by
+                // design: the profile's loading icon shows for a second at least,
+                // and on a slow build still as the level opens.
+                if (x < 160 && y >= 600) continue;
                 // The card's title (white) and subtitle (its own gold).
                 const bool title = p[0] > 200 && p[1] > 200 && p[2] > 200;
                 const bool subtitle = std::abs(p[0] - 230) + std::abs(p[1] - 200) + std::abs(p[2] - 120) < 30;
