@@ -205,4 +205,48 @@ TEST_F(PlainCallMovies, ArgumentsCallerAndCalleeSeeThePlainCaller)
               (Lines{"true", "true", "2"}));
 }
 
+// One call site, the Call by name inside site, runs again and again while
+// the name it calls changes between its runs: replaced, read through a
+// getter, deleted, stored through a watcher, defined again. Every run
+// calls what the name means at that moment.
+TEST_F(PlainCallMovies, ACallSiteCallsWhatItsNameMeansAtEachRun)
+{
+    const std::string functions =
+        Plain("a", "1:x", 2, "push 'a:', r1; add2; return") + Plain("b", "1:x", 2, "push 'b:', r1; add2; return") +
+        Plain("site", "1:x", 2, "push r1; push 1, 'f'; callfunction; return") +
+        "function getA { push 'got a'; trace; push 'a'; getvariable; return }\n"
+        "function2 w regs=4 flags=0x2a 1:n 2:old 3:nv { push 'watched'; trace; push 'b'; getvariable; return }\n";
+    const std::string call = "; push 1, 'site'; callfunction; trace; ";
+    EXPECT_EQ(Run(Program(functions,
+                          "push 'f', 'a'; getvariable; setvariable; push 'one'" + call +
+                              "push 'f', 'b'; getvariable; setvariable; push 'two'" + call +
+                              "push null, 'getA'; getvariable; push 'f', 3, '_root'; getvariable; "
+                              "push 'addProperty'; callmethod; pop; push 'three'" + call +
+                              "push '_root'; getvariable; push 'f'; delete; pop; push 'four'" + call +
+                              "push null, 'w'; getvariable; push 'f', 3, 'watch'; callfunction; pop; "
+                              "push 'f', 'a'; getvariable; setvariable; push 'five'" + call +
+                              "push 'f'; getvariable; push 'b'; getvariable; strictequals; trace; push 'six'" + call)),
+              (Lines{"a:one", "b:two", "got a", "a:three", "undefined", "watched", "b:five", "true", "b:six"}));
+}
+
+// The same call site run for callers on other targets: a function runs on
+// its defining clip's environment with the target that environment has at
+// the call, so root's site, called inside a SetTarget of c, looks its name
+// up on c; the copy defined on c looks it up on c from root too.
+TEST_F(PlainCallMovies, ACallSiteLooksItsNameUpOnTheTargetOfItsEnvironment)
+{
+    const std::string site = "push r1; push 1, 'f'; callfunction; return";
+    const std::string functions =
+        Plain("a", "1:x", 2, "push 'a:', r1; add2; return") + Plain("b", "1:x", 2, "push 'b:', r1; add2; return") +
+        Plain("site", "1:x", 2, site) + "settarget 'c'\n" + Plain("site", "1:x", 2, site) + "settarget ''\n";
+    const std::string call = "; push 1, 'site'; callfunction; trace; ";
+    EXPECT_EQ(Run(Program(functions,
+                          "push 'f', 'a'; getvariable; setvariable; "
+                          "push 'c'; getvariable; push 'f', 'b'; getvariable; setmember; push 'root'" + call +
+                              "settarget 'c'; push 'c'" + call + "push 'c to root'; push 1, '_root.site'; "
+                              "callfunction; trace; settarget ''; push 'root to c'; push 1, 'c.site'; callfunction; "
+                              "trace; push 'root again'" + call)),
+              (Lines{"a:root", "b:c", "b:c to root", "b:root to c", "a:root again"}));
+}
+
 }  // namespace
