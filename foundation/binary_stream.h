@@ -306,7 +306,7 @@ public:
     void ReadFloatRun(float* out, size_t n)
     {
         const unsigned char* p = mCursor;
-        if (__builtin_expect(n <= kMaxRun && FastFits(p, n * sizeof(float)), 1)) {
+        if (__builtin_expect(n - 1 < kMaxRun && FastFits(p, n * sizeof(float)), 1)) {
             std::memcpy(out, p, n * sizeof(float));
             mCursor = p + n * sizeof(float);
             return;
@@ -374,12 +374,18 @@ protected:
     // that the hot reads after a failed copy fail too, sends them straight
     // to their cold paths, and keeps the hot path's cursor a fixed offset
     // from where the reads began rather than a merge of both paths'.
+    // Where the compiler knows the bytes left (a reader over a small array
+    // in its caller), it tests them instead and so sees the array's bound:
+    // for all it knows the sum can wrap, so it would keep a fast path that
+    // reads past the array, and warn of it. Elsewhere the test is as before.
     static bool RoomBefore(const unsigned char* p, size_t n, uintptr_t end)
     {
+        const uintptr_t left = end - reinterpret_cast<uintptr_t>(p);
+        if (__builtin_constant_p(left)) return intptr_t(left) > intptr_t(n - 1);
         return reinterpret_cast<uintptr_t>(p) + (n - 1) < end;
     }
-    // The copies' test. n == 0 (an empty float run) with a null p fails,
-    // which reads nothing either way.
+    // The copies' test, for n of at least one (an empty float run reads
+    // nothing by the slow path).
     bool FastFits(const unsigned char* p, size_t n) const { return RoomBefore(p, n, mRawEnd); }
     // Always inlined: a call would take the reader's address after all.
     [[gnu::always_inline]] BinaryReaderState State() const

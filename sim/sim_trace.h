@@ -8,9 +8,8 @@ class cStringBuilder;
 
 namespace Sim {
 
-class Context;
+struct Context;
 class SimAction;
-class cSimulation;
 
 // Debug trace of the actions performed during the current step; emptied by
 // every step. Nothing records into it yet, so it prints only its heading.
@@ -34,8 +33,6 @@ public:
         uint32_t mActionTypeHash = 0;
     };
 
-    explicit cSimTrace(cSimulation* simulation) : mSimulation(simulation) {}
-
     void Reset() { mEvents.clear(); }
     void ActionPerformed(const Context&, SimAction*) {}
     void SetCommonFields(const Context&, SimAction*, sTraceEvent*) {}
@@ -44,7 +41,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<sTraceEvent>> mEvents;
-    cSimulation* mSimulation;
 };
 
 }  // namespace Sim

@@ -39,7 +39,7 @@ bool ValidSlot(eControllerID slot)
 }  // namespace
 
 cSimulation::cSimulation(cDebugRender*, const cClock& clock)
-    : mClock(clock), mEventManager(std::make_unique<cSimEventManager>(this)), mSimTrace(std::make_unique<cSimTrace>(this))
+    : mClock(clock), mEventManager(std::make_unique<cSimEventManager>(this)), mSimTrace(std::make_unique<cSimTrace>())
 {
     HashCompileTimeStrings();
 }

@@ -53,7 +53,7 @@ public:
     void Serialize(Serializer& s) override;
     // Appends the developer text of the debug display, with colour tags; the
     // names in it are escaped.
-    void GetDebugString(cStringBuilder& out) const;
+    void GetDebugString(cStringBuilder& out) const override;
 
     // Set-up and queries.
     void SetStateGraph(unsigned graphHash) override { mCurrentStateGraphHash = graphHash; }

@@ -465,8 +465,7 @@ void* GHeapAllocBitSet2::ReallocInPlace(GHeapSegment* seg, void* p, unsigned new
 // ---------------------------------------------------------------------------
 // GHeapAllocBitSet1
 
-GHeapAllocBitSet1::GHeapAllocBitSet1(unsigned minAlignShift)
-    : MinAlignShift(minAlignShift), MinAlignMask((1u << minAlignShift) - 1)
+GHeapAllocBitSet1::GHeapAllocBitSet1(unsigned minAlignShift) : MinAlignShift(minAlignShift)
 {
     Bin.SetShift(minAlignShift);
 }

@@ -194,6 +194,5 @@ private:
     unsigned granules(uint64_t bytes) const;
 
     unsigned MinAlignShift;
-    unsigned MinAlignMask;
     GHeapFreeBin Bin;
 };

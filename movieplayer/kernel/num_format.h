@@ -43,16 +43,16 @@ protected:
 
 class GLongFormatter : public GFormatter, public GNumericBase, public GString::InitStruct {
 public:
-    GLongFormatter(int v) : GLongFormatter(int64_t(v), true, false) {}
-    GLongFormatter(unsigned v) : GLongFormatter(int64_t(uint64_t(v)), false, false) {}
-    GLongFormatter(long long v) : GLongFormatter(int64_t(v), true, true) {}
-    GLongFormatter(unsigned long long v) : GLongFormatter(int64_t(v), false, true) {}
+    GLongFormatter(int v) : GLongFormatter(int64_t(v), true) {}
+    GLongFormatter(unsigned v) : GLongFormatter(int64_t(uint64_t(v)), false) {}
+    GLongFormatter(long long v) : GLongFormatter(int64_t(v), true) {}
+    GLongFormatter(unsigned long long v) : GLongFormatter(int64_t(v), false) {}
     GLongFormatter(long v) : GLongFormatter(static_cast<long long>(v)) {}
     GLongFormatter(unsigned long v) : GLongFormatter(static_cast<unsigned long long>(v)) {}
-    GLongFormatter(GMsgFormat& f, int v) : GLongFormatter(f, int64_t(v), true, false) {}
-    GLongFormatter(GMsgFormat& f, unsigned v) : GLongFormatter(f, int64_t(uint64_t(v)), false, false) {}
-    GLongFormatter(GMsgFormat& f, long long v) : GLongFormatter(f, int64_t(v), true, true) {}
-    GLongFormatter(GMsgFormat& f, unsigned long long v) : GLongFormatter(f, int64_t(v), false, true) {}
+    GLongFormatter(GMsgFormat& f, int v) : GLongFormatter(f, int64_t(v), true) {}
+    GLongFormatter(GMsgFormat& f, unsigned v) : GLongFormatter(f, int64_t(uint64_t(v)), false) {}
+    GLongFormatter(GMsgFormat& f, long long v) : GLongFormatter(f, int64_t(v), true) {}
+    GLongFormatter(GMsgFormat& f, unsigned long long v) : GLongFormatter(f, int64_t(v), false) {}
     GLongFormatter(GMsgFormat& f, long v) : GLongFormatter(f, static_cast<long long>(v)) {}
     GLongFormatter(GMsgFormat& f, unsigned long v) : GLongFormatter(f, static_cast<unsigned long long>(v)) {}
 
@@ -65,16 +65,12 @@ public:
     void InitString(char* buffer, unsigned size) const override;
 
 private:
-    GLongFormatter(int64_t v, bool isSigned, bool is64) : Value(v), Signed(isSigned), Is64(is64) {}
-    GLongFormatter(GMsgFormat& f, int64_t v, bool isSigned, bool is64)
-        : GFormatter(f), Value(v), Signed(isSigned), Is64(is64)
-    {
-    }
+    GLongFormatter(int64_t v, bool isSigned) : Value(v), Signed(isSigned) {}
+    GLongFormatter(GMsgFormat& f, int64_t v, bool isSigned) : GFormatter(f), Value(v), Signed(isSigned) {}
 
     int64_t Value;
     unsigned Base = 10;
     bool Signed;
-    bool Is64;
     // 64 binary digits, a prefix, or 31 places of width, and a terminator.
     char Buffer[72];
 };

@@ -336,7 +336,8 @@ public:
     void SetCursorTypeOverridden(bool on) { SetFlag(Flag_CursorTypeOverridden, on); }
     // The character under a root point (twips): top-most level characters
     // last first, then the levels from the highest.
-    GMvASCharacter* GetTopMostEntity(const GPoint<float>& point, bool testAll, const GMvASCharacter* ignoreMe);
+    GMvASCharacter* GetTopMostEntity(const GPoint<float>& point, bool testAll,
+                                     const GMvASCharacter* ignoreMe) override;
     // Mouse buttons, cursors, hit tests and drag. After each mouse update
     // the input step turns the change of the mouse's state into button
     // events for the character that owns the mouse, and follows the

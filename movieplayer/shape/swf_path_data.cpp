@@ -2,15 +2,6 @@
 
 #include "movieplayer/shape/shape.h"
 
-namespace {
-
-inline int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return GMvSwfPathData::WrapAdd(a, b);
-}
-
-}  // namespace
-
 const uint8_t GMvSwfPathData::EmptyBlock[EmptyBlockSize] = {0, EmptyBlockSize, 0, 0, 0, 0};
 
 void GMv_WriteUInt(uint8_t* dest, uint32_t value, unsigned width)

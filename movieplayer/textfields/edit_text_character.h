@@ -147,8 +147,10 @@ public:
     bool OnButtonEvent(const GMvEventId& id) override;
     bool OnMouseWheelEvent(int delta) override;
     GMvCharacter* GetTopMostMouseEntity(const GPoint<float>& point, bool testAll, const GMvCharacter* ignore) override;
-    // flags bit 1: an invisible field is missed.
-    bool PointTestLocal(const GPoint<float>& local, unsigned flags) const;
+    // Whether a local point lies in the field's view rectangle; flags bit 1:
+    // an invisible field is missed. Not the characters' virtual point test,
+    // which a field leaves at its default.
+    bool PointTestViewRect(const GPoint<float>& local, unsigned flags) const;
     // The link zones of the text, rebuilt from its runs.
     void CollectUrlZones();
     const std::vector<GMvEditTextUrlZone>& GetUrlZones() const { return UrlZones; }

@@ -327,7 +327,7 @@ bool GMvEditTextCharacter::OnMouseWheelEvent(int delta)
     return true;
 }
 
-bool GMvEditTextCharacter::PointTestLocal(const GPoint<float>& local, unsigned flags) const
+bool GMvEditTextCharacter::PointTestViewRect(const GPoint<float>& local, unsigned flags) const
 {
     if (CharFlags & Flag_HitTestDisable) return false;
     if ((flags & 1u) && !GetVisible()) return false;
@@ -341,7 +341,7 @@ GMvCharacter* GMvEditTextCharacter::GetTopMostMouseEntity(const GPoint<float>& p
     if ((CharFlags & Flag_HitTestDisable) || !GetVisible() || ignore == this) return nullptr;
     GPoint<float> local;
     Matrix.TransformByInverse(&local, point);
-    if (ClipDepth != 0 || !PointTestLocal(local, 0)) return nullptr;
+    if (ClipDepth != 0 || !PointTestViewRect(local, 0)) return nullptr;
     if (testAll || IsSelectable() || (HasLinks() && pDocument->IsUrlAtPoint(local.x, local.y))) return this;
     // Plain text inside a button: the click belongs to the button.
     for (GMvASCharacter* p = GetParent(); p; p = p->GetParent()) {

@@ -486,7 +486,7 @@ GMvTextLineBuffer::Iterator GMvTextLineBuffer::FindLineByTextPos(uint32_t pos) c
     if (i >= Lines.size()) i = unsigned(Lines.size() - 1);
     const uint64_t start = Lines[i]->GetTextPos();
     if (start <= pos && pos <= start + Lines[i]->GetTextLength())
-        return Iterator(this, nullptr, i, -float(GetVScrollOffsetInTwips()),
+        return Iterator(this, i, -float(GetVScrollOffsetInTwips()),
                         (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0);
     return Iterator();
 }
@@ -510,7 +510,7 @@ GMvTextLineBuffer::Iterator GMvTextLineBuffer::FindLineAtYOffset(float y) const
     unsigned i = unsigned(std::lower_bound(Lines.begin(), Lines.end(), y, before) - Lines.begin());
     if (i >= Lines.size()) i = unsigned(Lines.size() - 1);
     if (!LineCoversY(*Lines[i], y)) return Iterator();
-    return Iterator(this, nullptr, i, -float(GetVScrollOffsetInTwips()),
+    return Iterator(this, i, -float(GetVScrollOffsetInTwips()),
                     (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0);
 }
 
@@ -522,7 +522,7 @@ GMvTextLineBuffer::Iterator GMvTextLineBuffer::FindLineAtOffset(const GPoint<flo
     for (unsigned i = found.GetIndex(); i < Lines.size() && Lines[i]->GetOffsetY() == rowY; ++i) {
         const float x = float(Lines[i]->GetOffsetX());
         if (x <= p.x && p.x < x + float(Lines[i]->GetWidth()))
-            return Iterator(this, nullptr, i, -float(GetVScrollOffsetInTwips()),
+            return Iterator(this, i, -float(GetVScrollOffsetInTwips()),
                             (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0);
     }
     return Iterator();

@@ -277,10 +277,8 @@ public:
     class Iterator {
     public:
         Iterator() = default;
-        Iterator(const GMvTextLineBuffer* buffer, const GMvTextHighlighter* highlighter, unsigned index,
-                 float yOffset, bool noCulling)
-            : pLineBuffer(buffer), pHighlighter(highlighter), CurrentPos(index), YOffset(yOffset),
-              NoCulling(noCulling)
+        Iterator(const GMvTextLineBuffer* buffer, unsigned index, float yOffset, bool noCulling)
+            : pLineBuffer(buffer), CurrentPos(index), YOffset(yOffset), NoCulling(noCulling)
         {
         }
         bool IsValid() const { return pLineBuffer && CurrentPos < pLineBuffer->GetSize(); }
@@ -297,7 +295,6 @@ public:
 
     private:
         const GMvTextLineBuffer* pLineBuffer = nullptr;
-        const GMvTextHighlighter* pHighlighter = nullptr;
         unsigned CurrentPos = 0;
         float YOffset = 0;
         bool NoCulling = false;
@@ -390,7 +387,7 @@ public:
     Iterator FindLineByTextPos(uint32_t pos) const;
     Iterator FindLineAtYOffset(float y) const;
     Iterator FindLineAtOffset(const GPoint<float>& p) const;
-    Iterator Begin() const { return Iterator(this, nullptr, 0, 0, false); }
+    Iterator Begin() const { return Iterator(this, 0, 0, false); }
 
     // Submits the rectangle r under m to the renderer's stencil mask.
     static bool DrawMask(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r,

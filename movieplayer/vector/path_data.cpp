@@ -362,9 +362,8 @@ void GMvPathPacker::Pack(GMvPathAllocator* allocator, GMvPathData::PathsInfo* in
 // Iterators
 
 GMvPathData::PathsIterator::PathsIterator(const PathsInfo& info, bool twentieths)
-    : pRecord(info.pFirstPath), pPageAnchor(info.pFirstPath), PathCount(info.PathCount),
-      ShapeCount(info.ShapeCount), PageOffset(info.PageOffset), PathCountBound(info.PathCount),
-      Scale(twentieths ? 0.05f : 1.0f)
+    : pRecord(info.pFirstPath), pPageAnchor(info.pFirstPath), PageOffset(info.PageOffset),
+      PathCountBound(info.PathCount), Scale(twentieths ? 0.05f : 1.0f)
 {
     if (!pRecord) PathCountBound = 0;
 }

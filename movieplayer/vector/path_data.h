@@ -86,8 +86,6 @@ struct GMvPathData {
         friend class EdgesIterator;
         const uint8_t* pRecord;
         const uint8_t* pPageAnchor;
-        uint32_t PathCount;
-        uint32_t ShapeCount;
         uint16_t PageOffset;
         uint32_t PathIndex = 0;
         uint32_t PathCountBound;

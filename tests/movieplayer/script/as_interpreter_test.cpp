@@ -25,27 +25,29 @@
 #include "tests/movieplayer/script/string_fixture.h"
 
 // Every allocation of this test program through operator new is counted, so
-// that the steady state of the loop can be shown to make none.
+// that the steady state of the loop can be shown to make none. The
+// replacements stay out of line: a delete inlined into its caller would show
+// the compiler a free() of memory that, to it, came from operator new.
 namespace {
 std::atomic<uint64_t> InterpNewCount{0};
 }  // namespace
 
-void* operator new(size_t size)
+[[gnu::noinline]] void* operator new(size_t size)
 {
     ++InterpNewCount;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size)
+[[gnu::noinline]] void* operator new[](size_t size)
 {
     ++InterpNewCount;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

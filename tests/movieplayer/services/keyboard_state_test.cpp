@@ -9,19 +9,21 @@
 #include <vector>
 
 // Counts every allocation of this test program, so that a test can show a
-// path allocates nothing.
+// path allocates nothing. The replacements stay out of line: a delete inlined
+// into its caller would show the compiler a free() of memory that, to it,
+// came from operator new, not from malloc.
 namespace {
 std::atomic<unsigned long> gKeyStateAllocations{0};
 }  // namespace
 
-void* operator new(std::size_t size)
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     ++gKeyStateAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -399,9 +399,9 @@ TEST_F(EditTextInputTest, HitTestsFollowTheViewRectangleAndButtonsTakePlainText)
     GMvEditTextCharacter* f = Load(e);
     ASSERT_NE(f, nullptr) << AllLog();
     // Edges count; the rectangle is (-40,-40)-(4000,400).
-    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(-40, -40), 0));
-    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(4000, 400), 0));
-    EXPECT_FALSE(f->PointTestLocal(GPoint<float>(4001, 0), 0));
+    EXPECT_TRUE(f->PointTestViewRect(GPoint<float>(-40, -40), 0));
+    EXPECT_TRUE(f->PointTestViewRect(GPoint<float>(4000, 400), 0));
+    EXPECT_FALSE(f->PointTestViewRect(GPoint<float>(4001, 0), 0));
     const GPoint<float> inside(100, 100);
     // Plain text under a clip that is not a button is nobody's.
     EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, nullptr), nullptr);
@@ -412,7 +412,7 @@ TEST_F(EditTextInputTest, HitTestsFollowTheViewRectangleAndButtonsTakePlainText)
     SetExtensions(f, true);
     Set(f, "hitTestDisable", GASValue(true));
     EXPECT_EQ(f->GetTopMostMouseEntity(inside, true, nullptr), nullptr);
-    EXPECT_FALSE(f->PointTestLocal(inside, 0));
+    EXPECT_FALSE(f->PointTestViewRect(inside, 0));
 }
 
 TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
