@@ -147,10 +147,9 @@ public:
     bool OnButtonEvent(const GMvEventId& id) override;
     bool OnMouseWheelEvent(int delta) override;
     GMvCharacter* GetTopMostMouseEntity(const GPoint<float>& point, bool testAll, const GMvCharacter* ignore) override;
-    // Whether a local point lies in the field's view rectangle; flags bit 1:
-    // an invisible field is missed. Not the characters' virtual point test,
-    // which a field leaves at its default.
-    bool PointTestViewRect(const GPoint<float>& local, unsigned flags) const;
+    // Whether a local point lies in the field's view rectangle, for shape and
+    // bounds tests alike; flags 0x2: an invisible field is missed.
+    bool PointTestLocal(const GPoint<float>& local, uint8_t flags) const override;
     // The link zones of the text, rebuilt from its runs.
     void CollectUrlZones();
     const std::vector<GMvEditTextUrlZone>& GetUrlZones() const { return UrlZones; }

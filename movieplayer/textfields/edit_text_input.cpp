@@ -327,10 +327,10 @@ bool GMvEditTextCharacter::OnMouseWheelEvent(int delta)
     return true;
 }
 
-bool GMvEditTextCharacter::PointTestViewRect(const GPoint<float>& local, unsigned flags) const
+bool GMvEditTextCharacter::PointTestLocal(const GPoint<float>& local, uint8_t flags) const
 {
     if (CharFlags & Flag_HitTestDisable) return false;
-    if ((flags & 1u) && !GetVisible()) return false;
+    if ((flags & 2u) && !GetVisible()) return false;
     const GRect<float> r = pDocument->GetViewRect();
     return local.x >= r.Left && local.x <= r.Right && local.y >= r.Top && local.y <= r.Bottom;
 }
@@ -341,7 +341,7 @@ GMvCharacter* GMvEditTextCharacter::GetTopMostMouseEntity(const GPoint<float>& p
     if ((CharFlags & Flag_HitTestDisable) || !GetVisible() || ignore == this) return nullptr;
     GPoint<float> local;
     Matrix.TransformByInverse(&local, point);
-    if (ClipDepth != 0 || !PointTestViewRect(local, 0)) return nullptr;
+    if (ClipDepth != 0 || !PointTestLocal(local, 1)) return nullptr;
     if (testAll || IsSelectable() || (HasLinks() && pDocument->IsUrlAtPoint(local.x, local.y))) return this;
     // Plain text inside a button: the click belongs to the button.
     for (GMvASCharacter* p = GetParent(); p; p = p->GetParent()) {

@@ -399,9 +399,9 @@ TEST_F(EditTextInputTest, HitTestsFollowTheViewRectangleAndButtonsTakePlainText)
     GMvEditTextCharacter* f = Load(e);
     ASSERT_NE(f, nullptr) << AllLog();
     // Edges count; the rectangle is (-40,-40)-(4000,400).
-    EXPECT_TRUE(f->PointTestViewRect(GPoint<float>(-40, -40), 0));
-    EXPECT_TRUE(f->PointTestViewRect(GPoint<float>(4000, 400), 0));
-    EXPECT_FALSE(f->PointTestViewRect(GPoint<float>(4001, 0), 0));
+    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(-40, -40), 0));
+    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(4000, 400), 0));
+    EXPECT_FALSE(f->PointTestLocal(GPoint<float>(4001, 0), 0));
     const GPoint<float> inside(100, 100);
     // Plain text under a clip that is not a button is nobody's.
     EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, nullptr), nullptr);
@@ -412,7 +412,37 @@ TEST_F(EditTextInputTest, HitTestsFollowTheViewRectangleAndButtonsTakePlainText)
     SetExtensions(f, true);
     Set(f, "hitTestDisable", GASValue(true));
     EXPECT_EQ(f->GetTopMostMouseEntity(inside, true, nullptr), nullptr);
-    EXPECT_FALSE(f->PointTestViewRect(inside, 0));
+    EXPECT_FALSE(f->PointTestLocal(inside, 0));
+}
+
+// The host's hit test reaches a field in a clip through the clip's point
+// test: shapes and bounds alike find it by its view rectangle (-2,-2)-(200,20)
+// in pixels; an invisible one is missed only where visible shapes are asked for.
+TEST_F(EditTextInputTest, TheHostsHitTestFindsAFieldInAClipByItsViewRectangle)
+{
+    GMvEditTextCharacter* f = Load(Input("Hi"), true);
+    ASSERT_NE(f, nullptr) << AllLog();
+    using T = GMvMovieView::HitTestType;
+    struct Case {
+        bool Visible;
+        float X, Y;
+        T Type;
+        bool Hit;
+    };
+    const Case cases[] = {
+        {true, 10, 10, T::HitTest_Shapes, true},
+        {true, 10, 10, T::HitTest_Bounds, true},
+        {true, 10, 10, T::HitTest_ShapesNoInvisible, true},
+        {true, 199, 19, T::HitTest_Shapes, true},
+        {true, 10, 25, T::HitTest_Shapes, false},
+        {false, 10, 10, T::HitTest_Shapes, true},
+        {false, 10, 10, T::HitTest_ShapesNoInvisible, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " type " << int(c.Type) << " visible " << c.Visible);
+        Set(f, "_visible", GASValue(c.Visible));
+        EXPECT_EQ(Root->HitTest(c.X, c.Y, c.Type), c.Hit);
+    }
 }
 
 TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
