@@ -83,6 +83,7 @@ GASDecodedCode* GASActionBuffer::MakeDecodedCode(const GASStringManager* strings
         code.StepList.clear();
         code.Texts.clear();
         for (GASFusedStep& step : code.Steps) step = GASFusedStep();
+        for (GASMethodSite& site : code.Methods) site.Forget();
         code.pData = pData.GetPtr();
         code.Generation = pData ? pData->GetGeneration() : 0;
         code.pStrings = strings;

@@ -121,9 +121,10 @@ private:
 // guard) takes those records too where it can.
 struct GASFusedStep {
     // In this order, which the interpreter tests by ranges: the tests, the
-    // counter, the sum or difference, the kinds that always return.
-    enum : uint8_t { None, Test, TestReturn, Counter, Sum, Return, TopReturn };
-    // The rule of Sum and TopReturn on their two numbers.
+    // counter, the sum or difference pushed, the kinds that always return,
+    // then the sum stored, which runs in its first record's place alone.
+    enum : uint8_t { None, Test, TestReturn, Counter, Sum, Return, TopReturn, TopStore };
+    // The rule of Sum, TopStore and TopReturn on their two numbers.
     enum : uint8_t { RuleSum, RuleDifference, RuleLess };
     // A register by number, or a constant.
     struct Operand {
@@ -137,8 +138,8 @@ struct GASFusedStep {
     bool Decrement = false;
     // Every register named is one of the four global ones.
     bool GlobalRegisters = false;
-    uint8_t Target = 0;    // Counter: the register stored; TestReturn: the one returned
-    uint8_t Rule = RuleSum;  // Sum, TopReturn
+    uint8_t Target = 0;    // Counter, TopStore: the register stored; TestReturn: the one returned
+    uint8_t Rule = RuleSum;  // Sum, TopStore, TopReturn
     unsigned Actions = 0;  // of all its records
     int LastPc = 0;
     int End = 0;  // past its last record
@@ -153,9 +154,9 @@ struct GASFusedStep {
     Operand Operands[2] = {};
 };
 
-// A Push record as the interpreter reads it at every run, decoded once:
-// where it ends, the value it pushes when it holds one item, and the step
-// that starts there (StepIndex -1: none).
+// A Push record (or an Add2) as the interpreter reads it at every run,
+// decoded once: where it ends, the value it pushes when it holds one item,
+// and the step that starts there (StepIndex -1: none).
 struct GASDecodedRecord {
     enum : uint8_t {
         Plain,
@@ -184,11 +185,42 @@ struct GASDecodedRecord {
     bool StartsRun = false;         // a call or a step starts here: the push is more than itself
 };
 
+// A CallMethod record's last look-up of a plain method through an object's
+// prototypes: while the object holds no own member of the name, its
+// prototype is Proto and each level up to the one that held the method
+// keeps its stamp, the method is still Member, in that level's table.
+// The levels' stamps are set apart from other objects' (SetStampApart):
+// an address met again with the stamp it had is the same object.
+struct GASMethodSite {
+    static constexpr unsigned MaxLevels = 4;
+    GASMethodSite() = default;
+    GASMethodSite(const GASMethodSite&) = delete;
+    GASMethodSite& operator=(const GASMethodSite&) = delete;
+    ~GASMethodSite() { Forget(); }
+    void Forget()
+    {
+        Pc = -1;
+        if (GASStringNode* name = Name) {
+            Name = nullptr;
+            name->Release();
+        }
+    }
+    int Pc = -1;
+    GASStringNode* Name = nullptr;  // held
+    const GASObject* Proto = nullptr;
+    const GASMember* Member = nullptr;
+    uint64_t Stamps[MaxLevels] = {};
+    uint8_t Levels = 0;
+    unsigned Version = 0;
+    bool Exact = false;
+};
+
 // A block's Push records decoded as they first run, by offset; valid for
 // the bytes and the string manager they were decoded with. Only pushes gain
-// from it (every step starts at one): other records are read from the
-// bytes. Records are found by index, never held across a handler: running
-// code may decode more.
+// from it (every step starts at one, but for a stored sum, which starts at
+// its Add2), Jumps and CallMethod records (their method look-ups): other
+// records are read from the bytes. Records are found by index, never held
+// across a handler: running code may decode more.
 struct GASDecodedCode {
     const GASActionBufferData* pData = nullptr;
     unsigned Generation = 0;
@@ -205,6 +237,10 @@ struct GASDecodedCode {
     static constexpr unsigned StepSlots = 32;
     GASFusedStep Steps[StepSlots];
     const GASFusedStep& StepAt(int pc) const { return Steps[unsigned(pc) % StepSlots]; }
+    // The method look-ups of CallMethod records, direct-mapped by offset.
+    static constexpr unsigned MethodSlots = 8;
+    GASMethodSite Methods[MethodSlots];
+    GASMethodSite& MethodAt(int pc) { return Methods[unsigned(pc) % MethodSlots]; }
 };
 
 // A counted, executable view of one block of byte code, with the constant

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
+#include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_call.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
@@ -309,6 +311,80 @@ inline void InvokeMethodOf(GASEnvironment* env, GASObjectInterface* iface, const
     }
 }
 
+// Whether a look-up of name on object reads through the plain member
+// tables alone, the first level found by it already checked: no element,
+// length, computed or special name, no native part, no other rules of
+// a derived type's (the two types' own type records: each has one), and
+// the look-up not nested too deep to run.
+inline bool PlainMethodLookup(const GASObject* object, const GASString& name)
+{
+    const char c = char(name.ToCStr()[0] | 0x20);
+    return c >= 'a' && c <= 'z' && c != 'l' && !object->GetNativePart() &&
+           (&typeid(*object) == &typeid(GASObject) || &typeid(*object) == &typeid(GASArrayObject)) &&
+           GASObjectLookupDepth < GASObject::MaxPrototypeChain;
+}
+
+// The method the site remembers for name on object, when it still holds;
+// else, when the look-up is one a site can keep, the site made anew. Null
+// for a look-up the general path must make. A plain function member is
+// what GetMember would read there.
+const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* sc, const GASObject* object,
+                                const GASString& name)
+{
+    GASObject* proto = object->Get__proto__();
+    const bool exact = sc->IsCaseSensitive();
+    if (!proto || !PlainMethodLookup(object, name) || object->FindOwnMember(sc, name)) return nullptr;
+    if (site.Pc == pc && site.Name == name.GetNode() && site.Proto == proto && site.Exact == exact &&
+        site.Version == sc->GetVersion()) {
+        const GASObject* o = proto;
+        unsigned i = 0;
+        while (i < site.Levels && o->GetMemberStamp() == site.Stamps[i]) {
+            o = o->Get__proto__();
+            ++i;
+        }
+        if (i == site.Levels) return site.Member;
+    }
+    // Walked as GetMemberRaw walks; only a plain function found near the
+    // object is kept.
+    site.Forget();
+    GASObject* o = proto;
+    for (unsigned level = 0; o && level < GASMethodSite::MaxLevels; ++level, o = o->Get__proto__()) {
+        o->SetStampApart();
+        site.Stamps[level] = o->GetMemberStamp();
+        const GASMember* m = o->FindOwnMember(sc, name);
+        if (!m) continue;
+        if (m->Flags.IsHiddenFor(sc->GetVersion()) || m->Value.GetType() != GASValue::FUNCTION) return nullptr;
+        name.GetNode()->AddRef();
+        site.Name = name.GetNode();
+        site.Pc = pc;
+        site.Proto = proto;
+        site.Member = m;
+        site.Levels = uint8_t(level + 1);
+        site.Version = sc->GetVersion();
+        site.Exact = exact;
+        return m;
+    }
+    return nullptr;
+}
+
+// The method name of object called on it through the site of the running
+// CallMethod record, as InvokeMethodOf calls it; false, nothing done, where
+// the general look-up must run.
+inline bool InvokeSiteMethod(GASExecutionContext& ctx, GASObject* object, const GASString& name, int nargs,
+                             int first, GASValue* result)
+{
+    GASDecodedCode* decoded = ctx.Decoded;
+    if (!decoded) return false;
+    GASEnvironment* env = ctx.Env;
+    const GASMember* member = FindSiteMethod(decoded->MethodAt(ctx.Pc), ctx.Pc, env->GetSC(), object, name);
+    if (!member) return false;
+    // Held through the call, which may replace the member.
+    const GASValue method(member->Value);
+    const GASFunctionRefBase& f = method.GetFunctionRefRaw();
+    if (f.Function) f.Function->Invoke(GASFnCall(result, object, env, nargs, first), f.pLocalFrame, name.ToCStr());
+    return true;
+}
+
 // The end of CallMethod: the name, the object, the count and declared
 // arguments replaced by the result, then the call's checks.
 inline void EndMethodCall(GASExecutionContext& ctx, int declared, GASValue&& result, bool testTermination)
@@ -335,7 +411,9 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
     new (&run[1]) GASValue();
     const GASString name = run[2].TakeString();
     GASValue result;
-    InvokeMethodOf(env, object, name, nargs, env->GetTopIndex() - 3, &result);
+    const int first = env->GetTopIndex() - 3;
+    if (!InvokeSiteMethod(ctx, object, name, nargs, first, &result))
+        InvokeMethodOf(env, object, name, nargs, first, &result);
     // As EndMethodCall, in one step where the operands lie on one page.
     const unsigned popped = unsigned(declared) + 2;
     if (popped < ctx.GetOwnValueCount() && env->DropWithinPage(popped)) {

@@ -123,20 +123,30 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
 // Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
 // Push a, Push b, Add or Subtract: the number pushed. Push r, Return: the
 // register returned. Add, Subtract or Less, Return: what the two values on
-// top make returned (return f(a) + f(b)).
+// top make returned (return f(a) + f(b)). Add2, StoreRegister, Pop: the
+// sum of the two values on top stored (s += a[i]).
 void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
 {
     *step = FusedStep();
     step->Pc = pc;
     if (pc < end && code[pc] != Op(GASAction::Push)) {
-        GASActionRecord ret;
-        if (!FusedRuleOf(code[pc], &step->Rule) || !GASReadActionRecord(code, pc + 1, end, &ret) ||
-            ret.Op != Op(GASAction::Return))
+        GASActionRecord after, pop;
+        if (!FusedRuleOf(code[pc], &step->Rule) || !GASReadActionRecord(code, pc + 1, end, &after)) return;
+        if (after.Op == Op(GASAction::Return)) {
+            step->Kind = FusedStep::TopReturn;
+            step->Actions = 2;
+            step->LastPc = pc + 1;
+            step->End = step->Next = after.Next;
             return;
-        step->Kind = FusedStep::TopReturn;
-        step->Actions = 2;
-        step->LastPc = pc + 1;
-        step->End = step->Next = ret.Next;
+        }
+        if (code[pc] != Op(GASAction::Add2) || after.Op != Op(GASAction::StoreRegister) || after.Length < 1 ||
+            !GASReadActionRecord(code, after.Next, end, &pop) || pop.Op != Op(GASAction::Pop))
+            return;
+        step->Kind = FusedStep::TopStore;
+        step->Target = code[GASActionRecord::OperandsAt(pc + 1)];
+        step->Actions = 3;
+        step->LastPc = after.Next;
+        step->End = step->Next = pop.Next;
         return;
     }
     unsigned records = 0;
@@ -262,7 +272,9 @@ bool StepStartsAt(const uint8_t* code, int pc, int64_t size)
 {
     FusedStep step;
     DecodeFusedRecordsAt(code, pc, int(size), size, &step);
-    return step.Kind != FusedStep::None || CallStartsAt(code, pc, size);
+    // A sum stored runs where its first record is dispatched, never on from
+    // another step (RunStoredSum).
+    return (step.Kind != FusedStep::None && step.Kind != FusedStep::TopStore) || CallStartsAt(code, pc, size);
 }
 
 // The step at pc, linked to the table slots of decoded where a step or call
@@ -276,8 +288,10 @@ __attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int6
     if ((step->Kind == FusedStep::Test || step->Kind == FusedStep::TestReturn) &&
         StepStartsAt(code, step->Branch, size))
         step->BranchSlot = &decoded.StepAt(step->Branch);
-    bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
-    const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
+    const bool stores = step->Kind == FusedStep::Counter || step->Kind == FusedStep::TopStore;
+    bool global = !stores || step->Target < GASEnvironment::NumGlobalRegisters;
+    // A stored sum's operands are on the stack.
+    const unsigned operands = step->Kind == FusedStep::TopStore ? 0 : step->Kind == FusedStep::Counter ? 1 : 2;
     for (unsigned i = 0; i < operands; ++i)
         if (step->Operands[i].IsRegister && step->Operands[i].Register >= GASEnvironment::NumGlobalRegisters)
             global = false;
@@ -292,7 +306,8 @@ void DecodeStepAfter(GASDecodedCode& decoded, const uint8_t* code, int pc, int64
     if (pc >= size || code[pc] == Op(GASAction::Push)) return;
     FusedStep step;
     DecodeFusedStep(code, pc, size, decoded, &step);
-    if (step.Kind != FusedStep::None) decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
+    if (step.Kind != FusedStep::None && step.Kind != FusedStep::TopStore)
+        decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
 }
 
 // Register n for a step: global registers were checked when it was decoded.
@@ -400,8 +415,9 @@ void DecodeOneItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint
     }
 }
 
-// The Push record at pc added to the block's decoded records; null when it
-// runs past the block (the general path reports that) or without memory.
+// The Push record at pc (or an Add2, which may start a stored sum) added to
+// the block's decoded records; null when it runs past the block (the
+// general path reports that) or without memory.
 __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionContext& ctx, int pc)
 {
     GASDecodedCode& decoded = *ctx.Decoded;
@@ -417,7 +433,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
         if (step.Kind != GASFusedStep::None) {
             decoded.StepList.push_back(step);
             r.StepIndex = int32_t(decoded.StepList.size() - 1);
-            decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
+            if (step.Kind != GASFusedStep::TopStore) decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
             if (step.NextSlot) DecodeStepAfter(decoded, code, step.Next, size);
         }
         DecodeOneItem(ctx, decoded, code + GASActionRecord::OperandsAt(pc), push.Length, &r);
@@ -706,6 +722,41 @@ __attribute__((always_inline)) inline int RunDecodedPath(GASExecutionContext& ct
                                                          uint64_t* actionsLeft)
 {
     return RunDecodedPush(ctx, guard, DecodedRecordAt(ctx, guard, decoded, pc, actionsLeft), pc, endPc, actionsLeft);
+}
+
+// An Add2 record of decoded code, counted by the loop: the stored sum
+// (Add2, StoreRegister, Pop) that starts there run in its place. True when it ran (the execution goes on at NextPc); false,
+// nothing done, for the record's own rule. Out of the loop, whose other
+// records would pay for it there.
+__attribute__((noinline)) bool RunStoredSum(GASExecutionContext& ctx)
+{
+    if (ctx.GetWithDepth()) return false;
+    GASGlobalContext::ExecutionGuard& guard = ctx.Env->GetGC()->GetExecutionGuard();
+    uint64_t actionsLeft = guard.ActionsLeft;
+    const GASDecodedRecord& r = DecodedRecordAt(ctx, guard, *ctx.Decoded, ctx.Pc, &actionsLeft);
+    guard.ActionsLeft = actionsLeft;
+    if (r.StepIndex < 0) return false;
+    const FusedStep& step = ctx.Decoded->StepList[size_t(r.StepIndex)];
+    // Its three records counted here, the first one again; never the
+    // budget's last action, never past the execution's end. Registers as a
+    // counter's step finds them.
+    if (step.Kind != FusedStep::TopStore || actionsLeft + 1 <= step.Actions || step.End > ctx.EndPc ||
+        (ctx.GlobalRegs && !step.GlobalRegisters))
+        return false;
+    GASValue* run = ctx.OwnTopRun(2);
+    GASValue* target;
+    double a, b;
+    if (!run || !GASOp::PlainNumber(run[0], &a) || !GASOp::PlainNumber(run[1], &b) ||
+        !(target = FusedRegister(ctx, step.Target)))
+        return false;
+    // Numbers hold nothing: they go before the store, which may let go of a
+    // value.
+    if (!ctx.Env->DropWithinPage(2)) ctx.Pop(2);
+    guard.ActionsLeft = actionsLeft + 1 - step.Actions;
+    ctx.LastPc = step.LastPc;
+    target->SetNumber(FusedArithmetic(step.Rule, a, b));
+    ctx.NextPc = step.Next;
+    return true;
 }
 
 }  // namespace

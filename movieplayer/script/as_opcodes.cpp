@@ -298,10 +298,26 @@ void OpBits(GASExecutionContext& ctx, F f)
     OpBinaryResult(ctx, GASValue(int(f(n.Left, n.Right))));
 }
 
+// Whether v holds no reference: undefined, null, a Boolean or a number,
+// whose conversions run no script.
+inline bool HoldsNoReference(const GASValue& v)
+{
+    return v.GetType() <= GASValue::INTEGER;
+}
+
 // The codes whose rules live in as_action_rules.h, on the stack.
 template <void (*Rule)(GASExecutionContext&, const GASValue&, const GASValue&, GASValue*)>
 void OpBinaryRule(GASExecutionContext& ctx)
 {
+    // Operands of this execution's that hold nothing (a sum, a count): the
+    // result takes the lower one's slot in place, the rule having read both
+    // before it writes, and the top one goes.
+    GASValue* run = ctx.OwnTopRun(2);
+    if (run && HoldsNoReference(run[0]) && HoldsNoReference(run[1])) [[likely]] {
+        Rule(ctx, run[0], run[1], &run[0]);
+        ctx.Env->Drop(1);
+        return;
+    }
     GASValue result;
     Rule(ctx, ctx.Top(1), ctx.Top(0), &result);
     OpBinaryResult(ctx, result);
@@ -576,7 +592,10 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
 
     // Arithmetic, comparisons, logic.
     case A::Add: OpBinaryRule<GASOp::AddOf>(ctx); return;
-    case A::Add2: OpBinaryRule<GASOp::Add2Of>(ctx); return;
+    // Decoded code stores a sum (Add2, StoreRegister, Pop) as one step.
+    case A::Add2:
+        if (!ctx.Decoded || !RunStoredSum(ctx)) OpBinaryRule<GASOp::Add2Of>(ctx);
+        return;
     case A::Subtract: OpBinaryRule<GASOp::SubtractOf>(ctx); return;
     case A::Multiply: OpNumeric(ctx, OpOrder::LeftFirst, [](double a, double b) { return a * b; }); return;
     case A::Divide: OpDivide(ctx); return;

@@ -171,4 +171,71 @@ TEST_F(ArrayMemberMovies, MethodCallsAndElementReadsSeeWhatScriptsChanged)
     });
 }
 
+// One call site in a loop of five passes whose code runs decoded: change
+// runs before the fourth call, done after the loop. The site must see
+// every change as a call that looks the method up each time would.
+std::string OneSiteLoop(const std::string& setup, const std::string& change, const std::string& call,
+                        const std::string& done)
+{
+    return setup + "push 0; storeregister 2; pop\n"
+                   "top: push r2, 5; less2; not; if done; push r2, 3; equals2; not; if call;" + change + "\n"
+                   "call: " + call + "; push r2; increment; storeregister 2; pop; jump top\n"
+                   "done: " + done;
+}
+
+TEST_F(ArrayMemberMovies, AMethodCalledFromOneSiteAgainAndAgainIsLookedUpAsAtEachCall)
+{
+    const std::string a = "push 0; initarray; storeregister 1; storeregister 3; pop;\n";
+    const std::string arrayProto = "push 'Array'; getvariable; push 'prototype'; getmember;";
+    const std::string objectProto = "push 'Object'; getvariable; push 'prototype'; getmember;";
+    // A method that traces what it is called with, then returns its mark.
+    auto method = [](const std::string& mark) {
+        return "function - x { push '" + mark + " ', 'x'; getvariable; add2; trace; push '" + mark + "'; return }";
+    };
+    const std::string push = "push r2, 1, r1, 'push'; callmethod; trace";
+    const std::string length = "push r3, 'length'; getmember; trace";
+    Check({
+        // An own member set on the object.
+        {8, OneSiteLoop(a, "push r1, 'push'; " + method("own") + "; setmember", push, length),
+         {"1", "2", "3", "own 3", "own", "own 4", "own", "3"}},
+        // A nearer prototype given the method that a farther one held.
+        {8, OneSiteLoop(a + objectProto + "push 'hello'; " + method("object") + "; setmember;",
+                        arrayProto + "push 'hello'; " + method("array") + "; setmember",
+                        "push r2, 1, r1, 'hello'; callmethod; trace", length),
+         {"object 0", "object", "object 1", "object", "object 2", "object", "array 3", "array", "array 4", "array",
+          "0"}},
+        // The method replaced by a getter that answers another.
+        {8, OneSiteLoop(a,
+                        "push null; function - { push 'got'; trace; " + method("mine") +
+                            "; return }; push 'push', 3;" + arrayProto + "push 'addProperty'; callmethod; pop",
+                        push, length),
+         {"1", "2", "3", "got", "mine 3", "mine", "got", "mine 4", "mine", "3"}},
+        // The object linked to another prototype.
+        {8, OneSiteLoop(a, "push r1, '__proto__', 'push'; " + method("linked") + "; push 1; initobject; setmember",
+                        push, length),
+         {"1", "2", "3", "linked 3", "linked", "linked 4", "linked", "3"}},
+        // Another object at the site: a plain one with a method of its own.
+        {8, OneSiteLoop(a, "push 'push'; " + method("plain") + "; push 1; initobject; storeregister 1; pop", push,
+                        length),
+         {"1", "2", "3", "plain 3", "plain", "plain 4", "plain", "3"}},
+        // Letter case: before version 7 an own member of another case hides
+        // the prototype's method; from 7 on neither name is the method.
+        {6, OneSiteLoop(a + arrayProto + "push 'hello'; " + method("proto") + "; setmember;",
+                        "push r1, 'Hello'; " + method("own") + "; setmember",
+                        "push r2, 1, r1, 'HELLO'; callmethod; trace", length),
+         {"proto 0", "proto", "proto 1", "proto", "proto 2", "proto", "own 3", "own", "own 4", "own", "0"}},
+        {7, OneSiteLoop(a + arrayProto + "push 'hello'; " + method("proto") + "; setmember;",
+                        "push r1, 'Hello'; " + method("own") + "; setmember",
+                        "push r2, 1, r1, 'HELLO'; callmethod; typeof; trace", length),
+         {"undefined", "undefined", "undefined", "undefined", "undefined", "0"}},
+        // An object whose class extends Array without super(): the array's
+        // push works on its members.
+        {8, OneSiteLoop("function S { }\n"
+                        "push 'S'; getvariable; push 'prototype'; getmember; push '__proto__';" + arrayProto +
+                            "setmember; push 0, 'S'; newobject; storeregister 1; storeregister 3; pop\n",
+                        "", push, length + "; push r1, 4; getmember; trace"),
+         {"1", "2", "3", "4", "5", "5", "4"}},
+    });
+}
+
 }  // namespace

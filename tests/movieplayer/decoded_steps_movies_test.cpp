@@ -1,5 +1,5 @@
 // Code that runs again is decoded and its commonest runs of records are
-// taken as one step; they must give what the records give one by one. The
+// taken as one step (a sum stored among them); they must give what the records give one by one. The
 // same operations on odd operands run in a loop of three passes (the first
 // from the bytes, the others decoded, fused where the operands allow) and
 // again inside a with block, where no step is taken (a scope may end inside
@@ -29,15 +29,18 @@ std::string StepsOperations(const std::string& tag)
            "push r1, r2; less2; if lt" + t + "; push 'ge'; trace; jump end" + t + "; lt" + t + ": push 'lt'; trace; end" + t + ":\n"
            "push r1, r2; less2; not; if nl" + t + "; push 'lt'; trace; jump out" + t + "; nl" + t + ": push 'ge'; trace; out" + t + ":\n"
            "push r1; increment; storeregister 1; pop; push r1; trace\n"
-           "push r2; decrement; storeregister 2; pop; push r2; trace\n";
+           "push r2; decrement; storeregister 2; pop; push r2; trace\n"
+           "push r1, r2; pushduplicate; pop; add2; storeregister 0; pop; push r0; trace\n"
+           "push r1, r2; pushduplicate; pop; add2; storeregister 9; pop; push r0; trace\n";
 }
 
-// A body in the forms calls compile to: a guard that returns a register
-// (if (!(a < b)) ... else return a), a register returned, and a sum of a
-// call's result returned.
+// A body in the forms calls compile to: a sum stored in a register, a
+// guard that returns a register (if (!(a < b)) ... else return a), a
+// register returned, and a sum of a call's result returned.
 std::string StepsBody(const std::string& tag)
 {
-    return "push r1, r2; less2; not; if over" + tag + "; push r1; return; over" + tag +
+    return "push r1, r2; pushduplicate; pop; add2; storeregister 2; pop;"
+           "push r1, r2; less2; not; if over" + tag + "; push r1; return; over" + tag +
            ": push r1; push r2, 1, 'id'; callfunction; add2; return";
 }
 

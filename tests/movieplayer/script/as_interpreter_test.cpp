@@ -1042,6 +1042,55 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     }
 }
 
+TEST_F(InterpTest, AStoredSumOfCodeRunAgainCountsAsItsRecords)
+{
+    // Add2, StoreRegister, Pop run as one step once decoded: every run must
+    // trace, log and spend its budget as the first run from the bytes did,
+    // also where the budget or the execution ends inside the three.
+    const ActionBytes head = ActionBytes()
+                                 .Push({"x"})
+                                 .Trace()
+                                 .PushItems({7, 3, 0, 0, 0})
+                                 .PushItems({7, 4, 0, 0, 0})
+                                 .Op(GASAction::PushDuplicate)
+                                 .Op(GASAction::Pop)
+                                 .Op(GASAction::Add2);
+    const int storeAt = head.Size();
+    const ActionBytes code =
+        ActionBytes(head).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop).PushItems({4, 1}).Trace();
+    const int popAt = storeAt + ActionBytes().Record(GASAction::StoreRegister, {1}).Size();
+    struct Case {
+        const char* What;
+        uint64_t Budget = 0;
+        int Cut = -1;  // the execution ends here
+    };
+    // Its records are the 7th to 9th actions.
+    const Case cases[] = {
+        {"a stored sum"},
+        {"the budget ending at its Add2", 7},
+        {"the budget ending at its StoreRegister", 8},
+        {"the budget ending at its Pop", 9},
+        {"the budget ending right after it", 10},
+        {"the execution ending at its StoreRegister", 0, storeAt},
+        {"the execution ending at its Pop", 0, popAt},
+    };
+    for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+        for (const Case& c : cases) {
+            Env->GrowLocalRegisters(2);
+            GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+            ExpectRunsAlike(c.What, type, [&] {
+                Env->GlobalRegisters[1] = GASValue(S("global"));
+                *Env->LocalRegisterPtr(1) = GASValue(S("local"));
+                GC->GetExecutionGuard().Budget = c.Budget;
+                b->Execute(Env.get(), 0, c.Cut < 0 ? code.Size() : c.Cut, nullptr, nullptr, type);
+                GC->GetExecutionGuard().Budget = 0;
+            });
+            Env->ShrinkLocalRegisters(2);
+        }
+    }
+    Env->GlobalRegisters[1] = GASValue();
+}
+
 TEST_F(InterpTest, JumpsOfCodeRunAgainGoWhereTheirRecordsSay)
 {
     // Code that runs again keeps its jumps' destinations: every run must
