@@ -2,6 +2,7 @@
 // the movie stream, once as a record in memory. Both readers must stay inside
 // their data, keep at most four descriptions, agree on the result, the
 // descriptions and the bytes consumed, and only consume when given no array.
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -37,14 +38,11 @@ void Run(const uint8_t* data, size_t size)
     FilterFuzzLog log;
     // One long-form tag around the input, then bytes of a following tag the
     // reader must never reach.
-    std::vector<uint8_t> movie = {uint8_t((70 << 6 | 0x3F) & 0xFF),
-                                  uint8_t((70 << 6 | 0x3F) >> 8),
-                                  uint8_t(size),
-                                  uint8_t(size >> 8),
-                                  uint8_t(size >> 16),
-                                  0};
-    movie.insert(movie.end(), data, data + size);
-    movie.insert(movie.end(), 64, 0xEE);
+    const uint8_t header[] = {uint8_t((70 << 6 | 0x3F) & 0xFF), uint8_t((70 << 6 | 0x3F) >> 8), uint8_t(size),
+                              uint8_t(size >> 8), uint8_t(size >> 16), 0};
+    std::vector<uint8_t> movie(sizeof header + size + 64, 0xEE);
+    std::copy(header, header + sizeof header, movie.begin());
+    std::copy(data, data + size, movie.begin() + sizeof header);
     GMvStream stream(movie.data(), unsigned(movie.size()), nullptr, &log, nullptr);
     stream.OpenTag();
     const int start = stream.Tell();

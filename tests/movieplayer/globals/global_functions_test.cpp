@@ -212,7 +212,9 @@ TEST_F(GlobalFunctionsTest, TraceOfAnObjectLogsItsToStringResultCutLikeAnyText)
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"short\none\n"});
     answer = std::string(2500, 'q');
     CallGlobal("trace", {GASValue(o.GetPtr())});
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{std::string(1999, 'q') + " ...<truncated>\n"});
+    std::string cut(1999, 'q');
+    cut += " ...<truncated>\n";
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{cut});
     // Without a toString of its own an object goes by Object.prototype's.
     CallGlobal("trace", {GASValue(NewObject().GetPtr())});
     const auto lines = TakeMessages();
