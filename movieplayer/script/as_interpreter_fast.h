@@ -725,9 +725,10 @@ __attribute__((always_inline)) inline int RunDecodedPath(GASExecutionContext& ct
 }
 
 // An Add2 record of decoded code, counted by the loop: the stored sum
-// (Add2, StoreRegister, Pop) that starts there run in its place. True when it ran (the execution goes on at NextPc); false,
-// nothing done, for the record's own rule. Out of the loop, whose other
-// records would pay for it there.
+// (Add2, StoreRegister, Pop) that starts there run in its place. True when
+// it ran (the execution goes on at NextPc); false, nothing done, for the
+// record's own rule. Out of the loop, whose other records would pay for it
+// there.
 __attribute__((noinline)) bool RunStoredSum(GASExecutionContext& ctx)
 {
     if (ctx.GetWithDepth()) return false;
