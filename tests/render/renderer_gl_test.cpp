@@ -95,6 +95,14 @@ protected:
         renderer.SetLevelDataSource([level](uint32_t) { return level; });
         Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
     }
+    // A renderer on the capturing graphics, started and showing this fixture's level.
+    std::unique_ptr<Rendering::cDraskRenderer> LevelRenderer()
+    {
+        auto renderer = std::make_unique<Rendering::cDraskRenderer>(60.0f, gfxtest::CapturingGraphics());
+        renderer->Initialize();
+        ShowLevel(*renderer);
+        return renderer;
+    }
 
     // The read-back fixture level, written with the level writer into a fresh
     // folder mounted at the root, its tile pictures from the texture tool.
@@ -245,9 +253,7 @@ TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays
     if (HasFatalFailure()) return;
     ASSERT_EQ(int(kWidth), ref::kWindow[0]);
     ASSERT_EQ(int(kHeight), ref::kWindow[1]);
-    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
-    renderer.Initialize();
-    ShowLevel(renderer);
+    const std::unique_ptr<Rendering::cDraskRenderer> renderer = LevelRenderer();
     Replay::sReplayPacket packet;
     packet.mValid = true;
     packet.mCameraView = CameraView(Vect2(ref::kView[0], ref::kView[1]), Vect2(ref::kView[2], ref::kView[3]));
@@ -256,7 +262,7 @@ TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays
     // them and reach their bins in the frames after; a few frames settle it.
     std::vector<std::string> wrong;
     for (int frame = 0; frame < 8; ++frame) {
-        ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
+        ASSERT_EQ(renderer->Update(1.0f / 60.0f, &packet), 0);
         FinishTileLoads();
         wrong = Mismatches();
         if (frame >= 2 && wrong.empty()) break;
@@ -273,9 +279,7 @@ TEST_F(LevelLayerReadBack, SampleLevelPannedPastThePitAndBackShowsNoPitAwayFromI
 {
     LoadSampleLevel();
     if (HasFatalFailure()) return;
-    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
-    renderer.Initialize();
-    ShowLevel(renderer);
+    const std::unique_ptr<Rendering::cDraskRenderer> renderer = LevelRenderer();
     Replay::sReplayPacket packet;
     packet.mValid = true;
     auto PitSamples = [] {
@@ -286,9 +290,9 @@ TEST_F(LevelLayerReadBack, SampleLevelPannedPastThePitAndBackShowsNoPitAwayFromI
     };
     auto show = [&](float x, float w) {
         packet.mCameraView = CameraView(Vect2(x, 0), Vect2(w, w * 9.0f / 16.0f));
-        ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
+        ASSERT_EQ(renderer->Update(1.0f / 60.0f, &packet), 0);
     };
-    renderer.PreloadLevelTiles(mLevel.get(), "start");
+    renderer->PreloadLevelTiles(mLevel.get(), "start");
     FinishTileLoads();
     for (float x = 0; x <= 4800; x += 32) show(x, 1600);
     for (float w = 1600; w <= 2400; w += 32) show(4096, w);
@@ -315,21 +319,19 @@ TEST_F(LevelLayerReadBack, LowHealthOverlaysLeaveNothingForTheNextFramesLevel)
 {
     LoadSampleLevel();
     if (HasFatalFailure()) return;
-    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
-    renderer.Initialize();
-    ShowLevel(renderer);
+    const std::unique_ptr<Rendering::cDraskRenderer> renderer = LevelRenderer();
     Replay::sReplayPacket packet;
     packet.mValid = true;
     // The slope down to its foot, the step up to the arena at the right.
     packet.mCameraView = CameraView(Vect2(2800, 0), Vect2(1600, 900));
-    auto show = [&] { ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0); };
+    auto show = [&] { ASSERT_EQ(renderer->Update(1.0f / 60.0f, &packet), 0); };
     auto picture = [] {
         std::vector<std::string> samples;
         for (int y = 0; y < int(kHeight); y += 6)
             for (int x = 0; x < int(kWidth); x += 6) samples.push_back(Pixel(x, y));
         return samples;
     };
-    renderer.PreloadLevelTiles(mLevel.get(), "start");
+    renderer->PreloadLevelTiles(mLevel.get(), "start");
     for (int i = 0; i < 4; ++i) {
         FinishTileLoads();
         show();
