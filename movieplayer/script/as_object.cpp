@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -581,6 +582,14 @@ bool GASObject::KeepsProtoValue(const GASStringContext* sc, const GASString& nam
     const GASValue::type t = value.GetType();
     return t != GASValue::OBJECT && t != GASValue::FUNCTION && t != GASValue::CHARACTER && t != GASValue::UNSET &&
            IsBuiltinName(sc, name, GASBuiltin___proto__, false);
+}
+
+// Once per object a call site keeps (cold): out of line, so that the header
+// everything includes needs no atomics.
+void GASObject::SetStampApart()
+{
+    static std::atomic<uint64_t> ranges{1};
+    if (ChangeStamp < StampRange) ChangeStamp += ranges.fetch_add(1, std::memory_order_relaxed) * StampRange;
 }
 
 void GASObject::Set__proto__(GASStringContext* sc, GASObject* prototype)

@@ -5,7 +5,6 @@
 // handler, and the function objects (the environment they run in is in
 // as_environment.h).
 
-#include <atomic>
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
@@ -554,11 +553,7 @@ public:
     // stamps reach (they start at 0): a memo that keeps this object's address
     // with its stamp is then never fooled by another object made later at
     // that address. To memos that hold the old stamp it is a change.
-    void SetStampApart()
-    {
-        static std::atomic<uint64_t> ranges{1};
-        if (ChangeStamp < StampRange) ChangeStamp += ranges.fetch_add(1, std::memory_order_relaxed) * StampRange;
-    }
+    void SetStampApart();
     static constexpr uint64_t StampRange = uint64_t(1) << 32;
     // The built-in class's prototype, the class made on first use; null
     // when it has none. No reference is added.
