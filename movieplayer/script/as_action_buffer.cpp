@@ -79,10 +79,9 @@ GASDecodedCode* GASActionBuffer::MakeDecodedCode(const GASStringManager* strings
     try {
         if (!pDecoded) pDecoded = std::make_unique<GASDecodedCode>();
         GASDecodedCode& code = *pDecoded;
-        code.Records.clear();
-        code.StepList.clear();
+        code.Instructions.clear();
+        code.Items.clear();
         code.Texts.clear();
-        for (GASFusedStep& step : code.Steps) step = GASFusedStep();
         for (GASMethodSite& site : code.Methods) site.Forget();
         code.pData = pData.GetPtr();
         code.Generation = pData ? pData->GetGeneration() : 0;
@@ -98,37 +97,8 @@ GASDecodedCode* GASActionBuffer::MakeDecodedCode(const GASStringManager* strings
     }
 }
 
-void GASActionBuffer::KeepCodeString(int at, const GASString& s)
-{
-    if (!pData) return;
-    if (!pCodeStrings) {
-        try {
-            pCodeStrings = std::make_unique<CodeString[]>(CodeStringCount);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        CodeStringGeneration = pData->GetGeneration();
-    }
-    if (CodeStringGeneration != pData->GetGeneration()) {
-        for (unsigned i = 0; i < CodeStringCount; ++i) {
-            if (pCodeStrings[i].pNode) pCodeStrings[i].pNode->Release();
-            pCodeStrings[i] = CodeString();
-        }
-        CodeStringGeneration = pData->GetGeneration();
-    }
-    CodeString& slot = pCodeStrings[unsigned(at) % CodeStringCount];
-    GASStringNode* node = s.GetNode();
-    node->AddRef();
-    if (slot.pNode) slot.pNode->Release();
-    slot.At = at;
-    slot.pNode = node;
-}
-
 GASActionBuffer::~GASActionBuffer()
 {
-    if (pCodeStrings)
-        for (unsigned i = 0; i < CodeStringCount; ++i)
-            if (pCodeStrings[i].pNode) pCodeStrings[i].pNode->Release();
     // Last entry first, as they were made.
     while (!Dictionary.empty()) Dictionary.pop_back();
 }

@@ -11,6 +11,7 @@
 
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_environment.h"
 
 class GMvStream;
@@ -114,76 +115,88 @@ private:
     const char* Name;  // not owned
 };
 
-// A run of records the interpreter takes as one step (a loop's test, a
-// counter's step, a sum or difference of two operands pushed, a register
-// returned, an operation on the two values on top returned), decoded once
-// from the code. A test that returns a register where it does not branch (a
-// guard) takes those records too where it can.
-struct GASFusedStep {
-    // In this order, which the interpreter tests by ranges: the tests, the
-    // counter, the sum or difference pushed, the kinds that always return,
-    // then the sum stored, which runs in its first record's place alone.
-    enum : uint8_t { None, Test, TestReturn, Counter, Sum, Return, TopReturn, TopStore };
-    // The rule of Sum, TopStore and TopReturn on their two numbers.
-    enum : uint8_t { RuleSum, RuleDifference, RuleLess };
-    // A register by number, or a constant.
-    struct Operand {
-        double Number;
-        bool IsRegister;
-        uint8_t Register;
-    };
-    int Pc = -1;
-    uint8_t Kind = None;
-    bool Negate = false;
-    bool Decrement = false;
-    // Every register named is one of the four global ones.
-    bool GlobalRegisters = false;
-    uint8_t Target = 0;    // Counter, TopStore: the register stored; TestReturn: the one returned
-    uint8_t Rule = RuleSum;  // Sum, TopStore, TopReturn
-    unsigned Actions = 0;  // of all its records
-    int LastPc = 0;
-    int End = 0;  // past its last record
-    int Next = 0;
-    int Branch = 0;
-    // The step table's slots for Next and Branch, where a step or call may
-    // start (null where none can): a loop finds the step that follows
-    // without working out its slot. The slot's step is that one only when
-    // its Pc says so.
-    const GASFusedStep* NextSlot = nullptr;
-    const GASFusedStep* BranchSlot = nullptr;
-    Operand Operands[2] = {};
-};
-
-// A Push record (or an Add2) as the interpreter reads it at every run,
-// decoded once: where it ends, the value it pushes when it holds one item,
-// and the step that starts there (StepIndex -1: none).
-struct GASDecodedRecord {
-    enum : uint8_t {
-        Plain,
-        PushRegister,
+// One instruction: a record, or a run of records that loops, counters, sums
+// and calls by name compile to, which the loop takes as one where its
+// operands allow. Code that runs again keeps its instructions, decoded once
+// from its records; code run once reads each record into one on the fly.
+// Every instruction carries the actions it stands for and the last of them,
+// so that the loop counts the budget and the last action in one place.
+struct GASInstruction {
+    // The action codes run a record by their rules; the kinds past them are
+    // decoded forms of records and runs of records.
+    // They share one byte: the format names no code from FirstDecoded on.
+    // A record of a code the format does not name is read as ToggleQuality,
+    // which does nothing.
+    enum class Kind : uint8_t {
+#define GAS_ACTION_ENUMERATOR(name, code, since) name = code,
+        GAS_ACTION_CODES(GAS_ACTION_ENUMERATOR)
+#undef GAS_ACTION_ENUMERATOR
+        // A Push of one item.
+        PushRegister = 0xC0,
         PushInteger,
+        PushNumber,
         PushText,
         PushPoolEntry,
         PushUndefined,
         PushNull,
         PushBoolean,
+        PushItems,  // a Push of several, each of a kind above, in the code's Items
+        JumpTo,     // a Jump that stays in the block: Next is its destination
+        // Runs of records, from here on. The instruction of the run's first
+        // record alone follows each, for a run that declines its operands.
+        Test,          // Push a, Push b, Less2, [Not], If: a loop's test
+        Counter,       // Push r, Increment or Decrement, StoreRegister, Pop, [Jump]
+        Sum,           // Push a, Push b, Add, Add2 or Subtract: the number pushed
+        ReturnRegister,  // Push r, Return
+        ReturnTop,     // Add, Add2, Subtract or Less2, Return: of the two values on top
+        StoreTop,      // Add2, StoreRegister, Pop: the sum of the two on top stored
+        CallByName,    // Push count and name, CallFunction
     };
-    uint8_t Kind = Plain;
-    uint8_t Register = 0;  // PushRegister
-    // A call by name may start here: this push gives the argument count (an
-    // integer item, in Integer), it or the next push the name (a text, in
-    // Text, or a pool entry, in CallPool), and a CallFunction follows.
-    uint8_t CallRecords = 0;   // the records the call takes, this one included; 0: no call
-    uint8_t CallNameKind = 0;  // PushText or PushPoolEntry
-    int Next = 0;              // the next record, inside the block
-    int32_t Integer = 0;       // PushInteger, PushBoolean, a call's count; PushPoolEntry: the pool index
-    int32_t StepIndex = -1;    // in the code's step list
-    GASStringNode* Text = nullptr;  // PushText, a call's name: held by the code's Texts
-    int CallPc = 0;                 // the CallFunction record
-    uint16_t CallPool = 0;          // the pool index of a call's name (items index 16 bits)
-    bool StepAfterCall = false;     // a step or a call starts right after the CallFunction
-    bool StartsRun = false;         // a call or a step starts here: the push is more than itself
+    static constexpr uint8_t FirstDecoded = uint8_t(Kind::PushRegister);
+    // Runs take at most this many actions: with more than that left, the
+    // loop needs no closer look at the budget.
+    static constexpr uint64_t MaxActions = 255;
+    // The rule of Sum, StoreTop and ReturnTop on their two numbers.
+    enum : uint8_t { RuleSum, RuleDifference, RuleLess };
+    // No initialisers: the loop keeps one for code run once, which it fills
+    // itself, and decoding starts from a zeroed one.
+    Kind Type;
+    uint8_t Actions;   // the records it stands for
+    uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister: the one returned
+    uint8_t Rule;
+    bool Negate;     // Test
+    bool Decrement;  // Counter
+    // A run names a register past the four global ones.
+    bool LocalRegisters;
+    bool NameInPool;  // CallByName: its name is a pool entry (Values[0]), else Text
+    // A run's operands: register Registers[i] where IsRegister[i], else the
+    // integer Values[i].
+    bool IsRegister[2];
+    uint8_t Registers[2];
+    int Pc;
+    int LastPc;  // the last of its records
+    int End;     // past its last record
+    int Next;    // where the code goes on; a Test's where it does not branch
+    int Branch;  // a Test's taken branch
+    // PushInteger, PushBoolean, PushPoolEntry (the index): Values[0];
+    // CallByName: its name's pool index and its count; PushItems: its first
+    // item in the code's Items and their count; runs: their constants.
+    int32_t Values[2];
+    union {
+        GASStringNode* Text;  // PushText, a call's name: held by the code's Texts
+        double Number;        // PushNumber
+    };
+
+    bool IsRun() const { return Type >= Kind::Test; }
 };
+static_assert(sizeof(GASInstruction) <= 64, "an instruction fits a cache line");
+static_assert(
+    [] {
+        for (const GASActionInfo& a : GASActionTable)
+            if (a.Code >= GASInstruction::FirstDecoded) return false;
+        return true;
+    }(),
+    "the decoded kinds follow every action code");
 
 // A CallMethod record's last look-up of a plain method through an object's
 // prototypes: while the object holds no own member of the name, its
@@ -215,28 +228,28 @@ struct GASMethodSite {
     bool Exact = false;
 };
 
-// A block's Push records decoded as they first run, by offset; valid for
-// the bytes and the string manager they were decoded with. Only pushes gain
-// from it (every step starts at one, but for a stored sum, which starts at
-// its Add2), Jumps and CallMethod records (their method look-ups): other
-// records are read from the bytes. Records are found by index, never held
-// across a handler: running code may decode more.
+// A block's records decoded into instructions as they first run, by
+// offset; valid for the bytes and the string manager they were decoded
+// with. Instructions are found by index, never held across a handler:
+// running code may decode more.
 struct GASDecodedCode {
     const GASActionBufferData* pData = nullptr;
     unsigned Generation = 0;
     const GASStringManager* pStrings = nullptr;
-    // By offset: 0 for a push not decoded yet, else 1 + its record's entry;
-    // a Jump that stays in the block, JumpEntry with its destination.
+    // By offset: 0 for a record not decoded yet, else the byte offset one
+    // past its instruction's start in Instructions (a run's, where one
+    // starts there): the loop finds it with one add.
     std::vector<uint32_t> Index;
-    static constexpr uint32_t JumpEntry = 0x80000000u;
-    std::vector<GASDecodedRecord> Records;
-    std::vector<GASFusedStep> StepList;
+    std::vector<GASInstruction> Instructions;
+    // The instruction an entry of Index names.
+    const GASInstruction* At(uint32_t entry) const
+    {
+        return reinterpret_cast<const GASInstruction*>(reinterpret_cast<const char*>(Instructions.data()) + entry) - 1;
+    }
+    // Instructions the index can name.
+    static constexpr size_t MaxInstructions = UINT32_MAX / sizeof(GASInstruction) - 1;
+    std::vector<GASInstruction> Items;  // of PushItems instructions
     std::vector<GASString> Texts;
-    // The steps again, direct-mapped by offset: a step found from the
-    // offset alone, without the index's load, keeps a loop's steps fast.
-    static constexpr unsigned StepSlots = 32;
-    GASFusedStep Steps[StepSlots];
-    const GASFusedStep& StepAt(int pc) const { return Steps[unsigned(pc) % StepSlots]; }
     // The method look-ups of CallMethod records, direct-mapped by offset.
     static constexpr unsigned MethodSlots = 8;
     GASMethodSite Methods[MethodSlots];
@@ -347,19 +360,6 @@ public:
         return NoteRun(strings, pData ? pData->GetGeneration() : 0);
     }
 
-    // Texts of Push items interned before, by the item's offset (a few,
-    // direct-mapped), so that a body run at every call interns its names
-    // once. False when none is kept for that offset and string manager.
-    bool FindCodeString(int at, const GASStringManager* strings, GASString* out) const
-    {
-        if (!pCodeStrings || !pData || CodeStringGeneration != pData->GetGeneration()) return false;
-        const CodeString& kept = pCodeStrings[unsigned(at) % CodeStringCount];
-        if (kept.At != at || kept.pNode->GetManager() != strings) return false;
-        *out = GASString(kept.pNode);
-        return true;
-    }
-    void KeepCodeString(int at, const GASString& s);
-
 private:
     // Set once: decoded records rely on it.
     const GPtr<GASActionBufferData> pData;
@@ -383,11 +383,4 @@ private:
     const GASStringManager* DecodedStrings = nullptr;
     unsigned DecodedGeneration = 0;
     bool HasRun = false;
-    struct CodeString {
-        int At = -1;
-        GASStringNode* pNode = nullptr;  // counted
-    };
-    static constexpr unsigned CodeStringCount = 16;
-    std::unique_ptr<CodeString[]> pCodeStrings;
-    unsigned CodeStringGeneration = 0;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
 // The rules of the actions that loops, counters and calls compile to, each
-// in one function. The plain dispatch (as_opcodes.cpp), the loop's fast
-// paths and its fused steps (as_interpreter_fast.h) all call these, so a
-// rule changes in one place. Each rule's case on plain numbers and Booleans
-// is a function of its own, which the value's rule and the fused steps
-// (holding their operands as numbers) both call; operands that need
+// in one function. The loop's switch (as_opcodes.cpp) calls these for the
+// records and for the runs of records it takes as one instruction
+// (as_instructions.h), so a rule changes in one place. Each rule's case on
+// plain numbers and Booleans is a function of its own, which the value's
+// rule and the runs (holding their operands as numbers) both call; operands that need
 // converting go out of line (as_opcodes.cpp), are converted in the action's
 // order and come back to it as numbers.
 
@@ -42,8 +42,8 @@ void IncrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* o
 void DecrementConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out);
 void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out);
 
-// The rules on numbers, where every operand ends up: the fused steps, which
-// hold their operands as numbers, call these directly. The arithmetic gives
+// The rules on numbers, where every operand ends up: the runs, which hold
+// their operands as numbers, call these directly. The arithmetic gives
 // the number its action stores.
 
 // Add and Add2 of two numbers.

@@ -59,17 +59,17 @@ public:
     // holds while the slot is in use. Indices count from 0, the first value
     // pushed; -1 is the permanent slot below it, which reads undefined.
     // False (and one line logged) when no page could be had.
-    bool Push(const GASValue& value) { return Stack.Push(value); }
-    bool Push(GASValue&& value) { return Stack.Push(std::move(value)); }
+    __attribute__((always_inline)) bool Push(const GASValue& value) { return Stack.Push(value); }
+    __attribute__((always_inline)) bool Push(GASValue&& value) { return Stack.Push(std::move(value)); }
     // An undefined value pushed to be filled in place; null as Push fails.
-    GASValue* PushSlot() { return Stack.PushDefault(); }
+    __attribute__((always_inline)) GASValue* PushSlot() { return Stack.PushDefault(); }
     // The same when the slot and the n values below it lie in one run of
     // memory; null, nothing pushed or logged, otherwise.
     GASValue* PushSlotOnPage(unsigned n) { return Stack.PushDefaultOnPage(n); }
     // Drops the top, which stands at the index of a slot PushSlotOnPage
     // gave (the same slot, or one pushed there since).
     void DropSlotOnPage() { Stack.PopPastPageStart(); }
-    void Drop(unsigned count) { Stack.Pop(count); }
+    __attribute__((always_inline)) void Drop(unsigned count) { Stack.Pop(count); }
     // The same for values that lie inside the top page; false, nothing
     // dropped, when they do not.
     bool DropWithinPage(unsigned count) { return Stack.PopWithinPage(count); }
@@ -267,7 +267,7 @@ public:
     // below the top. Outside them: logged, and a scratch slot.
     GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, LocalRegisterTop); }
     // The same within the last count registers only (one call's).
-    GASValue* LocalRegisterPtr(unsigned n, unsigned count)
+    __attribute__((always_inline)) GASValue* LocalRegisterPtr(unsigned n, unsigned count)
     {
         if (GASValue* reg = FindLocalRegister(n, count)) return reg;
         const unsigned size = LocalRegisterTop;

@@ -222,10 +222,9 @@ inline bool NewOf(GASEnvironment* env, const GASValue& ctor, int nargs, GASValue
 
 }  // namespace
 
-void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
-                                             int32_t pool, int32_t count)
+void GASRunDecodedCall(GASExecutionContext& ctx, bool nameInPool, GASStringNode* text, int32_t pool, int32_t count)
 {
-    if (nameKind == GASDecodedRecord::PushPoolEntry) return DoDecodedPoolCall(ctx, pool, count);
+    if (nameInPool) return DoDecodedPoolCall(ctx, pool, count);
     // A text is held by the decoded code until the lookup, which holds it
     // itself before it can run code that would remake the decoded code.
     DecodedCallWith(ctx, text, nullptr, count);

@@ -83,7 +83,7 @@ public:
         return n > 0 ? unsigned(n) : 0;
     }
     // Pops at most the values this execution pushed.
-    void Pop(unsigned count)
+    __attribute__((always_inline)) void Pop(unsigned count)
     {
         const unsigned own = GetOwnValueCount();
         Env->Drop(count < own ? count : own);
@@ -93,10 +93,10 @@ public:
     GASValue* OwnTopRun(unsigned n) { return GetOwnValueCount() >= n ? Env->StackTopRun(n) : nullptr; }
     // False when the stack could not grow: the execution is then abandoned
     // with an error.
-    bool Push(const GASValue& value) { return Pushed(Env->Push(value)); }
-    bool Push(GASValue&& value) { return Pushed(Env->Push(std::move(value))); }
+    __attribute__((always_inline)) bool Push(const GASValue& value) { return Pushed(Env->Push(value)); }
+    __attribute__((always_inline)) bool Push(GASValue&& value) { return Pushed(Env->Push(std::move(value))); }
     // The same as an undefined slot to fill; null when it failed.
-    GASValue* PushSlot()
+    __attribute__((always_inline)) GASValue* PushSlot()
     {
         if (GASValue* slot = Env->PushSlot()) return slot;
         Fail("the operand stack is out of memory");
@@ -120,7 +120,7 @@ public:
 
     // Register n: a local register in a DefineFunction2 body, otherwise one
     // of the four global registers; null for a global number of 4 or more.
-    GASValue* RegisterPtr(unsigned n)
+    __attribute__((always_inline)) GASValue* RegisterPtr(unsigned n)
     {
         if (!UsesLocalRegisters) return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
         if (StackRegisters && n < LocalRegisterCount) return StackRegisters - 1 - n;
@@ -134,7 +134,7 @@ public:
         return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
     }
     // The running call's local register n; null past its count.
-    GASValue* FindLocalRegister(unsigned n)
+    __attribute__((always_inline)) GASValue* FindLocalRegister(unsigned n)
     {
         if (!StackRegisters) return Env->FindLocalRegister(n, LocalRegisterCount);
         return n < LocalRegisterCount ? StackRegisters - 1 - n : nullptr;
@@ -329,13 +329,18 @@ private:
 
 public:
     // Removes scopes whose block has ended at pc, innermost first.
-    void TrimWithStack(int pc)
+    // Ends the scopes whose blocks end at or before pc. The result is how
+    // far a run of records from pc may reach with no scope ending inside
+    // it: end, or the innermost scope's end before it.
+    int TrimWithStack(int pc, int end)
     {
         // Most code runs with no scope: one test, not taken.
         if (WithCount) [[unlikely]] {
             while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc)
                 WithStack[--WithCount].~GASWithStackEntry();
+            if (WithCount && WithStack[WithCount - 1].BlockEndPc < end) return WithStack[WithCount - 1].BlockEndPc;
         }
+        return end;
     }
 };
 
@@ -352,9 +357,9 @@ void GASRunRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& g
 void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard);
 
 // A call by name decoded from its Push records and CallFunction, run as
-// CallFunction would run it (as_interpreter.cpp, with the call handlers).
-void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
-                       int32_t count);
+// CallFunction would run it (as_interpreter.cpp, with the call handlers):
+// its name a pool entry's (pool) or text.
+void GASRunDecodedCall(GASExecutionContext& ctx, bool nameInPool, GASStringNode* text, int32_t pool, int32_t count);
 
 // One execution from its start to its end: GASActionBuffer::ExecuteRange,
 // and inline here so that a call of a byte-code function runs its body

@@ -13,7 +13,7 @@
 #include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_interpreter.h"
-#include "movieplayer/script/as_interpreter_fast.h"
+#include "movieplayer/script/as_instructions.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_string_manager.h"
 
@@ -94,12 +94,9 @@ void OpPush(GASExecutionContext& ctx)
         // Registers and pool entries are pushed by their own rules.
         switch (GASPushItem(item.Type)) {
         case GASPushItem::String: {
+            // Code that runs again pushes the texts it interned once.
             GASString s = ctx.Env->GetSC()->GetEmptyString();
-            GASStringManager* strings = env->GetGC()->GetStringManager();
-            if (!ctx.Buffer->FindCodeString(at, strings, &s)) {
-                if (!GASInternCodeText(ctx, item.Text, item.TextLength, &s)) return;
-                ctx.Buffer->KeepCodeString(at, s);
-            }
+            if (!GASInternCodeText(ctx, item.Text, item.TextLength, &s)) return;
             pushed = ctx.Push(GASValue(s));
             break;
         }
@@ -565,14 +562,20 @@ void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 
 namespace {
 
-// The one switch over the action codes, with the record at [ctx.Pc,
-// ctx.NextPc). The commonest codes take their plain-number case in line
-// (as_action_rules.h) and call their converting function otherwise.
-__attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, uint8_t op)
+// The one switch: the instruction in, with its actions counted and its
+// first record at [ctx.Pc, ctx.NextPc). An action code runs its record: the
+// commonest take their plain-number case in line (as_action_rules.h) and
+// call their converting function otherwise. The decoded kinds push their
+// values and take runs of records as one, where the operands are numbers;
+// a run that declines runs its first record alone.
+__attribute__((always_inline)) inline void RunInstruction(GASExecutionContext& ctx,
+                                                          GASGlobalContext::ExecutionGuard& guard,
+                                                          const GASInstruction* in)
 {
-    GASEnvironment* env = ctx.Env;
-    using A = GASAction;
-    switch (A(op)) {
+    using A = GASKind;
+again:
+    const A op = in->Type;
+    switch (op) {
     // Control flow and exceptions.
     case A::End: ctx.StopAsAtEnd(); return;
     case A::Jump: GASOp::Jump(ctx); return;
@@ -592,10 +595,7 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
 
     // Arithmetic, comparisons, logic.
     case A::Add: OpBinaryRule<GASOp::AddOf>(ctx); return;
-    // Decoded code stores a sum (Add2, StoreRegister, Pop) as one step.
-    case A::Add2:
-        if (!ctx.Decoded || !RunStoredSum(ctx)) OpBinaryRule<GASOp::Add2Of>(ctx);
-        return;
+    case A::Add2: OpBinaryRule<GASOp::Add2Of>(ctx); return;
     case A::Subtract: OpBinaryRule<GASOp::SubtractOf>(ctx); return;
     case A::Multiply: OpNumeric(ctx, OpOrder::LeftFirst, [](double a, double b) { return a * b; }); return;
     case A::Divide: OpDivide(ctx); return;
@@ -604,12 +604,12 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
     case A::Decrement: OpUnaryRule<GASOp::DecrementOf>(ctx); return;
     case A::Equals: OpNumericTruth(ctx, OpOrder::RightFirst, [](double a, double b) { return a == b; }); return;
     case A::Less: OpNumericTruth(ctx, OpOrder::LeftFirst, [](double a, double b) { return a < b; }); return;
-    case A::Equals2: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(env, ctx.Top(0)))); return;
+    case A::Equals2: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(ctx.Env, ctx.Top(0)))); return;
     case A::Less2: OpBinaryRule<GASOp::Less2Of>(ctx); return;
-    case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return;
+    case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(ctx.Env, ctx.Top(0), 1)); return;
     case A::StrictEquals: OpStrictEquals(ctx); return;
-    case A::And: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return;
-    case A::Or: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return;
+    case A::And: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(ctx.Env) && ctx.Top(0).ToBool(ctx.Env))); return;
+    case A::Or: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(ctx.Env) || ctx.Top(0).ToBool(ctx.Env))); return;
     case A::Not: GASOp::Not(ctx); return;
 
     // Bit operations.
@@ -637,8 +637,8 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
     case A::MBAsciiToChar: OpMBAsciiToChar(ctx); return;
 
     // Conversions.
-    case A::ToInteger: ctx.SetTop(GASValue(int(ctx.Top(0).ToInt32(env)))); return;
-    case A::ToNumber: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env))); return;
+    case A::ToInteger: ctx.SetTop(GASValue(int(ctx.Top(0).ToInt32(ctx.Env)))); return;
+    case A::ToNumber: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(ctx.Env))); return;
     case A::ToString: ctx.SetTop(GASValue(OpVersionedString(ctx, ctx.Top(0)))); return;
     case A::TypeOf: OpTypeOf(ctx); return;
 
@@ -665,7 +665,7 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
     case A::InitObject: GASOp::HostInitObject(ctx); return;
     case A::TargetPath: GASOp::HostTargetPath(ctx); return;
     case A::Enumerate:
-    case A::Enumerate2: ctx.EnumerateOpCode(op); return;
+    case A::Enumerate2: ctx.EnumerateOpCode(uint8_t(op)); return;
     case A::InstanceOf: ctx.InstanceOfOpCode(); return;
     case A::Extends: ctx.ExtendsOpCode(); return;
     case A::ImplementsOp: ctx.ImplementsOpCode(); return;
@@ -683,7 +683,7 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
     case A::SetTarget2: GASOp::TimelineSetTarget2(ctx); return;
     case A::Call: GASOp::HostCall(ctx); return;
     case A::WaitForFrame:
-    case A::WaitForFrame2: GASOp::TimelineWaitForFrame(ctx, op); return;
+    case A::WaitForFrame2: GASOp::TimelineWaitForFrame(ctx, uint8_t(op)); return;
     case A::GetProperty: GASOp::TimelineGetProperty(ctx); return;
     case A::SetProperty: GASOp::TimelineSetProperty(ctx); return;
     case A::CloneSprite: GASOp::TimelineCloneSprite(ctx); return;
@@ -695,14 +695,107 @@ __attribute__((always_inline)) inline void RunAction(GASExecutionContext& ctx, u
     // The host.
     case A::Trace: GASOp::HostTrace(ctx); return;
     case A::RandomNumber: GASOp::HostRandomNumber(ctx); return;
-    case A::GetTime: ctx.Push(GASValue(double(env->GetASTimerMs()))); return;
+    case A::GetTime: ctx.Push(GASValue(double(ctx.Env->GetASTimerMs()))); return;
     case A::GetURL: GASOp::HostGetURL(ctx); return;
     case A::GetURL2: GASOp::HostGetURL2(ctx); return;
 
     // Codes the player knows but does nothing for, and codes the format
-    // does not name, are stepped over.
+    // does not name (read as this one), are stepped over.
     case A::ToggleQuality: return;
+
+    // Decoded pushes: NextPc is the next record; one that fails stops the
+    // execution.
+    case A::PushRegister:
+    case A::PushInteger:
+    case A::PushNumber:
+    case A::PushText:
+    case A::PushPoolEntry:
+    case A::PushUndefined:
+    case A::PushNull:
+    case A::PushBoolean: PushItem(ctx, op, *in); return;
+    case A::PushItems: PushItems(ctx, *in); return;
+    // NextPc is its destination.
+    case A::JumpTo: return;
+
+    // Runs of records, counted as their records; each checks first that its
+    // operands are numbers, whose rules run no script.
+    case A::Test: {
+        double a, b;
+        // NaN, whose Less2 is undefined, runs the records: If then tests a
+        // plain Boolean.
+        if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b) ||
+            std::isunordered(a, b))
+            break;
+        bool test = GASOp::OrderedLess(a, b);
+        if (in->Negate) test = GASOp::NotOf(test);
+        if (GASOp::IfTaken(test)) ctx.NextPc = in->Branch;
+        return;
     }
+    case A::Counter: {
+        double a;
+        GASValue* target;
+        if (!RunNumber(ctx, *in, 0, &a) || !(target = RunRegister(ctx, in->Register))) break;
+        target->SetNumber(in->Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a));
+        return;
+    }
+    case A::Sum: {
+        double a, b;
+        if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b)) break;
+        // Made before the push, which may call out.
+        const double value = RunArithmetic(in->Rule, a, b);
+        if (GASValue* slot = ctx.PushSlot()) {
+            slot->SetNumber(value);
+            return;
+        }
+        // As the first Push would have: the execution stopped there.
+        guard.ActionsLeft += in->Actions - 1u;
+        ctx.LastPc = in->Pc;
+        return;
+    }
+    case A::ReturnRegister: {
+        // The value goes to the result without the stack.
+        const GASValue* reg = RunRegister(ctx, in->Register);
+        if (!reg) break;
+        GASOp::ReturnValue(ctx, *reg);
+        return;
+    }
+    case A::ReturnTop: {
+        double a, b;
+        if (!NumbersOnTop(ctx, &a, &b)) break;
+        const uint8_t rule = in->Rule;
+        GASOp::ReturnWith(ctx, [&](GASValue* out) { RunRule(rule, a, b, out); });
+        // Numbers hold nothing: operands that start a page, which this
+        // cannot drop, go with the rest of the execution's values.
+        ctx.Env->DropWithinPage(2);
+        return;
+    }
+    case A::StoreTop: {
+        double a, b;
+        GASValue* target;
+        if (!NumbersOnTop(ctx, &a, &b) || !(target = RunRegister(ctx, in->Register))) break;
+        // Numbers hold nothing: they go before the store, which may let go
+        // of a value.
+        if (!ctx.Env->DropWithinPage(2)) ctx.Pop(2);
+        target->SetNumber(RunArithmetic(in->Rule, a, b));
+        return;
+    }
+    case A::CallByName:
+        // Run as its CallFunction record; the count and the name are never
+        // pushed.
+        ctx.Pc = in->LastPc;
+        GASRunDecodedCall(ctx, in->NameInPool, in->NameInPool ? nullptr : in->Text, in->Values[0], in->Values[1]);
+        return;
+    // Instructions are read and decoded with named codes and kinds only, so
+    // that the dispatch needs no range test.
+    default: __builtin_unreachable();
+    }
+    // A run whose operands are no numbers: its first record runs alone,
+    // counted as one action.
+    guard.ActionsLeft += in->Actions - 1u;
+    ++in;
+    ctx.LastPc = in->LastPc;
+    ctx.NextPc = in->Next;
+    goto again;
 }
 
 __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op, int pc)
@@ -712,11 +805,6 @@ __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op,
 
 }  // namespace
 
-void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
-{
-    RunAction(ctx, op);
-}
-
 // Starts a cache line: the loop's place against line boundaries then no
 // longer moves with whatever code the linker puts before it, which moved
 // the time of deep script calls (each nests an execution) by several percent.
@@ -724,43 +812,50 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
                                                 int pc)
 {
     const int endPc = ctx.EndPc;
-    // The budget is counted here and handed to the handlers, which may run
-    // nested executions that spend from it.
-    uint64_t actionsLeft = guard.ActionsLeft;
+    // Code run once: each record read into it here.
+    GASInstruction read;
     while (pc < endPc) {
-        ctx.TrimWithStack(pc);
-        ctx.LastPc = pc;
-        if (--actionsLeft == 0) {
-            GASBudgetSpent(ctx, guard);
-            actionsLeft = guard.ActionsLeft;
-            break;
-        }
-        // Code that runs again is decoded; its pushes, calls by name, fused
-        // steps and jumps run from that (as_interpreter_fast.h).
-        if (const GASDecodedCode* decoded = ctx.Decoded) {
-            const uint8_t op = ctx.Code[pc];
-            int to = -1;
-            if (op == Op(GASAction::Push))
-                to = RunDecodedPath(ctx, guard, *decoded, pc, endPc, &actionsLeft);
-            else if (op == Op(GASAction::Jump))
-                to = RunDecodedJump(ctx, *decoded, pc);
-            if (to >= 0) {
-                pc = to;
-                continue;
+        const int runEnd = ctx.TrimWithStack(pc, ctx.EndPc);
+        // The budget is kept in the guard, which nested executions spend
+        // from too. The action that would spend its last does not run.
+        const GASInstruction* in;
+        const GASDecodedCode* decoded = ctx.Decoded;
+        uint32_t i;
+        if (decoded && (i = decoded->Index[size_t(pc)])) [[likely]] {
+            in = decoded->At(i);
+        } else {
+            // Counted before it is read or decoded (which interns its texts,
+            // paid from the budget).
+            if (guard.ActionsLeft <= 1) [[unlikely]]
+                goto spent;
+            in = decoded ? DecodeInstructionAt(ctx, pc) : nullptr;
+            if (!in) {
+                // Code run once, or a record that could not be decoded.
+                if (!ReadInstruction(ctx.Code, pc, ctx.DataSize, &read)) [[unlikely]] {
+                    LogRecordPastEnd(ctx.Env, ctx.Code[pc], pc);
+                    ctx.StopAsAtEnd();
+                    break;
+                }
+                in = &read;
             }
         }
-        GASActionRecord record;
-        if (!GASReadActionRecord(ctx.Code, pc, ctx.DataSize, &record)) {
-            LogRecordPastEnd(ctx.Env, record.Op, pc);
-            ctx.StopAsAtEnd();
-            break;
+        // A run is taken as one where the budget covers it and one more and
+        // it fits; else its first record runs alone.
+        if (guard.ActionsLeft <= GASInstruction::MaxActions && guard.ActionsLeft <= in->Actions) [[unlikely]] {
+            if (in->IsRun()) ++in;
+            if (guard.ActionsLeft <= 1) goto spent;
+        } else if (in->IsRun() && !RunFits(ctx, *in, runEnd)) {
+            ++in;
         }
-        guard.ActionsLeft = actionsLeft;
+        guard.ActionsLeft -= in->Actions;
+        ctx.LastPc = in->LastPc;
         ctx.Pc = pc;
-        ctx.NextPc = record.Next;
-        RunAction(ctx, record.Op);
-        actionsLeft = guard.ActionsLeft;
+        ctx.NextPc = in->Next;
+        RunInstruction(ctx, guard, in);
         pc = ctx.NextPc;
     }
-    guard.ActionsLeft = actionsLeft;
+    return;
+spent:
+    ctx.LastPc = pc;
+    GASBudgetSpent(ctx, guard);
 }

@@ -45,17 +45,10 @@ class GASEnvironment;
 // when memory ran out, rather than going on with an empty string.
 bool GASInternCodeText(GASExecutionContext& ctx, const char* text, unsigned length, GASString* out);
 
-// Runs the action op whose record is [ctx.Pc, ctx.NextPc) through the
-// loop's one switch over the named codes. Codes without a handler are
-// stepped over. The loop's decoded path (as_interpreter_fast.h) takes runs
-// of pushed operands as fused steps; they call the same rules
-// (as_action_rules.h).
-void GASDispatchAction(GASExecutionContext& ctx, uint8_t op);
-
 // The handlers of other files, with the record at [ctx.Pc, ctx.NextPc).
 namespace GASOp {
 // Calls, With and the constant pool (as_interpreter.cpp); the branches,
-// Return and the other codes the fast paths run are in as_action_rules.h.
+// Return and the other codes runs of records take are in as_action_rules.h.
 void With(GASExecutionContext& ctx);
 void ConstantPool(GASExecutionContext& ctx);
 void CallFunction(GASExecutionContext& ctx);

@@ -112,20 +112,20 @@ public:
 
     // A copy of value on top. When no page can be had nothing on the stack
     // changes, one line is logged and the result is false.
-    bool Push(const T& value)
+    __attribute__((always_inline)) bool Push(const T& value)
     {
         if (!Reserve1()) return false;
         new (Top) T(value);
         return true;
     }
-    bool Push(T&& value)
+    __attribute__((always_inline)) bool Push(T&& value)
     {
         if (!Reserve1()) return false;
         new (Top) T(std::move(value));
         return true;
     }
     // A default element on top, to be filled in place; null (logged) as Push.
-    T* PushDefault()
+    __attribute__((always_inline)) T* PushDefault()
     {
         if (!Reserve1()) return nullptr;
         return new (Top) T();
@@ -152,16 +152,22 @@ public:
 
     // Pops count elements; popping an empty stack leaves it empty with its
     // sentinel reset.
-    void Pop(unsigned count)
+    __attribute__((always_inline)) void Pop(unsigned count)
     {
-        // The common case: one element from inside the current page (an
-        // unusable stack has no page start either).
-        if (count == 1 && Top != PageStart) {
-            Top->~T();
-            --Top;
-            --TopIndex;
+        // The common case: elements from inside the current page, past its
+        // first slot (an unusable stack has no page start either).
+        if (count <= unsigned(Top - PageStart)) {
+            for (; count; --count) {
+                Top->~T();
+                --Top;
+                --TopIndex;
+            }
             return;
         }
+        PopAcrossPages(count);
+    }
+    __attribute__((noinline)) void PopAcrossPages(unsigned count)
+    {
         while (count--) {
             if (!Top) return;
             if (Top == PageStart && NumPages == 1) {

@@ -153,7 +153,7 @@ std::string GMvASCharacter::GetTargetPath() const
         path.insert(0, 1, '/');
     }
     // The root is "/" itself, so slash paths built on it stay paths.
-    if (path.empty()) path = "/";
+    if (path.empty()) path.push_back('/');
     return path;
 }
 

@@ -1669,18 +1669,17 @@ TEST_F(InterpTest, ACounterStepStoringOverAHeldValueLetsItGoAndCountsAsEachRecor
     }
 }
 
-TEST_F(InterpTest, AStepWhoseFollowerSharesItsTableSlotWithAnotherLoopsStepRunsItsOwn)
+TEST_F(InterpTest, TwoLoopsOfOneBlockEachRunTheirOwnRuns)
 {
-    // while (r1 < 5) r1++; then while (r2 < 3) r2++, placed so that the
-    // second loop's counter step falls on the first one's slot of the step
-    // table: once both are decoded, the first loop's test finds the other
-    // loop's step where its own counter's should be. Each run gives both
-    // counts, and the budget stops it at the same action as record by
-    // record: ten actions a turn, five for the last test, a Jump between
-    // (over bytes that never run).
+    // while (r1 < 5) r1++; then while (r2 < 3) r2++, the second loop at an
+    // offset a multiple of 32 bytes from the first, where a table of runs
+    // kept by offset modulo a power of two would put one loop's runs in the
+    // other's place. Each run gives both counts, and the budget stops it at
+    // the same action as record by record: ten actions a turn, five for the
+    // last test, a Jump between (over bytes that never run).
     const ActionBytes first = InterpCounterLoop({4, 1}, InterpIntItem(5), false, GASAction::Increment);
     const ActionBytes second = InterpCounterLoop({4, 2}, InterpIntItem(3), false, GASAction::Increment, false, 2);
-    const unsigned slots = GASDecodedCode::StepSlots;
+    const unsigned slots = 32;
     const unsigned gap = (slots - unsigned(first.Size()) % slots) % slots + slots;
     ActionBytes code = first;
     code.Jump(int(gap) - 5);

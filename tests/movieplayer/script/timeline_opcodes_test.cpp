@@ -29,14 +29,21 @@ protected:
         GPtr<GASActionBuffer> buffer = Buffer(code);
         GASExecutionContext ctx(Env, buffer.GetPtr(), nullptr, GASActionBuffer::Exec_Block);
         for (const GASValue& v : operands) ctx.Push(v);
-        ctx.EndPc = code.Size();
-        ctx.Pc = 0;
         const uint8_t op = code.Bytes[0];
-        ctx.NextPc = !GASActionHasRecord(op) ? 1 : 3 + int(code.Bytes[1] | (code.Bytes[2] << 8));
-        GASDispatchAction(ctx, op);
+        ctx.EndPc = !GASActionHasRecord(op) ? 1 : 3 + int(code.Bytes[1] | (code.Bytes[2] << 8));
+        RunRecords(ctx);
         Left = ctx.GetOwnValueCount();
         ctx.Pop(Left);
         return ctx.NextPc == ctx.EndPc && ctx.SkipFinally ? -1 : ctx.NextPc;
+    }
+    // The loop over ctx's records up to its end, with a budget that covers them.
+    void RunRecords(GASExecutionContext& ctx)
+    {
+        GASGlobalContext::ExecutionGuard& guard = Env->GetGC()->GetExecutionGuard();
+        const uint64_t left = guard.ActionsLeft;
+        guard.ActionsLeft = 1000;
+        GASRunRecords(ctx, guard, 0);
+        guard.ActionsLeft = left;
     }
     unsigned Left = 0;
 };
@@ -199,8 +206,7 @@ TEST_F(TimelineOpsTest, PropertyCodesReadAndWriteStandardMembersByIndex)
         ctx.Push(GASValue(S("marker")));
         for (const GASValue& v : c.Operands) ctx.Push(v);
         ctx.EndPc = 1;
-        ctx.NextPc = 1;
-        GASDispatchAction(ctx, GASActionByte(GASAction::GetProperty));
+        RunRecords(ctx);
         ASSERT_EQ(ctx.GetOwnValueCount(), 2u);
         EXPECT_EQ(Bytes(ctx.Top(0).ToString(Env)), c.Result);
         EXPECT_EQ(Bytes(ctx.Top(1).ToString(Env)), "marker");
