@@ -705,14 +705,14 @@ again:
 
     // Decoded pushes: NextPc is the next record; one that fails stops the
     // execution.
-    case A::PushRegister:
-    case A::PushInteger:
-    case A::PushNumber:
-    case A::PushText:
-    case A::PushPoolEntry:
-    case A::PushUndefined:
-    case A::PushNull:
-    case A::PushBoolean: PushItem(ctx, op, *in); return;
+    case A::PushRegister: PushItem(ctx, A::PushRegister, *in); return;
+    case A::PushInteger: PushItem(ctx, A::PushInteger, *in); return;
+    case A::PushNumber: PushItem(ctx, A::PushNumber, *in); return;
+    case A::PushText: PushItem(ctx, A::PushText, *in); return;
+    case A::PushPoolEntry: PushItem(ctx, A::PushPoolEntry, *in); return;
+    case A::PushUndefined: PushItem(ctx, A::PushUndefined, *in); return;
+    case A::PushNull: PushItem(ctx, A::PushNull, *in); return;
+    case A::PushBoolean: PushItem(ctx, A::PushBoolean, *in); return;
     case A::PushItems: PushItems(ctx, *in); return;
     // NextPc is its destination.
     case A::JumpTo: return;
