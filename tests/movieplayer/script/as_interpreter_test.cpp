@@ -929,6 +929,11 @@ TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
         {"a float and a double", ActionBytes().PushItems({1, 0, 0, 0xC0, 0x3F, 6, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0}).Trace().Trace()},
         {"a record past the block", ActionBytes().Push({"kept"}).Trace().Raw({GASActionByte(GASAction::Push), 9, 0, 4, 1})},
         {"a text cut by the block", ActionBytes().Raw({GASActionByte(GASAction::Push), 3, 0, 0, 'a'})},
+        {"an item of a type the format does not name", ActionBytes().PushItems({4, 1, 0x0B, 7, 3, 0, 0, 0}).Trace().Trace()},
+        // Codes the format does not name are stepped over, with their
+        // records from 0x80 on, whatever their value.
+        {"codes the format does not name",
+         ActionBytes().Push({"a"}).Raw({0x01, 0xA0, 1, 0, 9, 0xC5, 2, 0, 9, 9, 0xFF, 0, 0}).Trace()},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
