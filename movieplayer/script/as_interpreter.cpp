@@ -531,7 +531,10 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
 __attribute__((noinline)) void NewObject(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    const GASString name = ctx.Top(0).ToString(env);
+    // A name that is a string (all but odd code) moves out of its slot,
+    // which is popped anyway.
+    GASValue* run = ctx.OwnTopRun(2);
+    const GASString name = run && run[1].IsString() ? run[1].TakeString() : ctx.Top(0).ToString(env);
     const int declared = GASActionCount(env, ctx.Top(1));
     ctx.Pop(2);
     const int nargs = declared < int(ctx.GetOwnValueCount()) ? declared : int(ctx.GetOwnValueCount());
