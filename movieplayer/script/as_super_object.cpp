@@ -39,8 +39,7 @@ GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* bas
         base = next;
     }
     GASValue v;
-    if (!base->GetMemberRaw(sc, sc->pContext->GetBuiltinName(GASBuiltin___constructor__), &v))
-        return GASFunctionRef();
+    if (!base->GetMemberRaw(sc, sc->pContext->GetBuiltinName(GASBuiltin___constructor__), &v)) return GASFunctionRef();
     if (v.IsProperty()) {
         GASValue got;
         v.GetPropertyValue(env, thisPtr ? thisPtr : base, &got);

@@ -45,11 +45,11 @@ public:
     // through the base's chain, a getter's answer included; no __resolve
     // handler is asked.
     static GASFunctionRef ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr);
-    // The same read in place where the base is a prototype made by extends
-    // that holds a function as its own "__constructor__" (most bases): the
-    // member's reference, found through the prototype's memo, which its
-    // member stamp keeps true. Null where ConstructorOf reads it the long
-    // way.
+    // The same read in place where the base is a class prototype (made with
+    // its function or by extends) that holds a function as its own
+    // "__constructor__", as most bases do: the member's reference, found
+    // through the prototype's memo, which its member stamp keeps true. Null
+    // where ConstructorOf reads it the long way.
     static const GASFunctionRefBase* ConstructorInPlace(GASEnvironment* env, GASObject* base);
     // The constructor super() calls, read when it is called (a getter for
     // it runs then, once per call): its base's "__constructor__", or, where
