@@ -65,6 +65,13 @@ public:
         if (RegisterBody) return InvokeRegisterBody(fn, frame, nullptr, super);
         Invoke(fn, frame, nullptr);
     }
+    // Invoke for new, on the object just made: a register body that is not
+    // plain is called straight, as Invoke would call it.
+    void InvokeOnNewObject(const GASFnCall& fn, GASLocalFrame* frame)
+    {
+        if (RegisterBody && !PlainBody) return InvokeRegisterBody(fn, frame, nullptr);
+        Invoke(fn, frame, nullptr);
+    }
     // The same object, linked to prototype from the start.
     GASObject* CreateNewObject(GASEnvironment* env, GASObject* prototype);
     // The own member of the name through the function's one memo, which is

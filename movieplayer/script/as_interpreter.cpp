@@ -267,13 +267,21 @@ __attribute__((noinline)) void CallSuperConstructor(GASExecutionContext& ctx, GA
     const int nargs = CallArgumentCount(env, run ? &run[0] : &ctx.Top(2), 0, int(own) - 3, &declared);
     if (run) new (&run[1]) GASValue();
     GASValue result;
-    const GASFunctionRef f = super->ConstructorAtCall(env);
-    if (GASFunctionObject* callee = f.Function) {
+    // A byte-code constructor without a frame, read in place, is held by
+    // the base's member (super holds the base) until its call's entry holds
+    // it, before any code runs; any other is held here through the call.
+    GASFunctionRef held;
+    const GASFunctionRefBase* f = super->ConstructorInPlaceAtCall(env);
+    if (!f || !f->Function || !f->Function->IsAsFunction() || f->pLocalFrame) {
+        held = super->ConstructorAtCall(env);
+        f = &held;
+    }
+    if (GASFunctionObject* callee = f->Function) {
         const GASFnCall call(&result, super, env, nargs, env->GetTopIndex() - 3);
         if (run && callee->IsAsFunction())
-            static_cast<GASAsFunctionObject*>(callee)->InvokeOnHeldSuper(call, f.pLocalFrame, super);
+            static_cast<GASAsFunctionObject*>(callee)->InvokeOnHeldSuper(call, f->pLocalFrame, super);
         else
-            callee->Invoke(call, f.pLocalFrame, nullptr);
+            callee->Invoke(call, f->pLocalFrame, nullptr);
     }
     // As Pop and SetTop: the name, super, the count and the arguments go,
     // the result takes the lowest slot left of this execution's.
@@ -522,7 +530,10 @@ __attribute__((noinline)) static void CallNamedMethod(GASExecutionContext& ctx)
 __attribute__((noinline)) void NewObject(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    const GASString name = ctx.Top(0).ToString(env);
+    // A name that is a string (all but odd code) moves out of its slot,
+    // which is popped anyway.
+    GASValue* run = ctx.OwnTopRun(2);
+    const GASString name = run && run[1].IsString() ? run[1].TakeString() : ctx.Top(0).ToString(env);
     const int declared = GASActionCount(env, ctx.Top(1));
     ctx.Pop(2);
     const int nargs = declared < int(ctx.GetOwnValueCount()) ? declared : int(ctx.GetOwnValueCount());

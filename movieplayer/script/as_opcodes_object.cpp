@@ -143,7 +143,12 @@ bool GASEnvironment::NewValue(const GASFunctionRefBase& ctor, int count, int fir
     if (ObjectOfObject(this, ctor, count, first, out)) return true;
     GPtr<GASObject> made = OperatorNew(ctor, count, first);
     if (!made) return false;
-    *out = GASValue(made.GetPtr());
+    // The new object's count goes to the value, rather than one more added
+    // and the maker's let go of.
+    if (made->GetObjectType() == GASObjectInterface::Object_Function)
+        *out = GASValue(made.GetPtr());
+    else
+        out->AdoptNonFunctionObject(made.Detach());
     return true;
 }
 
@@ -228,7 +233,11 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
         if (!literal) made->Set__constructor__(sc, ctor);
     }
     GASValue ignored;
-    ctor.Function->Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first), ctor.pLocalFrame, nullptr);
+    const GASFnCall call(&ignored, made.GetPtr(), this, count, first);
+    if (ctor.Function->IsAsFunction())
+        static_cast<GASAsFunctionObject*>(ctor.Function)->InvokeOnNewObject(call, ctor.pLocalFrame);
+    else
+        ctor.Function->Invoke(call, ctor.pLocalFrame, nullptr);
     return made;
 }
 

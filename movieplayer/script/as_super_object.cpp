@@ -1,5 +1,9 @@
 #include "movieplayer/script/as_super_object.h"
 
+#include <typeinfo>
+
+#include "movieplayer/script/as_object_proto.h"
+
 GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* base, GASObject* superProto,
                                GASObjectInterface* savedThis)
     : GASObject(GetCollectorOf(sc)), SavedThis(savedThis)
@@ -11,8 +15,20 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* base, GASObject*
     GASObject::Set__proto__(nullptr, superProto);
 }
 
+const GASFunctionRefBase* GASSuperObject::ConstructorInPlace(GASEnvironment* env, GASObject* base)
+{
+    GASStringContext* sc = env ? env->GetSC() : nullptr;
+    if (!base || !sc || !sc->pContext || typeid(*base) != typeid(GASObjectProto) ||
+        GASObjectLookupDepth >= GASObject::MaxPrototypeChain)
+        return nullptr;
+    const GASMember* own = static_cast<GASObjectProto*>(base)->FindBaseClassMember(
+        base, sc, sc->pContext->GetBuiltinName(GASBuiltin___constructor__));
+    return own && own->Value.IsFunction() ? &own->Value.GetFunctionRefRaw() : nullptr;
+}
+
 GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr)
 {
+    if (const GASFunctionRefBase* f = ConstructorInPlace(env, base)) return GASFunctionRef(*f);
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     if (!base || !sc || !sc->pContext) return GASFunctionRef();
     // A super object as a base answers with its own base's constructor;
@@ -23,7 +39,7 @@ GASFunctionRef GASSuperObject::ConstructorOf(GASEnvironment* env, GASObject* bas
         base = next;
     }
     GASValue v;
-    if (!base->GetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___constructor__), &v)) return GASFunctionRef();
+    if (!base->GetMemberRaw(sc, sc->pContext->GetBuiltinName(GASBuiltin___constructor__), &v)) return GASFunctionRef();
     if (v.IsProperty()) {
         GASValue got;
         v.GetPropertyValue(env, thisPtr ? thisPtr : base, &got);

@@ -45,16 +45,25 @@ public:
     // through the base's chain, a getter's answer included; no __resolve
     // handler is asked.
     static GASFunctionRef ConstructorOf(GASEnvironment* env, GASObject* base, GASObjectInterface* thisPtr);
+    // The same read in place where the base is a class prototype (made with
+    // its function or by extends) that holds a function as its own
+    // "__constructor__", as most bases do: the member's reference, found
+    // through the prototype's memo, which its member stamp keeps true. Null
+    // where ConstructorOf reads it the long way.
+    static const GASFunctionRefBase* ConstructorInPlace(GASEnvironment* env, GASObject* base);
     // The constructor super() calls, read when it is called (a getter for
     // it runs then, once per call): its base's "__constructor__", or, where
     // the base is a super object itself, that one's. A method that linked
     // its object away from the base (its prototype no longer inherits from
     // it) reaches the constructor of the object's prototype as it is now.
     // Inline: every super() asks it, mostly of an object still on its base.
-    GASFunctionRef ConstructorAtCall(GASEnvironment* env) const
+    GASFunctionRef ConstructorAtCall(GASEnvironment* env) const { return ConstructorOf(env, BaseAtCall(), SavedThis); }
+    // ConstructorInPlace for the base ConstructorAtCall reads: uncounted,
+    // so only for a caller that holds super and whose callee holds itself
+    // before it runs any code.
+    const GASFunctionRefBase* ConstructorInPlaceAtCall(GASEnvironment* env) const
     {
-        GASObject* proto = pSavedThisObject ? pSavedThisObject->Get__proto__() : nullptr;
-        return ConstructorOf(env, proto && proto != pBase ? BaseAfterRelink(proto) : pBase, SavedThis);
+        return ConstructorInPlace(env, BaseAtCall());
     }
 
     bool IsSuper() const override { return true; }
@@ -102,6 +111,11 @@ private:
     // The base for an object whose prototype is proto (not the base): the
     // base while proto inherits from it, else proto.
     GASObject* BaseAfterRelink(GASObject* proto) const;
+    GASObject* BaseAtCall() const
+    {
+        GASObject* proto = pSavedThisObject ? pSavedThisObject->Get__proto__() : nullptr;
+        return proto && proto != pBase ? BaseAfterRelink(proto) : pBase;
+    }
     GASObject* pSuperProto = nullptr;
     GASObject* pSavedProto = nullptr;
     GASObjectInterface* SavedThis;

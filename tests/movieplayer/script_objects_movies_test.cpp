@@ -859,6 +859,68 @@ TEST_F(ScriptObjectMovies, NewAndSuperFollowChangesOfTheClassMembersTheyRead)
     Check({{6, changes, traced}, {7, changes, traced}});
 }
 
+// super() calls the base class a class prototype names now, however it
+// changed since the last new: a base that, running, replaces the name with
+// another class and so lets go of the last reference to itself still runs
+// to its end; a getter put in its place runs at each call; in a movie blind
+// to letter case another spelling replaces it; a base named only after a
+// first new, then deleted, is called only between; a base that closes over a
+// call's variables reads them. new makes a function value of a function,
+// and takes a class by a name that is a number.
+TEST_F(ScriptObjectMovies, SuperCallsTheBaseItsClassNamesAtEachCall)
+{
+    const std::string sub =
+        "function2 Sub regs=3 flags=0x19 { push 0, r2, undefined; callmethod; pop; push r1, 'b', 2; setmember }\n"
+        "function2 Other regs=2 flags=0x29 { push 'other'; trace; push r1, 'c', 3; setmember }\n";
+    const std::string subPrototype = "push 'Sub'; getvariable; push 'prototype'; getmember; ";
+    // The base's only reference is the class prototype's member: its own
+    // prototype's "constructor" no longer names it.
+    auto baseOf = [&](const std::string& function) {
+        return "push 'tmp'\n" + function + "\nsetvariable\n"
+               "push 'tmp'; getvariable; push 'prototype'; getmember; push 'constructor', null; setmember\n" +
+               subPrototype + "push '__constructor__', 'tmp'; getvariable; setmember\n"
+               "push 'tmp'; delete2; pop\n";
+    };
+    std::string made = "push 'o', 0, 'Sub'; newobject; setvariable\n";
+    for (const char* name : {"a", "b", "c"})
+        made += "push 'o'; getvariable; push '" + std::string(name) + "'; getmember; trace\n";
+    const std::string selfReplacing =
+        sub + baseOf("function2 - regs=2 flags=0x29 { push 'base in'; trace; " + subPrototype +
+                     "push '__constructor__', 'Other'; getvariable; setmember; "
+                     "push 'Sub'; getvariable; push 'prototype'; getmember; push 'x', 0; setmember; "
+                     "push 'base out'; trace; push r1, 'a', 1; setmember }") +
+        made + made;
+    const std::string getter = sub + BaseAndSub.substr(0, BaseAndSub.find('\n') + 1) +
+                               subPrototype + "push '__constructor__', 'Base'; getvariable; setmember\n" + made +
+                               "push null; function { push 'getter'; trace; push 'Other'; getvariable; return }\n"
+                               "push '__constructor__', 3; " + subPrototype +
+                               "push 'addProperty'; callmethod; pop\n" + made + made;
+    const std::string spelled = sub + BaseAndSub.substr(0, BaseAndSub.find('\n') + 1) +
+                                subPrototype + "push '__constructor__', 'Base'; getvariable; setmember\n" + made +
+                                subPrototype + "push '__CONSTRUCTOR__', 'Other'; getvariable; setmember\n" + made;
+    const std::string comesAndGoes = sub + BaseAndSub.substr(0, BaseAndSub.find('\n') + 1) + made + subPrototype +
+                                     "push '__constructor__', 'Base'; getvariable; setmember\n" + made +
+                                     subPrototype + "push '__constructor__'; delete; pop\n" + made;
+    const std::string closure =
+        sub + "function2 outer regs=2 flags=0x2a { push 'k', 'closed over'; definelocal\n" +
+        baseOf("function2 - regs=2 flags=0x29 { push 'k'; getvariable; trace; push r1, 'a', 1; setmember }") +
+        "}\npush 0, 'outer'; callfunction; pop\n" + made + made;
+    const std::string kinds = "push 0, 'Function'; newobject; typeof; trace\n"
+                              "push 0, 'Object'; newobject; typeof; trace\n"
+                              "push '5'; function2 - regs=2 flags=0x29 { push r1, 'n', 5; setmember }; setvariable\n"
+                              "push 0, 5; newobject; push 'n'; getmember; trace\n";
+    Check({
+        {7, selfReplacing, {"base in", "base out", "1", "2", "undefined", "other", "undefined", "2", "3"}},
+        {7, getter, {"1", "2", "undefined", "getter", "other", "undefined", "2", "3", "getter", "other", "undefined",
+                     "2", "3"}},
+        {6, spelled, {"1", "2", "undefined", "other", "undefined", "2", "3"}},
+        {7, spelled, {"1", "2", "undefined", "1", "2", "undefined"}},
+        {7, comesAndGoes, {"undefined", "2", "undefined", "1", "2", "undefined", "undefined", "2", "undefined"}},
+        {7, closure, {"closed over", "1", "2", "undefined", "closed over", "1", "2", "undefined"}},
+        {7, kinds, {"function", "object", "5"}},
+    });
+}
+
 // Member names made while the script runs ("k" + 1) are held by the members
 // they name, not by the stack slots they were stored from: they read back,
 // replace, enumerate and reach a watch handler after other new texts were
