@@ -562,242 +562,6 @@ void NotConverted(GASExecutionContext& ctx, const GASValue& v, GASValue* out)
 
 namespace {
 
-// The one switch: the instruction in, with its actions counted and its
-// first record at [ctx.Pc, ctx.NextPc). An action code runs its record: the
-// commonest take their plain-number case in line (as_action_rules.h) and
-// call their converting function otherwise. The decoded kinds push their
-// values and take runs of records as one, where the operands are numbers;
-// a run that declines runs its first record alone.
-__attribute__((always_inline)) inline void RunInstruction(GASExecutionContext& ctx,
-                                                          GASGlobalContext::ExecutionGuard& guard,
-                                                          const GASInstruction* in)
-{
-    using A = GASKind;
-again:
-    const A op = in->Type;
-    switch (op) {
-    // Control flow and exceptions.
-    case A::End: ctx.StopAsAtEnd(); return;
-    case A::Jump: GASOp::Jump(ctx); return;
-    case A::If: GASOp::If(ctx); return;
-    case A::Return: GASOp::Return(ctx); return;
-    case A::With: GASOp::With(ctx); return;
-    case A::Try: ctx.TryOpCode(); return;
-    case A::Throw: ctx.ThrowOpCode(); return;
-
-    // The stack, registers and the constant pool.
-    case A::Push: OpPush(ctx); return;
-    case A::Pop: GASOp::Pop(ctx); return;
-    case A::PushDuplicate: ctx.Push(GASValue(ctx.Top(0))); return;
-    case A::StackSwap: OpStackSwap(ctx); return;
-    case A::StoreRegister: GASOp::StoreRegister(ctx); return;
-    case A::ConstantPool: GASOp::ConstantPool(ctx); return;
-
-    // Arithmetic, comparisons, logic.
-    case A::Add: OpBinaryRule<GASOp::AddOf>(ctx); return;
-    case A::Add2: OpBinaryRule<GASOp::Add2Of>(ctx); return;
-    case A::Subtract: OpBinaryRule<GASOp::SubtractOf>(ctx); return;
-    case A::Multiply: OpNumeric(ctx, OpOrder::LeftFirst, [](double a, double b) { return a * b; }); return;
-    case A::Divide: OpDivide(ctx); return;
-    case A::Modulo: OpModulo(ctx); return;
-    case A::Increment: OpUnaryRule<GASOp::IncrementOf>(ctx); return;
-    case A::Decrement: OpUnaryRule<GASOp::DecrementOf>(ctx); return;
-    case A::Equals: OpNumericTruth(ctx, OpOrder::RightFirst, [](double a, double b) { return a == b; }); return;
-    case A::Less: OpNumericTruth(ctx, OpOrder::LeftFirst, [](double a, double b) { return a < b; }); return;
-    case A::Equals2: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(ctx.Env, ctx.Top(0)))); return;
-    case A::Less2: OpBinaryRule<GASOp::Less2Of>(ctx); return;
-    case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(ctx.Env, ctx.Top(0), 1)); return;
-    case A::StrictEquals: OpStrictEquals(ctx); return;
-    case A::And: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(ctx.Env) && ctx.Top(0).ToBool(ctx.Env))); return;
-    case A::Or: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(ctx.Env) || ctx.Top(0).ToBool(ctx.Env))); return;
-    case A::Not: GASOp::Not(ctx); return;
-
-    // Bit operations.
-    case A::BitAnd: OpBits(ctx, [](int32_t a, int32_t b) { return a & b; }); return;
-    case A::BitOr: OpBits(ctx, [](int32_t a, int32_t b) { return a | b; }); return;
-    case A::BitXor: OpBits(ctx, [](int32_t a, int32_t b) { return a ^ b; }); return;
-    case A::BitLShift:
-        OpBits(ctx, [](int32_t a, int32_t b) { return int32_t(uint32_t(a) << (unsigned(b) & 31)); });
-        return;
-    case A::BitRShift: OpBits(ctx, [](int32_t a, int32_t b) { return a >> (unsigned(b) & 31); }); return;
-    case A::BitURShift: OpBitURShift(ctx); return;
-
-    // Strings.
-    case A::StringEquals: OpStringEquals(ctx); return;
-    case A::StringLength:
-    case A::MBStringLength: ctx.SetTop(GASValue(int(OpVersionedString(ctx, ctx.Top(0)).GetLength()))); return;
-    case A::StringExtract:
-    case A::MBStringExtract: OpStringExtract(ctx); return;
-    case A::StringAdd: OpStringAdd(ctx); return;
-    case A::StringLess: OpStringCompare(ctx, true); return;
-    case A::StringGreater: OpStringCompare(ctx, false); return;
-    case A::CharToAscii: OpCharToAscii(ctx); return;
-    case A::AsciiToChar: OpAsciiToChar(ctx); return;
-    case A::MBCharToAscii: OpMBCharToAscii(ctx); return;
-    case A::MBAsciiToChar: OpMBAsciiToChar(ctx); return;
-
-    // Conversions.
-    case A::ToInteger: ctx.SetTop(GASValue(int(ctx.Top(0).ToInt32(ctx.Env)))); return;
-    case A::ToNumber: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(ctx.Env))); return;
-    case A::ToString: ctx.SetTop(GASValue(OpVersionedString(ctx, ctx.Top(0)))); return;
-    case A::TypeOf: OpTypeOf(ctx); return;
-
-    // Variables.
-    case A::GetVariable: OpGetVariable(ctx); return;
-    case A::SetVariable: OpSetVariable(ctx, false); return;
-    case A::DefineLocal: OpDefineLocal(ctx); return;
-    case A::DefineLocal2: OpDefineLocal2(ctx); return;
-
-    // Calls and construction.
-    case A::CallFunction: GASOp::CallFunction(ctx); return;
-    case A::CallMethod: GASOp::CallMethod(ctx); return;
-    case A::NewObject: GASOp::NewObject(ctx); return;
-    case A::NewMethod: GASOp::NewMethod(ctx); return;
-    case A::DefineFunction: GASOp::HostDefineFunction(ctx, false); return;
-    case A::DefineFunction2: GASOp::HostDefineFunction(ctx, true); return;
-
-    // Objects, members and literals.
-    case A::GetMember: GASOp::HostGetMember(ctx); return;
-    case A::SetMember: GASOp::HostSetMember(ctx); return;
-    case A::Delete: GASOp::HostDelete(ctx, true); return;
-    case A::Delete2: GASOp::HostDelete(ctx, false); return;
-    case A::InitArray: GASOp::HostInitArray(ctx); return;
-    case A::InitObject: GASOp::HostInitObject(ctx); return;
-    case A::TargetPath: GASOp::HostTargetPath(ctx); return;
-    case A::Enumerate:
-    case A::Enumerate2: ctx.EnumerateOpCode(uint8_t(op)); return;
-    case A::InstanceOf: ctx.InstanceOfOpCode(); return;
-    case A::Extends: ctx.ExtendsOpCode(); return;
-    case A::ImplementsOp: ctx.ImplementsOpCode(); return;
-    case A::CastOp: ctx.CastObjectOpCode(); return;
-
-    // The timeline of the target.
-    case A::NextFrame: GASOp::HostStepFrame(ctx, true); return;
-    case A::PreviousFrame: GASOp::HostStepFrame(ctx, false); return;
-    case A::Play: GASOp::HostSetPlayState(ctx, true); return;
-    case A::Stop: GASOp::HostSetPlayState(ctx, false); return;
-    case A::GotoFrame: GASOp::HostGotoFrame(ctx); return;
-    case A::GotoFrame2: GASOp::HostGotoFrame2(ctx); return;
-    case A::GoToLabel: GASOp::HostGotoLabel(ctx); return;
-    case A::SetTarget: GASOp::HostSetTarget(ctx); return;
-    case A::SetTarget2: GASOp::TimelineSetTarget2(ctx); return;
-    case A::Call: GASOp::HostCall(ctx); return;
-    case A::WaitForFrame:
-    case A::WaitForFrame2: GASOp::TimelineWaitForFrame(ctx, uint8_t(op)); return;
-    case A::GetProperty: GASOp::TimelineGetProperty(ctx); return;
-    case A::SetProperty: GASOp::TimelineSetProperty(ctx); return;
-    case A::CloneSprite: GASOp::TimelineCloneSprite(ctx); return;
-    case A::RemoveSprite: GASOp::TimelineRemoveSprite(ctx); return;
-    case A::StartDrag: GASOp::TimelineStartDrag(ctx); return;
-    case A::EndDrag: GASOp::TimelineEndDrag(ctx); return;
-    case A::StopSounds: GASOp::TimelineStopSounds(ctx); return;
-
-    // The host.
-    case A::Trace: GASOp::HostTrace(ctx); return;
-    case A::RandomNumber: GASOp::HostRandomNumber(ctx); return;
-    case A::GetTime: ctx.Push(GASValue(double(ctx.Env->GetASTimerMs()))); return;
-    case A::GetURL: GASOp::HostGetURL(ctx); return;
-    case A::GetURL2: GASOp::HostGetURL2(ctx); return;
-
-    // Codes the player knows but does nothing for, and codes the format
-    // does not name (read as this one), are stepped over.
-    case A::ToggleQuality: return;
-
-    // Decoded pushes: NextPc is the next record; one that fails stops the
-    // execution.
-    case A::PushRegister: PushItem(ctx, A::PushRegister, *in); return;
-    case A::PushInteger: PushItem(ctx, A::PushInteger, *in); return;
-    case A::PushNumber: PushItem(ctx, A::PushNumber, *in); return;
-    case A::PushText: PushItem(ctx, A::PushText, *in); return;
-    case A::PushPoolEntry: PushItem(ctx, A::PushPoolEntry, *in); return;
-    case A::PushUndefined: PushItem(ctx, A::PushUndefined, *in); return;
-    case A::PushNull: PushItem(ctx, A::PushNull, *in); return;
-    case A::PushBoolean: PushItem(ctx, A::PushBoolean, *in); return;
-    case A::PushItems: PushItems(ctx, *in); return;
-    // NextPc is its destination.
-    case A::JumpTo: return;
-
-    // Runs of records, counted as their records; each checks first that its
-    // operands are numbers, whose rules run no script.
-    case A::Test: {
-        double a, b;
-        // NaN, whose Less2 is undefined, runs the records: If then tests a
-        // plain Boolean.
-        if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b) ||
-            std::isunordered(a, b))
-            break;
-        bool test = GASOp::OrderedLess(a, b);
-        if (in->Negate) test = GASOp::NotOf(test);
-        if (GASOp::IfTaken(test)) ctx.NextPc = in->Branch;
-        return;
-    }
-    case A::Counter: {
-        double a;
-        GASValue* target;
-        if (!RunNumber(ctx, *in, 0, &a) || !(target = RunRegister(ctx, in->Register))) break;
-        target->SetNumber(in->Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a));
-        return;
-    }
-    case A::Sum: {
-        double a, b;
-        if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b)) break;
-        // Made before the push, which may call out.
-        const double value = RunArithmetic(in->Rule, a, b);
-        if (GASValue* slot = ctx.PushSlot()) {
-            slot->SetNumber(value);
-            return;
-        }
-        // As the first Push would have: the execution stopped there.
-        guard.ActionsLeft += in->Actions - 1u;
-        ctx.LastPc = in->Pc;
-        return;
-    }
-    case A::ReturnRegister: {
-        // The value goes to the result without the stack.
-        const GASValue* reg = RunRegister(ctx, in->Register);
-        if (!reg) break;
-        GASOp::ReturnValue(ctx, *reg);
-        return;
-    }
-    case A::ReturnTop: {
-        double a, b;
-        if (!NumbersOnTop(ctx, &a, &b)) break;
-        const uint8_t rule = in->Rule;
-        GASOp::ReturnWith(ctx, [&](GASValue* out) { RunRule(rule, a, b, out); });
-        // Numbers hold nothing: operands that start a page, which this
-        // cannot drop, go with the rest of the execution's values.
-        ctx.Env->DropWithinPage(2);
-        return;
-    }
-    case A::StoreTop: {
-        double a, b;
-        GASValue* target;
-        if (!NumbersOnTop(ctx, &a, &b) || !(target = RunRegister(ctx, in->Register))) break;
-        // Numbers hold nothing: they go before the store, which may let go
-        // of a value.
-        if (!ctx.Env->DropWithinPage(2)) ctx.Pop(2);
-        target->SetNumber(RunArithmetic(in->Rule, a, b));
-        return;
-    }
-    case A::CallByName:
-        // Run as its CallFunction record; the count and the name are never
-        // pushed.
-        ctx.Pc = in->LastPc;
-        GASRunDecodedCall(ctx, in->NameInPool, in->NameInPool ? nullptr : in->Text, in->Values[0], in->Values[1]);
-        return;
-    // Instructions are read and decoded with named codes and kinds only, so
-    // that the dispatch needs no range test.
-    default: __builtin_unreachable();
-    }
-    // A run whose operands are no numbers: its first record runs alone,
-    // counted as one action.
-    guard.ActionsLeft += in->Actions - 1u;
-    ++in;
-    ctx.LastPc = in->LastPc;
-    ctx.NextPc = in->Next;
-    goto again;
-}
-
 __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op, int pc)
 {
     env->LogScriptError("Error: %s action at %d runs past the end of its block\n", GASActionName(op), pc);
@@ -805,40 +569,57 @@ __attribute__((noinline)) void LogRecordPastEnd(GASEnvironment* env, uint8_t op,
 
 }  // namespace
 
+// The loop, one switch over the instructions: an action code runs its
+// record (at [ctx.Pc, ctx.NextPc)), the commonest taking their plain-number
+// case in line (as_action_rules.h) and calling their converting function
+// otherwise; the decoded kinds push their values and take runs of records
+// as one, where their operands are numbers, and a run that declines runs
+// its first record alone. The budget and the last action run are counted
+// here for every instruction, by the actions it stands for.
+//
 // Starts a cache line: the loop's place against line boundaries then no
 // longer moves with whatever code the linker puts before it, which moved
 // the time of deep script calls (each nests an execution) by several percent.
 __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                                                 int pc)
 {
+    using A = GASKind;
     const int endPc = ctx.EndPc;
     // Code run once: each record read into it here.
     GASInstruction read;
-    while (pc < endPc) {
-        const int runEnd = ctx.TrimWithStack(pc, ctx.EndPc);
-        // The budget is kept in the guard, which nested executions spend
-        // from too. The action that would spend its last does not run.
-        const GASInstruction* in;
-        const GASDecodedCode* decoded = ctx.Decoded;
-        uint32_t i;
-        if (decoded && (i = decoded->Index[size_t(pc)])) [[likely]] {
+    const GASInstruction* in;
+    // Code that runs again: found again after a record or a call, which may
+    // begin decoding or decode more.
+    const GASDecodedCode* decoded;
+    int runEnd;
+    for (;;) {
+        decoded = ctx.Decoded;
+        if (pc >= endPc) return;
+        runEnd = ctx.TrimWithStack(pc, endPc);
+        if (!decoded) goto undecoded;
+    lookup:
+        if (const uint32_t i = decoded->Index[size_t(pc)]) [[likely]] {
             in = decoded->At(i);
-        } else {
-            // Counted before it is read or decoded (which interns its texts,
-            // paid from the budget).
-            if (guard.ActionsLeft <= 1) [[unlikely]]
-                goto spent;
-            in = decoded ? DecodeInstructionAt(ctx, pc) : nullptr;
-            if (!in) {
-                // Code run once, or a record that could not be decoded.
-                if (!ReadInstruction(ctx.Code, pc, ctx.DataSize, &read)) [[unlikely]] {
-                    LogRecordPastEnd(ctx.Env, ctx.Code[pc], pc);
-                    ctx.StopAsAtEnd();
-                    break;
-                }
-                in = &read;
-            }
+            goto fetched;
         }
+    undecoded:
+        // Counted before it is read or decoded (which interns its texts,
+        // paid from the budget). The budget is kept in the guard, which
+        // nested executions spend from too; the action that would spend its
+        // last does not run.
+        if (guard.ActionsLeft <= 1) [[unlikely]]
+            goto spent;
+        in = decoded ? DecodeInstructionAt(ctx, pc) : nullptr;
+        if (!in) {
+            // Code run once, or a record that could not be decoded.
+            if (!ReadInstruction(ctx.Code, pc, ctx.DataSize, &read)) [[unlikely]] {
+                LogRecordPastEnd(ctx.Env, ctx.Code[pc], pc);
+                ctx.StopAsAtEnd();
+                return;
+            }
+            in = &read;
+        }
+    fetched:
         // A run is taken as one where the budget covers it and one more and
         // it fits; else its first record runs alone.
         if (guard.ActionsLeft <= GASInstruction::MaxActions && guard.ActionsLeft <= in->Actions) [[unlikely]] {
@@ -851,10 +632,239 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
         ctx.LastPc = in->LastPc;
         ctx.Pc = pc;
         ctx.NextPc = in->Next;
-        RunInstruction(ctx, guard, in);
+    dispatch:
+        switch (in->Type) {
+        // Control flow and exceptions.
+        case A::End: ctx.StopAsAtEnd(); break;
+        case A::Jump: GASOp::Jump(ctx); break;
+        case A::If: GASOp::If(ctx); break;
+        case A::Return: GASOp::Return(ctx); break;
+        case A::With: GASOp::With(ctx); break;
+        case A::Try: ctx.TryOpCode(); break;
+        case A::Throw: ctx.ThrowOpCode(); break;
+
+        // The stack, registers and the constant pool.
+        case A::Push: OpPush(ctx); break;
+        case A::Pop: GASOp::Pop(ctx); break;
+        case A::PushDuplicate: ctx.Push(GASValue(ctx.Top(0))); break;
+        case A::StackSwap: OpStackSwap(ctx); break;
+        case A::StoreRegister: GASOp::StoreRegister(ctx); break;
+        case A::ConstantPool: GASOp::ConstantPool(ctx); break;
+
+        // Arithmetic, comparisons, logic.
+        case A::Add: OpBinaryRule<GASOp::AddOf>(ctx); break;
+        case A::Add2: OpBinaryRule<GASOp::Add2Of>(ctx); break;
+        case A::Subtract: OpBinaryRule<GASOp::SubtractOf>(ctx); break;
+        case A::Multiply: OpNumeric(ctx, OpOrder::LeftFirst, [](double a, double b) { return a * b; }); break;
+        case A::Divide: OpDivide(ctx); break;
+        case A::Modulo: OpModulo(ctx); break;
+        case A::Increment: OpUnaryRule<GASOp::IncrementOf>(ctx); break;
+        case A::Decrement: OpUnaryRule<GASOp::DecrementOf>(ctx); break;
+        case A::Equals: OpNumericTruth(ctx, OpOrder::RightFirst, [](double a, double b) { return a == b; }); break;
+        case A::Less: OpNumericTruth(ctx, OpOrder::LeftFirst, [](double a, double b) { return a < b; }); break;
+        case A::Equals2: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(ctx.Env, ctx.Top(0)))); break;
+        case A::Less2: OpBinaryRule<GASOp::Less2Of>(ctx); break;
+        case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(ctx.Env, ctx.Top(0), 1)); break;
+        case A::StrictEquals: OpStrictEquals(ctx); break;
+        case A::And: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(ctx.Env) && ctx.Top(0).ToBool(ctx.Env))); break;
+        case A::Or: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(ctx.Env) || ctx.Top(0).ToBool(ctx.Env))); break;
+        case A::Not: GASOp::Not(ctx); break;
+
+        // Bit operations.
+        case A::BitAnd: OpBits(ctx, [](int32_t a, int32_t b) { return a & b; }); break;
+        case A::BitOr: OpBits(ctx, [](int32_t a, int32_t b) { return a | b; }); break;
+        case A::BitXor: OpBits(ctx, [](int32_t a, int32_t b) { return a ^ b; }); break;
+        case A::BitLShift:
+            OpBits(ctx, [](int32_t a, int32_t b) { return int32_t(uint32_t(a) << (unsigned(b) & 31)); });
+            break;
+        case A::BitRShift: OpBits(ctx, [](int32_t a, int32_t b) { return a >> (unsigned(b) & 31); }); break;
+        case A::BitURShift: OpBitURShift(ctx); break;
+
+        // Strings.
+        case A::StringEquals: OpStringEquals(ctx); break;
+        case A::StringLength:
+        case A::MBStringLength: ctx.SetTop(GASValue(int(OpVersionedString(ctx, ctx.Top(0)).GetLength()))); break;
+        case A::StringExtract:
+        case A::MBStringExtract: OpStringExtract(ctx); break;
+        case A::StringAdd: OpStringAdd(ctx); break;
+        case A::StringLess: OpStringCompare(ctx, true); break;
+        case A::StringGreater: OpStringCompare(ctx, false); break;
+        case A::CharToAscii: OpCharToAscii(ctx); break;
+        case A::AsciiToChar: OpAsciiToChar(ctx); break;
+        case A::MBCharToAscii: OpMBCharToAscii(ctx); break;
+        case A::MBAsciiToChar: OpMBAsciiToChar(ctx); break;
+
+        // Conversions.
+        case A::ToInteger: ctx.SetTop(GASValue(int(ctx.Top(0).ToInt32(ctx.Env)))); break;
+        case A::ToNumber: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(ctx.Env))); break;
+        case A::ToString: ctx.SetTop(GASValue(OpVersionedString(ctx, ctx.Top(0)))); break;
+        case A::TypeOf: OpTypeOf(ctx); break;
+
+        // Variables.
+        case A::GetVariable: OpGetVariable(ctx); break;
+        case A::SetVariable: OpSetVariable(ctx, false); break;
+        case A::DefineLocal: OpDefineLocal(ctx); break;
+        case A::DefineLocal2: OpDefineLocal2(ctx); break;
+
+        // Calls and construction.
+        case A::CallFunction: GASOp::CallFunction(ctx); break;
+        case A::CallMethod: GASOp::CallMethod(ctx); break;
+        case A::NewObject: GASOp::NewObject(ctx); break;
+        case A::NewMethod: GASOp::NewMethod(ctx); break;
+        case A::DefineFunction: GASOp::HostDefineFunction(ctx, false); break;
+        case A::DefineFunction2: GASOp::HostDefineFunction(ctx, true); break;
+
+        // Objects, members and literals.
+        case A::GetMember: GASOp::HostGetMember(ctx); break;
+        case A::SetMember: GASOp::HostSetMember(ctx); break;
+        case A::Delete: GASOp::HostDelete(ctx, true); break;
+        case A::Delete2: GASOp::HostDelete(ctx, false); break;
+        case A::InitArray: GASOp::HostInitArray(ctx); break;
+        case A::InitObject: GASOp::HostInitObject(ctx); break;
+        case A::TargetPath: GASOp::HostTargetPath(ctx); break;
+        case A::Enumerate:
+        case A::Enumerate2: ctx.EnumerateOpCode(uint8_t(in->Type)); break;
+        case A::InstanceOf: ctx.InstanceOfOpCode(); break;
+        case A::Extends: ctx.ExtendsOpCode(); break;
+        case A::ImplementsOp: ctx.ImplementsOpCode(); break;
+        case A::CastOp: ctx.CastObjectOpCode(); break;
+
+        // The timeline of the target.
+        case A::NextFrame: GASOp::HostStepFrame(ctx, true); break;
+        case A::PreviousFrame: GASOp::HostStepFrame(ctx, false); break;
+        case A::Play: GASOp::HostSetPlayState(ctx, true); break;
+        case A::Stop: GASOp::HostSetPlayState(ctx, false); break;
+        case A::GotoFrame: GASOp::HostGotoFrame(ctx); break;
+        case A::GotoFrame2: GASOp::HostGotoFrame2(ctx); break;
+        case A::GoToLabel: GASOp::HostGotoLabel(ctx); break;
+        case A::SetTarget: GASOp::HostSetTarget(ctx); break;
+        case A::SetTarget2: GASOp::TimelineSetTarget2(ctx); break;
+        case A::Call: GASOp::HostCall(ctx); break;
+        case A::WaitForFrame:
+        case A::WaitForFrame2: GASOp::TimelineWaitForFrame(ctx, uint8_t(in->Type)); break;
+        case A::GetProperty: GASOp::TimelineGetProperty(ctx); break;
+        case A::SetProperty: GASOp::TimelineSetProperty(ctx); break;
+        case A::CloneSprite: GASOp::TimelineCloneSprite(ctx); break;
+        case A::RemoveSprite: GASOp::TimelineRemoveSprite(ctx); break;
+        case A::StartDrag: GASOp::TimelineStartDrag(ctx); break;
+        case A::EndDrag: GASOp::TimelineEndDrag(ctx); break;
+        case A::StopSounds: GASOp::TimelineStopSounds(ctx); break;
+
+        // The host.
+        case A::Trace: GASOp::HostTrace(ctx); break;
+        case A::RandomNumber: GASOp::HostRandomNumber(ctx); break;
+        case A::GetTime: ctx.Push(GASValue(double(ctx.Env->GetASTimerMs()))); break;
+        case A::GetURL: GASOp::HostGetURL(ctx); break;
+        case A::GetURL2: GASOp::HostGetURL2(ctx); break;
+
+        // Codes the player knows but does nothing for, and codes the format
+        // does not name (read as this one), are stepped over.
+        case A::ToggleQuality: break;
+
+        // Decoded pushes: NextPc is the next record; one that fails stops the
+        // execution.
+        case A::PushRegister: PushItem(ctx, A::PushRegister, *in); goto following;
+        case A::PushInteger: PushItem(ctx, A::PushInteger, *in); goto following;
+        case A::PushNumber: PushItem(ctx, A::PushNumber, *in); goto following;
+        case A::PushText: PushItem(ctx, A::PushText, *in); goto following;
+        case A::PushPoolEntry: PushItem(ctx, A::PushPoolEntry, *in); goto following;
+        case A::PushUndefined: PushItem(ctx, A::PushUndefined, *in); goto following;
+        case A::PushNull: PushItem(ctx, A::PushNull, *in); goto following;
+        case A::PushBoolean: PushItem(ctx, A::PushBoolean, *in); goto following;
+        case A::PushItems: PushItems(ctx, *in); goto following;
+        // NextPc is its destination.
+        case A::JumpTo: goto following;
+
+        // Runs of records, counted as their records; each checks first that its
+        // operands are numbers, whose rules run no script.
+        case A::Test: {
+            double a, b;
+            // NaN, whose Less2 is undefined, runs the records: If then tests a
+            // plain Boolean.
+            if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b) ||
+                std::isunordered(a, b))
+                goto decline;
+            bool test = GASOp::OrderedLess(a, b);
+            if (in->Negate) test = GASOp::NotOf(test);
+            if (GASOp::IfTaken(test)) ctx.NextPc = in->Branch;
+            goto following;
+        }
+        case A::Counter: {
+            double a;
+            GASValue* target;
+            if (!RunNumber(ctx, *in, 0, &a) || !(target = RunRegister(ctx, in->Register))) goto decline;
+            target->SetNumber(in->Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a));
+            goto following;
+        }
+        case A::Sum: {
+            double a, b;
+            if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b)) goto decline;
+            // Made before the push, which may call out.
+            const double value = RunArithmetic(in->Rule, a, b);
+            if (GASValue* slot = ctx.PushSlot()) {
+                slot->SetNumber(value);
+                goto following;
+            }
+            // As the first Push would have: the execution stopped there.
+            guard.ActionsLeft += in->Actions - 1u;
+            ctx.LastPc = in->Pc;
+            goto following;
+        }
+        case A::ReturnRegister: {
+            // The value goes to the result without the stack.
+            const GASValue* reg = RunRegister(ctx, in->Register);
+            if (!reg) goto decline;
+            GASOp::ReturnValue(ctx, *reg);
+            goto following;
+        }
+        case A::ReturnTop: {
+            double a, b;
+            if (!NumbersOnTop(ctx, &a, &b)) goto decline;
+            const uint8_t rule = in->Rule;
+            GASOp::ReturnWith(ctx, [&](GASValue* out) { RunRule(rule, a, b, out); });
+            // Numbers hold nothing: operands that start a page, which this
+            // cannot drop, go with the rest of the execution's values.
+            ctx.Env->DropWithinPage(2);
+            goto following;
+        }
+        case A::StoreTop: {
+            double a, b;
+            GASValue* target;
+            if (!NumbersOnTop(ctx, &a, &b) || !(target = RunRegister(ctx, in->Register))) goto decline;
+            // Numbers hold nothing: they go before the store, which may let go
+            // of a value.
+            if (!ctx.Env->DropWithinPage(2)) ctx.Pop(2);
+            target->SetNumber(RunArithmetic(in->Rule, a, b));
+            goto following;
+        }
+        case A::CallByName:
+            // Run as its CallFunction record; the count and the name are never
+            // pushed.
+            ctx.Pc = in->LastPc;
+            GASRunDecodedCall(ctx, in->NameInPool, in->NameInPool ? nullptr : in->Text, in->Values[0], in->Values[1]);
+            break;
+        // Instructions are read and decoded with named codes and kinds only, so
+        // that the dispatch needs no range test.
+        default: __builtin_unreachable();
+        }
+        // A record ran.
         pc = ctx.NextPc;
+        continue;
+    following:
+        // A decoded kind ran, which decodes nothing.
+        pc = ctx.NextPc;
+        if (pc >= endPc) return;
+        runEnd = ctx.TrimWithStack(pc, endPc);
+        goto lookup;
+    decline:
+        // A run whose operands are no numbers: its first record runs alone,
+        // counted as one action.
+        guard.ActionsLeft += in->Actions - 1u;
+        ++in;
+        ctx.LastPc = in->LastPc;
+        ctx.NextPc = in->Next;
+        goto dispatch;
     }
-    return;
 spent:
     ctx.LastPc = pc;
     GASBudgetSpent(ctx, guard);
