@@ -1715,6 +1715,30 @@ TEST_F(InterpTest, TwoLoopsOfOneBlockEachRunTheirOwnRuns)
     for (unsigned n = 1; n < 3; ++n) Env->GlobalRegisters[n] = GASValue();
 }
 
+TEST_F(InterpTest, ALoopInsideAWithBlockRunsAsItsRecordsWhereverTheBlockEnds)
+{
+    // with (o) { while (r1 < 3) r1++ } with the block ending at every byte
+    // of the loop, inside its test and its counter's records too: the scope
+    // goes where the records reach its end, and names read after the loop
+    // see what the records see, from the bytes and from what a run decoded.
+    GASObject* scope = NewObject();
+    scope->SetMemberRaw(Env->GetSC(), S("x"), GASValue(S("in")));
+    Env->Vars["o"] = GASValue(scope);
+    Env->Vars["x"] = GASValue(S("out"));
+    const ActionBytes loop = InterpCounterLoop({4, 1}, InterpIntItem(3), false, GASAction::Increment);
+    for (int end = 1; end <= loop.Size(); ++end) {
+        ActionBytes code = ActionBytes().Push({"o"}).Op(GASAction::GetVariable).With(unsigned(end)).Append(loop);
+        code.PushItems({4, 1}).Trace().Push({"x"}).Op(GASAction::GetVariable).Trace();
+        GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+        const std::string what = "block of " + std::to_string(end) + " bytes";
+        ExpectRunsAlike(what.c_str(), GASActionBuffer::Exec_Block, [&] {
+            Env->GlobalRegisters[1] = GASValue(0);
+            b->Execute(Env.get());
+        });
+    }
+    Env->GlobalRegisters[1] = GASValue();
+}
+
 TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
 {
     // Ten actions a turn: Push r1, Push k, Less, Not, If, Push r1,
