@@ -378,6 +378,9 @@ __attribute__((noinline)) const GASInstruction* DecodeInstructionAt(GASExecution
 // Register n for a run: global registers were checked when it was decoded.
 GAS_STEP inline GASValue* RunRegister(GASExecutionContext& ctx, unsigned n)
 {
+    // A call's registers taken in place first (never beside global ones):
+    // the body of a call that runs most.
+    if (ctx.StackRegisters) return n < ctx.LocalRegisterCount ? ctx.StackRegisters - 1 - n : nullptr;
     return ctx.GlobalRegs ? &ctx.GlobalRegs[n] : ctx.FindLocalRegister(n);
 }
 

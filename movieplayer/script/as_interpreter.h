@@ -43,7 +43,9 @@ public:
           Logger(env->GetLog(), gc), StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())),
           ExecType(type), UsesLocalRegisters(type == GASActionBuffer::Exec_Function2),
           // Only DefineFunction2 bodies read a count.
-          LocalRegisterCount(registerCount >= 0 ? unsigned(registerCount) : ~0u), StackRegisters(stackRegisters),
+          LocalRegisterCount(registerCount >= 0 ? unsigned(registerCount) : ~0u),
+          // Only DefineFunction2 bodies have local registers to keep there.
+          StackRegisters(type == GASActionBuffer::Exec_Function2 ? stackRegisters : nullptr),
           EndsOnInvalidTarget(env->IsInvalidTarget()), EndWork(uint8_t(env->SectionStarting)),
           GlobalRegs(type == GASActionBuffer::Exec_Function2 ? nullptr : env->GlobalRegisters)
     {
