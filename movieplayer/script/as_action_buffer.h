@@ -2,7 +2,7 @@
 
 // Blocks of script byte code, the executable buffers made over them with
 // their constant pools, and the logger every execution writes through. The
-// interpreter loop itself is in as_interpreter.cpp.
+// interpreter loop itself is in as_opcodes.cpp.
 
 #include <cstdarg>
 #include <cstdint>
@@ -122,11 +122,10 @@ private:
 // Every instruction carries the actions it stands for and the last of them,
 // so that the loop counts the budget and the last action in one place.
 struct GASInstruction {
-    // The action codes run a record by their rules; the kinds past them are
-    // decoded forms of records and runs of records.
-    // They share one byte: the format names no code from FirstDecoded on.
-    // A record of a code the format does not name is read as ToggleQuality,
-    // which does nothing.
+    // The action codes run a record by their rules; the kinds past them,
+    // in the same byte (the format names no code from FirstDecoded on), are
+    // decoded forms of records and runs of records. A record of a code the
+    // format does not name is read as ToggleQuality, which does nothing.
     enum class Kind : uint8_t {
 #define GAS_ACTION_ENUMERATOR(name, code, since) name = code,
         GAS_ACTION_CODES(GAS_ACTION_ENUMERATOR)
