@@ -7,7 +7,8 @@ bash "$root/scripts/install-deps.sh"
 # neighbours; the recently changed files are compiled alone first.
 bash "$root/scripts/check-standalone.sh"
 bash "$root/scripts/build.sh" test
-cd "$root/build/test"
+# The tree build.sh made, wherever DRASK_BUILD_ROOT put it.
+cd "${DRASK_BUILD_ROOT:-$root/build}/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Window and GL tests fail rather than skip when they cannot open a window.
