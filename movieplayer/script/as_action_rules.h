@@ -5,9 +5,9 @@
 // records and for the runs of records it takes as one instruction
 // (as_instructions.h), so a rule changes in one place. Each rule's case on
 // plain numbers and Booleans is a function of its own, which the value's
-// rule and the runs (holding their operands as numbers) both call; operands that need
-// converting go out of line (as_opcodes.cpp), are converted in the action's
-// order and come back to it as numbers.
+// rule and the runs (holding their operands as numbers) both call;
+// operands that need converting go out of line (as_opcodes.cpp), are
+// converted in the action's order and come back to it as numbers.
 
 #include <cmath>
 #include <cstdint>

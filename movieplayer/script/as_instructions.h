@@ -12,8 +12,8 @@
 // Included by as_opcodes.cpp alone, the loop's file: its functions stay
 // local so that they inline into the loop.
 
-#include <cstring>
 #include <new>
+#include <vector>
 
 #include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_action_rules.h"
@@ -29,11 +29,6 @@ using GASKind = GASInstruction::Kind;
 // What the loop runs for every instruction is inline in it.
 #define GAS_STEP __attribute__((always_inline))
 using GASOp::BranchDestination;
-
-constexpr uint8_t Op(GASAction a)
-{
-    return uint8_t(a);
-}
 
 // The record at pc as an instruction of its action code; false when it runs
 // past the end of the code.
@@ -86,7 +81,7 @@ int DecodeRunPushes(const uint8_t* code, int pc, int end, GASInstruction* run, u
     *records = 0;
     while (n < count) {
         GASActionRecord r;
-        if (!GASReadActionRecord(code, pc, end, &r) || r.Op != Op(GASAction::Push)) return -1;
+        if (!GASReadActionRecord(code, pc, end, &r) || r.Op != GASActionByte(GASAction::Push)) return -1;
         ++*records;
         for (int at = GASActionRecord::OperandsAt(pc); at < r.Next; ++n) {
             GASPushItemAt item;
@@ -116,19 +111,19 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run)
     run->Pc = pc;
     const int end = int(size);
     GASActionRecord r;
-    if (pc < end && code[pc] != Op(GASAction::Push)) {
+    if (pc < end && code[pc] != GASActionByte(GASAction::Push)) {
         // Add, Add2, Subtract or Less2, Return; Add2, StoreRegister, Pop.
         GASActionRecord after, pop;
         if (!RunRuleOf(code[pc], &run->Rule) || !GASReadActionRecord(code, pc + 1, end, &after)) return;
-        if (after.Op == Op(GASAction::Return)) {
+        if (after.Op == GASActionByte(GASAction::Return)) {
             run->Type = GASKind::ReturnTop;
             run->Actions = 2;
             run->LastPc = pc + 1;
             run->End = run->Next = after.Next;
             return;
         }
-        if (code[pc] != Op(GASAction::Add2) || after.Op != Op(GASAction::StoreRegister) || after.Length < 1 ||
-            !GASReadActionRecord(code, after.Next, end, &pop) || pop.Op != Op(GASAction::Pop))
+        if (code[pc] != GASActionByte(GASAction::Add2) || after.Op != GASActionByte(GASAction::StoreRegister) || after.Length < 1 ||
+            !GASReadActionRecord(code, after.Next, end, &pop) || pop.Op != GASActionByte(GASAction::Pop))
             return;
         run->Type = GASKind::StoreTop;
         run->Register = code[GASActionRecord::OperandsAt(pc + 1)];
@@ -140,7 +135,7 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run)
     unsigned records = 0;
     const int afterOne = DecodeRunPushes(code, pc, end, run, 1, &records);
     if (afterOne >= 0 && run->IsRegister[0] && GASReadActionRecord(code, afterOne, end, &r) &&
-        r.Op == Op(GASAction::Return)) {
+        r.Op == GASActionByte(GASAction::Return)) {
         run->Type = GASKind::ReturnRegister;
         run->Register = run->Registers[0];
         run->Actions = 2;
@@ -149,22 +144,22 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run)
         return;
     }
     if (afterOne >= 0 && GASReadActionRecord(code, afterOne, end, &r) &&
-        (r.Op == Op(GASAction::Increment) || r.Op == Op(GASAction::Decrement))) {
+        (r.Op == GASActionByte(GASAction::Increment) || r.Op == GASActionByte(GASAction::Decrement))) {
         GASActionRecord store, pop;
         if (!run->IsRegister[0]) return;
-        if (!GASReadActionRecord(code, r.Next, end, &store) || store.Op != Op(GASAction::StoreRegister) ||
+        if (!GASReadActionRecord(code, r.Next, end, &store) || store.Op != GASActionByte(GASAction::StoreRegister) ||
             store.Length < 1)
             return;
-        if (!GASReadActionRecord(code, store.Next, end, &pop) || pop.Op != Op(GASAction::Pop)) return;
+        if (!GASReadActionRecord(code, store.Next, end, &pop) || pop.Op != GASActionByte(GASAction::Pop)) return;
         run->Type = GASKind::Counter;
-        run->Decrement = r.Op == Op(GASAction::Decrement);
+        run->Decrement = r.Op == GASActionByte(GASAction::Decrement);
         run->Register = code[GASActionRecord::OperandsAt(r.Next)];
         run->Actions = 4;
         run->LastPc = store.Next;
         run->End = run->Next = pop.Next;
         // The Jump back to the loop's test, when it stays inside the block.
         GASActionRecord jump;
-        if (GASReadActionRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) &&
+        if (GASReadActionRecord(code, pop.Next, end, &jump) && jump.Op == GASActionByte(GASAction::Jump) &&
             jump.Next - pop.Next >= GASBranchRecordBytes) {
             const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(pop.Next), jump.Next);
             if (GASOp::JumpStaysIn(to, size)) {
@@ -185,16 +180,16 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run)
         run->End = run->Next = r.Next;
         return;
     }
-    if (r.Op != Op(GASAction::Less2)) return;
+    if (r.Op != GASActionByte(GASAction::Less2)) return;
     GASActionRecord branch;
     int branchPc = r.Next;
     if (!GASReadActionRecord(code, branchPc, end, &branch)) return;
-    const bool negate = branch.Op == Op(GASAction::Not);
+    const bool negate = branch.Op == GASActionByte(GASAction::Not);
     if (negate) {
         branchPc = branch.Next;
         if (!GASReadActionRecord(code, branchPc, end, &branch)) return;
     }
-    if (branch.Op != Op(GASAction::If) || branch.Next - branchPc < GASBranchRecordBytes) return;
+    if (branch.Op != GASActionByte(GASAction::If) || branch.Next - branchPc < GASBranchRecordBytes) return;
     const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(branchPc), branch.Next);
     // A branch out of the block is left to the record's own rules.
     int lands;
@@ -221,7 +216,7 @@ struct CallRecords {
 bool MatchCallAt(const uint8_t* code, int pc, int64_t size, CallRecords* call)
 {
     GASActionRecord push;
-    if (!GASReadActionRecord(code, pc, size, &push) || push.Op != Op(GASAction::Push)) return false;
+    if (!GASReadActionRecord(code, pc, size, &push) || push.Op != GASActionByte(GASAction::Push)) return false;
     const int at = GASActionRecord::OperandsAt(pc);
     GASPushItemAt count;
     if (!GASDecodePushItem(code + at, size_t(push.Next - at), &count) || !count.Is(GASPushItem::Integer))
@@ -232,12 +227,12 @@ bool MatchCallAt(const uint8_t* code, int pc, int64_t size, CallRecords* call)
     call->Records = 2;
     if (call->NameAt == push.Next) {
         GASActionRecord name;
-        if (!GASReadActionRecord(code, push.Next, size, &name) || name.Op != Op(GASAction::Push)) return false;
+        if (!GASReadActionRecord(code, push.Next, size, &name) || name.Op != GASActionByte(GASAction::Push)) return false;
         call->NameAt = GASActionRecord::OperandsAt(push.Next);
         call->NameEnd = call->CallPc = name.Next;
         call->Records = 3;
     }
-    return call->CallPc < size && code[call->CallPc] == Op(GASAction::CallFunction);
+    return call->CallPc < size && code[call->CallPc] == GASActionByte(GASAction::CallFunction);
 }
 
 // Whether the n bytes at p hold exactly one Push item, into item.
@@ -285,26 +280,30 @@ bool DecodePushItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const GAS
 }
 
 // The items of the Push record in into it: one item as its own kind, more
-// as PushItems. in stays a Push record where an item cannot be decoded.
+// as PushItems, stored in the code's Items. in stays a Push record where an
+// item cannot be decoded.
 void DecodePush(GASExecutionContext& ctx, GASDecodedCode& decoded, GASInstruction* in)
 {
-    const uint8_t* code = ctx.Code;
-    std::vector<GASInstruction> items;
+    const size_t first = decoded.Items.size();
     for (int at = GASActionRecord::OperandsAt(in->Pc); at < in->Next;) {
         GASPushItemAt item;
         GASInstruction one = *in;
-        if (!GASDecodePushItem(code + at, size_t(in->Next - at), &item) || !DecodePushItem(ctx, decoded, item, &one))
+        if (!GASDecodePushItem(ctx.Code + at, size_t(in->Next - at), &item) ||
+            !DecodePushItem(ctx, decoded, item, &one)) {
+            decoded.Items.resize(first);
             return;
-        items.push_back(one);
+        }
+        decoded.Items.push_back(one);
         at += int(item.Bytes);
     }
-    if (items.size() == 1) {
-        *in = items[0];
-    } else if (items.size() > 1) {
+    const size_t count = decoded.Items.size() - first;
+    if (count == 1) {
+        *in = decoded.Items[first];
+        decoded.Items.pop_back();
+    } else if (count > 1) {
         in->Type = GASKind::PushItems;
-        in->Values[0] = int32_t(decoded.Items.size());
-        in->Values[1] = int32_t(items.size());
-        decoded.Items.insert(decoded.Items.end(), items.begin(), items.end());
+        in->Values[0] = int32_t(first);
+        in->Values[1] = int32_t(count);
     }
 }
 

@@ -330,10 +330,9 @@ private:
     }
 
 public:
-    // Removes scopes whose block has ended at pc, innermost first.
-    // Ends the scopes whose blocks end at or before pc. The result is how
-    // far a run of records from pc may reach with no scope ending inside
-    // it: end, or the innermost scope's end before it.
+    // Ends the scopes whose blocks end at or before pc, innermost first. The
+    // result is how far a run of records from pc may reach with no scope
+    // ending inside it: end, or the innermost scope's end before it.
     int TrimWithStack(int pc, int end)
     {
         // Most code runs with no scope: one test, not taken.

@@ -841,7 +841,7 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             // Run as its CallFunction record; the count and the name are never
             // pushed.
             ctx.Pc = in->LastPc;
-            GASRunDecodedCall(ctx, in->NameInPool, in->NameInPool ? nullptr : in->Text, in->Values[0], in->Values[1]);
+            GASRunDecodedCall(ctx, in->NameInPool, in->Text, in->Values[0], in->Values[1]);
             break;
         // Instructions are read and decoded with named codes and kinds only, so
         // that the dispatch needs no range test.
