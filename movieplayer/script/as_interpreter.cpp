@@ -318,31 +318,45 @@ inline void InvokeMethodOf(GASEnvironment* env, GASObjectInterface* iface, const
     }
 }
 
-// Whether a look-up of name on object reads through the plain member
-// tables alone, the first level found by it already checked: no element,
-// length, computed or special name, no native part, no other rules of
-// a derived type's (the two types' own type records: each has one), and
-// the look-up not nested too deep to run.
-inline bool PlainMethodLookup(const GASObject* object, const GASString& name)
+// Whether the object's own type is GASObject or GASArrayObject (the two
+// types' own type records: each has one): no other rules of a derived
+// type's, and no super object.
+inline bool IsPlainObjectType(const GASObject* object)
 {
-    const char c = char(name.ToCStr()[0] | 0x20);
-    return c >= 'a' && c <= 'z' && c != 'l' && !object->GetNativePart() &&
-           (&typeid(*object) == &typeid(GASObject) || &typeid(*object) == &typeid(GASArrayObject)) &&
-           GASObjectLookupDepth < GASObject::MaxPrototypeChain;
+    const std::type_info& type = typeid(*object);
+    return &type == &typeid(GASObject) || &type == &typeid(GASArrayObject);
 }
 
-// The method the site remembers for name on object, when it still holds;
-// else, when the look-up is one a site can keep, the site made anew. Null
-// for a look-up the general path must make. A plain function member is
-// what GetMember would read there.
+// Whether a look-up of name reads through the plain member tables alone,
+// for its name: no element, length, computed or special name.
+inline bool PlainMethodName(const GASString& name)
+{
+    const char c = char(name.ToCStr()[0] | 0x20);
+    return c >= 'a' && c <= 'z' && c != 'l';
+}
+
+// The same for the object, of a plain type: no native part, and the
+// look-up not nested too deep to run.
+inline bool PlainMethodObject(const GASObject* object)
+{
+    return !object->GetNativePart() && GASObjectLookupDepth < GASObject::MaxPrototypeChain;
+}
+
+// The method the site remembers for name on object, of a plain type, when
+// it still holds; else, when the look-up is one a site can keep, the site
+// made anew. Null for a look-up the general path must make. A plain
+// function member is what GetMember would read there.
 const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* sc, const GASObject* object,
                                 const GASString& name)
 {
     GASObject* proto = object->Get__proto__();
+    if (!proto || !PlainMethodObject(object)) return nullptr;
     const bool exact = sc->IsCaseSensitive();
-    if (!proto || !PlainMethodLookup(object, name) || object->FindOwnMember(sc, name)) return nullptr;
-    if (site.Pc == pc && site.Name == name.GetNode() && site.Proto == proto && site.Exact == exact &&
-        site.Version == sc->GetVersion()) {
+    // The site's name passed PlainMethodName when the site was made.
+    const bool same = site.Pc == pc && site.Name == name.GetNode() && site.Proto == proto && site.Exact == exact &&
+                      site.Version == sc->GetVersion();
+    if ((!same && !PlainMethodName(name)) || object->FindOwnMember(sc, name)) return nullptr;
+    if (same) {
         const GASObject* o = proto;
         unsigned i = 0;
         while (i < site.Levels && o->GetMemberStamp() == site.Stamps[i]) {
@@ -385,6 +399,15 @@ inline bool InvokeSiteMethod(GASExecutionContext& ctx, GASObject* object, const 
     GASEnvironment* env = ctx.Env;
     const GASMember* member = FindSiteMethod(decoded->MethodAt(ctx.Pc), ctx.Pc, env->GetSC(), object, name);
     if (!member) return false;
+    // A native function runs on its pointer alone, read before the call:
+    // nothing holds it then, for nothing reads it after; this is a plain
+    // object or array here, no super object that Invoke would turn.
+    GASFunctionObject* callee = member->Value.GetFunctionRefRaw().Function;
+    if (callee && callee->IsCFunction()) {
+        if (const GASCFunctionPtr native = static_cast<GASCFunctionObject*>(callee)->GetFunction())
+            native(GASFnCall(result, object, env, nargs, first));
+        return true;
+    }
     // Held through the call, which may replace the member.
     const GASValue method(member->Value);
     const GASFunctionRefBase& f = method.GetFunctionRefRaw();
@@ -412,14 +435,16 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
 {
     GASEnvironment* env = ctx.Env;
     GASObject* object = run[1].ToObject(env);
-    if (!object || !run[2].GetStringNodeRaw()->Size || object->IsSuper()) return false;
+    if (!object || !run[2].GetStringNodeRaw()->Size) return false;
+    const bool plain = IsPlainObjectType(object);
+    if (!plain && object->IsSuper()) return false;
     int declared;
     const int nargs = CallArgumentCount(env, &run[0], 0, int(ctx.GetOwnValueCount()) - 3, &declared);
     new (&run[1]) GASValue();
     const GASString name = run[2].TakeString();
     GASValue result;
     const int first = env->GetTopIndex() - 3;
-    if (!InvokeSiteMethod(ctx, object, name, nargs, first, &result))
+    if (!plain || !InvokeSiteMethod(ctx, object, name, nargs, first, &result))
         InvokeMethodOf(env, object, name, nargs, first, &result);
     // As EndMethodCall, in one step where the operands lie on one page.
     const unsigned popped = unsigned(declared) + 2;

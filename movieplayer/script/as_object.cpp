@@ -1075,12 +1075,14 @@ void GASFunctionObject::SetProtoAndCtor(GASStringContext* sc, GASObject* prototy
 GASCFunctionObject::GASCFunctionObject(GASStringContext* sc, GASCFunctionPtr function)
     : GASFunctionObject(sc), Function(function)
 {
+    CFunction = true;
     if (sc && sc->pContext) Set__proto__(sc, sc->pContext->GetPrototype(GASGlobalContext::Class_Function));
 }
 
 GASCFunctionObject::GASCFunctionObject(GASStringContext* sc, GASObject* prototype, GASCFunctionPtr function)
     : GASFunctionObject(sc), Function(function)
 {
+    CFunction = true;
     Set__proto__(sc, prototype);
 }
 

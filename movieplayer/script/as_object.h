@@ -825,7 +825,9 @@ public:
     void Invoke(const GASFnCall& fn) { Invoke(fn, nullptr, nullptr); }
     virtual bool IsNull() const = 0;
     virtual bool IsEqual(const GASFunctionObject& other) const = 0;
-    virtual bool IsCFunction() const { return false; }
+    // A GASCFunctionObject: a field, as IsAsFunction, for the interpreter's
+    // method calls, which call its native function without Invoke.
+    bool IsCFunction() const { return CFunction; }
     // A byte-code function (GASAsFunctionObject). Every call by the
     // interpreter asks: a field, not a virtual call.
     bool IsAsFunction() const { return AsFunction; }
@@ -846,6 +848,7 @@ public:
 
 protected:
     bool AsFunction = false;
+    bool CFunction = false;
     // A built-in class's constructor that super() runs with the super
     // object as this (see GASFnCall::ConstructedThis) rather than the
     // object it stands for, as native methods are.
@@ -874,23 +877,26 @@ public:
     explicit GASCFunctionObject(GASCFunctionPtr function, GASRefCountCollector* collector = nullptr)
         : GASFunctionObject(collector), Function(function)
     {
+        CFunction = true;
     }
     // No function, no collector, no prototype link.
-    explicit GASCFunctionObject(std::nullptr_t) : GASFunctionObject(static_cast<GASRefCountCollector*>(nullptr)) {}
+    explicit GASCFunctionObject(std::nullptr_t) : GASFunctionObject(static_cast<GASRefCountCollector*>(nullptr))
+    {
+        CFunction = true;
+    }
     // Linked to the Function prototype of the context's global context.
     GASCFunctionObject(GASStringContext* sc, GASCFunctionPtr function);
     GASCFunctionObject(GASStringContext* sc, GASObject* prototype, GASCFunctionPtr function);
     // No function; linked to Object.prototype.
-    explicit GASCFunctionObject(GASEnvironment* env) : GASFunctionObject(env) {}
+    explicit GASCFunctionObject(GASEnvironment* env) : GASFunctionObject(env) { CFunction = true; }
     // No function, no prototype link.
-    explicit GASCFunctionObject(GASStringContext* sc) : GASFunctionObject(sc) {}
+    explicit GASCFunctionObject(GASStringContext* sc) : GASFunctionObject(sc) { CFunction = true; }
 
     using GASFunctionObject::Invoke;
     GASEnvironment* GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target) override;
     void Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName) override;
     bool IsNull() const override { return Function == nullptr; }
     bool IsEqual(const GASFunctionObject& other) const override;
-    bool IsCFunction() const override { return true; }
     int GetNumArgs() const override { return -1; }
     GASCFunctionPtr GetFunction() const { return Function; }
 
