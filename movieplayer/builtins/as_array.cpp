@@ -17,8 +17,9 @@ namespace {
 // each element is a member read.
 constexpr int GenericArrayMaxLength = 1 << 20;
 
+// Never inline: push's fast path calls it for any other this.
 template <void (*Method)(const GASFnCall&), bool Changes>
-void GenericArrayMethod(const GASFnCall& fn)
+__attribute__((noinline)) void GenericArrayMethod(const GASFnCall& fn)
 {
     GASObjectInterface* self = fn.ThisPtr;
     GASEnvironment* env = fn.Env;
@@ -73,13 +74,15 @@ void GenericArrayMethod(const GASFnCall& fn)
     self->SetMember(env, env->GetBuiltin(GASBuiltin_length), newLength);
 }
 
+void ArrayPushMethod(const GASFnCall& fn);
+
 }  // namespace
 
 const GASNameFunction GASArrayFunctionTable[] = {
     {"concat", GenericArrayMethod<GAS_ArrayConcat, false>},
     {"join", GenericArrayMethod<GAS_ArrayJoin, false>},
     {"pop", GenericArrayMethod<GAS_ArrayPop, true>},
-    {"push", GenericArrayMethod<GAS_ArrayPush, true>},
+    {"push", ArrayPushMethod},
     {"reverse", GenericArrayMethod<GAS_ArrayReverse, true>},
     {"shift", GenericArrayMethod<GAS_ArrayShift, true>},
     {"slice", GenericArrayMethod<GAS_ArraySlice, false>},
@@ -293,16 +296,38 @@ void GAS_ArrayPop(const GASFnCall& fn)
     self->PopBack();
 }
 
-void GAS_ArrayPush(const GASFnCall& fn)
+namespace {
+
+// Inline: push on an array runs it in one function.
+__attribute__((always_inline)) inline void PushArguments(GASArrayObject* self, const GASFnCall& fn)
 {
-    GASArrayObject* self = ArrayThis(fn);
-    if (!self) return;
     // Pushed from the stack where they stand: no copy of each argument.
     for (int i = 0; i < fn.NArgs; ++i) {
         const GASValue* v = fn.Arg(i);
         if (!(v ? self->PushBack(*v) : self->PushBack(GASValue()))) break;
     }
     fn.Result->SetInt(self->GetElementCount());
+}
+
+static_assert(GASObjectInterface::Object_Array >= GASObjectInterface::Object_ASObject &&
+              GASObjectInterface::Object_Array <= GASObjectInterface::Object_SharedObject);
+
+// push on an array, the call scripts make most, asks this's type once;
+// any other this takes the way of every array method.
+void ArrayPushMethod(const GASFnCall& fn)
+{
+    GASObjectInterface* self = fn.ThisPtr;
+    // An array is a script object: its interface is its object's.
+    if (self && fn.Env && self->GetObjectType() == GASObjectInterface::Object_Array)
+        return PushArguments(static_cast<GASArrayObject*>(static_cast<GASObject*>(self)), fn);
+    GenericArrayMethod<GAS_ArrayPush, true>(fn);
+}
+
+}  // namespace
+
+void GAS_ArrayPush(const GASFnCall& fn)
+{
+    if (GASArrayObject* self = ArrayThis(fn)) PushArguments(self, fn);
 }
 
 void GAS_ArrayReverse(const GASFnCall& fn)

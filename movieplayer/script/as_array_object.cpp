@@ -84,25 +84,6 @@ void GASArrayObject::ValuePool::AddBlock()
     Capacity += cells;
 }
 
-// Inline: every store takes a cell.
-inline void* GASArrayObject::ValuePool::TakeCell()
-{
-    Cell* cell = FreeList;
-    if (cell) {
-        FreeList = cell->Next;
-    } else {
-        if (Bump == BumpEnd) AddBlock();
-        cell = Bump++;
-    }
-    ++Live;
-    return cell->Storage;
-}
-
-GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
-{
-    return new (TakeCell()) GASValue(value);
-}
-
 GASValue* GASArrayObject::ValuePool::New(const GASString& text)
 {
     return new (TakeCell()) GASValue(text);
@@ -387,7 +368,7 @@ bool GASArrayObject::Resize(int size)
     return true;
 }
 
-bool GASArrayObject::PushBack(const GASValue& value)
+bool GASArrayObject::PushBackGrowing(const GASValue& value)
 {
     const int64_t n = int64_t(Slots.size()) + 1;
     if (!CheckLength(n) || !Grow(n)) return false;

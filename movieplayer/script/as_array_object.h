@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,7 +77,14 @@ public:
     size_t GetPieceCount() const { return PieceCount; }
     // Appends a copy of the value, or a hole; false when the cap or the
     // budget refuses.
-    bool PushBack(const GASValue& value);
+    bool PushBack(const GASValue& value)
+    {
+        // Inline: a push within the cap and the capacity is the common case.
+        const size_t n = Slots.size() + 1;
+        if (int64_t(n) > MaxLength || n > Slots.capacity()) return PushBackGrowing(value);
+        Slots.PushReserved(Values.New(value), NextOrder());
+        return true;
+    }
     bool PushBack();
     void PopBack();
     void PopFront();
@@ -286,7 +294,7 @@ private:
         ~ValuePool() { ReleaseBlocks(); }
         ValuePool(const ValuePool&) = delete;
         ValuePool& operator=(const ValuePool&) = delete;
-        GASValue* New(const GASValue& value);
+        GASValue* New(const GASValue& value) { return new (TakeCell()) GASValue(value); }
         GASValue* New(const GASString& text);
         // A block for the cells n more values need beyond the free ones; the
         // rest of the current block joins the free list. Nothing when memory
@@ -307,8 +315,20 @@ private:
         };
         static constexpr size_t FirstBlockCells = 8;
         static constexpr size_t MaxBlockCells = 4096;
-        // Storage for one more value, constructed by the caller.
-        void* TakeCell();
+        // Storage for one more value, constructed by the caller. Inline:
+        // every store takes a cell.
+        void* TakeCell()
+        {
+            Cell* cell = FreeList;
+            if (cell) {
+                FreeList = cell->Next;
+            } else {
+                if (Bump == BumpEnd) AddBlock();
+                cell = Bump++;
+            }
+            ++Live;
+            return cell->Storage;
+        }
         // A block for the cells that follow, when the current one is used up.
         void AddBlock();
         void ReleaseBlocks();
@@ -338,6 +358,8 @@ private:
 
     // Whether count more slots stay within the cap; logs when not.
     bool CheckLength(int64_t length) const;
+    // PushBack past the capacity or the cap.
+    bool PushBackGrowing(const GASValue& value);
     // Capacity for a count of n: a quarter more, a multiple of 4, computed
     // in 64 bits and never above the cap. Every growth of the slots passes
     // here, and a running script pays for the slots added before they are
