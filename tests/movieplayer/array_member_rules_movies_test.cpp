@@ -238,4 +238,25 @@ TEST_F(ArrayMemberMovies, AMethodCalledFromOneSiteAgainAndAgainIsLookedUpAsAtEac
     });
 }
 
+// A built-in method whose call replaces or deletes it (sort's compare
+// function does, at the first call from the site) completes on the array;
+// the calls after it see the change.
+TEST_F(ArrayMemberMovies, ABuiltInMethodChangedDuringItsOwnCallCompletes)
+{
+    const std::string arrayProto = "push 'Array'; getvariable; push 'prototype'; getmember;";
+    auto sortChanging = [&](const std::string& change) {
+        return "push 1, 2, 2; initarray; storeregister 1; pop;\n"
+               "function - p, q { " + arrayProto + change +
+               "; push 'p'; getvariable; push 'q'; getvariable; subtract; return }; storeregister 3; pop\n";
+    };
+    const std::string sort = "push r3, 1, r1, 'sort'; callmethod; trace";
+    const std::string mine = "push 'sort'; function - { push 'mine'; trace; push 'm'; return }; setmember";
+    Check({
+        {8, OneSiteLoop(sortChanging(mine), "", sort, "push r1; trace"),
+         {"1,2", "mine", "m", "mine", "m", "mine", "m", "mine", "m", "1,2"}},
+        {8, OneSiteLoop(sortChanging("push 'sort'; delete; pop"), "", sort, "push r1; trace"),
+         {"1,2", "undefined", "undefined", "undefined", "undefined", "1,2"}},
+    });
+}
+
 }  // namespace
