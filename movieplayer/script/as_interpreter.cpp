@@ -429,9 +429,9 @@ inline void EndMethodCall(GASExecutionContext& ctx, int declared, GASValue&& res
 // of this execution's own (count, object, name): they are read in their
 // slots, which stay until the call ends; the object's and the name's
 // references move out of theirs, which are popped anyway, and are let go of
-// once the call is done. False, nothing done, for a call that takes the
-// general path.
-__attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASValue* run)
+// once the call is done. own: the count of this execution's values. False,
+// nothing done, for a call that takes the general path.
+__attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASValue* run, unsigned own)
 {
     GASEnvironment* env = ctx.Env;
     GASObject* object = run[1].ToObject(env);
@@ -439,7 +439,7 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
     const bool plain = IsPlainObjectType(object);
     if (!plain && object->IsSuper()) return false;
     int declared;
-    const int nargs = CallArgumentCount(env, &run[0], 0, int(ctx.GetOwnValueCount()) - 3, &declared);
+    const int nargs = CallArgumentCount(env, &run[0], 0, int(own) - 3, &declared);
     new (&run[1]) GASValue();
     const GASString name = run[2].TakeString();
     GASValue result;
@@ -469,9 +469,10 @@ static void CallNamedMethod(GASExecutionContext& ctx);
 // everything else the general one.
 void CallMethod(GASExecutionContext& ctx)
 {
-    if (GASValue* run = ctx.OwnTopRun(3)) {
+    const unsigned own = ctx.GetOwnValueCount();
+    if (GASValue* run = own >= 3 ? ctx.Env->StackTopRun(3) : nullptr) {
         if (run[2].IsString()) {
-            if (run[1].IsObject() && CallObjectMethod(ctx, run)) return;
+            if (run[1].IsObject() && CallObjectMethod(ctx, run, own)) return;
         } else if (IsUnsetOrUndefined(run[2])) {
             if (GASSuperObject* super = AsSuper(ctx.Env, run[1])) return CallSuperConstructor(ctx, run, super);
         }
