@@ -150,6 +150,7 @@ struct GASInstruction {
         ReturnTop,     // Add, Add2, Subtract or Less2, Return: of the two values on top
         StoreTop,      // Add2, StoreRegister, Pop: the sum of the two on top stored
         CallByName,    // Push count and name, CallFunction
+        PushRecords,   // Push records, none the start of another run: their items in the code's Items
     };
     static constexpr uint8_t FirstDecoded = uint8_t(Kind::PushRegister);
     // Runs take at most this many actions: with more than that left, the
@@ -178,8 +179,10 @@ struct GASInstruction {
     int Next;    // where the code goes on; a Test's where it does not branch
     int Branch;  // a Test's taken branch
     // PushInteger, PushBoolean, PushPoolEntry (the index): Values[0];
-    // CallByName: its name's pool index and its count; PushItems: its first
-    // item in the code's Items and their count; runs: their constants.
+    // CallByName: its name's pool index and its count; PushItems and
+    // PushRecords: their first item in the code's Items and their count (an
+    // item's Actions: its record's, counted from the first); runs: their
+    // constants.
     int32_t Values[2];
     union {
         GASStringNode* Text;  // PushText, a call's name: held by the code's Texts
@@ -247,7 +250,7 @@ struct GASDecodedCode {
     }
     // Instructions the index can name.
     static constexpr size_t MaxInstructions = UINT32_MAX / sizeof(GASInstruction) - 1;
-    std::vector<GASInstruction> Items;  // of PushItems instructions
+    std::vector<GASInstruction> Items;  // of PushItems and PushRecords instructions
     std::vector<GASString> Texts;
     // The method look-ups of CallMethod records, direct-mapped by offset.
     static constexpr unsigned MethodSlots = 8;

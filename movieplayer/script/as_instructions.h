@@ -307,6 +307,64 @@ void DecodePush(GASExecutionContext& ctx, GASDecodedCode& decoded, GASInstructio
     }
 }
 
+// Whether the Push record in holds only items that PushRecords takes: each
+// of a type the format names, none a text.
+inline bool PlainPushItems(const uint8_t* code, const GASInstruction& in)
+{
+    GASPushItemAt item;
+    for (int at = GASActionRecord::OperandsAt(in.Pc); at < in.Next; at += int(item.Bytes))
+        if (!GASDecodePushItem(code + at, size_t(in.Next - at), &item) || item.Is(GASPushItem::String)) return false;
+    return true;
+}
+
+// The Push records from pc on, up to the first that starts another run, as
+// one run of their items, into run; false (run untouched) for fewer than
+// two, which the records' own instructions run as well.
+bool DecodePushRecords(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASInstruction* run)
+{
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    const size_t first = decoded.Items.size();
+    unsigned records = 0;
+    int at = pc, last = pc;
+    while (records < GASInstruction::MaxActions) {
+        GASInstruction record = GASInstruction();
+        if (!ReadInstruction(code, at, size, &record) || record.Type != GASKind::Push) break;
+        if (records) {
+            GASInstruction other;
+            CallRecords call;
+            DecodeRunAt(code, at, size, &other);
+            if (other.Type != GASKind::End || MatchCallAt(code, at, size, &call)) break;
+        }
+        // Texts are interned, and paid from the budget, as their own record
+        // first runs: a record with one ends the run.
+        if (!PlainPushItems(code, record)) break;
+        const size_t before = decoded.Items.size();
+        DecodePush(ctx, decoded, &record);
+        // A record of no items, or of one that cannot be decoded, ends it.
+        if (record.Type == GASKind::Push) break;
+        ++records;
+        if (record.Type != GASKind::PushItems) decoded.Items.push_back(record);
+        for (size_t i = before; i < decoded.Items.size(); ++i) decoded.Items[i].Actions = uint8_t(records);
+        last = at;
+        at = record.Next;
+    }
+    if (records < 2) {
+        decoded.Items.resize(first);
+        return false;
+    }
+    GASInstruction in = GASInstruction();
+    in.Type = GASKind::PushRecords;
+    in.Actions = uint8_t(records);
+    in.Pc = pc;
+    in.LastPc = last;
+    in.End = in.Next = at;
+    in.Values[0] = int32_t(first);
+    in.Values[1] = int32_t(decoded.Items.size() - first);
+    *run = in;
+    return true;
+}
+
 // A call by name starting at the Push record at pc, into run; false (run
 // untouched) when none starts there or its name cannot be decoded.
 bool DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASInstruction* run)
@@ -356,7 +414,8 @@ __attribute__((noinline)) const GASInstruction* DecodeInstructionAt(GASExecution
             run.LocalRegisters = true;
         if (alone.Type == GASKind::Push) {
             DecodePush(ctx, decoded, &alone);
-            if (run.Type == GASKind::End) DecodeCallAt(ctx, decoded, pc, &run);
+            if (run.Type == GASKind::End && !DecodeCallAt(ctx, decoded, pc, &run))
+                DecodePushRecords(ctx, decoded, pc, &run);
         } else if (alone.Type == GASKind::Jump && alone.Next - pc >= GASBranchRecordBytes) {
             const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(pc), alone.Next);
             if (GASOp::JumpStaysIn(to, size)) {
@@ -422,12 +481,21 @@ GAS_STEP inline bool PushItem(GASExecutionContext& ctx, GASKind type, const GASI
     return true;
 }
 
-// The items of a decoded Push of several, in order, until one cannot be
-// pushed.
-__attribute__((noinline)) void PushItems(GASExecutionContext& ctx, const GASInstruction& in)
+// The items of a decoded Push of several, or of Push records, in order,
+// until one cannot be pushed: the execution then stopped at that item's
+// record, as the records one by one would have, the budget and the last
+// action counted to it.
+__attribute__((noinline)) void PushItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                         const GASInstruction& in)
 {
     const GASInstruction* item = &ctx.Decoded->Items[size_t(in.Values[0])];
-    for (int32_t n = in.Values[1]; n > 0 && PushItem(ctx, item->Type, *item); --n) ++item;
+    for (int32_t n = in.Values[1]; n > 0; --n, ++item) {
+        if (!PushItem(ctx, item->Type, *item)) [[unlikely]] {
+            guard.ActionsLeft += in.Actions - item->Actions;
+            ctx.LastPc = ctx.Pc = item->Pc;
+            return;
+        }
+    }
 }
 
 // The two values on top as numbers, when both are this execution's and are

@@ -771,7 +771,7 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
         case A::PushUndefined: PushItem(ctx, A::PushUndefined, *in); goto following;
         case A::PushNull: PushItem(ctx, A::PushNull, *in); goto following;
         case A::PushBoolean: PushItem(ctx, A::PushBoolean, *in); goto following;
-        case A::PushItems: PushItems(ctx, *in); goto following;
+        case A::PushItems: PushItems(ctx, guard, *in); goto following;
         // NextPc is its destination.
         case A::JumpTo: goto following;
 
@@ -837,6 +837,7 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             target->SetNumber(RunArithmetic(in->Rule, a, b));
             goto following;
         }
+        case A::PushRecords: PushItems(ctx, guard, *in); goto following;
         case A::CallByName:
             // Run as its CallFunction record; the count and the name are never
             // pushed.

@@ -46,12 +46,15 @@ static inline bool IsElementNumber(double n) { return n >= 0 && n == std::floor(
 // as any member's.
 static inline bool HostArrayElement(GASArrayObject* array, double n, GASValue* result)
 {
-    if (!IsElementNumber(n)) return false;
-    const double size = double(array->GetElementCount());
-    if (n < size) {
-        if (const GASValue* e = array->ElementAt(int(n))) *result = *e;
+    // An index inside the slots, the common read: one conversion tells
+    // whether it is whole.
+    if (n >= 0 && n < double(array->GetElementCount())) {
+        const int index = int(n);
+        if (double(index) != n) return false;
+        if (const GASValue* e = array->ElementAt(index)) *result = *e;
         return true;
     }
+    if (!IsElementNumber(n)) return false;
     // Elements past the cap, and members named by numbers past the int
     // range, are read by name.
     return n <= 2147483647.0 && !array->HasFarElements();
@@ -77,9 +80,9 @@ static inline bool HostGetElement(GASExecutionContext& ctx, GASValue* run)
     return true;
 }
 
-void HostGetMember(GASExecutionContext& ctx)
+// GetMember by any other path than an element's.
+static __attribute__((noinline)) void HostGetMemberGeneral(GASExecutionContext& ctx)
 {
-    if (GASValue* run = ctx.OwnTopRun(2); run && HostGetElement(ctx, run)) return;
     GASEnvironment* env = ctx.Env;
     const GASValue nameValue = ctx.Top(0);
     // The object's slot is overwritten by the result: it stays alive.
@@ -105,6 +108,13 @@ void HostGetMember(GASExecutionContext& ctx)
     ctx.Pop(1);
     if (!ctx.SetTop(result)) return;
     ctx.ExceptionCheck();
+}
+
+void HostGetMember(GASExecutionContext& ctx)
+{
+    // An element's read keeps out of the general path's frame.
+    if (GASValue* run = ctx.OwnTopRun(2); run && HostGetElement(ctx, run)) return;
+    HostGetMemberGeneral(ctx);
 }
 
 static void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASValue& nameValue, const GASValue& value)

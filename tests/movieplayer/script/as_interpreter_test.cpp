@@ -930,6 +930,17 @@ TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
         {"a record past the block", ActionBytes().Push({"kept"}).Trace().Raw({GASActionByte(GASAction::Push), 9, 0, 4, 1})},
         {"a text cut by the block", ActionBytes().Raw({GASActionByte(GASAction::Push), 3, 0, 0, 'a'})},
         {"an item of a type the format does not name", ActionBytes().PushItems({4, 1, 0x0B, 7, 3, 0, 0, 0}).Trace().Trace()},
+        // Push records in a row run as one: each item as its record pushes
+        // it, up to a record a run cannot take.
+        {"push records in a row",
+         ActionBytes().Pool(1, {"x"}).PushItems({4, 1}).PushItems({7, 9, 0, 0, 0, 5, 1}).PushItems({8, 0}).PushItems({2})
+             .Trace().Trace().Trace().Trace().Trace()},
+        {"push records around a text", ActionBytes().PushItems({4, 1}).PushItems({3}).Push({"t"}).PushItems({4, 1}).PushItems({5, 0})
+                                           .Trace().Trace().Trace().Trace().Trace()},
+        {"push records around one of no items", ActionBytes().PushItems({4, 1}).PushItems({}).PushItems({7, 1, 0, 0, 0}).Trace().Trace()},
+        {"push records before an item of no type", ActionBytes().PushItems({4, 1}).PushItems({2}).PushItems({0x0B, 3}).Trace().Trace().Trace()},
+        {"push records before a loop's test",
+         ActionBytes().PushItems({3}).PushItems({4, 1}).PushItems({7, 2, 0, 0, 0}).Op(GASAction::Less2).Trace().Trace()},
         // Codes the format does not name are stepped over, with their
         // records from 0x80 on, whatever their value.
         {"codes the format does not name",
@@ -1758,6 +1769,32 @@ TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
     GC->GetExecutionGuard().Budget = 0;
 }
 
+TEST_F(InterpTest, TheBudgetStopsPushRecordsAtTheSameActionAsRecordByRecord)
+{
+    // Sixteen actions a turn: Push r1, Push k, Less2, Not, If, then Push r2,
+    // Push 7, Push r2 (one run once decoded), three Pops, then Push r1,
+    // Increment, StoreRegister (the fourteenth), Pop, Jump.
+    ActionBytes body;
+    body.PushItems({4, 2}).PushItems(InterpIntItem(7)).PushItems({4, 2}).Op(GASAction::Pop).Op(GASAction::Pop).Op(GASAction::Pop);
+    body.PushItems({4, 1}).Op(GASAction::Increment).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
+    ActionBytes loop = InterpPushTwo({4, 1}, InterpIntItem(1000000), false).Op(GASAction::Less2).Op(GASAction::Not);
+    loop.If(body.Size() + 5);
+    loop.Bytes.insert(loop.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    loop.Jump(-(loop.Size() + 5));
+    for (uint64_t budget = 2; budget <= 70; ++budget) {
+        GC->GetExecutionGuard().Budget = budget;
+        Env->GlobalRegisters[1] = GASValue(0);
+        Env->GlobalRegisters[2] = GASValue(S("held"));
+        Run(loop);
+        const uint64_t ran = budget - 1;
+        const uint64_t stores = ran / 16 + (ran % 16 >= 14 ? 1 : 0);
+        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(stores)) << "budget " << budget;
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u) << "budget " << budget;
+        EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
+    }
+    GC->GetExecutionGuard().Budget = 0;
+}
+
 TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRecord)
 {
     // return r1 op (r2 + r3): Push r1, Push r2, Push r3, Add2, op, Return,
@@ -2012,6 +2049,28 @@ TEST_F(InterpTest, APushWithoutAPageAbandonsTheExecution)
     EXPECT_EQ(Env->GetTopIndex(), -1);
     Env.reset();
     EXPECT_EQ(pages.Allocs, pages.Frees);
+
+    // The same pushes as records of one item each, from the bytes and once
+    // decoded (as one run): stopped at the push that finds no page.
+    ActionBytes records;
+    for (int i = 0; i < 40; ++i) records.PushItems(InterpIntItem(i));
+    records.Push({"after"}).Trace();
+    GPtr<GASActionBuffer> kept = Buffer(records.Bytes);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        InterpPageSource fresh;
+        fresh.Budget = 2;
+        Env = std::make_unique<InterpEnv>(GC.get(), nullptr, nullptr, Log.GetPtr(), 8, &fresh);
+        Log->Lines.clear();
+        kept->Execute(Env.get());
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+                  (std::vector<std::string>{"Error: stack out of memory at 31 elements, push ignored\n",
+                                            "Error: the operand stack is out of memory; the script is stopped\n"}));
+        EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty());
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+        Env.reset();
+        EXPECT_EQ(fresh.Allocs, fresh.Frees);
+    }
 }
 
 TEST_F(InterpTest, TheLoopAllocatesNothingOnceWarm)
