@@ -323,6 +323,12 @@ public:
     // Entry index of the pool: its string, "<invalid>" for an entry whose
     // text ran past its record, undefined past the pool's count.
     GASValue GetDictEntry(GASStringContext* sc, unsigned index) const;
+    // The stored string of entry index, the common case of GetDictEntry;
+    // null for every other.
+    GASStringNode* FindDictString(unsigned index) const
+    {
+        return index < Dictionary.size() ? Dictionary[index].GetNode() : nullptr;
+    }
     unsigned GetDictSize() const { return DictCount; }
     int GetDictPc() const { return DictPc; }
 

@@ -289,6 +289,11 @@ GAS_RULE bool PushRegister(GASExecutionContext& ctx, unsigned n)
 
 GAS_RULE bool PushPoolEntry(GASExecutionContext& ctx, unsigned index)
 {
+    if (GASStringNode* text = ctx.Buffer->FindDictString(index)) {
+        GASValue* slot = ctx.PushSlot();
+        if (slot) slot->SetStringNode(text);
+        return slot != nullptr;
+    }
     return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), index));
 }
 
