@@ -151,6 +151,7 @@ struct GASInstruction {
         StoreTop,      // Add2, StoreRegister, Pop: the sum of the two on top stored
         CallByName,    // Push count and name, CallFunction
         PushRecords,   // Push records, none the start of another run: their items in the code's Items
+        CallMethodByName,  // Push records of arguments, count, an object's register and a name, CallMethod
     };
     static constexpr uint8_t FirstDecoded = uint8_t(Kind::PushRegister);
     // Runs take at most this many actions: with more than that left, the
@@ -162,13 +163,15 @@ struct GASInstruction {
     // itself, and decoding starts from a zeroed one.
     Kind Type;
     uint8_t Actions;   // the records it stands for
-    uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister: the one returned
+    uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister: the one returned;
+                       // CallMethodByName: the object's
     uint8_t Rule;
     bool Negate;     // Test
     bool Decrement;  // Counter
     // A run names a register past the four global ones.
     bool LocalRegisters;
-    bool NameInPool;  // CallByName: its name is a pool entry (Values[0]), else Text
+    bool NameInPool;  // CallByName: its name is a pool entry (Values[0]), else Text; CallMethodByName:
+                      // a pool entry (Pool), else Text
     // A run's operands: register Registers[i] where IsRegister[i], else the
     // integer Values[i].
     bool IsRegister[2];
@@ -177,16 +180,17 @@ struct GASInstruction {
     int LastPc;  // the last of its records
     int End;     // past its last record
     int Next;    // where the code goes on; a Test's where it does not branch
-    int Branch;  // a Test's taken branch
+    int Branch;  // a Test's taken branch; CallMethodByName: its count
     // PushInteger, PushBoolean, PushPoolEntry (the index): Values[0];
-    // CallByName: its name's pool index and its count; PushItems and
-    // PushRecords: their first item in the code's Items and their count (an
-    // item's Actions: its record's, counted from the first); runs: their
-    // constants.
+    // CallByName: its name's pool index and its count; PushItems,
+    // PushRecords and CallMethodByName (its arguments): their first item in
+    // the code's Items and their count (an item's Actions: its record's,
+    // counted from the first); runs: their constants.
     int32_t Values[2];
     union {
         GASStringNode* Text;  // PushText, a call's name: held by the code's Texts
         double Number;        // PushNumber
+        int32_t Pool;         // CallMethodByName: its name's pool index
     };
 
     bool IsRun() const { return Type >= Kind::Test; }
@@ -250,7 +254,7 @@ struct GASDecodedCode {
     }
     // Instructions the index can name.
     static constexpr size_t MaxInstructions = UINT32_MAX / sizeof(GASInstruction) - 1;
-    std::vector<GASInstruction> Items;  // of PushItems and PushRecords instructions
+    std::vector<GASInstruction> Items;  // of PushItems, PushRecords and CallMethodByName instructions
     std::vector<GASString> Texts;
     // The method look-ups of CallMethod records, direct-mapped by offset.
     static constexpr unsigned MethodSlots = 8;

@@ -365,6 +365,87 @@ bool DecodePushRecords(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc
     return true;
 }
 
+// The records of a method call by name from pc: Push records and
+// CallMethod, all inside the block, the last three items the count (an
+// integer), the object (a register) and the name (a pool entry or a text),
+// the items before them, none a text, the arguments. Into run, its
+// arguments stored in the code's Items; false (run untouched) where none
+// starts there or an item cannot be decoded.
+bool DecodeMethodCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASInstruction* run)
+{
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    // The operands: the last three items seen, by their count mod 3.
+    GASPushItemAt last[3];
+    unsigned items = 0, records = 0;
+    bool argumentText = false;
+    GASActionRecord r;
+    int callPc = pc;
+    for (;; callPc = r.Next) {
+        if (!GASReadActionRecord(code, callPc, size, &r)) return false;
+        if (r.Op != GASActionByte(GASAction::Push)) break;
+        const int at = callPc;
+        // Its records and CallMethod are counted in a byte.
+        if (++records == GASInstruction::MaxActions) return false;
+        GASPushItemAt item;
+        for (int i = GASActionRecord::OperandsAt(at); i < r.Next; i += int(item.Bytes)) {
+            if (!GASDecodePushItem(code + i, size_t(r.Next - i), &item)) return false;
+            // The item three back is an argument now.
+            if (items >= 3 && last[items % 3].Is(GASPushItem::String)) argumentText = true;
+            last[items++ % 3] = item;
+        }
+    }
+    if (r.Op != GASActionByte(GASAction::CallMethod) || items < 3 || argumentText) return false;
+    const GASPushItemAt& count = last[(items - 3) % 3];
+    const GASPushItemAt& object = last[(items - 2) % 3];
+    const GASPushItemAt& name = last[(items - 1) % 3];
+    if (!count.Is(GASPushItem::Integer) || !object.Is(GASPushItem::Register)) return false;
+    GASInstruction in = GASInstruction();
+    if (name.Is(GASPushItem::Constant8) || name.Is(GASPushItem::Constant16)) {
+        in.NameInPool = true;
+        in.Pool = name.Integer;
+    } else if (!name.Is(GASPushItem::String)) {
+        return false;
+    }
+    // The arguments, as their records push them.
+    const size_t first = decoded.Items.size();
+    const unsigned arguments = items - 3;
+    unsigned n = 0, record = 0;
+    GASActionRecord a;
+    for (int at = pc; n < arguments; at = a.Next) {
+        GASReadActionRecord(code, at, size, &a);
+        ++record;
+        GASPushItemAt item;
+        for (int i = GASActionRecord::OperandsAt(at); i < a.Next && n < arguments; i += int(item.Bytes), ++n) {
+            GASInstruction one = GASInstruction();
+            one.Pc = one.LastPc = at;
+            one.Actions = uint8_t(record);
+            GASDecodePushItem(code + i, size_t(a.Next - i), &item);
+            if (!DecodePushItem(ctx, decoded, item, &one)) {
+                decoded.Items.resize(first);
+                return false;
+            }
+            decoded.Items.push_back(one);
+        }
+    }
+    if (!in.NameInPool && !(in.Text = DecodeText(ctx, decoded, name))) {
+        decoded.Items.resize(first);
+        return false;
+    }
+    in.Type = GASKind::CallMethodByName;
+    in.Actions = uint8_t(records + 1);
+    in.Register = uint8_t(object.Integer);
+    in.LocalRegisters = in.Register >= GASEnvironment::NumGlobalRegisters;
+    in.Branch = count.Integer;
+    in.Values[0] = int32_t(first);
+    in.Values[1] = int32_t(arguments);
+    in.Pc = pc;
+    in.LastPc = callPc;
+    in.End = in.Next = r.Next;
+    *run = in;
+    return true;
+}
+
 // A call by name starting at the Push record at pc, into run; false (run
 // untouched) when none starts there or its name cannot be decoded.
 bool DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASInstruction* run)
@@ -414,7 +495,8 @@ __attribute__((noinline)) const GASInstruction* DecodeInstructionAt(GASExecution
             run.LocalRegisters = true;
         if (alone.Type == GASKind::Push) {
             DecodePush(ctx, decoded, &alone);
-            if (run.Type == GASKind::End && !DecodeCallAt(ctx, decoded, pc, &run))
+            if (run.Type == GASKind::End && !DecodeCallAt(ctx, decoded, pc, &run) &&
+                !DecodeMethodCallAt(ctx, decoded, pc, &run))
                 DecodePushRecords(ctx, decoded, pc, &run);
         } else if (alone.Type == GASKind::Jump && alone.Next - pc >= GASBranchRecordBytes) {
             const int64_t to = BranchDestination(code + GASActionRecord::OperandsAt(pc), alone.Next);
@@ -485,7 +567,7 @@ GAS_STEP inline bool PushItem(GASExecutionContext& ctx, GASKind type, const GASI
 // until one cannot be pushed: the execution then stopped at that item's
 // record, as the records one by one would have, the budget and the last
 // action counted to it.
-__attribute__((noinline)) void PushItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+__attribute__((noinline)) bool PushItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                                          const GASInstruction& in)
 {
     const GASInstruction* item = &ctx.Decoded->Items[size_t(in.Values[0])];
@@ -493,9 +575,10 @@ __attribute__((noinline)) void PushItems(GASExecutionContext& ctx, GASGlobalCont
         if (!PushItem(ctx, item->Type, *item)) [[unlikely]] {
             guard.ActionsLeft += in.Actions - item->Actions;
             ctx.LastPc = ctx.Pc = item->Pc;
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 // The two values on top as numbers, when both are this execution's and are

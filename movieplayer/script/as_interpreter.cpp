@@ -461,6 +461,24 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
 
 }  // namespace
 
+void GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStringNode* text, int32_t count)
+{
+    GASEnvironment* env = ctx.Env;
+    // Held through the call, which may store over the register or remake
+    // the decoded code.
+    object->AddRef();
+    const GASString name(text);
+    int declared;
+    const int nargs = CallArgumentCount(env, nullptr, count, int(ctx.GetOwnValueCount()), &declared);
+    GASValue result;
+    const int first = env->GetTopIndex();
+    // Only the plain types' look-ups are the site's to keep.
+    if (!IsPlainObjectType(object) || !InvokeSiteMethod(ctx, object, name, nargs, first, &result))
+        InvokeMethodOf(env, object, name, nargs, first, &result);
+    EndCall(ctx, unsigned(declared), std::move(result));
+    object->Release();
+}
+
 namespace GASOp {
 
 static void CallNamedMethod(GASExecutionContext& ctx);

@@ -361,6 +361,10 @@ void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& 
 // CallFunction would run it (as_interpreter.cpp, with the call handlers):
 // its name a pool entry's (pool) or text.
 void GASRunDecodedCall(GASExecutionContext& ctx, bool nameInPool, GASStringNode* text, int32_t pool, int32_t count);
+// A method call by name decoded from its records: method name of object
+// (neither super nor without a name) with the top values as its arguments,
+// which the count and the name were never pushed above.
+void GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStringNode* name, int32_t count);
 
 // One execution from its start to its end: GASActionBuffer::ExecuteRange,
 // and inline here so that a call of a byte-code function runs its body

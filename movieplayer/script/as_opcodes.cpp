@@ -838,6 +838,19 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             goto following;
         }
         case A::PushRecords: PushItems(ctx, guard, *in); goto following;
+        case A::CallMethodByName: {
+            // Run as its records where CallMethod would take its general path:
+            // checked before anything is pushed. The count, the object and
+            // the name are never pushed.
+            const GASValue* reg = RunRegister(ctx, in->Register);
+            GASObject* object = reg && reg->IsObject() ? reg->ToObject(ctx.Env) : nullptr;
+            GASStringNode* name = in->NameInPool ? ctx.Buffer->FindDictString(unsigned(in->Pool)) : in->Text;
+            if (!object || !name || !name->Size || object->IsSuper()) goto decline;
+            if (!PushItems(ctx, guard, *in)) break;
+            ctx.Pc = in->LastPc;
+            GASRunDecodedMethodCall(ctx, object, name, in->Branch);
+            break;
+        }
         case A::CallByName:
             // Run as its CallFunction record; the count and the name are never
             // pushed.

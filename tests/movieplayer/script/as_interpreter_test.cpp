@@ -1058,6 +1058,112 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     }
 }
 
+TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
+{
+    // Push records of the arguments, the count, an object's register and
+    // the name, then CallMethod, run as one call once decoded: every run must
+    // call, trace, log and leave the stack as the first run from the bytes
+    // did, also where the call must run record by record. Register 1 holds
+    // the object alone, made anew for each run; "drop" lets go of it.
+
+    // An object of a type whose own rule answers "m" before its prototype's.
+    class RuledObject : public GASObject {
+    public:
+        RuledObject(GASEnvironment* env, const GASValue& m) : GASObject(env), M(m) {}
+        using GASObject::GetMemberRaw;
+        bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override
+        {
+            if (std::strcmp(name.ToCStr(), "m") != 0) return GASObject::GetMemberRaw(sc, name, out);
+            *out = M;
+            return true;
+        }
+        GASValue M;
+    };
+    auto clear = [this] {
+        Env->GlobalRegisters[1] = GASValue();
+        if (GASValue* local = Env->LocalRegisterPtr(1)) *local = GASValue();
+    };
+    const GASValue m = Fn(Recorder("m", GASValue(S("r"))));
+    const GASValue ruledM = Fn(Recorder("the type's m", GASValue(S("t"))));
+    const GASValue drop = Fn(Recorder("drop", GASValue(S("d")), [&](const GASFnCall&) { clear(); }));
+    auto fill = [&] {
+        auto o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+        o->SetMemberRaw(Env->GetSC(), S("m"), m);
+        o->SetMemberRaw(Env->GetSC(), S("drop"), drop);
+        Env->GlobalRegisters[1] = GASValue(o.GetPtr());
+        *Env->LocalRegisterPtr(1) = GASValue(o.GetPtr());
+        // r3: of the ruled type, with "m" on its prototype too.
+        GASObject* proto = NewObject();
+        proto->SetMemberRaw(Env->GetSC(), S("m"), m);
+        auto ruled = GPtr<GASObject>::Adopt(new RuledObject(Env.get(), ruledM));
+        ruled->Set__proto__(Env->GetSC(), proto);
+        Env->GlobalRegisters[3] = GASValue(ruled.GetPtr());
+        *Env->LocalRegisterPtr(3) = GASValue(ruled.GetPtr());
+        Env->GlobalRegisters[2] = GASValue(7.0);
+        *Env->LocalRegisterPtr(2) = GASValue(7.0);
+    };
+    const std::vector<uint8_t> one{7, 1, 0, 0, 0}, five{7, 5, 0, 0, 0}, r1{4, 1}, pooled{8, 0};
+    const ActionBytes pool = ActionBytes().Pool(2, {"m", "drop"});
+    struct Case {
+        const char* What;
+        ActionBytes Code;
+        uint64_t Budget = 0;
+        int Cut = -1;  // the execution ends here
+    };
+    ActionBytes cut = ActionBytes(pool).Push({"b"}).Trace().PushItems(five).PushItems(one).PushItems(r1).PushItems(pooled);
+    const int cutAt = cut.Size();
+    cut.CallMethod().Trace();
+    ActionBytes scoped = ActionBytes(pool).Push({"x"}).Op(GASAction::GetVariable);
+    scoped.With(unsigned(ActionBytes().PushItems(five).PushItems(one).Size()))
+        .PushItems(five)
+        .PushItems(one)
+        .PushItems(r1)
+        .PushItems(pooled)
+        .CallMethod()
+        .Trace();
+    const ActionBytes each = ActionBytes(pool).PushItems(five).PushItems(one).PushItems(r1).PushItems(pooled).CallMethod().Trace();
+    const Case cases[] = {
+        {"each item in a record of its own", each},
+        {"all in one record", ActionBytes(pool).PushItems({7, 5, 0, 0, 0, 7, 1, 0, 0, 0, 4, 1, 8, 0}).CallMethod().Trace()},
+        {"two arguments of other types", ActionBytes(pool).PushItems({5, 1, 2, 7, 2, 0, 0, 0, 4, 1}).PushItems(pooled).CallMethod().Trace()},
+        {"the name a text", ActionBytes().PushItems(five).PushItems(one).PushItems(r1).Push({"m"}).CallMethod().Trace()},
+        {"a text argument", ActionBytes(pool).Push({"t"}).PushItems(one).PushItems(r1).PushItems(pooled).CallMethod().Trace()},
+        {"count past the stack", ActionBytes(pool).PushItems(five).PushItems({7, 3, 0, 0, 0}).PushItems(r1).PushItems(pooled).CallMethod().Trace().Trace()},
+        {"negative count", ActionBytes(pool).PushItems(five).PushItems({7, 0xFF, 0xFF, 0xFF, 0xFF}).PushItems(r1).PushItems(pooled).CallMethod().Trace().Trace()},
+        {"a register holding a number", ActionBytes(pool).PushItems(one).PushItems({4, 2}).PushItems(pooled).CallMethod().Trace()},
+        {"an object whose type answers the name", ActionBytes(pool).PushItems(one).PushItems({4, 3}).PushItems(pooled).CallMethod().Trace()},
+        {"a register past the global ones", ActionBytes(pool).PushItems(one).PushItems({4, 7}).PushItems(pooled).CallMethod().Trace()},
+        {"no such method", ActionBytes().PushItems(one).PushItems(r1).Push({"nothing"}).CallMethod().Trace()},
+        {"an empty name", ActionBytes().PushItems(one).PushItems(r1).Push({""}).CallMethod().Trace()},
+        {"a name past the pool", ActionBytes(pool).PushItems(one).PushItems(r1).PushItems({8, 9}).CallMethod().Trace()},
+        {"a count that is no integer", ActionBytes(pool).PushItems(five).PushItems({6, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0}).PushItems(r1).PushItems(pooled).CallMethod().Trace()},
+        {"a method that lets go of its object",
+         ActionBytes(pool).PushItems(five).PushItems(one).PushItems(r1).PushItems({8, 1}).CallMethod().Trace().PushItems(r1).Trace()},
+        {"no call after the name", ActionBytes(pool).PushItems(one).PushItems(r1).PushItems(pooled).Trace().Trace().Trace()},
+        {"the budget ending at the count", each, 3},
+        {"the budget ending at the call", each, 6},
+        {"the budget ending after the call", each, 7},
+        {"the execution ending before the call", cut, 0, cutAt},
+        {"a with scope ending after the count", scoped},
+    };
+    Env->Vars["x"] = GASValue(NewObject());
+    Env->GrowLocalRegisters(4);
+    for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+        for (const Case& c : cases) {
+            GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
+            ExpectRunsAlike(c.What, type, [&] {
+                fill();
+                GC->GetExecutionGuard().Budget = c.Budget;
+                b->Execute(Env.get(), 0, c.Cut < 0 ? c.Code.Size() : c.Cut, nullptr, nullptr, type);
+                GC->GetExecutionGuard().Budget = 0;
+                clear();
+            });
+        }
+    }
+    Env->ShrinkLocalRegisters(4);
+    Env->GlobalRegisters[3] = GASValue();
+}
+
 TEST_F(InterpTest, AStoredSumOfCodeRunAgainCountsAsItsRecords)
 {
     // Add2, StoreRegister, Pop run as one step once decoded: every run must
