@@ -152,6 +152,7 @@ struct GASInstruction {
         CallByName,    // Push count and name, CallFunction
         PushRecords,   // Push records, none the start of another run: their items in the code's Items
         CallMethodByName,  // Push records of arguments, count, an object's register and a name, CallMethod
+        Element,       // Push r, Push i, GetMember: an array's element pushed
     };
     static constexpr uint8_t FirstDecoded = uint8_t(Kind::PushRegister);
     // Runs take at most this many actions: with more than that left, the

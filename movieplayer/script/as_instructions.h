@@ -3,7 +3,8 @@
 // Instructions of the loop (GASInstruction): a record read on the fly for
 // code run once, and for code that runs again its records decoded once,
 // pushes with their values and runs of records (a loop's test, a counter's
-// step, a sum, a return, a call by name) as one instruction each. A run
+// step, a sum, a return, a call by name, an array's element) as one
+// instruction each. A run
 // calls the same rules as the records it stands for (as_action_rules.h),
 // behind a check that keeps out operands whose conversion could run script;
 // what scripts can see (results, the action budget, the last action run) is
@@ -173,6 +174,13 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run)
     }
     const int at = DecodeRunPushes(code, pc, end, run, 2, &records);
     if (at < 0 || !GASReadActionRecord(code, at, end, &r)) return;
+    if (r.Op == GASActionByte(GASAction::GetMember) && run->IsRegister[0]) {
+        run->Type = GASKind::Element;
+        run->Actions = uint8_t(records + 1);
+        run->LastPc = at;
+        run->End = run->Next = r.Next;
+        return;
+    }
     if (RunRuleOf(r.Op, &run->Rule) && run->Rule != GASInstruction::RuleLess) {
         run->Type = GASKind::Sum;
         run->Actions = uint8_t(records + 1);

@@ -11,6 +11,7 @@
 
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_action_rules.h"
+#include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_instructions.h"
@@ -850,6 +851,25 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             ctx.Pc = in->LastPc;
             GASRunDecodedMethodCall(ctx, object, name, in->Branch);
             break;
+        }
+        case A::Element: {
+            // An array in a register and a number, as GetMember reads them:
+            // nothing else (the general read may run script).
+            const GASValue* reg = RunRegister(ctx, in->Registers[0]);
+            GASObject* object = reg && reg->GetType() == GASValue::OBJECT ? reg->ToObject(ctx.Env) : nullptr;
+            double n;
+            GASValue element;
+            if (!object || object->GetObjectType() != GASObjectInterface::Object_Array ||
+                !RunNumber(ctx, *in, 1, &n) || !GASOp::ArrayElement(static_cast<GASArrayObject*>(object), n, &element))
+                goto decline;
+            if (GASValue* slot = ctx.PushSlot()) {
+                *slot = std::move(element);
+            } else {
+                // As the first Push would have: the execution stopped there.
+                guard.ActionsLeft += in->Actions - 1u;
+                ctx.LastPc = in->Pc;
+            }
+            goto following;
         }
         case A::CallByName:
             // Run as its CallFunction record; the count and the name are never

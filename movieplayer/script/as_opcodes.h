@@ -40,6 +40,8 @@ private:
 
 class GASString;
 class GASEnvironment;
+class GASArrayObject;
+class GASValue;
 
 // Interns a text of the code; false (the execution stopped with an error)
 // when memory ran out, rather than going on with an empty string.
@@ -59,6 +61,10 @@ void NewMethod(GASExecutionContext& ctx);
 // Members, literals, the target's timeline, the host and function
 // definitions (as_opcodes_host.cpp).
 void HostGetMember(GASExecutionContext& ctx);
+// GetMember's rule for an array's member named by the number n: true with
+// the element (or undefined) in result where the slots answer; false where
+// the name is read as any member's.
+bool ArrayElement(GASArrayObject* array, double n, GASValue* result);
 void HostSetMember(GASExecutionContext& ctx);
 void HostDelete(GASExecutionContext& ctx, bool withObject);
 void HostInitArray(GASExecutionContext& ctx);

@@ -41,10 +41,7 @@ static unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per =
 // Only a whole number names an element: 1.5 names the member "1.5".
 static inline bool IsElementNumber(double n) { return n >= 0 && n == std::floor(n); }
 
-// An array's member named by the number n: true with the element (or
-// undefined) in result where the slots answer; false where the name is read
-// as any member's.
-static inline bool HostArrayElement(GASArrayObject* array, double n, GASValue* result)
+bool ArrayElement(GASArrayObject* array, double n, GASValue* result)
 {
     // An index inside the slots, the common read: one conversion tells
     // whether it is whole.
@@ -69,7 +66,7 @@ static inline bool HostGetElement(GASExecutionContext& ctx, GASValue* run)
     GASObject* o = run[0].GetType() == GASValue::OBJECT ? run[0].ToObject(ctx.Env) : nullptr;
     if (!o || o->GetObjectType() != GASObjectInterface::Object_Array || !GASOp::PlainNumber(run[1], &n)) return false;
     GASValue result;
-    if (!HostArrayElement(static_cast<GASArrayObject*>(o), n, &result)) return false;
+    if (!ArrayElement(static_cast<GASArrayObject*>(o), n, &result)) return false;
     // The slot's reference to the array is let go of once the element,
     // which it may hold, is in place.
     new (&run[0]) GASValue(std::move(result));
@@ -92,7 +89,7 @@ static __attribute__((noinline)) void HostGetMemberGeneral(GASExecutionContext& 
     GASObjectInterface* iface = object.ToObjectInterface(env);
     bool done = false;
     if (iface && iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber())
-        done = HostArrayElement(static_cast<GASArrayObject*>(iface->ToASObject()), nameValue.ToNumber(env), &result);
+        done = ArrayElement(static_cast<GASArrayObject*>(iface->ToASObject()), nameValue.ToNumber(env), &result);
     // A primitive's members are read from a wrapper object made for this
     // read alone ("abc".length, (5).toString).
     GASValue wrapper;

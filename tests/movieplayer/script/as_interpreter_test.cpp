@@ -18,6 +18,7 @@
 
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_super_object.h"
 #include "tests/movieplayer/script/action_bytes.h"
@@ -1162,6 +1163,64 @@ TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     }
     Env->ShrinkLocalRegisters(4);
     Env->GlobalRegisters[3] = GASValue();
+}
+
+TEST_F(InterpTest, ArrayElementsReadThroughRegistersRunAsTheRecords)
+{
+    // Push r1, Push the index, GetMember run as one read once decoded: every
+    // run must trace, log and leave the stack as the first run from the
+    // bytes did, for every index and holder, and where the records must run
+    // one by one. r1 holds [10, a hole, "x", an object, 1.5: "by name"].
+    GPtr<GASArrayObject> array = GPtr<GASArrayObject>::Adopt(new GASArrayObject(Env.get()));
+    array->Resize(4);
+    array->SetElement(0, GASValue(10));
+    array->SetElement(2, GASValue(S("x")));
+    array->SetElement(3, GASValue(NewObject()));
+    array->SetMemberRaw(Env->GetSC(), S("1.5"), GASValue(S("by name")));
+    const GASValue held(static_cast<GASObject*>(array.GetPtr()));
+    struct Case {
+        const char* What;
+        GASValue Holder;  // r1
+        GASValue Index;   // r2
+        std::vector<uint8_t> IndexItem{4, 2};
+        uint64_t Budget = 0;
+    };
+    const Case cases[] = {
+        {"a number inside the slots", held, GASValue(0.0)},
+        {"an integer", held, GASValue(2)},
+        {"a hole", held, GASValue(1.0)},
+        {"an object element", held, GASValue(3.0)},
+        {"past the slots", held, GASValue(7.0)},
+        {"a fraction names a member", held, GASValue(1.5)},
+        {"a negative number", held, GASValue(-1.0)},
+        {"NaN", held, GASValue(std::nan(""))},
+        {"a string index", held, GASValue(S("0"))},
+        {"a Boolean index", held, GASValue(true)},
+        {"a constant index", held, GASValue(), {7, 2, 0, 0, 0}},
+        {"a constant past the slots", held, GASValue(), {7, 9, 0, 0, 0}},
+        {"a plain object", GASValue(NewObject()), GASValue(0.0)},
+        {"a number holder", GASValue(4.0), GASValue(0.0)},
+        {"an index past the global registers", held, GASValue(0.0), {4, 7}},
+        {"the budget ending at the index", held, GASValue(0.0), {4, 2}, 2},
+        {"the budget ending at the read", held, GASValue(0.0), {4, 2}, 3},
+    };
+    Env->GrowLocalRegisters(3);
+    for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+        for (const Case& c : cases) {
+            ActionBytes code = ActionBytes().Push({"b"}).Trace();
+            code.PushItems({4, 1}).PushItems(c.IndexItem).Op(GASAction::GetMember).Trace();
+            GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+            ExpectRunsAlike(c.What, type, [&] {
+                Env->GlobalRegisters[1] = *Env->LocalRegisterPtr(1) = c.Holder;
+                Env->GlobalRegisters[2] = *Env->LocalRegisterPtr(2) = c.Index;
+                GC->GetExecutionGuard().Budget = c.Budget;
+                b->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, type);
+                GC->GetExecutionGuard().Budget = 0;
+            });
+        }
+    }
+    Env->ShrinkLocalRegisters(3);
+    Env->GlobalRegisters[1] = Env->GlobalRegisters[2] = GASValue();
 }
 
 TEST_F(InterpTest, AStoredSumOfCodeRunAgainCountsAsItsRecords)
