@@ -894,7 +894,9 @@ public:
 
     using GASFunctionObject::Invoke;
     GASEnvironment* GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target) override;
-    void Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName) override;
+    // Final: the interpreter calls the native function of a method found
+    // through a call site without it.
+    void Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName) final;
     bool IsNull() const override { return Function == nullptr; }
     bool IsEqual(const GASFunctionObject& other) const override;
     int GetNumArgs() const override { return -1; }
