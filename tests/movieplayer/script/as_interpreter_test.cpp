@@ -1917,47 +1917,44 @@ TEST_F(InterpTest, ALoopInsideAWithBlockRunsAsItsRecordsWhereverTheBlockEnds)
 
 TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
 {
-    // Ten actions a turn: Push r1, Push k, Less, Not, If, Push r1,
-    // Increment, StoreRegister (the eighth), Pop, Jump.
-    const ActionBytes loop = InterpCounterLoop({4, 1}, InterpIntItem(1000000), false, GASAction::Increment);
-    for (uint64_t budget = 2; budget <= 45; ++budget) {
-        GC->GetExecutionGuard().Budget = budget;
-        Env->GlobalRegisters[1] = GASValue(0);
-        Run(loop);
-        // The action that spends the last of the budget does not run.
-        const uint64_t ran = budget - 1;
-        const uint64_t stores = ran / 10 + (ran % 10 >= 8 ? 1 : 0);
-        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(stores)) << "budget " << budget;
-        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u) << "budget " << budget;
-        EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
-    }
-    GC->GetExecutionGuard().Budget = 0;
-}
-
-TEST_F(InterpTest, TheBudgetStopsPushRecordsAtTheSameActionAsRecordByRecord)
-{
-    // Sixteen actions a turn: Push r1, Push k, Less2, Not, If, then Push r2,
-    // Push 7, Push r2 (one run once decoded), three Pops, then Push r1,
-    // Increment, StoreRegister (the fourteenth), Pop, Jump.
+    // Each loop counts r1 up by one a turn of Turn actions, of which the
+    // store is the Store-th; a budget of n runs n - 1 actions.
+    // A body of Push r2, Push 7, Push r2 (one run once decoded) and three
+    // Pops before the counter's step.
     ActionBytes body;
     body.PushItems({4, 2}).PushItems(InterpIntItem(7)).PushItems({4, 2}).Op(GASAction::Pop).Op(GASAction::Pop).Op(GASAction::Pop);
     body.PushItems({4, 1}).Op(GASAction::Increment).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
-    ActionBytes loop = InterpPushTwo({4, 1}, InterpIntItem(1000000), false).Op(GASAction::Less2).Op(GASAction::Not);
-    loop.If(body.Size() + 5);
-    loop.Bytes.insert(loop.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
-    loop.Jump(-(loop.Size() + 5));
-    for (uint64_t budget = 2; budget <= 70; ++budget) {
-        GC->GetExecutionGuard().Budget = budget;
-        Env->GlobalRegisters[1] = GASValue(0);
-        Env->GlobalRegisters[2] = GASValue(S("held"));
-        Run(loop);
-        const uint64_t ran = budget - 1;
-        const uint64_t stores = ran / 16 + (ran % 16 >= 14 ? 1 : 0);
-        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(stores)) << "budget " << budget;
-        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u) << "budget " << budget;
-        EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
+    ActionBytes pushes = InterpPushTwo({4, 1}, InterpIntItem(1000000), false).Op(GASAction::Less2).Op(GASAction::Not);
+    pushes.If(body.Size() + 5);
+    pushes.Bytes.insert(pushes.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    pushes.Jump(-(pushes.Size() + 5));
+    struct Shape {
+        const char* What;
+        ActionBytes Loop;
+        uint64_t Turn;
+        uint64_t Store;
+    };
+    const Shape shapes[] = {
+        {"Push r1, Push k, Less, Not, If, Push r1, Increment, StoreRegister, Pop, Jump",
+         InterpCounterLoop({4, 1}, InterpIntItem(1000000), false, GASAction::Increment), 10, 8},
+        {"push records in the body", pushes, 16, 14},
+    };
+    for (const Shape& shape : shapes) {
+        for (uint64_t budget = 2; budget <= shape.Turn * 4 + 5; ++budget) {
+            GC->GetExecutionGuard().Budget = budget;
+            Env->GlobalRegisters[1] = GASValue(0);
+            Env->GlobalRegisters[2] = GASValue(S("held"));
+            Run(shape.Loop);
+            // The action that spends the last of the budget does not run.
+            const uint64_t ran = budget - 1;
+            const uint64_t stores = ran / shape.Turn + (ran % shape.Turn >= shape.Store ? 1 : 0);
+            EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(stores)) << shape.What << ", budget " << budget;
+            EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u) << shape.What << ", budget " << budget;
+            EXPECT_EQ(Env->GetTopIndex(), -1) << shape.What << ", budget " << budget;
+        }
     }
     GC->GetExecutionGuard().Budget = 0;
+    Env->GlobalRegisters[2] = GASValue();
 }
 
 TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRecord)
