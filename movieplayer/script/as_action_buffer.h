@@ -145,6 +145,7 @@ struct GASInstruction {
         // record alone follows each, for a run that declines its operands.
         Test,          // Push a, Push b, Less2, [Not], If: a loop's test
         Counter,       // Push r, Increment or Decrement, StoreRegister, Pop, [Jump]
+        CounterTest,   // Counter with its Jump, then the Test it lands on
         Sum,           // Push a, Push b, Add, Add2 or Subtract: the number pushed
         ReturnRegister,  // Push r, Return
         ReturnTop,     // Add, Add2, Subtract or Less2, Return: of the two values on top
@@ -166,7 +167,7 @@ struct GASInstruction {
     uint8_t Actions;   // the records it stands for
     uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister: the one returned;
                        // CallMethodByName: the object's
-    uint8_t Rule;
+    uint8_t Rule;  // Sum, StoreTop, ReturnTop; CounterTest: the register stepped
     bool Negate;     // Test
     bool Decrement;  // Counter
     // A run names a register past the four global ones.
@@ -192,6 +193,7 @@ struct GASInstruction {
         GASStringNode* Text;  // PushText, a call's name: held by the code's Texts
         double Number;        // PushNumber
         int32_t Pool;         // CallMethodByName: its name's pool index
+        int32_t Steps[2];     // CounterTest: the Test's offset and the Jump's
     };
 
     bool IsRun() const { return Type >= Kind::Test; }

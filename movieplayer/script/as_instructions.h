@@ -104,8 +104,9 @@ int DecodeRunPushes(const uint8_t* code, int pc, int end, GASInstruction* run, u
 }
 
 // The run of records that starts at pc, into run (of type End where none
-// does), with every record inside the block.
-void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run)
+// does), with every record inside the block. alone: no CounterTest, whose
+// Test is decoded by a nested call.
+void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run, bool alone = false)
 {
     *run = GASInstruction();
     run->Actions = 1;
@@ -168,6 +169,21 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run)
                 run->LastPc = pop.Next;
                 run->End = jump.Next;
                 run->Next = int(to);
+                // The loop's test where the Jump lands, taken in the same turn.
+                GASInstruction test;
+                if (!alone) DecodeRunAt(code, int(to), size, &test, true);
+                if (!alone && test.Type == GASKind::Test) {
+                    test.Type = GASKind::CounterTest;
+                    test.Rule = run->Registers[0];
+                    test.Register = run->Register;
+                    test.Decrement = run->Decrement;
+                    test.Actions = uint8_t(run->Actions + test.Actions);
+                    test.Pc = run->Pc;
+                    test.End = run->End;
+                    test.Steps[0] = int32_t(to);
+                    test.Steps[1] = run->LastPc;
+                    *run = test;
+                }
             }
         }
         return;
@@ -498,8 +514,10 @@ __attribute__((noinline)) const GASInstruction* DecodeInstructionAt(GASExecution
         DecodeRunAt(code, pc, size, &run);
         for (unsigned i = 0; i < 2; ++i)
             if (run.IsRegister[i] && run.Registers[i] >= GASEnvironment::NumGlobalRegisters) run.LocalRegisters = true;
-        if ((run.Type == GASKind::Counter || run.Type == GASKind::StoreTop) &&
+        if ((run.Type == GASKind::Counter || run.Type == GASKind::StoreTop || run.Type == GASKind::CounterTest) &&
             run.Register >= GASEnvironment::NumGlobalRegisters)
+            run.LocalRegisters = true;
+        if (run.Type == GASKind::CounterTest && run.Rule >= GASEnvironment::NumGlobalRegisters)
             run.LocalRegisters = true;
         if (alone.Type == GASKind::Push) {
             DecodePush(ctx, decoded, &alone);

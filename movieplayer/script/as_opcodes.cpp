@@ -797,6 +797,27 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             target->SetNumber(in->Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a));
             goto following;
         }
+        case A::CounterTest: {
+            // The counter's step as Counter takes it; then its loop's test,
+            // where the test's operands are numbers: else the loop runs the
+            // test where the Jump lands, counted then.
+            double a, x, y;
+            GASValue* target;
+            const GASValue* stepped = RunRegister(ctx, in->Rule);
+            if (!stepped || !GASOp::PlainNumber(*stepped, &a) || !(target = RunRegister(ctx, in->Register)))
+                goto decline;
+            target->SetNumber(in->Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a));
+            if (RunNumber(ctx, *in, 0, &x) && RunNumber(ctx, *in, 1, &y) && !std::isunordered(x, y)) {
+                bool test = GASOp::OrderedLess(x, y);
+                if (in->Negate) test = GASOp::NotOf(test);
+                if (GASOp::IfTaken(test)) ctx.NextPc = in->Branch;
+            } else {
+                guard.ActionsLeft += in->Actions - 5u;
+                ctx.LastPc = in->Steps[1];
+                ctx.NextPc = in->Steps[0];
+            }
+            goto following;
+        }
         case A::Sum: {
             double a, b;
             if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b)) goto decline;

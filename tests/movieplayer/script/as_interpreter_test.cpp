@@ -1933,17 +1933,21 @@ TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
         ActionBytes Loop;
         uint64_t Turn;
         uint64_t Store;
+        GASValue R2 = GASValue();
     };
     const Shape shapes[] = {
         {"Push r1, Push k, Less, Not, If, Push r1, Increment, StoreRegister, Pop, Jump",
          InterpCounterLoop({4, 1}, InterpIntItem(1000000), false, GASAction::Increment), 10, 8},
-        {"push records in the body", pushes, 16, 14},
+        {"push records in the body", pushes, 16, 14, GASValue(S("held"))},
+        // The test's operand no number: the counter's step runs alone.
+        {"a limit in a string", InterpCounterLoop({4, 1}, {4, 2}, false, GASAction::Increment), 10, 8,
+         GASValue(S("1000000"))},
     };
     for (const Shape& shape : shapes) {
         for (uint64_t budget = 2; budget <= shape.Turn * 4 + 5; ++budget) {
             GC->GetExecutionGuard().Budget = budget;
             Env->GlobalRegisters[1] = GASValue(0);
-            Env->GlobalRegisters[2] = GASValue(S("held"));
+            Env->GlobalRegisters[2] = shape.R2;
             Run(shape.Loop);
             // The action that spends the last of the budget does not run.
             const uint64_t ran = budget - 1;
@@ -1955,6 +1959,54 @@ TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
     }
     GC->GetExecutionGuard().Budget = 0;
     Env->GlobalRegisters[2] = GASValue();
+}
+
+TEST_F(InterpTest, ACounterStepTakesItsLoopsTestAsTheRecordsWould)
+{
+    // for (r1 = start; r1 < r2; r1++) {}, trace r1, then r2: once decoded,
+    // the counter's step and the test its Jump lands on run as one. Every
+    // run must trace, log and leave the stack as the first run from the
+    // bytes did, also where the test's operands are no numbers (the loop
+    // then runs the test's records) and wherever the budget ends.
+    const ActionBytes loop = InterpCounterLoop({4, 1}, {4, 2}, false, GASAction::Increment);
+    const ActionBytes bottom = InterpCounterLoop({4, 1}, {4, 2}, false, GASAction::Increment, true);
+    struct Case {
+        const char* What;
+        GASValue Start;
+        GASValue Limit;
+        const ActionBytes* Loop = nullptr;
+        uint64_t Budget = 0;
+    };
+    const Case cases[] = {
+        {"numbers", GASValue(0), GASValue(4)},
+        {"a string limit", GASValue(0), GASValue(S("4"))},
+        {"a limit that turns NaN", GASValue(0), GASValue(double(NAN))},
+        {"an undefined limit", GASValue(0), GASValue()},
+        {"a string start", GASValue(S("1")), GASValue(4)},
+        {"a fraction", GASValue(0.5), GASValue(3)},
+        {"the test at the bottom", GASValue(0), GASValue(4), &bottom},
+        {"the test at the bottom, a string limit", GASValue(0), GASValue(S("3")), &bottom},
+    };
+    for (const Case& c : cases) {
+        for (uint64_t budget : {uint64_t(0), uint64_t(9), uint64_t(14), uint64_t(17), uint64_t(23), uint64_t(30)}) {
+            const ActionBytes& shape = c.Loop ? *c.Loop : loop;
+            ActionBytes code = ActionBytes(shape).PushItems({4, 1}).Trace().PushItems({4, 2}).Trace();
+            GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+            const std::string what = std::string(c.What) + ", budget " + std::to_string(budget);
+            for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+                Env->GrowLocalRegisters(3);
+                ExpectRunsAlike(what.c_str(), type, [&] {
+                    Env->GlobalRegisters[1] = *Env->LocalRegisterPtr(1) = c.Start;
+                    Env->GlobalRegisters[2] = *Env->LocalRegisterPtr(2) = c.Limit;
+                    GC->GetExecutionGuard().Budget = budget;
+                    b->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, type);
+                    GC->GetExecutionGuard().Budget = 0;
+                });
+                Env->ShrinkLocalRegisters(3);
+            }
+        }
+    }
+    Env->GlobalRegisters[1] = Env->GlobalRegisters[2] = GASValue();
 }
 
 TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRecord)
