@@ -73,6 +73,9 @@ public:
     // The same for values that lie inside the top page; false, nothing
     // dropped, when they do not.
     bool DropWithinPage(unsigned count) { return Stack.PopWithinPage(count); }
+    // Drop for numbers (or other values that hold nothing), which need no
+    // destruction.
+    __attribute__((always_inline)) void DropNumbers(unsigned count) { Stack.PopPlain(count); }
     // The value at an absolute stack index; undefined past either end.
     const GASValue& Bottom(int index) const;
     // The slot at an absolute stack index; null past either end.

@@ -854,8 +854,8 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             GASValue* target;
             if (!NumbersOnTop(ctx, &a, &b) || !(target = RunRegister(ctx, in->Register))) goto decline;
             // Numbers hold nothing: they go before the store, which may let go
-            // of a value.
-            if (!ctx.Env->DropWithinPage(2)) ctx.Pop(2);
+            // of a value; no destruction.
+            ctx.Env->DropNumbers(2);
             target->SetNumber(RunArithmetic(in->Rule, a, b));
             goto following;
         }

@@ -166,6 +166,17 @@ public:
         }
         PopAcrossPages(count);
     }
+    // The same for elements the caller knows hold nothing, whose
+    // destruction does nothing: within the page the top alone steps.
+    __attribute__((always_inline)) void PopPlain(unsigned count)
+    {
+        if (count <= unsigned(Top - PageStart)) {
+            Top -= count;
+            TopIndex -= int(count);
+            return;
+        }
+        PopAcrossPages(count);
+    }
     __attribute__((noinline)) void PopAcrossPages(unsigned count)
     {
         while (count--) {
