@@ -159,6 +159,7 @@ struct GASInstruction {
     // Runs take at most this many actions: with more than that left, the
     // loop needs no closer look at the budget.
     static constexpr uint64_t MaxActions = 255;
+    static constexpr uint32_t CallRegistersBit = 0x80000000u;
     // The rule of Sum, StoreTop and ReturnTop on their two numbers.
     enum : uint8_t { RuleSum, RuleDifference, RuleLess };
     // No initialisers: the loop keeps one for code run once, which it fills
@@ -168,10 +169,11 @@ struct GASInstruction {
     uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister: the one returned;
                        // CallMethodByName: the object's
     uint8_t Rule;  // Sum, StoreTop, ReturnTop; CounterTest: the register stepped
-    bool Negate;     // Test
+    union {
+        bool Negate;       // Test, CounterTest: a Not before the If
+        bool DropsResult;  // CallMethodByName: the Pop after it, which it takes
+    };
     bool Decrement;  // Counter
-    // A run names a register past the four global ones.
-    bool LocalRegisters;
     bool NameInPool;  // CallByName: its name is a pool entry (Values[0]), else Text; CallMethodByName:
                       // a pool entry (Pool), else Text
     // A run's operands: register Registers[i] where IsRegister[i], else the
@@ -180,7 +182,10 @@ struct GASInstruction {
     uint8_t Registers[2];
     int Pc;
     int LastPc;  // the last of its records
-    int End;     // past its last record
+    // A run's end, past its last record, with CallRegistersBit where it
+    // names a register past the four global ones (a call's): the loop's one
+    // test of whether it fits. 0 for other kinds, which always do.
+    uint32_t End;
     int Next;    // where the code goes on; a Test's where it does not branch
     int Branch;  // a Test's taken branch; CallMethodByName: its count
     // PushInteger, PushBoolean, PushPoolEntry (the index): Values[0];
@@ -222,6 +227,7 @@ struct GASMethodSite {
     void Forget()
     {
         Pc = -1;
+        Receiver = nullptr;
         if (GASStringNode* name = Name) {
             Name = nullptr;
             name->Release();
@@ -235,6 +241,10 @@ struct GASMethodSite {
     uint8_t Levels = 0;
     unsigned Version = 0;
     bool Exact = false;
+    // The object last called through the site, which had no own member of
+    // the name, with its stamp then (set apart: no other object reaches it).
+    const GASObject* Receiver = nullptr;
+    uint64_t ReceiverStamp = 0;
 };
 
 // A block's records decoded into instructions as they first run, by

@@ -373,7 +373,7 @@ bool GASArrayObject::PushBackGrowing(const GASValue& value)
     const int64_t n = int64_t(Slots.size()) + 1;
     if (!CheckLength(n) || !Grow(n)) return false;
     // Grow made the room.
-    Slots.PushReserved(Values.New(value), NextOrder());
+    Slots.PushReserved(Values.New(value), NextElementOrder());
     return true;
 }
 
@@ -400,7 +400,7 @@ void GASArrayObject::SetElement(int index, const GASValue& value)
     if (index < 0 || index >= GetElementCount()) return;
     GASValue*& slot = Slots[size_t(index)];
     // A store into a hole makes a new member.
-    if (!slot) Slots.OrderAt(size_t(index)) = NextOrder();
+    if (!slot) Slots.OrderAt(size_t(index)) = NextElementOrder();
     if (IsPiece(slot)) DropPiece(slot);
     if (slot)
         *slot = value;
@@ -412,7 +412,7 @@ void GASArrayObject::SetElement(int index, const GASString& text)
 {
     if (index < 0 || index >= GetElementCount()) return;
     GASValue*& slot = Slots[size_t(index)];
-    if (!slot) Slots.OrderAt(size_t(index)) = NextOrder();
+    if (!slot) Slots.OrderAt(size_t(index)) = NextElementOrder();
     if (IsPiece(slot)) DropPiece(slot);
     if (slot)
         slot->SetString(text);
@@ -466,7 +466,7 @@ void GASArrayObject::RemakeElement(size_t index)
 {
     GASValue*& slot = Slots[index];
     if (!slot) slot = Values.New(GASValue());
-    Slots.OrderAt(index) = NextOrder();
+    Slots.OrderAt(index) = NextElementOrder();
 }
 
 void GASArrayObject::RemakeAfterUnshift(int count)
@@ -504,7 +504,7 @@ bool GASArrayObject::MakeDeepCopyFrom(const GASArrayObject& other)
     const_cast<GASArrayObject&>(other).MakeAllPieces();
     FreeSlots(0, Slots.size());
     Slots.resize(0);
-    for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr, v ? NextOrder() : 0);
+    for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr, v ? NextElementOrder() : 0);
     ShrinkIfSparse();
     return true;
 }
@@ -635,7 +635,7 @@ bool GASArrayObject::SetFarElement(uint32_t index, const GASValue& value)
     }
     // A map entry: its node and the value, paid like slots are.
     if (pGuard && !pGuard->PayForBytes(sizeof(FarElement) + 4 * sizeof(void*))) return false;
-    Far.emplace(index, FarElement{value, NextOrder()});
+    Far.emplace(index, FarElement{value, NextElementOrder()});
     return true;
 }
 

@@ -70,7 +70,7 @@ public:
     void PushPiece(unsigned offset, unsigned length)
     {
         Slots.push_back(reinterpret_cast<GASValue*>((uintptr_t(offset) << 32) | (uintptr_t(length) << 1) | 1u),
-                        NextOrder());
+                        NextElementOrder());
         ++PieceCount;
     }
     // Elements still held as pieces.
@@ -82,7 +82,7 @@ public:
         // Inline: a push within the cap and the capacity is the common case.
         const size_t n = Slots.size() + 1;
         if (int64_t(n) > MaxLength || n > Slots.capacity()) return PushBackGrowing(value);
-        Slots.PushReserved(Values.New(value), NextOrder());
+        Slots.PushReserved(Values.New(value), NextElementOrder());
         return true;
     }
     bool PushBack();

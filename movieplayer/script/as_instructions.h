@@ -41,7 +41,9 @@ GAS_STEP inline bool ReadInstruction(const uint8_t* code, int pc, int64_t size, 
     in->Type = GASFindAction(r.Op) ? GASKind(r.Op) : GASKind::ToggleQuality;
     in->Actions = 1;
     in->Pc = in->LastPc = pc;
-    in->End = in->Next = r.Next;
+    in->Next = r.Next;
+    // A record alone always fits.
+    in->End = 0;
     return true;
 }
 
@@ -459,13 +461,19 @@ bool DecodeMethodCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int p
     in.Type = GASKind::CallMethodByName;
     in.Actions = uint8_t(records + 1);
     in.Register = uint8_t(object.Integer);
-    in.LocalRegisters = in.Register >= GASEnvironment::NumGlobalRegisters;
     in.Branch = count.Integer;
     in.Values[0] = int32_t(first);
     in.Values[1] = int32_t(arguments);
     in.Pc = pc;
     in.LastPc = callPc;
     in.End = in.Next = r.Next;
+    // A Pop that drops the result is taken with the call.
+    if (in.Actions < GASInstruction::MaxActions && r.Next < size && code[r.Next] == GASActionByte(GASAction::Pop)) {
+        in.DropsResult = true;
+        ++in.Actions;
+        in.LastPc = r.Next;
+        in.End = in.Next = r.Next + 1;
+    }
     *run = in;
     return true;
 }
@@ -495,6 +503,22 @@ bool DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     return true;
 }
 
+// Whether the run names a register past the four global ones, which only a
+// call's registers hold.
+inline bool NamesCallRegisters(const GASInstruction& run)
+{
+    const auto local = [](unsigned n) { return n >= GASEnvironment::NumGlobalRegisters; };
+    for (unsigned i = 0; i < 2; ++i)
+        if (run.IsRegister[i] && local(run.Registers[i])) return true;
+    switch (run.Type) {
+    case GASKind::Counter:
+    case GASKind::StoreTop:
+    case GASKind::CallMethodByName: return local(run.Register);
+    case GASKind::CounterTest: return local(run.Register) || local(run.Rule);
+    default: return false;
+    }
+}
+
 // The record at pc decoded into the block's instructions, a run that starts
 // there first; null when it runs past the block (the loop reports that) or
 // without memory. Decoding interns the record's texts, which the budget
@@ -512,13 +536,6 @@ __attribute__((noinline)) const GASInstruction* DecodeInstructionAt(GASExecution
     try {
         GASInstruction run;
         DecodeRunAt(code, pc, size, &run);
-        for (unsigned i = 0; i < 2; ++i)
-            if (run.IsRegister[i] && run.Registers[i] >= GASEnvironment::NumGlobalRegisters) run.LocalRegisters = true;
-        if ((run.Type == GASKind::Counter || run.Type == GASKind::StoreTop || run.Type == GASKind::CounterTest) &&
-            run.Register >= GASEnvironment::NumGlobalRegisters)
-            run.LocalRegisters = true;
-        if (run.Type == GASKind::CounterTest && run.Rule >= GASEnvironment::NumGlobalRegisters)
-            run.LocalRegisters = true;
         if (alone.Type == GASKind::Push) {
             DecodePush(ctx, decoded, &alone);
             if (run.Type == GASKind::End && !DecodeCallAt(ctx, decoded, pc, &run) &&
@@ -531,7 +548,10 @@ __attribute__((noinline)) const GASInstruction* DecodeInstructionAt(GASExecution
                 alone.Next = int(to);
             }
         }
-        if (run.Type != GASKind::End) decoded.Instructions.push_back(run);
+        if (run.Type != GASKind::End) {
+            if (NamesCallRegisters(run)) run.End |= GASInstruction::CallRegistersBit;
+            decoded.Instructions.push_back(run);
+        }
         decoded.Instructions.push_back(alone);
     } catch (const std::bad_alloc&) {
         decoded.Instructions.resize(first);
@@ -561,14 +581,6 @@ GAS_STEP inline bool RunNumber(GASExecutionContext& ctx, const GASInstruction& i
     return reg && GASOp::PlainNumber(*reg, out);
 }
 
-// Whether the run in may be taken as one: it ends by runEnd (the
-// execution's end, or a with scope's before it) and its registers are the
-// code's. The loop has checked that the budget covers it and one more.
-GAS_STEP inline bool RunFits(const GASExecutionContext& ctx, const GASInstruction& in, int runEnd)
-{
-    return in.End <= runEnd && !(in.LocalRegisters && ctx.GlobalRegs);
-}
-
 // A decoded Push item of the push kind type (in's own, which the loop's
 // switch passes as it knows it): false when the stack could not grow (the
 // execution is stopped).
@@ -593,8 +605,8 @@ GAS_STEP inline bool PushItem(GASExecutionContext& ctx, GASKind type, const GASI
 // until one cannot be pushed: the execution then stopped at that item's
 // record, as the records one by one would have, the budget and the last
 // action counted to it.
-__attribute__((noinline)) bool PushItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                                         const GASInstruction& in)
+GAS_STEP inline bool PushItemsOf(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                 const GASInstruction& in)
 {
     const GASInstruction* item = &ctx.Decoded->Items[size_t(in.Values[0])];
     for (int32_t n = in.Values[1]; n > 0; --n, ++item) {
@@ -605,6 +617,38 @@ __attribute__((noinline)) bool PushItems(GASExecutionContext& ctx, GASGlobalCont
         }
     }
     return true;
+}
+
+// The same out of the loop, for PushItems and PushRecords.
+__attribute__((noinline)) bool PushItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                         const GASInstruction& in)
+{
+    return PushItemsOf(ctx, guard, in);
+}
+
+// A method call by name whose object and name the loop has checked: its
+// arguments pushed, then the call as CallMethod's; with a Pop after it, the
+// call counted alone, the Pop next, until the call takes the Pop. in is not
+// read after the call, which may decode more.
+__attribute__((noinline)) void RunMethodCallByName(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                                   const GASInstruction& in, GASObject* object, GASStringNode* name)
+{
+    if (!PushItemsOf(ctx, guard, in)) return;
+    const int32_t count = in.Branch;
+    if (!in.DropsResult) {
+        ctx.Pc = in.LastPc;
+        GASRunDecodedMethodCall(ctx, object, name, count, false);
+        return;
+    }
+    const int popPc = in.LastPc, next = in.Next;
+    ctx.Pc = ctx.LastPc = popPc - 1;
+    ctx.NextPc = popPc;
+    ++guard.ActionsLeft;
+    if (GASRunDecodedMethodCall(ctx, object, name, count, true)) {
+        --guard.ActionsLeft;
+        ctx.Pc = ctx.LastPc = popPc;
+        ctx.NextPc = next;
+    }
 }
 
 // The two values on top as numbers, when both are this execution's and are

@@ -342,11 +342,20 @@ inline bool PlainMethodObject(const GASObject* object)
     return !object->GetNativePart() && GASObjectLookupDepth < GASObject::MaxPrototypeChain;
 }
 
+// object, just found without an own member of the site's name, as the site's
+// receiver.
+inline void RememberReceiver(GASMethodSite& site, GASObject* object)
+{
+    object->SetStampApart();
+    site.Receiver = object;
+    site.ReceiverStamp = object->GetMemberStamp();
+}
+
 // The method the site remembers for name on object, of a plain type, when
 // it still holds; else, when the look-up is one a site can keep, the site
 // made anew. Null for a look-up the general path must make. A plain
 // function member is what GetMember would read there.
-const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* sc, const GASObject* object,
+const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* sc, GASObject* object,
                                 const GASString& name)
 {
     GASObject* proto = object->Get__proto__();
@@ -355,7 +364,13 @@ const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* s
     // The site's name passed PlainMethodName when the site was made.
     const bool same = site.Pc == pc && site.Name == name.GetNode() && site.Proto == proto && site.Exact == exact &&
                       site.Version == sc->GetVersion();
-    if ((!same && !PlainMethodName(name)) || object->FindOwnMember(sc, name)) return nullptr;
+    if (!same && !PlainMethodName(name)) return nullptr;
+    // The object the site last found without the member, its table
+    // unchanged since, needs no look-up (its elements are no members).
+    if (!(same && site.Receiver == object && site.ReceiverStamp == object->GetMemberStamp())) {
+        if (object->FindOwnMember(sc, name)) return nullptr;
+        site.Receiver = nullptr;
+    }
     if (same) {
         const GASObject* o = proto;
         unsigned i = 0;
@@ -363,7 +378,10 @@ const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* s
             o = o->Get__proto__();
             ++i;
         }
-        if (i == site.Levels) return site.Member;
+        if (i == site.Levels) {
+            if (!site.Receiver) RememberReceiver(site, object);
+            return site.Member;
+        }
     }
     // Walked as GetMemberRaw walks; only a plain function found near the
     // object is kept.
@@ -383,6 +401,7 @@ const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* s
         site.Levels = uint8_t(level + 1);
         site.Version = sc->GetVersion();
         site.Exact = exact;
+        RememberReceiver(site, object);
         return m;
     }
     return nullptr;
@@ -461,7 +480,8 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
 
 }  // namespace
 
-void GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStringNode* text, int32_t count)
+bool GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStringNode* text, int32_t count,
+                             bool dropResult)
 {
     GASEnvironment* env = ctx.Env;
     // Held through the call, which may store over the register or remake
@@ -475,8 +495,21 @@ void GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStr
     // Only the plain types' look-ups are the site's to keep.
     if (!IsPlainObjectType(object) || !InvokeSiteMethod(ctx, object, name, nargs, first, &result))
         InvokeMethodOf(env, object, name, nargs, first, &result);
+    // The Pop after the call, where the records would run it next: the
+    // arguments go, and the result with them, never pushed. Else the result
+    // is pushed as CallMethod pushes it, its tests run once.
+    if (dropResult && unsigned(declared) - 1u < ctx.GetOwnValueCount() && !env->IsExceptionPending()) {
+        const int popPc = ctx.NextPc;
+        TerminationTest(ctx);
+        const bool taken = ctx.NextPc == popPc && env->GetGC()->GetExecutionGuard().ActionsLeft > 1;
+        env->Drop(taken ? unsigned(declared) : unsigned(declared) - 1u);
+        if (!taken) env->StackTop() = std::move(result);
+        object->Release();
+        return taken;
+    }
     EndCall(ctx, unsigned(declared), std::move(result));
     object->Release();
+    return false;
 }
 
 namespace GASOp {

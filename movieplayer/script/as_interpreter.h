@@ -363,8 +363,12 @@ void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& 
 void GASRunDecodedCall(GASExecutionContext& ctx, bool nameInPool, GASStringNode* text, int32_t pool, int32_t count);
 // A method call by name decoded from its records: method name of object
 // (neither super nor without a name) with the top values as its arguments,
-// which the count and the name were never pushed above.
-void GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStringNode* name, int32_t count);
+// which the count and the name were never pushed above. dropResult: a Pop
+// follows at ctx.NextPc; true when the call took it, dropping the result
+// where the Pop would have run next (no exception, the execution going on,
+// the budget covering it).
+bool GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStringNode* name, int32_t count,
+                             bool dropResult);
 
 // One execution from its start to its end: GASActionBuffer::ExecuteRange,
 // and inline here so that a call of a byte-code function runs its body

@@ -731,6 +731,9 @@ protected:
         ++ChangeStamp;
         return ++MemberStamp;
     }
+    // An element's Order, for a type that keeps elements beside the table:
+    // no change of the table, whose readers never read an element.
+    uint32_t NextElementOrder() { return ++MemberStamp; }
 };
 
 inline GASObject* GASObjectInterface::ToASObject()

@@ -586,6 +586,9 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
 {
     using A = GASKind;
     const int endPc = ctx.EndPc;
+    // Where there are global registers, a run that names a call's does not
+    // fit.
+    const uint32_t fitMask = ctx.GlobalRegs ? ~0u : ~GASInstruction::CallRegistersBit;
     // Code run once: each record read into it here.
     GASInstruction read;
     const GASInstruction* in;
@@ -626,7 +629,9 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
         if (guard.ActionsLeft <= GASInstruction::MaxActions && guard.ActionsLeft <= in->Actions) [[unlikely]] {
             if (in->IsRun()) ++in;
             if (guard.ActionsLeft <= 1) goto spent;
-        } else if (in->IsRun() && !RunFits(ctx, *in, runEnd)) {
+        } else if ((in->End & fitMask) > uint32_t(runEnd)) [[unlikely]] {
+            // A run past the execution's end (or a with scope's before it),
+            // or that names a call's registers where there are none.
             ++in;
         }
         guard.ActionsLeft -= in->Actions;
@@ -868,9 +873,7 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             GASObject* object = reg && reg->IsObject() ? reg->ToObject(ctx.Env) : nullptr;
             GASStringNode* name = in->NameInPool ? ctx.Buffer->FindDictString(unsigned(in->Pool)) : in->Text;
             if (!object || !name || !name->Size || object->IsSuper()) goto decline;
-            if (!PushItems(ctx, guard, *in)) break;
-            ctx.Pc = in->LastPc;
-            GASRunDecodedMethodCall(ctx, object, name, in->Branch);
+            RunMethodCallByName(ctx, guard, *in, object, name);
             break;
         }
         case A::Element: {

@@ -1087,10 +1087,13 @@ TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     const GASValue m = Fn(Recorder("m", GASValue(S("r"))));
     const GASValue ruledM = Fn(Recorder("the type's m", GASValue(S("t"))));
     const GASValue drop = Fn(Recorder("drop", GASValue(S("d")), [&](const GASFnCall&) { clear(); }));
+    const GASValue throws =
+        Fn(Recorder("throws", GASValue(S("t")), [&](const GASFnCall& fn) { fn.Env->ThrownValue = GASValue(S("thrown")); }));
     auto fill = [&] {
         auto o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
         o->SetMemberRaw(Env->GetSC(), S("m"), m);
         o->SetMemberRaw(Env->GetSC(), S("drop"), drop);
+        o->SetMemberRaw(Env->GetSC(), S("throws"), throws);
         Env->GlobalRegisters[1] = GASValue(o.GetPtr());
         *Env->LocalRegisterPtr(1) = GASValue(o.GetPtr());
         // r3: of the ruled type, with "m" on its prototype too.
@@ -1123,6 +1126,19 @@ TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         .CallMethod()
         .Trace();
     const ActionBytes each = ActionBytes(pool).PushItems(five).PushItems(one).PushItems(r1).PushItems(pooled).CallMethod().Trace();
+    // A Pop after the call drops its result: "below" is traced.
+    const auto popped = [&](const ActionBytes& call) {
+        return ActionBytes(pool).Push({"below"}).Append(call).Op(GASAction::Pop).Trace().Push({"after"}).Trace();
+    };
+    const ActionBytes pop = popped(ActionBytes().PushItems(five).PushItems(one).PushItems(r1).PushItems(pooled).CallMethod());
+    const ActionBytes throwing = ActionBytes().PushItems(five).PushItems(one).PushItems(r1).Push({"throws"}).CallMethod();
+    ActionBytes catching = ActionBytes(pool).Push({"below"});
+    {
+        const ActionBytes tried = ActionBytes(throwing).Op(GASAction::Pop).Trace();
+        const ActionBytes caught = ActionBytes().Push({"caught"}).Trace();
+        catching.Record(GASAction::Try, {0x01, uint8_t(tried.Size()), 0, uint8_t(caught.Size()), 0, 0, 0, 'e', 0});
+        catching.Append(tried).Append(caught).Trace();
+    }
     const Case cases[] = {
         {"each item in a record of its own", each},
         {"all in one record", ActionBytes(pool).PushItems({7, 5, 0, 0, 0, 7, 1, 0, 0, 0, 4, 1, 8, 0}).CallMethod().Trace()},
@@ -1146,6 +1162,14 @@ TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         {"the budget ending after the call", each, 7},
         {"the execution ending before the call", cut, 0, cutAt},
         {"a with scope ending after the count", scoped},
+        {"a Pop after the call", pop},
+        {"a Pop after a call without arguments", popped(ActionBytes().PushItems({7, 0, 0, 0, 0}).PushItems(r1).PushItems(pooled).CallMethod())},
+        {"a Pop after a count past the stack", popped(ActionBytes().PushItems({7, 9, 0, 0, 0}).PushItems(r1).PushItems(pooled).CallMethod())},
+        {"a Pop after a method that lets go of its object", popped(ActionBytes().PushItems(one).PushItems(r1).PushItems({8, 1}).CallMethod())},
+        {"a Pop after a method that throws", popped(throwing)},
+        {"a Pop after a method that throws inside a try block", catching},
+        {"the budget ending at the Pop", pop, 8},
+        {"the budget ending after the Pop", pop, 9},
     };
     Env->Vars["x"] = GASValue(NewObject());
     Env->GrowLocalRegisters(4);
@@ -1163,6 +1187,51 @@ TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     }
     Env->ShrinkLocalRegisters(4);
     Env->GlobalRegisters[3] = GASValue();
+}
+
+TEST_F(InterpTest, AMethodSiteSeesOwnMembersItsLastObjectGainsOrLoses)
+{
+    // r1.m() through a method site that keeps the object it last called:
+    // a member m the object gains, or loses, afterwards must be the one
+    // called, also for an array whose elements change in between, and for
+    // another object in r1.
+    const GASValue protoM = Fn(Recorder("proto m"));
+    const GASValue ownM = Fn(Recorder("own m"));
+    GASObject* proto = NewObject();
+    proto->SetMemberRaw(Env->GetSC(), S("m"), protoM);
+    GASObject* plain = NewObject();
+    plain->Set__proto__(Env->GetSC(), proto);
+    GPtr<GASArrayObject> array = GPtr<GASArrayObject>::Adopt(new GASArrayObject(Env.get()));
+    array->Set__proto__(Env->GetSC(), proto);
+    GASObject* other = NewObject();
+    other->Set__proto__(Env->GetSC(), proto);
+    other->SetMemberRaw(Env->GetSC(), S("m"), ownM);
+    const ActionBytes code =
+        ActionBytes().Pool(1, {"m"}).PushItems({7, 0, 0, 0, 0}).PushItems({4, 1}).PushItems({8, 0}).CallMethod().Op(
+            GASAction::Pop);
+    GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+    const auto called = [&](GASObject* o) {
+        Env->GlobalRegisters[1] = GASValue(o);
+        Calls.clear();
+        b->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
+        Env->GlobalRegisters[1] = GASValue();
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+        return Calls.size() == 1 ? Calls[0].Name : std::string("calls: ") + std::to_string(Calls.size());
+    };
+    for (GASObject* o : {plain, static_cast<GASObject*>(array.GetPtr())}) {
+        SCOPED_TRACE(o == plain ? "a plain object" : "an array");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(called(o), "proto m");
+        array->PushBack(GASValue(1));
+        EXPECT_EQ(called(o), "proto m");
+        o->SetMemberRaw(Env->GetSC(), S("m"), ownM);
+        EXPECT_EQ(called(o), "own m");
+        array->PushBack(GASValue(2));
+        EXPECT_EQ(called(o), "own m");
+        o->DeleteMember(Env->GetSC(), S("m"));
+        EXPECT_EQ(called(o), "proto m");
+        EXPECT_EQ(called(other), "own m");
+        EXPECT_EQ(called(o), "proto m");
+    }
 }
 
 TEST_F(InterpTest, ArrayElementsReadThroughRegistersRunAsTheRecords)
