@@ -380,13 +380,8 @@ private:
     }
     // The first 8 bytes of the payload: all a plain value has (the Boolean
     // and the integer in its low bytes).
-    void SetWord(uint64_t w) { std::memcpy(static_cast<void*>(&NV), &w, sizeof w); }
-    uint64_t GetWord() const
-    {
-        uint64_t w;
-        std::memcpy(&w, &NV, sizeof w);
-        return w;
-    }
+    void SetWord(uint64_t w) { Word = w; }
+    uint64_t GetWord() const { return Word; }
     // Copies other's payload into this, whose references are already gone.
     void CopyFrom(const GASValue& other);
     GASValue& AssignCounted(const GASValue& other);
@@ -416,8 +411,11 @@ private:
     GASObject* ToObjectSlow(const GASEnvironment* env) const;
     bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
 
-    uint8_t T;
+    // Of the enum's own type, not a byte: a store of it then tells the
+    // compiler nothing else changed (a byte may alias any object).
+    type T;
     union {
+        uint64_t Word;  // the payload's first 8 bytes, read and written as one
         bool BV;
         double NV;
         int32_t I32;
