@@ -297,6 +297,46 @@ GAS_RULE bool PushPoolEntry(GASExecutionContext& ctx, unsigned index)
     return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), index));
 }
 
+// A decoded Push item of the push kind type (in's own, which the loop's
+// switch passes as it knows it): false when the stack could not grow (the
+// execution is stopped).
+GAS_RULE bool PushDecodedItem(GASExecutionContext& ctx, GASInstruction::Kind type, const GASInstruction& in)
+{
+    using Kind = GASInstruction::Kind;
+    if (type == Kind::PushRegister) return PushRegister(ctx, in.Register);
+    if (type == Kind::PushPoolEntry) return PushPoolEntry(ctx, unsigned(in.Values[0]));
+    GASValue* slot = ctx.PushSlot();
+    if (!slot) return false;
+    switch (type) {
+    case Kind::PushInteger: slot->SetInt(in.Values[0]); break;
+    case Kind::PushNumber: slot->SetNumber(in.Number); break;
+    case Kind::PushText: slot->SetStringNode(in.Text); break;
+    case Kind::PushNull: slot->SetNull(); break;
+    case Kind::PushBoolean: slot->SetBool(in.Values[0] != 0); break;
+    default: break;  // undefined
+    }
+    return true;
+}
+
+// The items of a decoded Push of several, of Push records, or of a method
+// call's arguments (in's Items from Values[0], Values[1] of them), in order,
+// until one cannot be pushed: the execution then stopped at that item's
+// record, as the records one by one would have, the budget and the last
+// action counted to it.
+GAS_RULE bool PushDecodedItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                               const GASInstruction& in)
+{
+    const GASInstruction* item = &ctx.Decoded->Items[size_t(in.Values[0])];
+    for (int32_t n = in.Values[1]; n > 0; --n, ++item) {
+        if (!PushDecodedItem(ctx, item->Type, *item)) [[unlikely]] {
+            guard.ActionsLeft += in.Actions - item->Actions;
+            ctx.LastPc = ctx.Pc = item->Pc;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace GASOp
 
 #undef GAS_RULE

@@ -581,75 +581,13 @@ GAS_STEP inline bool RunNumber(GASExecutionContext& ctx, const GASInstruction& i
     return reg && GASOp::PlainNumber(*reg, out);
 }
 
-// A decoded Push item of the push kind type (in's own, which the loop's
-// switch passes as it knows it): false when the stack could not grow (the
-// execution is stopped).
-GAS_STEP inline bool PushItem(GASExecutionContext& ctx, GASKind type, const GASInstruction& in)
-{
-    if (type == GASKind::PushRegister) return GASOp::PushRegister(ctx, in.Register);
-    if (type == GASKind::PushPoolEntry) return GASOp::PushPoolEntry(ctx, unsigned(in.Values[0]));
-    GASValue* slot = ctx.PushSlot();
-    if (!slot) return false;
-    switch (type) {
-    case GASKind::PushInteger: slot->SetInt(in.Values[0]); break;
-    case GASKind::PushNumber: slot->SetNumber(in.Number); break;
-    case GASKind::PushText: slot->SetStringNode(in.Text); break;
-    case GASKind::PushNull: slot->SetNull(); break;
-    case GASKind::PushBoolean: slot->SetBool(in.Values[0] != 0); break;
-    default: break;  // undefined
-    }
-    return true;
-}
-
-// The items of a decoded Push of several, or of Push records, in order,
-// until one cannot be pushed: the execution then stopped at that item's
-// record, as the records one by one would have, the budget and the last
-// action counted to it.
-GAS_STEP inline bool PushItemsOf(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                                 const GASInstruction& in)
-{
-    const GASInstruction* item = &ctx.Decoded->Items[size_t(in.Values[0])];
-    for (int32_t n = in.Values[1]; n > 0; --n, ++item) {
-        if (!PushItem(ctx, item->Type, *item)) [[unlikely]] {
-            guard.ActionsLeft += in.Actions - item->Actions;
-            ctx.LastPc = ctx.Pc = item->Pc;
-            return false;
-        }
-    }
-    return true;
-}
-
 // The same out of the loop, for PushItems and PushRecords.
 __attribute__((noinline)) bool PushItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                                          const GASInstruction& in)
 {
-    return PushItemsOf(ctx, guard, in);
+    return GASOp::PushDecodedItems(ctx, guard, in);
 }
 
-// A method call by name whose object and name the loop has checked: its
-// arguments pushed, then the call as CallMethod's; with a Pop after it, the
-// call counted alone, the Pop next, until the call takes the Pop. in is not
-// read after the call, which may decode more.
-__attribute__((noinline)) void RunMethodCallByName(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                                                   const GASInstruction& in, GASObject* object, GASStringNode* name)
-{
-    if (!PushItemsOf(ctx, guard, in)) return;
-    const int32_t count = in.Branch;
-    if (!in.DropsResult) {
-        ctx.Pc = in.LastPc;
-        GASRunDecodedMethodCall(ctx, object, name, count, false);
-        return;
-    }
-    const int popPc = in.LastPc, next = in.Next;
-    ctx.Pc = ctx.LastPc = popPc - 1;
-    ctx.NextPc = popPc;
-    ++guard.ActionsLeft;
-    if (GASRunDecodedMethodCall(ctx, object, name, count, true)) {
-        --guard.ActionsLeft;
-        ctx.Pc = ctx.LastPc = popPc;
-        ctx.NextPc = next;
-    }
-}
 
 // The two values on top as numbers, when both are this execution's and are
 // numbers (whose rules run no script); null otherwise.

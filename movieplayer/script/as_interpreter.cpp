@@ -7,6 +7,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "movieplayer/script/as_action_rules.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_call.h"
 #include "movieplayer/script/as_function_object.h"
@@ -351,19 +352,46 @@ inline void RememberReceiver(GASMethodSite& site, GASObject* object)
     site.ReceiverStamp = object->GetMemberStamp();
 }
 
+// The site made anew for name on object (its prototype proto): walked as
+// GetMemberRaw walks; only a plain function found near the object is kept.
+// Null, the site forgotten, for any other.
+__attribute__((noinline)) const GASMember* MakeMethodSite(GASMethodSite& site, int pc, GASStringContext* sc,
+                                                          GASObject* object, GASObject* proto, const GASString& name)
+{
+    site.Forget();
+    GASObject* o = proto;
+    for (unsigned level = 0; o && level < GASMethodSite::MaxLevels; ++level, o = o->Get__proto__()) {
+        o->SetStampApart();
+        site.Stamps[level] = o->GetMemberStamp();
+        const GASMember* m = o->FindOwnMember(sc, name);
+        if (!m) continue;
+        if (m->Flags.IsHiddenFor(sc->GetVersion()) || m->Value.GetType() != GASValue::FUNCTION) return nullptr;
+        name.GetNode()->AddRef();
+        site.Name = name.GetNode();
+        site.Pc = pc;
+        site.Proto = proto;
+        site.Member = m;
+        site.Levels = uint8_t(level + 1);
+        site.Version = sc->GetVersion();
+        site.Exact = sc->IsCaseSensitive();
+        RememberReceiver(site, object);
+        return m;
+    }
+    return nullptr;
+}
+
 // The method the site remembers for name on object, of a plain type, when
 // it still holds; else, when the look-up is one a site can keep, the site
 // made anew. Null for a look-up the general path must make. A plain
 // function member is what GetMember would read there.
-const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* sc, GASObject* object,
-                                const GASString& name)
+__attribute__((noinline)) const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* sc,
+                                                          GASObject* object, const GASString& name)
 {
     GASObject* proto = object->Get__proto__();
     if (!proto || !PlainMethodObject(object)) return nullptr;
-    const bool exact = sc->IsCaseSensitive();
     // The site's name passed PlainMethodName when the site was made.
-    const bool same = site.Pc == pc && site.Name == name.GetNode() && site.Proto == proto && site.Exact == exact &&
-                      site.Version == sc->GetVersion();
+    const bool same = site.Pc == pc && site.Name == name.GetNode() && site.Proto == proto &&
+                      site.Exact == sc->IsCaseSensitive() && site.Version == sc->GetVersion();
     if (!same && !PlainMethodName(name)) return nullptr;
     // The object the site last found without the member, its table
     // unchanged since, needs no look-up (its elements are no members).
@@ -383,28 +411,7 @@ const GASMember* FindSiteMethod(GASMethodSite& site, int pc, GASStringContext* s
             return site.Member;
         }
     }
-    // Walked as GetMemberRaw walks; only a plain function found near the
-    // object is kept.
-    site.Forget();
-    GASObject* o = proto;
-    for (unsigned level = 0; o && level < GASMethodSite::MaxLevels; ++level, o = o->Get__proto__()) {
-        o->SetStampApart();
-        site.Stamps[level] = o->GetMemberStamp();
-        const GASMember* m = o->FindOwnMember(sc, name);
-        if (!m) continue;
-        if (m->Flags.IsHiddenFor(sc->GetVersion()) || m->Value.GetType() != GASValue::FUNCTION) return nullptr;
-        name.GetNode()->AddRef();
-        site.Name = name.GetNode();
-        site.Pc = pc;
-        site.Proto = proto;
-        site.Member = m;
-        site.Levels = uint8_t(level + 1);
-        site.Version = sc->GetVersion();
-        site.Exact = exact;
-        RememberReceiver(site, object);
-        return m;
-    }
-    return nullptr;
+    return MakeMethodSite(site, pc, sc, object, proto, name);
 }
 
 // The method name of object called on it through the site of the running
@@ -480,9 +487,25 @@ __attribute__((noinline)) bool CallObjectMethod(GASExecutionContext& ctx, GASVal
 
 }  // namespace
 
-bool GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStringNode* text, int32_t count,
-                             bool dropResult)
+bool GASRunDecodedMethodCall(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                             const GASInstruction& in, GASObject* object, GASStringNode* text)
 {
+    // Super takes CallMethod's general path; no plain type is super.
+    const bool plain = IsPlainObjectType(object);
+    if (!plain && object->IsSuper()) return false;
+    if (!GASOp::PushDecodedItems(ctx, guard, in)) return true;
+    // What the rest needs of in, which the call may move by decoding more.
+    const int32_t count = in.Branch;
+    const bool dropResult = in.DropsResult;
+    const int popPc = in.LastPc, next = in.Next;
+    // Counted as the call alone, its Pop next, until the call takes the
+    // Pop.
+    ctx.Pc = dropResult ? popPc - 1 : popPc;
+    if (dropResult) {
+        ctx.LastPc = ctx.Pc;
+        ctx.NextPc = popPc;
+        ++guard.ActionsLeft;
+    }
     GASEnvironment* env = ctx.Env;
     // Held through the call, which may store over the register or remake
     // the decoded code.
@@ -493,23 +516,28 @@ bool GASRunDecodedMethodCall(GASExecutionContext& ctx, GASObject* object, GASStr
     GASValue result;
     const int first = env->GetTopIndex();
     // Only the plain types' look-ups are the site's to keep.
-    if (!IsPlainObjectType(object) || !InvokeSiteMethod(ctx, object, name, nargs, first, &result))
+    if (!plain || !InvokeSiteMethod(ctx, object, name, nargs, first, &result))
         InvokeMethodOf(env, object, name, nargs, first, &result);
     // The Pop after the call, where the records would run it next: the
-    // arguments go, and the result with them, never pushed. Else the result
-    // is pushed as CallMethod pushes it, its tests run once.
+    // arguments go, and the result with them, never pushed; the Pop is
+    // counted. Else the result is pushed as CallMethod pushes it, its tests
+    // run once, and the Pop runs alone.
     if (dropResult && unsigned(declared) - 1u < ctx.GetOwnValueCount() && !env->IsExceptionPending()) {
-        const int popPc = ctx.NextPc;
         TerminationTest(ctx);
-        const bool taken = ctx.NextPc == popPc && env->GetGC()->GetExecutionGuard().ActionsLeft > 1;
+        const bool taken = ctx.NextPc == popPc && guard.ActionsLeft > 1;
         env->Drop(taken ? unsigned(declared) : unsigned(declared) - 1u);
-        if (!taken) env->StackTop() = std::move(result);
-        object->Release();
-        return taken;
+        if (taken) {
+            --guard.ActionsLeft;
+            ctx.Pc = ctx.LastPc = popPc;
+            ctx.NextPc = next;
+        } else {
+            env->StackTop() = std::move(result);
+        }
+    } else {
+        EndCall(ctx, unsigned(declared), std::move(result));
     }
-    EndCall(ctx, unsigned(declared), std::move(result));
     object->Release();
-    return false;
+    return true;
 }
 
 namespace GASOp {

@@ -769,14 +769,14 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
 
         // Decoded pushes: NextPc is the next record; one that fails stops the
         // execution.
-        case A::PushRegister: PushItem(ctx, A::PushRegister, *in); goto following;
-        case A::PushInteger: PushItem(ctx, A::PushInteger, *in); goto following;
-        case A::PushNumber: PushItem(ctx, A::PushNumber, *in); goto following;
-        case A::PushText: PushItem(ctx, A::PushText, *in); goto following;
-        case A::PushPoolEntry: PushItem(ctx, A::PushPoolEntry, *in); goto following;
-        case A::PushUndefined: PushItem(ctx, A::PushUndefined, *in); goto following;
-        case A::PushNull: PushItem(ctx, A::PushNull, *in); goto following;
-        case A::PushBoolean: PushItem(ctx, A::PushBoolean, *in); goto following;
+        case A::PushRegister: GASOp::PushDecodedItem(ctx, A::PushRegister, *in); goto following;
+        case A::PushInteger: GASOp::PushDecodedItem(ctx, A::PushInteger, *in); goto following;
+        case A::PushNumber: GASOp::PushDecodedItem(ctx, A::PushNumber, *in); goto following;
+        case A::PushText: GASOp::PushDecodedItem(ctx, A::PushText, *in); goto following;
+        case A::PushPoolEntry: GASOp::PushDecodedItem(ctx, A::PushPoolEntry, *in); goto following;
+        case A::PushUndefined: GASOp::PushDecodedItem(ctx, A::PushUndefined, *in); goto following;
+        case A::PushNull: GASOp::PushDecodedItem(ctx, A::PushNull, *in); goto following;
+        case A::PushBoolean: GASOp::PushDecodedItem(ctx, A::PushBoolean, *in); goto following;
         case A::PushItems: PushItems(ctx, guard, *in); goto following;
         // NextPc is its destination.
         case A::JumpTo: goto following;
@@ -807,12 +807,17 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             // where the test's operands are numbers: else the loop runs the
             // test where the Jump lands, counted then.
             double a, x, y;
-            GASValue* target;
-            const GASValue* stepped = RunRegister(ctx, in->Rule);
-            if (!stepped || !GASOp::PlainNumber(*stepped, &a) || !(target = RunRegister(ctx, in->Register)))
-                goto decline;
-            target->SetNumber(in->Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a));
-            if (RunNumber(ctx, *in, 0, &x) && RunNumber(ctx, *in, 1, &y) && !std::isunordered(x, y)) {
+            GASValue* const stepped = RunRegister(ctx, in->Rule);
+            if (!stepped || !GASOp::PlainNumber(*stepped, &a)) goto decline;
+            // Mostly i = i + 1: the register stepped is the one stored, and
+            // the test then reads the number stored.
+            GASValue* const target = in->Register == in->Rule ? stepped : RunRegister(ctx, in->Register);
+            if (!target) goto decline;
+            const double value = in->Decrement ? GASOp::Decremented(a) : GASOp::Incremented(a);
+            target->SetNumber(value);
+            const bool readsStored = in->IsRegister[0] && in->Registers[0] == in->Register;
+            if ((readsStored ? (x = value, true) : RunNumber(ctx, *in, 0, &x)) && RunNumber(ctx, *in, 1, &y) &&
+                !std::isunordered(x, y)) {
                 bool test = GASOp::OrderedLess(x, y);
                 if (in->Negate) test = GASOp::NotOf(test);
                 if (GASOp::IfTaken(test)) ctx.NextPc = in->Branch;
@@ -872,8 +877,8 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             const GASValue* reg = RunRegister(ctx, in->Register);
             GASObject* object = reg && reg->IsObject() ? reg->ToObject(ctx.Env) : nullptr;
             GASStringNode* name = in->NameInPool ? ctx.Buffer->FindDictString(unsigned(in->Pool)) : in->Text;
-            if (!object || !name || !name->Size || object->IsSuper()) goto decline;
-            RunMethodCallByName(ctx, guard, *in, object, name);
+            if (!object || !name || !name->Size || !GASRunDecodedMethodCall(ctx, guard, *in, object, name))
+                goto decline;
             break;
         }
         case A::Element: {
@@ -882,12 +887,15 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             const GASValue* reg = RunRegister(ctx, in->Registers[0]);
             GASObject* object = reg && reg->GetType() == GASValue::OBJECT ? reg->ToObject(ctx.Env) : nullptr;
             double n;
-            GASValue element;
-            if (!object || object->GetObjectType() != GASObjectInterface::Object_Array ||
-                !RunNumber(ctx, *in, 1, &n) || !GASOp::ArrayElement(static_cast<GASArrayObject*>(object), n, &element))
+            if (!object || object->GetObjectType() != GASObjectInterface::Object_Array || !RunNumber(ctx, *in, 1, &n))
                 goto decline;
+            // Read into its slot, which a read that takes the general path
+            // gives back undefined.
             if (GASValue* slot = ctx.PushSlot()) {
-                *slot = std::move(element);
+                if (!GASOp::ArrayElement(static_cast<GASArrayObject*>(object), n, slot)) {
+                    ctx.Env->DropNumbers(1);
+                    goto decline;
+                }
             } else {
                 // As the first Push would have: the execution stopped there.
                 guard.ActionsLeft += in->Actions - 1u;

@@ -62,8 +62,8 @@ void NewMethod(GASExecutionContext& ctx);
 // definitions (as_opcodes_host.cpp).
 void HostGetMember(GASExecutionContext& ctx);
 // GetMember's rule for an array's member named by the number n: true with
-// the element (or undefined) in result where the slots answer; false where
-// the name is read as any member's.
+// the element (or undefined) in result where the slots answer; false,
+// result untouched, where the name is read as any member's.
 bool ArrayElement(GASArrayObject* array, double n, GASValue* result);
 void HostSetMember(GASExecutionContext& ctx);
 void HostDelete(GASExecutionContext& ctx, bool withObject);

@@ -2039,43 +2039,69 @@ TEST_F(InterpTest, ACounterStepTakesItsLoopsTestAsTheRecordsWould)
     // then runs the test's records) and wherever the budget ends.
     const ActionBytes loop = InterpCounterLoop({4, 1}, {4, 2}, false, GASAction::Increment);
     const ActionBytes bottom = InterpCounterLoop({4, 1}, {4, 2}, false, GASAction::Increment, true);
+    // r3 = r1, then r1 = r3 + 1: the step reads r3 and stores r1; the test
+    // reads the register stored (r1) or the one stepped (r3).
+    const auto apart = [](uint8_t tested) {
+        ActionBytes body;
+        body.PushItems({4, 1}).Record(GASAction::StoreRegister, {3}).Op(GASAction::Pop);
+        body.PushItems({4, 3}).Op(GASAction::Increment).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
+        ActionBytes loop = InterpPushTwo({4, tested}, {4, 2}, false).Op(GASAction::Less2).Op(GASAction::Not);
+        loop.If(body.Size() + 5).Append(body);
+        return loop.Jump(-(loop.Size() + 5));
+    };
+    const ActionBytes storedTested = apart(1), steppedTested = apart(3);
     struct Case {
         const char* What;
         GASValue Start;
         GASValue Limit;
         const ActionBytes* Loop = nullptr;
-        uint64_t Budget = 0;
+        // r1 once the loop is done, counted by hand: the runs alike cannot
+        // tell a wrong step, since the first runs decoded too from its first
+        // backward Jump on.
+        const char* Final = nullptr;
     };
     const Case cases[] = {
-        {"numbers", GASValue(0), GASValue(4)},
-        {"a string limit", GASValue(0), GASValue(S("4"))},
+        {"numbers", GASValue(0), GASValue(4), nullptr, "4"},
+        {"a string limit", GASValue(0), GASValue(S("4")), nullptr, "4"},
         {"a limit that turns NaN", GASValue(0), GASValue(double(NAN))},
         {"an undefined limit", GASValue(0), GASValue()},
         {"a string start", GASValue(S("1")), GASValue(4)},
-        {"a fraction", GASValue(0.5), GASValue(3)},
-        {"the test at the bottom", GASValue(0), GASValue(4), &bottom},
-        {"the test at the bottom, a string limit", GASValue(0), GASValue(S("3")), &bottom},
+        {"a fraction", GASValue(0.5), GASValue(3), nullptr, "3.5"},
+        {"the test at the bottom", GASValue(0), GASValue(4), &bottom, "4"},
+        {"the test at the bottom, a string limit", GASValue(0), GASValue(S("3")), &bottom, "3"},
+        {"a step stored apart, its register tested", GASValue(0), GASValue(4), &storedTested, "4"},
+        {"a step stored apart, a string limit", GASValue(0), GASValue(S("4")), &storedTested, "4"},
+        // r3 trails r1 by one: the loop ends one step later.
+        {"a step stored apart, the register it read tested", GASValue(0), GASValue(4), &steppedTested, "5"},
+        {"a step stored apart, a string start", GASValue(S("1")), GASValue(4), &steppedTested},
     };
     for (const Case& c : cases) {
-        for (uint64_t budget : {uint64_t(0), uint64_t(9), uint64_t(14), uint64_t(17), uint64_t(23), uint64_t(30)}) {
+        // The largest budget stands for none: a run that never ends fails
+        // as running out of it, rather than hanging.
+        for (uint64_t budget : {uint64_t(100000), uint64_t(9), uint64_t(14), uint64_t(17), uint64_t(23), uint64_t(30)}) {
             const ActionBytes& shape = c.Loop ? *c.Loop : loop;
             ActionBytes code = ActionBytes(shape).PushItems({4, 1}).Trace().PushItems({4, 2}).Trace();
             GPtr<GASActionBuffer> b = Buffer(code.Bytes);
             const std::string what = std::string(c.What) + ", budget " + std::to_string(budget);
             for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
-                Env->GrowLocalRegisters(3);
+                Env->GrowLocalRegisters(4);
                 ExpectRunsAlike(what.c_str(), type, [&] {
                     Env->GlobalRegisters[1] = *Env->LocalRegisterPtr(1) = c.Start;
                     Env->GlobalRegisters[2] = *Env->LocalRegisterPtr(2) = c.Limit;
+                    Env->GlobalRegisters[3] = *Env->LocalRegisterPtr(3) = c.Start;
                     GC->GetExecutionGuard().Budget = budget;
                     b->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, type);
                     GC->GetExecutionGuard().Budget = 0;
                 });
-                Env->ShrinkLocalRegisters(3);
+                const GASValue& r1 = type == GASActionBuffer::Exec_Block ? Env->GlobalRegisters[1] : *Env->LocalRegisterPtr(1);
+                if (c.Final && budget == 100000) {
+                    EXPECT_STREQ(r1.ToString(Env.get()).ToCStr(), c.Final) << what;
+                }
+                Env->ShrinkLocalRegisters(4);
             }
         }
     }
-    Env->GlobalRegisters[1] = Env->GlobalRegisters[2] = GASValue();
+    Env->GlobalRegisters[1] = Env->GlobalRegisters[2] = Env->GlobalRegisters[3] = GASValue();
 }
 
 TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRecord)
