@@ -126,8 +126,9 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run,
             run->End = run->Next = after.Next;
             return;
         }
-        if (code[pc] != GASActionByte(GASAction::Add2) || after.Op != GASActionByte(GASAction::StoreRegister) || after.Length < 1 ||
-            !GASReadActionRecord(code, after.Next, end, &pop) || pop.Op != GASActionByte(GASAction::Pop))
+        if (code[pc] != GASActionByte(GASAction::Add2) || after.Op != GASActionByte(GASAction::StoreRegister) ||
+            after.Length < 1 || !GASReadActionRecord(code, after.Next, end, &pop) ||
+            pop.Op != GASActionByte(GASAction::Pop))
             return;
         run->Type = GASKind::StoreTop;
         run->Register = code[GASActionRecord::OperandsAt(pc + 1)];
@@ -253,7 +254,8 @@ bool MatchCallAt(const uint8_t* code, int pc, int64_t size, CallRecords* call)
     call->Records = 2;
     if (call->NameAt == push.Next) {
         GASActionRecord name;
-        if (!GASReadActionRecord(code, push.Next, size, &name) || name.Op != GASActionByte(GASAction::Push)) return false;
+        if (!GASReadActionRecord(code, push.Next, size, &name) || name.Op != GASActionByte(GASAction::Push))
+            return false;
         call->NameAt = GASActionRecord::OperandsAt(push.Next);
         call->NameEnd = call->CallPc = name.Next;
         call->Records = 3;
@@ -581,13 +583,12 @@ GAS_STEP inline bool RunNumber(GASExecutionContext& ctx, const GASInstruction& i
     return reg && GASOp::PlainNumber(*reg, out);
 }
 
-// The same out of the loop, for PushItems and PushRecords.
+// PushDecodedItems out of the loop, for PushItems and PushRecords.
 __attribute__((noinline)) bool PushItems(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                                          const GASInstruction& in)
 {
     return GASOp::PushDecodedItems(ctx, guard, in);
 }
-
 
 // The two values on top as numbers, when both are this execution's and are
 // numbers (whose rules run no script); null otherwise.

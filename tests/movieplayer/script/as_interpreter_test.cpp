@@ -1087,8 +1087,8 @@ TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     const GASValue m = Fn(Recorder("m", GASValue(S("r"))));
     const GASValue ruledM = Fn(Recorder("the type's m", GASValue(S("t"))));
     const GASValue drop = Fn(Recorder("drop", GASValue(S("d")), [&](const GASFnCall&) { clear(); }));
-    const GASValue throws =
-        Fn(Recorder("throws", GASValue(S("t")), [&](const GASFnCall& fn) { fn.Env->ThrownValue = GASValue(S("thrown")); }));
+    const GASValue throws = Fn(Recorder("throws", GASValue(S("t")),
+                                        [&](const GASFnCall& fn) { fn.Env->ThrownValue = GASValue(S("thrown")); }));
     auto fill = [&] {
         auto o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
         o->SetMemberRaw(Env->GetSC(), S("m"), m);
@@ -1130,8 +1130,10 @@ TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     const auto popped = [&](const ActionBytes& call) {
         return ActionBytes(pool).Push({"below"}).Append(call).Op(GASAction::Pop).Trace().Push({"after"}).Trace();
     };
-    const ActionBytes pop = popped(ActionBytes().PushItems(five).PushItems(one).PushItems(r1).PushItems(pooled).CallMethod());
-    const ActionBytes throwing = ActionBytes().PushItems(five).PushItems(one).PushItems(r1).Push({"throws"}).CallMethod();
+    const ActionBytes pop =
+        popped(ActionBytes().PushItems(five).PushItems(one).PushItems(r1).PushItems(pooled).CallMethod());
+    const ActionBytes throwing =
+        ActionBytes().PushItems(five).PushItems(one).PushItems(r1).Push({"throws"}).CallMethod();
     ActionBytes catching = ActionBytes(pool).Push({"below"});
     {
         const ActionBytes tried = ActionBytes(throwing).Op(GASAction::Pop).Trace();
@@ -2078,7 +2080,7 @@ TEST_F(InterpTest, ACounterStepTakesItsLoopsTestAsTheRecordsWould)
     for (const Case& c : cases) {
         // The largest budget stands for none: a run that never ends fails
         // as running out of it, rather than hanging.
-        for (uint64_t budget : {uint64_t(100000), uint64_t(9), uint64_t(14), uint64_t(17), uint64_t(23), uint64_t(30)}) {
+        for (const uint64_t budget : {100000, 9, 14, 17, 23, 30}) {
             const ActionBytes& shape = c.Loop ? *c.Loop : loop;
             ActionBytes code = ActionBytes(shape).PushItems({4, 1}).Trace().PushItems({4, 2}).Trace();
             GPtr<GASActionBuffer> b = Buffer(code.Bytes);
@@ -2093,7 +2095,8 @@ TEST_F(InterpTest, ACounterStepTakesItsLoopsTestAsTheRecordsWould)
                     b->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, type);
                     GC->GetExecutionGuard().Budget = 0;
                 });
-                const GASValue& r1 = type == GASActionBuffer::Exec_Block ? Env->GlobalRegisters[1] : *Env->LocalRegisterPtr(1);
+                const GASValue& r1 =
+                    type == GASActionBuffer::Exec_Block ? Env->GlobalRegisters[1] : *Env->LocalRegisterPtr(1);
                 if (c.Final && budget == 100000) {
                     EXPECT_STREQ(r1.ToString(Env.get()).ToCStr(), c.Final) << what;
                 }
