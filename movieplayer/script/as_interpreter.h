@@ -363,13 +363,13 @@ void GASBudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& 
 void GASRunDecodedCall(GASExecutionContext& ctx, bool nameInPool, GASStringNode* text, int32_t pool, int32_t count);
 // A method call by name decoded from its records (in, a CallMethodByName):
 // its arguments pushed, then method name of object (a name not empty)
-// called with them as CallMethod calls it; the count and the
-// name are never pushed. With a Pop after it, the call is counted alone, the
-// Pop next, until the call takes the Pop, dropping the result where the Pop
-// would have run next (no exception, the execution going on, the budget
-// covering it). in is not read after the call, which may decode more.
-// False, nothing done, for super, whose call takes CallMethod's general
-// path: the records then run one by one.
+// called with them as CallMethod calls it; the count and the name are never
+// pushed. With a Pop after it, the call is counted alone, the Pop next,
+// until the call takes the Pop, dropping the result where the Pop would
+// have run next (no exception, the execution going on, the budget covering
+// it). in is not read after the call, which may decode more. False, nothing
+// done, for super, whose call takes CallMethod's general path: the records
+// then run one by one.
 bool GASRunDecodedMethodCall(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
                              const GASInstruction& in, GASObject* object, GASStringNode* name);
 
