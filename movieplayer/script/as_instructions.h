@@ -182,7 +182,10 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run,
                     test.Decrement = run->Decrement;
                     test.Actions = uint8_t(run->Actions + test.Actions);
                     test.Pc = run->Pc;
-                    test.End = run->End;
+                    // Past the Jump and the test alike: where the Jump lands
+                    // past the execution's end or a with block's, the records
+                    // end the execution or drop the scope before the test.
+                    if (run->End > test.End) test.End = run->End;
                     test.Steps[0] = int32_t(to);
                     test.Steps[1] = run->LastPc;
                     *run = test;

@@ -2107,6 +2107,52 @@ TEST_F(InterpTest, ACounterStepTakesItsLoopsTestAsTheRecordsWould)
     Env->GlobalRegisters[1] = Env->GlobalRegisters[2] = Env->GlobalRegisters[3] = GASValue();
 }
 
+TEST_F(InterpTest, ACounterStepWhoseJumpLeavesItsRangeEndsThereAsTheRecordsDo)
+{
+    // A counter's step whose Jump lands past the execution's end, or past
+    // its with block's end, on a loop test that branches back: the records
+    // end the execution, or drop the scope, where the Jump lands, before
+    // that test runs.
+    const auto step = [] {
+        ActionBytes code;
+        code.PushItems({4, 1}).Op(GASAction::Increment).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
+        return code.Jump(0);
+    };
+    const auto testBackTo = [](int from) {
+        ActionBytes test = InterpPushTwo({4, 1}, InterpIntItem(3), false).Op(GASAction::Less2);
+        return test.If(-(from + test.Size() + 5));
+    };
+    GASObject* scope = NewObject();
+    scope->SetMemberRaw(Env->GetSC(), S("x"), GASValue(S("in")));
+    Env->Vars["o"] = GASValue(scope);
+    Env->Vars["x"] = GASValue(S("out"));
+    // trace(r1); r1++, then the test past the end.
+    ActionBytes pastEnd = ActionBytes().PushItems({4, 1}).Trace().Append(step());
+    const int end = pastEnd.Size();
+    pastEnd.Append(testBackTo(end));
+    // with (o) { trace(x); r1++ }, then the test past the block, back into it.
+    ActionBytes body = ActionBytes().Push({"x"}).Op(GASAction::GetVariable).Trace().Append(step());
+    ActionBytes pastWith = ActionBytes().Push({"o"}).Op(GASAction::GetVariable).With(unsigned(body.Size()));
+    pastWith.Append(body).Append(testBackTo(body.Size())).Push({"done"}).Trace();
+    struct Case {
+        const char* What;
+        const ActionBytes* Code;
+        int Length;
+    };
+    const Case cases[] = {
+        {"the test past the execution's end", &pastEnd, end},
+        {"the test past the with block's end", &pastWith, pastWith.Size()},
+    };
+    for (const Case& c : cases) {
+        GPtr<GASActionBuffer> b = Buffer(c.Code->Bytes);
+        ExpectRunsAlike(c.What, GASActionBuffer::Exec_Block, [&] {
+            Env->GlobalRegisters[1] = GASValue(0);
+            b->Execute(Env.get(), 0, c.Length, nullptr, nullptr, GASActionBuffer::Exec_Block);
+        });
+    }
+    Env->GlobalRegisters[1] = GASValue();
+}
+
 TEST_F(InterpTest, AResultReturnedRightAfterItsOperationFollowsTheRulesOfEachRecord)
 {
     // return r1 op (r2 + r3): Push r1, Push r2, Push r3, Add2, op, Return,
