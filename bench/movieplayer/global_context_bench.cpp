@@ -1,6 +1,9 @@
-// A movie's script world is cheap to make because only four classes are
-// built eagerly: constructing a context (with its Init) should cost at most
-// half of constructing one and then resolving every class of its table.
+// A movie's script world is cheap to make because only three classes
+// (Object, Function, MovieClip) and the built-in objects that are no class
+// (Math, Key, Mouse, Selection, Stage) are built eagerly: constructing a
+// context (with its Init) should cost at most half of constructing one and
+// then resolving every class of its table. The objects' rows are the class
+// table's placeholders here but Math's, which the built-in classes fill.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr int kContexts = 200;
+constexpr unsigned kEager[] = {GASBuiltin_Object, GASBuiltin_Function, GASBuiltin_MovieClip};
+constexpr unsigned kEagerCount = sizeof kEager / sizeof kEager[0];
 
 double MakeContexts(const GASScriptClassTable& table, bool resolveAll, unsigned* classes)
 {
@@ -32,7 +37,7 @@ double MakeContexts(const GASScriptClassTable& table, bool resolveAll, unsigned*
             for (unsigned r = 0; r < GASScriptClassTable::LazyRowCount; ++r)
                 resolved += gc->GetPrototype(rows[r].Type) != nullptr;
         }
-        for (unsigned type : {1u, 7u, 6u, 26u}) resolved += gc->GetPrototype(type) != nullptr;
+        for (unsigned type : kEager) resolved += gc->GetPrototype(type) != nullptr;
         gc.reset();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -54,13 +59,15 @@ void BM_GlobalContextInitVsAllClasses(benchmark::State& state)
         state.SetIterationTime(a);
         bestInit = std::min(bestInit, a);
         bestAll = std::min(bestAll, b);
-        if (eager != 4u * kContexts || all != 35u * kContexts) state.SkipWithError("a class is missing");
+        // Every lazy row, and the eager classes asked again.
+        if (eager != kEagerCount * kContexts || all != (GASScriptClassTable::LazyRowCount + kEagerCount) * kContexts)
+            state.SkipWithError("a class is missing");
     }
     const double ratio = bestInit / bestAll;
     state.counters["init_us"] = bestInit * 1e6 / kContexts;
     state.counters["all_classes_us"] = bestAll * 1e6 / kContexts;
     state.counters["init_vs_all"] = ratio;
-    bench::CheckGoal(state, "context Init / context with all 35 classes resolved", ratio, 0.5);
+    bench::CheckGoal(state, "context Init / context with every class resolved", ratio, 0.5);
 }
 BENCHMARK(BM_GlobalContextInitVsAllClasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
