@@ -481,9 +481,19 @@ GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned
     // Lower case is the form names fold to.
     auto map = [upper](uint32_t c) { return upper ? uint32_t(G_towupper(wchar_t(c))) : GASLowerNameChar(c); };
     const char* end = text + length;
+    // Names are mostly ASCII with no zero byte (which ends the text), where
+    // the case tables move only the 26 letters: mapped byte by byte, not
+    // decoded. Every context folds its built-in names so.
+    const unsigned char from = upper ? 'a' : 'A';
+    bool ascii = true;
+    for (unsigned i = 0; i < length; ++i) ascii &= static_cast<unsigned char>(text[i]) - 1u < 0x7Fu;
     uint64_t size = 0;
-    for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
-        size += unsigned(GUTF8Util::GetEncodeCharSize(map(c)));
+    if (ascii) {
+        size = length;
+    } else {
+        for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
+            size += unsigned(GUTF8Util::GetEncodeCharSize(map(c)));
+    }
     if (size == 0) return pEmptyStringNode;
     if (size >= 0xFFFFFFFFu || !PayForString(size)) return Fail();
 
@@ -491,8 +501,16 @@ GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned
     char* buffer = size < sizeof(scratch) ? scratch : AllocTextBuffer(unsigned(size));
     if (!buffer) return Fail();
     int used = 0;
-    for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
-        GUTF8Util::EncodeChar(buffer, &used, map(c));
+    if (ascii) {
+        for (unsigned i = 0; i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            buffer[i] = char(unsigned(c - from) < 26u ? c ^ 0x20u : c);
+        }
+        used = int(length);
+    } else {
+        for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
+            GUTF8Util::EncodeChar(buffer, &used, map(c));
+    }
     buffer[used] = 0;
     // Paid for above.
     if (buffer == scratch) return InternKey(MakeKey(scratch, unsigned(used)));

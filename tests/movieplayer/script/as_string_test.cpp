@@ -390,6 +390,28 @@ TEST_F(ManagerTest, CaseFormsMapThroughTheUnicodeTables)
     EXPECT_EQ(Bytes(Make(longText).ToLower()), std::string(600, 'q'));
 }
 
+// Plain ASCII takes a path of its own: every code agrees with the tables, in
+// texts short and long, and a text with any other byte still maps as a whole.
+TEST_F(ManagerTest, AsciiCaseFormsAgreeWithTheTablesForEveryCode)
+{
+    std::string all, lower, upper;
+    for (unsigned c = 1; c < 0x80; ++c) {
+        all += char(c);
+        lower += char(G_NameLowerChar(c));
+        upper += char(G_towupper(wchar_t(c)));
+    }
+    for (int repeat : {1, 3}) {
+        std::string text, wantLower, wantUpper;
+        for (int i = 0; i < repeat; ++i) text += all, wantLower += lower, wantUpper += upper;
+        EXPECT_EQ(Bytes(Make(text).ToLower()), wantLower);
+        EXPECT_EQ(Bytes(Make(text).ToUpper()), wantUpper);
+        EXPECT_EQ(Make(text).GetLowercaseNode(), Make(wantLower).GetNode());
+    }
+    EXPECT_EQ(Bytes(Make(all + "\xc3\x89").ToLower()), lower + "\xc3\xa9");
+    EXPECT_EQ(Make("onLoad").GetLowercaseNode(), Make("onload").GetNode());
+    EXPECT_EQ(Make("onload").GetLowercaseNode(), Make("onload").GetNode()) << "a lower-case name is its own form";
+}
+
 // UTF-8 strings of one- to four-byte characters, checked against the C library.
 class Utf8ReferenceTest : public ManagerTest {
 protected:
