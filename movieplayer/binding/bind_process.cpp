@@ -70,7 +70,7 @@ void GMvMovieBindProcess::LogFailure(const char* format, ...)
     char reason[512];
     vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
-    log->LogError("Error: GMvLoader - \"%s\" %s\n", pDataDef ? pDataDef->GetFileURL() : "", reason);
+    log->LogLoadFailure("Error: GMvLoader - \"%s\" %s\n", pDataDef ? pDataDef->GetFileURL() : "", reason);
 }
 
 void GMvMovieBindProcess::OnAbandon(bool cancel)

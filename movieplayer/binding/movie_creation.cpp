@@ -94,7 +94,8 @@ GPtr<GMvMovieDefImpl> GMvLoaderImpl::CreateMovie(const char* url, uint32_t loadF
     if (loadFlags & LoadDeferTextures) states->DeferTextures = true;
     if (!states->GetWeakLib()) {
         if (GMvLog* log = states->GetLog())
-            log->LogError("Error: GMvLoader - \"%s\" not loaded: the loader has no resource library\n", url ? url : "");
+            log->LogLoadFailure("Error: GMvLoader - \"%s\" not loaded: the loader has no resource library\n",
+                                url ? url : "");
         return nullptr;
     }
     GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Regular, GString(url ? url : ""), GString());
@@ -118,7 +119,9 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
 
     GMvResourceWeakLib* lib = states->GetWeakLib();
     if (!lib) {
-        if (log) log->LogError("Error: GMvLoader - \"%s\" not loaded: the loader has no resource library\n", url.c_str());
+        if (log)
+            log->LogLoadFailure("Error: GMvLoader - \"%s\" not loaded: the loader has no resource library\n",
+                                url.c_str());
         return nullptr;
     }
     GMvResourceKey key = MovieFileKey(states, url.c_str(), loadFlags);
@@ -135,7 +138,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
     if (handle.GetState() == GMvResourceLib::BindHandle::RS_NeedsResolve) {
         GMvResourceLib::ResourceSlot* slot = handle.GetResourceSlot();
         if (!OpenAndDetectFile(&opened, url.c_str(), loadFlags, states)) {
-            if (log) log->LogError("%s", opened.Error.c_str());
+            if (log) log->LogLoadFailure("%s", opened.Error.c_str());
             slot->CancelResolve(opened.Error.c_str());
             return nullptr;
         }
@@ -158,7 +161,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
             // One line with the file and the header's reason; waiters get
             // the same text.
             const std::string message = Quoted("Failed to load SWF file ", url.c_str(), ": ") + Reason(failure);
-            if (log) log->LogError("Error: %s", message.c_str());
+            if (log) log->LogLoadFailure("Error: %s", message.c_str());
             slot->CancelResolve(message.c_str());
             return nullptr;
         }
@@ -176,7 +179,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
     } else {
         GMvResource* resource = handle.WaitForResolve();
         if (!resource) {
-            if (log) log->LogError("Error: %s", handle.GetError());
+            if (log) log->LogLoadFailure("Error: %s", handle.GetError());
             return nullptr;
         }
         dataDef = GPtr<GMvMovieDataDef>::Adopt(static_cast<GMvMovieDataDef*>(resource));
@@ -209,13 +212,13 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
 
     if (imageToLoad) {
         if (!opened.File && !OpenAndDetectFile(&opened, url.c_str(), loadFlags, states)) {
-            if (log) log->LogError("%s", opened.Error.c_str());
+            if (log) log->LogLoadFailure("%s", opened.Error.c_str());
             return nullptr;
         }
         GPtr<GMvMovieImageLoadTask> task = GPtr<GMvMovieImageLoadTask>::Adopt(
             new GMvMovieImageLoadTask(defImpl.GetPtr(), states, opened.File.GetPtr(), opened.Format));
         if (!task) {
-            if (log) log->LogError("Error: GMvLoader - \"%s\" not loaded: no memory for its load\n", url.c_str());
+            if (log) log->LogLoadFailure("Error: GMvLoader - \"%s\" not loaded: no memory for its load\n", url.c_str());
             return nullptr;
         }
         // Each flag tested alone: clang 14 crashed on the two or-ed in this test.
@@ -273,13 +276,13 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovieDefImpl(GMvLoadStates* states, GMvMov
             return defImpl.GetPtr();
         }
         const std::string message = Quoted("Failed to bind SWF file ", dataDef->GetFileURL(), "\n");
-        if (GMvLog* log = states->GetLog()) log->LogError("Error: %s", message.c_str());
+        if (GMvLog* log = states->GetLog()) log->LogLoadFailure("Error: %s", message.c_str());
         handle.GetResourceSlot()->CancelResolve(message.c_str());
         return nullptr;
     }
     GMvResource* resource = handle.WaitForResolve();
     if (!resource) {
-        if (GMvLog* log = states->GetLog()) log->LogError("Error: %s", handle.GetError());
+        if (GMvLog* log = states->GetLog()) log->LogLoadFailure("Error: %s", handle.GetError());
         return nullptr;
     }
     return static_cast<GMvMovieDefImpl*>(resource);
@@ -300,7 +303,7 @@ GMvMovieDefImpl* GMvLoaderImpl::BindMovieAndWait(GMvMovieDefImpl* defImpl, GMvMo
             for (LoadStackItem* i = loadStack; i; i = i->pInner)
                 list += std::string(i->pBinding ? i->pBinding->GetFileURL() : "") + "\n";
             list += std::string(defImpl->GetFileURL()) + "\n";
-            log->LogError("Error: Recursive import detected. Import stack:\n%s", list.c_str());
+            log->LogLoadFailure("Error: Recursive import detected. Import stack:\n%s", list.c_str());
         }
         defImpl->Release();
         return nullptr;
@@ -318,9 +321,11 @@ GMvMovieDefImpl* GMvLoaderImpl::BindMovieAndWait(GMvMovieDefImpl* defImpl, GMvMo
         const unsigned stage = defImpl->GetBindState() & GMvMovieDefImpl::BS_StageMask;
         if (GMvLog* log = states->GetLog()) {
             if (stage == GMvMovieDefImpl::BS_Canceled)
-                log->LogError("Error: GMvLoader - \"%s\" not loaded: its load was canceled\n", defImpl->GetFileURL());
+                log->LogLoadFailure("Error: GMvLoader - \"%s\" not loaded: its load was canceled\n",
+                                    defImpl->GetFileURL());
             else if (!bindingMadeHere)
-                log->LogError("Error: GMvLoader - \"%s\" not loaded: its earlier load failed\n", defImpl->GetFileURL());
+                log->LogLoadFailure("Error: GMvLoader - \"%s\" not loaded: its earlier load failed\n",
+                                    defImpl->GetFileURL());
         }
         defImpl->Release();
         return nullptr;

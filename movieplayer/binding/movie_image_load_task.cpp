@@ -88,8 +88,8 @@ void GMvMovieImageLoadTask::Execute()
         // The image reader has said why it read nothing; an image that was
         // read but could not be made has no line yet.
         if (image && pLoadStates->GetLog())
-            pLoadStates->GetLog()->LogError("Error: GMvLoader - \"%s\" not loaded: no image could be made from it\n",
-                                            pDefImpl->GetFileURL());
+            pLoadStates->GetLog()->LogLoadFailure(
+                "Error: GMvLoader - \"%s\" not loaded: no image could be made from it\n", pDefImpl->GetFileURL());
         // Nothing more will be read: waiters for the load see the failure.
         data->UpdateLoadState(0, GMvMovieDataDef::LS_LoadError);
         data->SetLoadFinished();

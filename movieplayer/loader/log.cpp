@@ -71,10 +71,10 @@ size_t GMvRepeatLimitLog::GetLineOverhead() const
     return pTarget ? pTarget->GetLineOverhead() : 0;
 }
 
-void GMvRepeatLimitLog::Pass(unsigned type, const char* text)
+void GMvRepeatLimitLog::Pass(unsigned type, const char* text, size_t reserve)
 {
     const size_t size = std::strlen(text) + pTarget->GetLineOverhead();
-    const size_t cap = FirstWindow ? FirstWindowBytes : WindowBytes;
+    const size_t cap = (FirstWindow ? FirstWindowBytes : WindowBytes) + reserve;
     if (WindowSpent + size > cap) {
         ++WindowHeld;
         return;
@@ -91,18 +91,34 @@ void GMvRepeatLimitLog::LogMessageVarg(unsigned messageType, const char* format,
         pTarget->LogMessageVarg(messageType, format, args);
         return;
     }
+    Limit(messageType, format, args, 0);
+}
+
+void GMvRepeatLimitLog::LogLoadFailureVarg(const char* format, va_list args)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    if (pTarget) Limit(Log_Error, format, args, FailureReserveBytes);
+}
+
+void GMvRepeatLimitLog::Limit(unsigned messageType, const char* format, va_list args, size_t reserve)
+{
     char buffer[2048];
     vsnprintf(buffer, sizeof buffer, format, args);
     auto it = Seen.find(buffer);
     if (it == Seen.end()) {
         if (Seen.size() >= TrackedTexts) {
-            ++Untracked;
+            // A failed load's line is still passed while the bytes last:
+            // it is one a load, and needs no count of its own.
+            if (reserve)
+                Pass(messageType, buffer, reserve);
+            else
+                ++Untracked;
             return;
         }
         it = Seen.emplace(buffer, Entry{messageType, 0}).first;
         Order.push_back(buffer);
     }
-    if (++it->second.Count <= RepeatLimit) Pass(messageType, buffer);
+    if (++it->second.Count <= RepeatLimit) Pass(messageType, buffer, reserve);
 }
 
 void GMvRepeatLimitLog::EndFrame(uint64_t nowMs)

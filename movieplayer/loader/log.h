@@ -43,6 +43,10 @@ public:
     void LogScriptWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogScriptMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogMessageByType(unsigned type, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    // The one error line that says a file did not load: a limiter keeps a
+    // little room past its window's bytes for it (GMvRepeatLimitLog), so
+    // that the errors of the file's broken tags cannot hide it.
+    void LogLoadFailure(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     void LogParse(const char*, ...) const {}
     void LogParseShape(const char*, ...) const {}
@@ -102,6 +106,12 @@ public:
     ~GMvRepeatLimitLog() override;
     void SetTarget(GMvLog* target);
     void LogMessageVarg(unsigned messageType, const char* format, va_list args) override;
+    // An error line of a failed load (LogLoadFailure): limited as any error,
+    // but with FailureReserveBytes more to spend past the window's cap: room
+    // for a file's line and the line of the import it failed on, long names
+    // and all; loads that fail over and over are capped all the same.
+    void LogLoadFailureVarg(const char* format, va_list args);
+    static constexpr size_t FailureReserveBytes = 4096;
     size_t GetLineOverhead() const override;
     // Writes the counts of what was held back, then starts a new frame;
     // nowMs (the movie's clock) ends the window once it has run its time.
@@ -112,9 +122,11 @@ private:
         unsigned Type;
         unsigned Count;
     };
-    // Passes a limited line on while the window's bytes last; counts it
-    // otherwise.
-    void Pass(unsigned type, const char* text);
+    // A limited line: passed a few times a frame, the rest counted.
+    void Limit(unsigned type, const char* format, va_list args, size_t reserve);
+    // Passes a limited line on while the window's bytes (and reserve past
+    // them) last; counts it otherwise.
+    void Pass(unsigned type, const char* text, size_t reserve = 0);
     void EndFrameLocked(uint64_t nowMs);
     mutable std::mutex Lock;
     GPtr<GMvLog> pTarget;
@@ -167,6 +179,20 @@ GMV_LOG_HELPER(LogScriptError, Log_ScriptError)
 GMV_LOG_HELPER(LogScriptWarning, Log_ScriptWarning)
 GMV_LOG_HELPER(LogScriptMessage, Log_ScriptMessage)
 #undef GMV_LOG_HELPER
+
+template <class T>
+void GMvLogBase<T>::LogLoadFailure(const char* format, ...) const
+{
+    GMvLog* log = static_cast<const T*>(this)->GetLog();
+    if (!log) return;
+    va_list args;
+    va_start(args, format);
+    if (auto* limited = dynamic_cast<GMvRepeatLimitLog*>(log))
+        limited->LogLoadFailureVarg(format, args);
+    else
+        log->LogMessageVarg(Log_Error, format, args);
+    va_end(args);
+}
 
 template <class T>
 void GMvLogBase<T>::LogMessageByType(unsigned type, const char* format, ...) const

@@ -132,8 +132,8 @@ bool GMvMovieDataDef::LoadTaskData::FinishLoadingFrame(GMvLoadProcess* process, 
     GMvFrameBindData* record = process->CreateFrameBindData();
     GMutex::Locker lock(&pSync->Mutex);
     if (!record) {
-        process->LogError("Error: GMvLoader - \"%s\" has no memory for the record of frame %u\n", GetFileURL(),
-                          GetLoadingFrame());
+        process->LogLoadFailure("Error: GMvLoader - \"%s\" has no memory for the record of frame %u\n", GetFileURL(),
+                                GetLoadingFrame());
         LoadState.store(LS_LoadError, std::memory_order_release);
         pSync->WaitCondition.NotifyAll();
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/log.h"
+#include "movieplayer/loader/log.h"
 #include "movieplayer/movie/movie_view.h"
 #include "support/hostile_movies.h"
 #include "support/log_capture.h"
@@ -198,8 +199,9 @@ TEST(GMvManagerBounds, AFloodingMovieWritesItsFirstCapThenAFewKilobytesAMinute)
 
 // A movie asking every frame for files the game's opener refuses: only the
 // load's own lines, through the movie's limiter, tell of them, so the log
-// grows by the first minute's cap at most. (The opener wrote each refusal
-// straight to the game's log.)
+// grows by the first minute's cap at most, and the room past it that lines
+// of failed loads may take. (The opener wrote each refusal straight to the
+// game's log.)
 TEST(GMvManagerBounds, RefusedFileNamesAMovieAsksForPassItsLimiter)
 {
     test_support::LogCapture ui{db::_UI__ID};
@@ -225,7 +227,7 @@ TEST(GMvManagerBounds, RefusedFileNamesAMovieAsksForPassItsLimiter)
     ASSERT_TRUE(view);
     for (int frame = 0; frame < 30; ++frame) view->Advance(1.0f / 30, 0);
     EXPECT_GT(ui.Count("GMvLoader failed to open \"ui/gone.."), 0);
-    EXPECT_LE(BytesOf(ui) - before, 16384u);
+    EXPECT_LE(BytesOf(ui) - before, 16384u + GMvRepeatLimitLog::FailureReserveBytes);
     view = nullptr;
     manager.Finalize();
 }

@@ -1,8 +1,9 @@
 #include <memory>
 #include <thread>
 
-#include "movieplayer/fonts/texture_glyph.h"
+#include "movieplayer/binding/export_tags.h"
 #include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/fonts/texture_glyph.h"
 #include "movieplayer/script/character/sprite.h"
 
 using moviefixture::MovieTest;
@@ -203,6 +204,31 @@ TEST_F(BindProcessTest, MissingExportsAndFailedImports)
     ASSERT_TRUE(o);
     EXPECT_EQ(o->GetBindState(), 0x104u);
     EXPECT_EQ(o->GetLoadingFrame(), 1u);
+}
+
+// A file whose broken tags fill its load's share of the log still says that
+// it did not load (the line was held back with the rest), and the log stays
+// bounded.
+TEST_F(BindProcessTest, AFailedLoadSaysSoAfterAFloodOfErrors)
+{
+    static GMvTagLoaderTables tables = [] {
+        GMvTagLoaderTables t = moviefixture::Tables();
+        t.SWF[moviefixture::Tag_Export] = GMv_ExportLoader;
+        return t;
+    }();
+    Impl->SetTagLoaderTables(&tables);
+    // 300 exports of ids nothing defines, each name its own: some 30 KB of
+    // error lines, past the bytes and the texts a limiter tracks.
+    std::vector<std::pair<uint16_t, std::string>> names;
+    for (int i = 0; i < 300; ++i) names.push_back({uint16_t(100 + i), std::to_string(i) + std::string(80, 'n')});
+    Add("ui/q.gmv", Tags().Export(names).Import("gone.gmv", {{3, "Y"}}).ShowFrame().Movie());
+    EXPECT_FALSE(Create("ui/q.gmv", 0x1));
+    EXPECT_EQ(CountLogged("Error: GMvLoader - \"ui/q.gmv\" cannot bind: its import \"gone.gmv\" did not load"), 1)
+        << AllLog();
+    EXPECT_GT(CountLogged("Export error"), 10);
+    EXPECT_LT(CountLogged("Export error"), 300);
+    EXPECT_LT(AllLog().size(), GMvRepeatLimitLog::FirstWindowBytes + GMvRepeatLimitLog::FailureReserveBytes + 512);
+    Impl->SetTagLoaderTables(&moviefixture::Tables());
 }
 
 TEST_F(BindProcessTest, FewerFramesThanTheHeaderPlayTheFramesHeld)

@@ -140,6 +140,43 @@ TEST_F(OpenerTest, DefaultLogCutsLongMessages)
     EXPECT_EQ(all, std::string(2047, 'x').append("short 7\n"));
 }
 
+// A failed load's one line passes a limiter whose window its other lines
+// have spent, from a reserve of its own: loads that fail over and over are
+// held back all the same, tracked texts or not.
+TEST_F(OpenerTest, RepeatLimitLogKeepsRoomForAFailedLoadsLine)
+{
+    GPtr<RecordingLog> target = GPtr<RecordingLog>::Adopt(new RecordingLog);
+    GPtr<GMvRepeatLimitLog> limited = GPtr<GMvRepeatLimitLog>::Adopt(new GMvRepeatLimitLog);
+    limited->SetTarget(target.GetPtr());
+    auto bytes = [&] {
+        size_t n = 0;
+        for (const auto& e : target->Entries) n += e.Text.size();
+        return n;
+    };
+    const std::string pad(90, 'x');
+    for (int i = 0; i < 300; ++i) limited->LogError("Error: tag %d %s\n", i, pad.c_str());
+    const size_t passed = target->Entries.size();
+    EXPECT_LT(passed, 300u);
+    EXPECT_LE(bytes(), GMvRepeatLimitLog::FirstWindowBytes);
+    limited->LogError("Error: one more\n");
+    EXPECT_EQ(target->Entries.size(), passed);
+
+    limited->LogLoadFailure("Error: GMvLoader - \"a.gmv\" %s\n", "did not load");
+    ASSERT_EQ(target->Entries.size(), passed + 1);
+    EXPECT_EQ(target->Entries.back().Type, unsigned(GMvLog::Log_Error));
+    EXPECT_EQ(target->Entries.back().Text, "Error: GMvLoader - \"a.gmv\" did not load\n");
+
+    for (int i = 0; i < 300; ++i) limited->LogLoadFailure("Error: GMvLoader - \"%d.gmv\" %s\n", i, pad.c_str());
+    EXPECT_LT(target->Entries.size(), passed + 300);
+    EXPECT_LE(bytes(), GMvRepeatLimitLog::FirstWindowBytes + GMvRepeatLimitLog::FailureReserveBytes);
+
+    // A log that limits nothing takes the line as any error.
+    GPtr<RecordingLog> plain = GPtr<RecordingLog>::Adopt(new RecordingLog);
+    plain->LogLoadFailure("Error: GMvLoader - \"b.gmv\" did not load\n");
+    ASSERT_EQ(plain->Entries.size(), 1u);
+    EXPECT_EQ(plain->Entries[0].Type, unsigned(GMvLog::Log_Error));
+}
+
 namespace {
 
 class RecordingLogger : public db::Logger {
