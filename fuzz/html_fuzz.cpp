@@ -99,20 +99,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         CHECK(text->GetDefaultTextFormat()->GetImageDesc() == nullptr);
 
-        // The canonical form reads back without stopping.
+        // The canonical form reads back without stopping, when it is no longer
+        // than the reader takes: it repeats each paragraph's formats, so a few
+        // hundred paragraphs with a long face name can pass the limit.
         const GString html = text->GetHtml();
+        const bool whole = html.GetLength() <= GMvTextInputLimits::MaxCharacters;
         GMvStyledText* back = new (heap) GMvStyledText(alloc);
         CHECK(back);
         back->SetDefaultTextFormat(defaults);
         back->SetCRSeparator(text->GetSeparator() == 13);
         CountingLog backLog;
         back->ParseHtml(html.ToCStr(), html.GetSize(), nullptr, true, false, nullptr, nullptr, nullptr, &backLog);
-        CHECK(!HasStop(backLog));
+        CHECK(whole ? !HasStop(backLog) : !backLog.Messages.empty());
         mpfuzz::CheckStyledText(*back);
         // As many paragraphs, but for the empty last one the writer leaves out.
         const unsigned written =
             text->GetLastParagraph()->GetLength() == 0 ? text->GetParagraphsCount() - 1 : text->GetParagraphsCount();
-        CHECK(back->GetParagraphsCount() == (written == 0 ? 1 : written + 1));
+        if (whole) CHECK(back->GetParagraphsCount() == (written == 0 ? 1 : written + 1));
 
         back->Release();
         images.Clear();
