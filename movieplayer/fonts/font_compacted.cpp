@@ -265,7 +265,7 @@ void GMvFontDataCompactedSwf::Read(GMvLoadProcess* process, const GMvTagInfo& ta
         }
         // Glyph data that does not end where the code table starts cannot be
         // trusted: the font is left without a readable compacted font.
-        if (in->Tell() != base + int(codeOffset)) {
+        if (in->Tell() != base + int64_t(codeOffset)) {
             Bytes.clear();
             return;
         }

@@ -224,7 +224,7 @@ void GMvFontData::readDefineFont2(GMvLoadProcess* process, const GMvTagInfo& tag
             }
             // Glyphs that did not end where the code table starts: the rest
             // cannot be trusted.
-            if (in->Tell() != base + int(codeOffset)) return;
+            if (in->Tell() != base + int64_t(codeOffset)) return;
         } else {
             if (tagEnd <= base + int64_t(codeOffset)) return;
             in->SetPosition(base + int(codeOffset));

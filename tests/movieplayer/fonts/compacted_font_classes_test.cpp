@@ -228,13 +228,17 @@ TEST_F(CompactedFontTagTest, DefaultsSpaceStrippedAndEmptyFonts)
     none2.name = "Two";
     Font2 none6 = none2;
     none6.codeTableOffset = 6;
+    Font2 noneFar = none2;  // a 32-bit offset near 2^31
+    noneFar.wideOffsets = true;
+    noneFar.codeTableOffset = 0x7FFFFFFE;
 
     Settings(256, true);
     Load({{1005, moviewriter::DefineCompactedFontBody(desc)},
           {1005, [&] { auto d = space; d.id = 2; return moviewriter::DefineCompactedFontBody(d); }()},
           {48, [&] { auto f = stripped; f.id = 3; return moviewriter::DefineFont2Body(f); }()},
           {48, [&] { auto f = none2; f.id = 4; return moviewriter::DefineFont2Body(f); }()},
-          {48, [&] { auto f = none6; f.id = 5; return moviewriter::DefineFont2Body(f); }()}});
+          {48, [&] { auto f = none6; f.id = 5; return moviewriter::DefineFont2Body(f); }()},
+          {48, [&] { auto f = noneFar; f.id = 6; return moviewriter::DefineFont2Body(f); }()}});
     EXPECT_EQ(AllErrors(), 0u);
 
     GMvFontDataCompactedGmv* gap = Exported[1].GetPtr();
@@ -284,6 +288,8 @@ TEST_F(CompactedFontTagTest, DefaultsSpaceStrippedAndEmptyFonts)
     ASSERT_NE(Compacted[5].GetPtr(), nullptr);
     EXPECT_EQ(Compacted[5]->GetName(), nullptr);  // stopped: no readable compacted font
     EXPECT_EQ(Compacted[5]->GetGlyphShapeCount(), 0u);
+    ASSERT_NE(Compacted[6].GetPtr(), nullptr);
+    EXPECT_EQ(Compacted[6]->GetName(), nullptr);
 }
 
 TEST_F(CompactedFontTagTest, BrokenExportedFontsLogOnceAndAnswerDefaults)

@@ -126,6 +126,10 @@ TEST_F(FontDataTest, DefineFont2CodeTableOffsetAndStrippedShapes)
          [] { Font2 f; f.hasLayout = true; f.wideOffsets = true; f.ascent = 7; return f; }(), 0, 0, false, true},
         {"no glyphs, C 6",
          [] { Font2 f; f.hasLayout = true; f.codeTableOffset = 6; f.ascent = 7; return f; }(), 0, 0, false, false},
+        // Read as a 32-bit offset: compared without overflowing the position.
+        {"no glyphs, C near 2^31", [] {
+             Font2 f; f.hasLayout = true; f.wideOffsets = true; f.codeTableOffset = 0x7FFFFFFE; f.ascent = 7;
+             return f; }(), 0, 0, false, false},
         {"stripped", [] {
              Font2 f; f.hasLayout = true; f.stripped = true; f.glyphCount = 2; f.codes = {'x', 'y'};
              f.ascent = 7; f.advances = {300, 400}; f.bounds = {{0, 0, 0, 0}, {0, 0, 0, 0}}; return f; }(),
