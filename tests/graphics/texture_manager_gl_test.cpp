@@ -428,12 +428,15 @@ TEST_F(TextureManagerTest, ATextureLastHeldOffTheRenderThreadIsFreedOnItAtTheNex
     // job may still hold the picture when the other thread lets go.
     ASSERT_TRUE(Pump([&] { return watch.use_count() <= 2; })) << watch.use_count();
     std::thread([held = std::move(sub)]() mutable { held.reset(); }).join();
+    // The destructor's line, not the expired reference: the count reaches
+    // zero on the other thread before the destructor hands the GL texture
+    // over, and a loaded machine showed the gap.
     ASSERT_TRUE(Pump([&] {
-        if (watch.expired()) return true;
+        if (mLoad.Contains("Texture::~Texture( textures/a.dds )")) return true;
         ThreadManager::AddJobPtr(ThreadManager::MakeJob<NoWork>(), false, true);
         return false;
     }));
-    EXPECT_TRUE(mLoad.Contains("Texture::~Texture( textures/a.dds )"));
+    EXPECT_TRUE(watch.expired());
 
     mManager->Update();
     EXPECT_FALSE(isTexture(name)) << "GL texture " << name << " outlived its picture";
