@@ -37,9 +37,11 @@ void Check(const Animation::cAnimation& anim)
             if (n == 0 && frame != -1) std::abort();
             // At a rate that is not negative, once-modes hold the last frame and
             // loops may reach n (which wraps to frame 0). Negative rates are
-            // taken as they come: the frame forms wrap every index.
+            // taken as they come: the frame forms wrap every index. So is a
+            // time whose frame number passes 32 bits: the index is cut to them.
             const float rate = anim.GetFrameRate();
-            if (n > 0 && rate >= 0.0f && std::isfinite(rate)) {
+            const bool cut = std::fabs(double(t) * double(rate)) >= 2147483648.0;
+            if (n > 0 && rate >= 0.0f && std::isfinite(rate) && !cut) {
                 const int32_t limit = (mode == 0 || mode == 1) ? int32_t(n) - 1 : int32_t(n);
                 if (frame > limit) std::abort();
             }
