@@ -107,8 +107,8 @@ void GMvRepeatLimitLog::Limit(unsigned messageType, const char* format, va_list 
     auto it = Seen.find(buffer);
     if (it == Seen.end()) {
         if (Seen.size() >= TrackedTexts) {
-            // A failed load's line is still passed while the bytes last:
-            // it is one a load, and needs no count of its own.
+            // A failed load's line is still passed while the bytes last: a
+            // load writes one, so it needs no count of its own.
             if (reserve)
                 Pass(messageType, buffer, reserve);
             else

@@ -43,9 +43,9 @@ public:
     void LogScriptWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogScriptMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogMessageByType(unsigned type, const char* format, ...) const __attribute__((format(printf, 3, 4)));
-    // The one error line that says a file did not load: a limiter keeps a
-    // little room past its window's bytes for it (GMvRepeatLimitLog), so
-    // that the errors of the file's broken tags cannot hide it.
+    // The one error line that says a file did not load: a limiter keeps
+    // room past its window's bytes for it (GMvRepeatLimitLog), so that the
+    // errors of the file's broken tags cannot hide it.
     void LogLoadFailure(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     void LogParse(const char*, ...) const {}
