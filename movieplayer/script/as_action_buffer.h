@@ -143,17 +143,19 @@ struct GASInstruction {
         JumpTo,     // a Jump that stays in the block: Next is its destination
         // Runs of records, from here on. The instruction of the run's first
         // record alone follows each, for a run that declines its operands.
-        Test,          // Push a, Push b, Less2, [Not], If: a loop's test
-        Counter,       // Push r, Increment or Decrement, StoreRegister, Pop, [Jump]
-        CounterTest,   // Counter with its Jump, then the Test it lands on
-        Sum,           // Push a, Push b, Add, Add2 or Subtract: the number pushed
-        ReturnRegister,  // Push r, Return
-        ReturnTop,     // Add, Add2, Subtract or Less2, Return: of the two values on top
-        StoreTop,      // Add2, StoreRegister, Pop: the sum of the two on top stored
-        CallByName,    // Push count and name, CallFunction
-        PushRecords,   // Push records, none the start of another run: their items in the code's Items
+        Test,              // Push a, Push b, Less2, [Not], If: a loop's test
+        Counter,           // Push r, Increment or Decrement, StoreRegister, Pop, [Jump]
+        CounterTest,       // Counter with its Jump, then the Test it lands on
+        Sum,               // Push a, Push b, Add, Add2 or Subtract: the number pushed
+        ReturnRegister,    // Push r, Return
+        ReturnTop,         // Add, Add2, Subtract or Less2, Return: of the two values on top
+        StoreTop,          // Add2, StoreRegister, Pop: the sum of the two on top stored
+        CallByName,        // Push count and name, CallFunction
+        PushRecords,       // Push records, none the start of another run: their items in the code's Items
         CallMethodByName,  // Push records of arguments, count, an object's register and a name, CallMethod
-        Element,       // Push r, Push i, GetMember: an array's element pushed
+        Element,           // Push r, Push i, GetMember: an array's element pushed
+        CallOnSum,         // a Sum, then Push count and name, CallFunction: the sum its last argument
+        TestReturn,        // a Test, then Push r, Return where it does not branch
     };
     static constexpr uint8_t FirstDecoded = uint8_t(Kind::PushRegister);
     // Runs take at most this many actions: with more than that left, the
@@ -166,16 +168,16 @@ struct GASInstruction {
     // itself, and decoding starts from a zeroed one.
     Kind Type;
     uint8_t Actions;   // the records it stands for
-    uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister: the one returned;
-                       // CallMethodByName: the object's
-    uint8_t Rule;  // Sum, StoreTop, ReturnTop; CounterTest: the register stepped
+    uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister, TestReturn: the
+                       // one returned; CallMethodByName: the object's
+    uint8_t Rule;      // Sum, StoreTop, ReturnTop, CallOnSum; CounterTest: the register stepped
     union {
-        bool Negate;       // Test, CounterTest: a Not before the If
+        bool Negate;       // Test, CounterTest, TestReturn: a Not before the If
         bool DropsResult;  // CallMethodByName: the Pop after it, which it takes
     };
     bool Decrement;  // Counter
-    bool NameInPool;  // CallByName: its name is a pool entry (Values[0]), else Text; CallMethodByName:
-                      // a pool entry (Pool), else Text
+    bool NameInPool;  // CallByName: its name is a pool entry (Values[0]), else Text; CallMethodByName,
+                      // CallOnSum: a pool entry (Pool), else Text
     // A run's operands: register Registers[i] where IsRegister[i], else the
     // integer Values[i].
     bool IsRegister[2];
@@ -187,7 +189,7 @@ struct GASInstruction {
     // test of whether it fits. 0 for other kinds, which always do.
     uint32_t End;
     int Next;    // where the code goes on; a Test's where it does not branch
-    int Branch;  // a Test's taken branch; CallMethodByName: its count
+    int Branch;  // a Test's taken branch; CallMethodByName, CallOnSum: its count
     // PushInteger, PushBoolean, PushPoolEntry (the index): Values[0];
     // CallByName: its name's pool index and its count; PushItems,
     // PushRecords and CallMethodByName (its arguments): their first item in
@@ -197,8 +199,8 @@ struct GASInstruction {
     union {
         GASStringNode* Text;  // PushText, a call's name: held by the code's Texts
         double Number;        // PushNumber
-        int32_t Pool;         // CallMethodByName: its name's pool index
-        int32_t Steps[2];     // CounterTest: the Test's offset and the Jump's
+        int32_t Pool;         // CallMethodByName, CallOnSum: its name's pool index
+        int32_t Steps[2];     // CounterTest: the Test's offset and the Jump's; TestReturn: the If's
     };
 
     bool IsRun() const { return Type >= Kind::Test; }

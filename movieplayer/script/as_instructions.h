@@ -3,8 +3,8 @@
 // Instructions of the loop (GASInstruction): a record read on the fly for
 // code run once, and for code that runs again its records decoded once,
 // pushes with their values and runs of records (a loop's test, a counter's
-// step, a sum, a return, a call by name, an array's element) as one
-// instruction each. A run
+// step, a sum, a return, a guard's test and return, a call by name, a call
+// on a sum, an array's element) as one instruction each. A run
 // calls the same rules as the records it stands for (as_action_rules.h),
 // behind a check that keeps out operands whose conversion could run script;
 // what scripts can see (results, the action budget, the last action run) is
@@ -230,6 +230,17 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run,
     run->LastPc = branchPc;
     run->End = run->Next = branch.Next;
     run->Branch = lands;
+    // A guard: where it does not branch, a register returned.
+    GASInstruction returned;
+    if (alone) return;
+    DecodeRunAt(code, run->Next, size, &returned, true);
+    if (returned.Type != GASKind::ReturnRegister) return;
+    run->Type = GASKind::TestReturn;
+    run->Register = returned.Register;
+    run->Steps[0] = run->LastPc;
+    run->Actions = uint8_t(run->Actions + returned.Actions);
+    run->LastPc = returned.LastPc;
+    run->End = run->Next = returned.Next;
 }
 
 // The records of a call by name: Push count (an integer item first), the
@@ -508,6 +519,27 @@ bool DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     return true;
 }
 
+// The Sum sum followed by a call by name, all inside the block, as one
+// instruction: the sum is the call's last argument, as f(n - 1) pushes it.
+// False (sum untouched) where no call follows or its name cannot be decoded.
+bool DecodeCallOnSum(GASExecutionContext& ctx, GASDecodedCode& decoded, GASInstruction* sum)
+{
+    GASInstruction call;
+    if (!DecodeCallAt(ctx, decoded, sum->Next, &call)) return false;
+    sum->Type = GASKind::CallOnSum;
+    sum->NameInPool = call.NameInPool;
+    if (call.NameInPool)
+        sum->Pool = call.Values[0];
+    else
+        sum->Text = call.Text;
+    sum->Branch = call.Values[1];
+    // At most five records and three.
+    sum->Actions = uint8_t(sum->Actions + call.Actions);
+    sum->LastPc = call.LastPc;
+    sum->End = sum->Next = call.Next;
+    return true;
+}
+
 // Whether the run names a register past the four global ones, which only a
 // call's registers hold.
 inline bool NamesCallRegisters(const GASInstruction& run)
@@ -541,6 +573,7 @@ __attribute__((noinline)) const GASInstruction* DecodeInstructionAt(GASExecution
     try {
         GASInstruction run;
         DecodeRunAt(code, pc, size, &run);
+        if (run.Type == GASKind::Sum) DecodeCallOnSum(ctx, decoded, &run);
         if (alone.Type == GASKind::Push) {
             DecodePush(ctx, decoded, &alone);
             if (run.Type == GASKind::End && !DecodeCallAt(ctx, decoded, pc, &run) &&

@@ -795,6 +795,26 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             if (GASOp::IfTaken(test)) ctx.NextPc = in->Branch;
             goto following;
         }
+        case A::TestReturn: {
+            // Test's rule, then ReturnRegister's where it does not branch;
+            // counted as the records that run.
+            double a, b;
+            const GASValue* returned;
+            if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b) || std::isunordered(a, b) ||
+                !(returned = RunRegister(ctx, in->Register)))
+                goto decline;
+            bool test = GASOp::OrderedLess(a, b);
+            if (in->Negate) test = GASOp::NotOf(test);
+            if (GASOp::IfTaken(test)) {
+                // Push r and Return do not run.
+                guard.ActionsLeft += 2;
+                ctx.LastPc = in->Steps[0];
+                ctx.NextPc = in->Branch;
+            } else {
+                GASOp::ReturnValue(ctx, *returned);
+            }
+            goto following;
+        }
         case A::Counter: {
             double a;
             GASValue* target;
@@ -909,6 +929,24 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             ctx.Pc = in->LastPc;
             GASRunDecodedCall(ctx, in->NameInPool, in->Text, in->Values[0], in->Values[1]);
             break;
+        case A::CallOnSum: {
+            // The sum pushed as Sum pushes it, then the call as CallByName
+            // runs it, in one turn.
+            double a, b;
+            if (!RunNumber(ctx, *in, 0, &a) || !RunNumber(ctx, *in, 1, &b)) goto decline;
+            GASValue* const slot = ctx.PushSlot();
+            if (!slot) {
+                // As the first Push would have: the execution stopped there.
+                guard.ActionsLeft += in->Actions - 1u;
+                ctx.LastPc = in->Pc;
+                goto following;
+            }
+            slot->SetNumber(RunArithmetic(in->Rule, a, b));
+            ctx.Pc = in->LastPc;
+            GASRunDecodedCall(ctx, in->NameInPool, in->NameInPool ? nullptr : in->Text, in->NameInPool ? in->Pool : 0,
+                              in->Branch);
+            break;
+        }
         // Instructions are read and decoded with named codes and kinds only, so
         // that the dispatch needs no range test.
         default: __builtin_unreachable();

@@ -1005,6 +1005,23 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
                                       .Push({"h"})
                                       .CallFunction()
                                       .Trace();
+    // h(r1 - 1), the register a number, a text or missing (a body's
+    // registers): the call on a sum, or its records one by one.
+    const ActionBytes callOnRegister = ActionBytes()
+                                           .PushItems({4, 1})
+                                           .PushItems({7, 1, 0, 0, 0})
+                                           .Op(GASAction::Subtract)
+                                           .PushItems({7, 1, 0, 0, 0})
+                                           .Push({"h"})
+                                           .CallFunction()
+                                           .Trace();
+    const ActionBytes callOnSumFromPool = ActionBytes()
+                                              .Pool(1, {"h"})
+                                              .PushItems({7, 2, 0, 0, 0, 4, 1})
+                                              .Op(GASAction::Add)
+                                              .PushItems({7, 1, 0, 0, 0, 8, 0})
+                                              .CallFunction()
+                                              .Trace();
     ActionBytes callOnCall = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction();
     callOnCall.PushItems({7, 1, 0, 0, 0}).Push({"h"});
     const int secondCallAt = callOnCall.Size();
@@ -1040,6 +1057,18 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         {"a call right after a sum", callOnSum},
         {"the budget ending at the count of a call after a sum", callOnSum, 4},
         {"the budget ending at a call after a sum", callOnSum, 6},
+        {"a call on a register's difference", callOnRegister},
+        {"the budget ending at the difference before a call", callOnRegister, 3},
+        {"a call on a sum, its name from the pool", callOnSumFromPool},
+        {"a byte-code function on a sum", ActionBytes(inc)
+                                              .Append(body)
+                                              .PushItems({7, 40, 0, 0, 0})
+                                              .PushItems({4, 1})
+                                              .Op(GASAction::Add2)
+                                              .Append(count1)
+                                              .Push({"inc"})
+                                              .CallFunction()
+                                              .Trace()},
         {"a call of a call's result", callOnCall},
         {"the budget ending at the count of a call after a call", callOnCall, 4},
         {"the budget ending at the name of a call after a call", callOnCall, 5},
@@ -1047,16 +1076,21 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         {"the budget ending after a call after a call", callOnCall, 7},
         {"the execution ending before a call after a call", callOnCall, 0, secondCallAt},
     };
+    const GASValue registers[] = {GASValue(5), GASValue(2.5), GASValue(S("7")), GASValue(NewObject())};
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
-        for (const Case& c : cases) {
-            GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
-            ExpectRunsAlike(c.What, type, [&] {
-                GC->GetExecutionGuard().Budget = c.Budget;
-                b->Execute(Env.get(), 0, c.Cut < 0 ? c.Code.Size() : c.Cut, nullptr, nullptr, type);
-                GC->GetExecutionGuard().Budget = 0;
-            });
+        for (const GASValue& r1 : registers) {
+            Env->GlobalRegisters[1] = r1;
+            for (const Case& c : cases) {
+                GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
+                ExpectRunsAlike(c.What, type, [&] {
+                    GC->GetExecutionGuard().Budget = c.Budget;
+                    b->Execute(Env.get(), 0, c.Cut < 0 ? c.Code.Size() : c.Cut, nullptr, nullptr, type);
+                    GC->GetExecutionGuard().Budget = 0;
+                });
+            }
         }
     }
+    Env->GlobalRegisters[1] = GASValue();
 }
 
 TEST_F(InterpTest, MethodCallsByNameDecodedFromTheirRecordsRunAsTheRecords)
