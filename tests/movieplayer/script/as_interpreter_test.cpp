@@ -997,24 +997,16 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     // Calls that follow a sum step and another call directly: h(3 + 4),
     // then h(h()); seven actions each, the second call's records the 4th
     // to 6th.
-    const ActionBytes callOnSum = ActionBytes()
-                                      .PushItems({7, 3, 0, 0, 0})
-                                      .PushItems({7, 4, 0, 0, 0})
-                                      .Op(GASAction::Add2)
-                                      .PushItems({7, 1, 0, 0, 0})
-                                      .Push({"h"})
-                                      .CallFunction()
-                                      .Trace();
-    // h(r1 - 1), the register a number, a text or missing (a body's
-    // registers): the call on a sum, or its records one by one.
-    const ActionBytes callOnRegister = ActionBytes()
-                                           .PushItems({4, 1})
-                                           .PushItems({7, 1, 0, 0, 0})
-                                           .Op(GASAction::Subtract)
-                                           .PushItems({7, 1, 0, 0, 0})
-                                           .Push({"h"})
-                                           .CallFunction()
-                                           .Trace();
+    // h(a op b): the call on a sum, or its records one by one.
+    const auto callOn = [](const ActionBytes& a, const ActionBytes& b, GASAction op) {
+        return ActionBytes(a).Append(b).Op(op).PushItems({7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
+    };
+    const ActionBytes callOnSum =
+        callOn(ActionBytes().PushItems({7, 3, 0, 0, 0}), ActionBytes().PushItems({7, 4, 0, 0, 0}), GASAction::Add2);
+    // h(r1 - 1), the register a number, a text, an object or missing (a
+    // body's registers).
+    const ActionBytes callOnRegister =
+        callOn(ActionBytes().PushItems({4, 1}), ActionBytes().PushItems({7, 1, 0, 0, 0}), GASAction::Subtract);
     const ActionBytes callOnSumFromPool = ActionBytes()
                                               .Pool(1, {"h"})
                                               .PushItems({7, 2, 0, 0, 0, 4, 1})
