@@ -171,6 +171,8 @@ struct GASInstruction {
     uint8_t Register;  // PushRegister; Counter, StoreTop: the one stored; ReturnRegister, TestReturn: the
                        // one returned; CallMethodByName: the object's
     uint8_t Rule;      // Sum, StoreTop, ReturnTop, CallOnSum; CounterTest: the register stepped
+    uint8_t ReturnsTop;  // CallByName, CallOnSum: 1 + the rule of an operation and Return right after
+                         // the call, which it takes where it can (0: none)
     union {
         bool Negate;       // Test, CounterTest, TestReturn: a Not before the If
         bool DropsResult;  // CallMethodByName: the Pop after it, which it takes

@@ -515,6 +515,14 @@ bool DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     in.Pc = pc;
     in.LastPc = call.CallPc;
     in.End = in.Next = call.CallPc + 1;
+    // An operation on the result and Return right after, as ReturnTop
+    // takes them.
+    uint8_t rule;
+    GASActionRecord returned;
+    if (in.Next < ctx.DataSize && RunRuleOf(ctx.Code[in.Next], &rule) &&
+        GASReadActionRecord(ctx.Code, in.Next + 1, ctx.DataSize, &returned) &&
+        returned.Op == GASActionByte(GASAction::Return))
+        in.ReturnsTop = uint8_t(rule + 1);
     *run = in;
     return true;
 }
@@ -533,6 +541,7 @@ bool DecodeCallOnSum(GASExecutionContext& ctx, GASDecodedCode& decoded, GASInstr
     else
         sum->Text = call.Text;
     sum->Branch = call.Values[1];
+    sum->ReturnsTop = call.ReturnsTop;
     // At most five records and three.
     sum->Actions = uint8_t(sum->Actions + call.Actions);
     sum->LastPc = call.LastPc;

@@ -596,6 +596,11 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
     // begin decoding or decode more.
     const GASDecodedCode* decoded;
     int runEnd;
+    // A call's ReturnsTop, read before the call.
+    uint8_t returnsTop;
+    // ReturnTop's operands and rule, also where a call takes it.
+    double left, right;
+    uint8_t returnRule;
     for (;;) {
         decoded = ctx.Decoded;
         if (pc >= endPc) return;
@@ -869,16 +874,15 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             GASOp::ReturnValue(ctx, *reg);
             goto following;
         }
-        case A::ReturnTop: {
-            double a, b;
-            if (!NumbersOnTop(ctx, &a, &b)) goto decline;
-            const uint8_t rule = in->Rule;
-            GASOp::ReturnWith(ctx, [&](GASValue* out) { RunRule(rule, a, b, out); });
+        case A::ReturnTop:
+            if (!NumbersOnTop(ctx, &left, &right)) goto decline;
+            returnRule = in->Rule;
+        returnTop:
+            GASOp::ReturnWith(ctx, [&](GASValue* out) { RunRule(returnRule, left, right, out); });
             // Numbers hold nothing: operands that start a page, which this
             // cannot drop, go with the rest of the execution's values.
             ctx.Env->DropWithinPage(2);
             goto following;
-        }
         case A::StoreTop: {
             double a, b;
             GASValue* target;
@@ -927,7 +931,9 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             // Run as its CallFunction record; the count and the name are never
             // pushed.
             ctx.Pc = in->LastPc;
+            returnsTop = in->ReturnsTop;
             GASRunDecodedCall(ctx, in->NameInPool, in->Text, in->Values[0], in->Values[1]);
+            if (returnsTop) goto called;
             break;
         case A::CallOnSum: {
             // The sum pushed as Sum pushes it, then the call as CallByName
@@ -943,8 +949,10 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
             }
             slot->SetNumber(RunArithmetic(in->Rule, a, b));
             ctx.Pc = in->LastPc;
+            returnsTop = in->ReturnsTop;
             GASRunDecodedCall(ctx, in->NameInPool, in->NameInPool ? nullptr : in->Text, in->NameInPool ? in->Pool : 0,
                               in->Branch);
+            if (returnsTop) goto called;
             break;
         }
         // Instructions are read and decoded with named codes and kinds only, so
@@ -960,6 +968,27 @@ __attribute__((aligned(64))) void GASRunRecords(GASExecutionContext& ctx, GASGlo
         if (pc >= endPc) return;
         runEnd = ctx.TrimWithStack(pc, endPc);
         goto lookup;
+    called : {
+        // A call whose operation and Return follow (in is not read: the call
+        // may have decoded more), taken as ReturnTop where the records would
+        // run them next: the execution goes on, the budget covers them and
+        // one more, they end inside it and before any scope does, and the
+        // two on top are numbers. Else the loop comes to them.
+        // Past the CallFunction, one byte; the operation and Return, one
+        // byte each.
+        const int at = ctx.Pc + 1;
+        if (ctx.NextPc == at && guard.ActionsLeft > 2 && at + 2 <= runEnd && !ctx.Env->IsExceptionPending() &&
+            NumbersOnTop(ctx, &left, &right)) {
+            guard.ActionsLeft -= 2;
+            ctx.Pc = at;
+            ctx.LastPc = at + 1;
+            ctx.NextPc = at + 2;
+            returnRule = uint8_t(returnsTop - 1);
+            goto returnTop;
+        }
+        pc = ctx.NextPc;
+        continue;
+    }
     decline:
         // A run whose operands are no numbers: its first record runs alone,
         // counted as one action.

@@ -2260,10 +2260,10 @@ TEST_F(InterpTest, AGuardReturningARegisterFollowsTheRulesOfEachRecord)
 TEST_F(InterpTest, AnOperationOnACallsResultReturnedAtOnceFollowsTheRulesOfEachRecord)
 {
     // return r1 op g(): Push r1, Push 0, Push "g", CallFunction, op, Return,
-    // then a Trace that never runs. Once decoded the call runs on into the
-    // operation and Return as one step, which must count and behave as
-    // record by record, from the bytes and from what a run decoded. The
-    // value is what g returns.
+    // then a Trace that never runs; then return r1 op g(r1 - 1). Once
+    // decoded the call runs on into the operation and Return in one turn,
+    // which must count and behave as record by record, from the bytes and
+    // from what a run decoded. The value is what g returns.
     const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
     const GASAction add = GASAction::Add2;
     const GASValue five(5);
@@ -2289,6 +2289,13 @@ TEST_F(InterpTest, AnOperationOnACallsResultReturnedAtOnceFollowsTheRulesOfEachR
         records.PushItems({4, 1}).PushItems({7, 0, 0, 0, 0}).Push({"g"}).CallFunction().Op(c.Op);
         const GASValue values[3] = {GASValue(1), GASValue(), GASValue()};
         ExpectOpReturnRuns(c, records, values);
+        // return r1 op g(r1 - 1): the call on a sum, three records more.
+        OpReturnCase onSum = c;
+        if (onSum.Return.Budget) onSum.Return.Budget += 3;
+        ActionBytes sum;
+        sum.PushItems({4, 1}).PushItems({4, 1}).PushItems({7, 1, 0, 0, 0}).Op(GASAction::Subtract);
+        sum.PushItems({7, 1, 0, 0, 0}).Push({"g"}).CallFunction().Op(c.Op);
+        ExpectOpReturnRuns(onSum, sum, values);
     }
 }
 
