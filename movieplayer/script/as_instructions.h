@@ -559,6 +559,7 @@ inline bool NamesCallRegisters(const GASInstruction& run)
     switch (run.Type) {
     case GASKind::Counter:
     case GASKind::StoreTop:
+    case GASKind::TestReturn:
     case GASKind::CallMethodByName: return local(run.Register);
     case GASKind::CounterTest: return local(run.Register) || local(run.Rule);
     default: return false;

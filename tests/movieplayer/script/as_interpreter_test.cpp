@@ -2255,6 +2255,24 @@ TEST_F(InterpTest, AGuardReturningARegisterFollowsTheRulesOfEachRecord)
         const GASValue values[3] = {c.First, GASValue(2), GASValue(S("v"))};
         ExpectReturnRunsOnRegisters(c.Return, kept.GetPtr(), c.Return.Cut ? cut : code.Size(), values);
     }
+    // A guard returning a register past the four global ones, in timeline
+    // code: undefined, as that register's Push gives, however it runs.
+    ActionBytes past;
+    past.PushItems({4, 7}).Return();
+    ActionBytes code;
+    code.PushItems(InterpIntItem(1))
+        .PushItems(InterpIntItem(2))
+        .Op(GASAction::Less2)
+        .Op(GASAction::Not)
+        .If(past.Size());
+    code.Append(past).Push({"far"}).Return();
+    GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+    for (int run = 0; run < 3; ++run) {
+        GASValue result = GASValue::Unset();
+        kept->Execute(Env.get(), 0, code.Size(), &result, nullptr, GASActionBuffer::Exec_Block);
+        EXPECT_EQ(result.GetType(), GASValue::UNDEFINED) << "run " << run;
+        EXPECT_EQ(Env->GetTopIndex(), -1) << "run " << run;
+    }
 }
 
 TEST_F(InterpTest, AnOperationOnACallsResultReturnedAtOnceFollowsTheRulesOfEachRecord)
