@@ -519,7 +519,7 @@ bool DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     // takes them.
     uint8_t rule;
     GASActionRecord returned;
-    if (in.Next < ctx.DataSize && RunRuleOf(ctx.Code[in.Next], &rule) &&
+    if (int64_t(in.Next) < int64_t(ctx.DataSize) && RunRuleOf(ctx.Code[in.Next], &rule) &&
         GASReadActionRecord(ctx.Code, in.Next + 1, ctx.DataSize, &returned) &&
         returned.Op == GASActionByte(GASAction::Return))
         in.ReturnsTop = uint8_t(rule + 1);
