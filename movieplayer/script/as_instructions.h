@@ -515,14 +515,11 @@ bool DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     in.Pc = pc;
     in.LastPc = call.CallPc;
     in.End = in.Next = call.CallPc + 1;
-    // An operation on the result and Return right after, as ReturnTop
-    // takes them.
-    uint8_t rule;
-    GASActionRecord returned;
-    if (int64_t(in.Next) < int64_t(ctx.DataSize) && RunRuleOf(ctx.Code[in.Next], &rule) &&
-        GASReadActionRecord(ctx.Code, in.Next + 1, ctx.DataSize, &returned) &&
-        returned.Op == GASActionByte(GASAction::Return))
-        in.ReturnsTop = uint8_t(rule + 1);
+    // An operation on the result and Return right after: the ReturnTop
+    // that starts there.
+    GASInstruction returned;
+    DecodeRunAt(ctx.Code, in.Next, ctx.DataSize, &returned, true);
+    if (returned.Type == GASKind::ReturnTop) in.ReturnsTop = uint8_t(returned.Rule + 1);
     *run = in;
     return true;
 }
