@@ -71,15 +71,8 @@ int MouseIntArg(const GASFnCall& fn, int i, int fallback)
 void SendCursorEvent(const GASFnCall& fn, unsigned type, unsigned cursor, unsigned mouse, const char* warning)
 {
     GMvMovieRoot* root = MouseRootOf(fn);
-    auto* handler = root ? dynamic_cast<GMvUserEventHandler*>(root->GetUserEventHandler()) : nullptr;
-    if (!handler) {
-        if (GMvLog* log = fn.GetLog()) log->LogScriptWarning("%s", warning);
-        return;
-    }
-    GMvEvent event(type);
-    event.CursorShape = cursor;
-    event.MouseIndex = mouse;
-    handler->HandleEvent(root, event);
+    if (root && root->SendCursorEvent(type, mouse, cursor)) return;
+    if (GMvLog* log = fn.GetLog()) log->LogScriptWarning("%s", warning);
 }
 
 }  // namespace
@@ -303,13 +296,7 @@ void GASMouseCtorFunction::LocalInvokeCallback::Invoke(GASEnvironment* env, GASO
 
 bool GASMouseCtorFunction::SetCursorType(GMvMovieRoot* root, unsigned mouseIndex, unsigned cursorType)
 {
-    auto* handler = root ? dynamic_cast<GMvUserEventHandler*>(root->GetUserEventHandler()) : nullptr;
-    if (!handler) return false;
-    GMvEvent event(GMvEvent::SetCursor);
-    event.CursorShape = cursorType;
-    event.MouseIndex = mouseIndex;
-    handler->HandleEvent(root, event);
-    return true;
+    return root && root->SendCursorEvent(GMvEvent::SetCursor, mouseIndex, cursorType);
 }
 
 void GASMouseCtorFunction::Show(const GASFnCall& fn)

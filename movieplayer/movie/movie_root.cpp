@@ -1189,16 +1189,9 @@ void GMvMovieRoot::Restart()
 
     GMvSprite* sprite = CreateLevelZeroSprite(def.GetPtr());
     if (!sprite) return;
-    if (auto* handler = dynamic_cast<GMvUserEventHandler*>(pHostEventHandler.GetPtr())) {
-        for (unsigned mouse = 0; mouse < MouseCursorCount; ++mouse) {
-            GMvEvent show(GMvEvent::ShowMouse);
-            show.MouseIndex = mouse;
-            handler->HandleEvent(this, show);
-            GMvEvent cursor(GMvEvent::SetCursor);
-            cursor.CursorShape = 0;
-            cursor.MouseIndex = mouse;
-            handler->HandleEvent(this, cursor);
-        }
+    for (unsigned mouse = 0; mouse < MouseCursorCount; ++mouse) {
+        if (!SendCursorEvent(GMvEvent::ShowMouse, mouse)) break;
+        SendCursorEvent(GMvEvent::SetCursor, mouse, 0);
     }
     SetLevelMovie(0, sprite);
     sprite->Release();

@@ -648,7 +648,10 @@ public:
         wchar_t* ReserveWide(size_t count);
     };
     ReturnValueHolder& GetReturnHolder() { return ReturnHolder; }
-    GMvState* GetUserEventHandler() const { return pHostEventHandler.GetPtr(); }
+    // The host's user event handler told of a cursor event (ShowMouse,
+    // HideMouse or SetCursor) for one mouse; false when the movie has none.
+    // The Mouse class's show, hide and cursor change go through it too.
+    bool SendCursorEvent(unsigned type, unsigned mouseIndex, unsigned cursorType = 0);
 
     uint32_t GetFlags() const { return Flags; }
     HeapLimit& GetMemoryLimit() { return MemoryLimit; }

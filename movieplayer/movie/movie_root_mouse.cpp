@@ -106,6 +106,23 @@ void GMvMovieRoot::CheckMouseCursorType(unsigned mouseIndex, GMvASCharacter* top
     if (!unchanged) ChangeMouseCursorType(mouseIndex, top ? unsigned(top->GetCursorType()) : 0u);
 }
 
+bool GMvMovieRoot::SendCursorEvent(unsigned type, unsigned mouseIndex, unsigned cursorType)
+{
+    // The frame's copy while it is current; between frames (a host or a
+    // text field changing the cursor) the states as they are now. Held
+    // while it handles the event.
+    const GPtr<GMvState> held = (Flags & Flag_CachedStatesValid)
+                                    ? pHostEventHandler
+                                    : GPtr<GMvState>::Adopt(GetStateAddRef(GMvUserEventHandler::StateTypeNumber));
+    auto* handler = dynamic_cast<GMvUserEventHandler*>(held.GetPtr());
+    if (!handler) return false;
+    GMvEvent event(type);
+    event.CursorShape = cursorType;
+    event.MouseIndex = mouseIndex;
+    handler->HandleEvent(this, event);
+    return true;
+}
+
 void GMvMovieRoot::ChangeMouseCursorType(unsigned mouseIndex, unsigned cursorType)
 {
     if (mouseIndex >= GMvInputEventsQueue::MaxMice) return;
@@ -130,15 +147,9 @@ void GMvMovieRoot::ChangeMouseCursorType(unsigned mouseIndex, unsigned cursorTyp
             }
         }
     } else if (cursorType != state.GetCursorType()) {
-        // Standing in for the script Mouse class's SetCursorType until it
-        // is built: the host's user event handler hears of the change.
-        GPtr<GMvState> held = GPtr<GMvState>::Adopt(GetStateAddRef(GMvUserEventHandler::StateTypeNumber));
-        if (auto* handler = dynamic_cast<GMvUserEventHandler*>(held.GetPtr())) {
-            GMvEvent e(GMvEvent::SetCursor);
-            e.CursorShape = cursorType;
-            e.MouseIndex = mouseIndex;
-            handler->HandleEvent(this, e);
-        }
+        // The Mouse class's own cursor change (GASMouseCtorFunction::
+        // SetCursorType, a layer above, sends the event through this root).
+        SendCursorEvent(GMvEvent::SetCursor, mouseIndex, cursorType);
     }
     state.SetCursorType(cursorType);
 }
