@@ -2317,6 +2317,63 @@ TEST_F(InterpTest, AnOperationOnACallsResultReturnedAtOnceFollowsTheRulesOfEachR
     }
 }
 
+TEST_F(InterpTest, AnOperationAfterACallThatThrowsRunsAsItsRecordsWhereverTheCatchGoesOn)
+{
+    // Push 9, 5, 1, 2; try { t() or t(r1 - 1) }; then the operation,
+    // Return and a Trace that never runs, the catch section none of them,
+    // the operation, or the operation and Return. Once decoded the call
+    // takes the operation and Return after it where the records would run
+    // them next: not where a caught throw goes on past the operation or
+    // returns from the catch, nor where the budget ends first.
+    GASValue thrown;
+    Env->Vars["t"] = Fn(Recorder("t", GASValue(10), [&](const GASFnCall& fn) {
+        if (!thrown.IsUndefined()) fn.Env->ThrownValue = thrown;
+    }));
+    ActionBytes byName, onSum;
+    byName.PushItems({7, 0, 0, 0, 0}).Push({"t"}).CallFunction();
+    onSum.PushItems({4, 1}).PushItems({7, 1, 0, 0, 0}).Op(GASAction::Subtract);
+    onSum.PushItems({7, 1, 0, 0, 0}).Push({"t"}).CallFunction();
+    for (const GASValue& throws : {GASValue(), GASValue(7)}) {
+        thrown = throws;
+        for (const ActionBytes* call : {&byName, &onSum}) {
+            for (const GASAction op : {GASAction::Add2, GASAction::Less2}) {
+                for (uint8_t caught = 0; caught < 3; ++caught) {
+                    ActionBytes code;
+                    for (const int32_t n : {9, 5, 1, 2}) code.PushItems(InterpIntItem(n));
+                    // The operation and Return take a byte each.
+                    code.Record(GASAction::Try, {0x01, uint8_t(call->Size()), 0, caught, 0, 0, 0, 'e', 0});
+                    code.Append(*call).Op(op).Return().Push({"after"}).Trace();
+                    GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+                    for (const uint64_t budget : {0, 10, 11, 12, 13, 14, 15}) {
+                        const std::string what = std::string(throws.IsUndefined() ? "returns" : "throws") +
+                                                 (call == &onSum ? ", on a sum" : "") + ", op " +
+                                                 std::to_string(int(op)) + ", catch of " + std::to_string(int(caught)) +
+                                                 " records, budget " + std::to_string(budget);
+                        for (const auto type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+                            Env->GrowLocalRegisters(2);
+                            ExpectRunsAlike(what.c_str(), type, [&] {
+                                Env->GlobalRegisters[1] = *Env->LocalRegisterPtr(1) = GASValue(5);
+                                GASValue result = GASValue::Unset();
+                                GASGlobalContext::ExecutionGuard& guard = GC->GetExecutionGuard();
+                                guard.Budget = budget;
+                                b->Execute(Env.get(), 0, code.Size(), &result, nullptr, type);
+                                guard.Budget = 0;
+                                // The result and the actions spent, beside the lines and calls.
+                                Calls.push_back({"result " + Bytes(result.ToString(Env.get())) + ", spent " +
+                                                     std::to_string(guard.ActionsAtStart - guard.ActionsLeft),
+                                                 {},
+                                                 nullptr});
+                            });
+                            Env->ShrinkLocalRegisters(2);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Env->GlobalRegisters[1] = GASValue();
+}
+
 TEST_F(InterpTest, ARecursiveFunctionSpendsOneActionPerRecordHoweverItRuns)
 {
     // function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2) }
