@@ -231,8 +231,8 @@ void DecodeRunAt(const uint8_t* code, int pc, int64_t size, GASInstruction* run,
     run->End = run->Next = branch.Next;
     run->Branch = lands;
     // A guard: where it does not branch, a register returned.
-    GASInstruction returned;
     if (alone) return;
+    GASInstruction returned;
     DecodeRunAt(code, run->Next, size, &returned, true);
     if (returned.Type != GASKind::ReturnRegister) return;
     run->Type = GASKind::TestReturn;
